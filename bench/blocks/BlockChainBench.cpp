@@ -17,7 +17,9 @@ constexpr double kRate = 48000.0;
 struct HalfBlock final : VoiceBlock
 {
     explicit HalfBlock (const juce::String& id)
-        : VoiceBlock ("fx1_" + id, id, "Half", "HALF", "Half", 1, 0, {}, -1, {}, {}, {}, nullptr) {}
+        : VoiceBlock ("fx1_" + id, id, "Half", "HALF", "Half", 1, 0, {}, -1, {}, {}, {}, nullptr)
+    {
+    }
     ~HalfBlock() override { Receiver::disconnect(); }
 
     ParamSpecList get_param_defs() const override { return {}; }

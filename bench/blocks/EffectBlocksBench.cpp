@@ -44,7 +44,10 @@ struct EffectRig
     static BlockChainDefs& defs()
     {
         static BlockChainDefs d;
-        static const bool defined = [] { define_all_params(); return true; }();
+        static const bool defined = [] {
+            define_all_params();
+            return true;
+        }();
         juce::ignoreUnused (defined);
         return d;
     }

@@ -158,8 +158,7 @@ void BM_PipelinedHilbertVoices (benchmark::State& state)
     std::vector<float> x ((size_t) voices * kSubBlockSize), a (x.size()), b (x.size());
     PipelinedHilbert::Block blocks[voices];
     for (int v = 0; v < voices; ++v)
-        blocks[v] = { &h[(size_t) v], x.data() + v * kSubBlockSize, a.data() + v * kSubBlockSize,
-                      b.data() + v * kSubBlockSize };
+        blocks[v] = { &h[(size_t) v], x.data() + v * kSubBlockSize, a.data() + v * kSubBlockSize, b.data() + v * kSubBlockSize };
     const bool together = state.range (0) != 0;
     const juce::ScopedNoDenormals noDenormals; // as in the processor's block
     for (auto _ : state)
@@ -190,8 +189,9 @@ BENCHMARK (BM_PipelinedHilbertVoices)->Arg (0)->Arg (1);
 // ordinary rate for comparison.
 void BM_GainModulatorAtExtremeRates (benchmark::State& state)
 {
-    const float rates[] = { 300.0f, 5.5e8f, 3.0e38f, std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN(), -5.5e8f };
+    const float rates[] = {
+        300.0f, 5.5e8f, 3.0e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -5.5e8f
+    };
     std::vector<tessaron::GainModulator> mods (48);
     for (auto& g : mods)
     {

@@ -39,7 +39,12 @@ void BM_ImportHundredSecondFlac (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (import_wavetable_file (file).table);
 }
-BENCHMARK (BM_ImportHundredSecondFlac)->ArgName ("rate")->Arg (384000)->Arg (655350)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_ImportHundredSecondFlac)
+    ->ArgName ("rate")
+    ->Arg (384000)
+    ->Arg (655350)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 void BM_TrainFromHundredSecondFlac (benchmark::State& state)
 {
@@ -47,6 +52,11 @@ void BM_TrainFromHundredSecondFlac (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (ModalBank::train_from_audio (file).left);
 }
-BENCHMARK (BM_TrainFromHundredSecondFlac)->ArgName ("rate")->Arg (384000)->Arg (655350)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_TrainFromHundredSecondFlac)
+    ->ArgName ("rate")
+    ->Arg (384000)
+    ->Arg (655350)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 } // namespace

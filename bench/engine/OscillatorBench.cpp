@@ -79,9 +79,18 @@ void run (benchmark::State& state, int unison, bool withOsc2, bool defaults = tr
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_OscOneBlock (benchmark::State& state) { run (state, 0, false); }
-void BM_OscOneBlockScanAtRest (benchmark::State& state) { run (state, 0, false, false); }
-void BM_OscVoiceThreeBlocksAndSecondaryUnison5 (benchmark::State& state) { run (state, 2, true); }
+void BM_OscOneBlock (benchmark::State& state)
+{
+    run (state, 0, false);
+}
+void BM_OscOneBlockScanAtRest (benchmark::State& state)
+{
+    run (state, 0, false, false);
+}
+void BM_OscVoiceThreeBlocksAndSecondaryUnison5 (benchmark::State& state)
+{
+    run (state, 2, true);
+}
 
 BENCHMARK (BM_OscOneBlock);
 BENCHMARK (BM_OscOneBlockScanAtRest);

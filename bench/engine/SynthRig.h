@@ -32,7 +32,10 @@ struct SynthRig
 {
     SynthRig()
     {
-        static const bool defined = [] { define_all_params(); return true; }();
+        static const bool defined = [] {
+            define_all_params();
+            return true;
+        }();
         juce::ignoreUnused (defined);
 
         for (int i = 0; i < TheSynth::max_voices; ++i)

@@ -19,7 +19,9 @@ constexpr double kRate = 48000.0;
 /** A second of noise, handed out one sub-block at a time. */
 struct Noise
 {
-    Noise() : l (48000), r (48000)
+    Noise()
+        : l (48000),
+          r (48000)
     {
         std::mt19937 rng (7);
         std::uniform_real_distribution<float> dist (-0.5f, 0.5f);

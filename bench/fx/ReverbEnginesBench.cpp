@@ -54,15 +54,28 @@ void run_holder (benchmark::State& state, std::function<void (Engine&)> configur
     state.SetItemsProcessed (state.iterations() * kBlock);
 }
 
-void BM_SimpleReverb (benchmark::State& state) { run_holder<SimpleReverb> (state); }
-void BM_Shimmer2 (benchmark::State& state) { run_holder<Shimmer2> (state); }
+void BM_SimpleReverb (benchmark::State& state)
+{
+    run_holder<SimpleReverb> (state);
+}
+void BM_Shimmer2 (benchmark::State& state)
+{
+    run_holder<Shimmer2> (state);
+}
 void BM_CloudsReverb (benchmark::State& state)
 {
-    run_holder<CloudsReverb> (state, [] (CloudsReverb& e) { e.size = 0.7f; e.space = 0.3f; });
+    run_holder<CloudsReverb> (state, [] (CloudsReverb& e) {
+        e.size = 0.7f;
+        e.space = 0.3f;
+    });
 }
 void BM_CloudsReverbAllLines (benchmark::State& state)
 {
-    run_holder<CloudsReverb> (state, [] (CloudsReverb& e) { e.size = 0.7f; e.space = 0.3f; e.lush = 1.0f; });
+    run_holder<CloudsReverb> (state, [] (CloudsReverb& e) {
+        e.size = 0.7f;
+        e.space = 0.3f;
+        e.lush = 1.0f;
+    });
 }
 
 BENCHMARK (BM_SimpleReverb);

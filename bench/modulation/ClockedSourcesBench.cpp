@@ -25,7 +25,10 @@ struct Definitions
 {
     Definitions()
     {
-        static const bool defined = [] { define_all_params(); return true; }();
+        static const bool defined = [] {
+            define_all_params();
+            return true;
+        }();
         juce::ignoreUnused (defined);
     }
 };

@@ -28,8 +28,7 @@ struct SourcesRig : bench::SynthRig
     {
         if (with_sources)
         {
-            const auto numbered = [] (const juce::Identifier& type, int index)
-            {
+            const auto numbered = [] (const juce::Identifier& type, int index) {
                 juce::ValueTree tree (type);
                 tree.setProperty (ids::MOD_SRC_INDEX, index, nullptr);
                 return tree;
@@ -38,7 +37,8 @@ struct SourcesRig : bench::SynthRig
             juce::ValueTree setup ("VoskSynthSetup");
             for (int i = 1; i <= 3; ++i)
             {
-                provider->add_mod_src (std::make_shared<ModSrcExp> (numbered (ids::EXP, i), "EXP", &synth, setup, ModSrcExp::Strips {}));
+                provider->add_mod_src (
+                    std::make_shared<ModSrcExp> (numbered (ids::EXP, i), "EXP", &synth, setup, ModSrcExp::Strips {}));
                 provider->add_mod_src (std::make_shared<ModSrcMacro> (numbered (ids::MAC, i), "MAC", &synth));
             }
             // Envelope, MIDI, keyboard, function and envelope again: the kinds built here.

@@ -36,7 +36,10 @@ constexpr int blur_passes = 4; // two horizontal, two vertical
     Its software form paints the same picture through the framework's Gaussian kernel. */
 struct BlurChainChild : OGL_Child
 {
-    explicit BlurChainChild (PluginUi* editor) : OGL_Child (editor) {}
+    explicit BlurChainChild (PluginUi* editor)
+        : OGL_Child (editor)
+    {
+    }
     ~BlurChainChild() override { leave_layout(); }
 
     void init_gl (juce::OpenGLContext& c) override
@@ -127,7 +130,8 @@ struct BlurChainChild : OGL_Child
         juce::Image picture (juce::Image::ARGB, w, h, true);
         {
             juce::Graphics pg (picture);
-            pg.setGradientFill (juce::ColourGradient (juce::Colours::red, 0, 0, juce::Colours::blue, (float) w, (float) h, false));
+            pg.setGradientFill (
+                juce::ColourGradient (juce::Colours::red, 0, 0, juce::Colours::blue, (float) w, (float) h, false));
             pg.fillAll();
             pg.setColour (juce::Colours::white);
             for (int x = 0; x < w; x += 32)
@@ -155,7 +159,8 @@ struct BlurChainChild : OGL_Child
 
 struct Window
 {
-    Window (bool opengl, float scale) : processor (! opengl)
+    Window (bool opengl, float scale)
+        : processor (! opengl)
     {
         editor->setSize (editor_w, editor_h);
         layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
@@ -213,11 +218,13 @@ void gl_path (float scale)
     Window window (true, scale);
     auto& child = *window.child;
 
-    test::pump_until ([&] {
+    test::pump_until (
+        [&] {
         window.layout->context.triggerRepaint();
         const std::lock_guard<std::mutex> lock (child.times_lock);
         return child.frame_ms.size() >= 5;
-    }, 20000);
+        },
+        20000);
 
     {
         const std::lock_guard<std::mutex> lock (child.times_lock);
@@ -235,8 +242,8 @@ void gl_path (float scale)
     }
 
     const auto f = summarise (times);
-    std::printf ("GL path, scale %.0f%%, %dx%d physical: mean %.2f ms, p95 %.2f ms per frame over %zu frames\n",
-                 scale * 100.0, child.viewport_w, child.viewport_h, f.mean, f.p95, f.n);
+    std::printf ("GL path, scale %.0f%%, %dx%d physical: mean %.2f ms, p95 %.2f ms per frame over %zu frames\n", scale * 100.0,
+                 child.viewport_w, child.viewport_h, f.mean, f.p95, f.n);
 
     // Idle: nothing asks for a frame but the layout's own timer.
     {
@@ -266,8 +273,8 @@ void software_paint (float scale)
     }
 
     const auto f = summarise (times);
-    std::printf ("Software paint, scale %.0f%%, %dx%d: mean %.2f ms, p95 %.2f ms per paint over %zu paints\n",
-                 scale * 100.0, w, h, f.mean, f.p95, f.n);
+    std::printf ("Software paint, scale %.0f%%, %dx%d: mean %.2f ms, p95 %.2f ms per paint over %zu paints\n", scale * 100.0, w,
+                 h, f.mean, f.p95, f.n);
 }
 
 } // namespace

@@ -111,7 +111,7 @@ void BM_MSEGDotTick24Voices (benchmark::State& state)
     int shown = 0;
     for (auto _ : state)
     {
-        i.lfo->process_voice (0, 32);   // one voice moves between ticks
+        i.lfo->process_voice (0, 32); // one voice moves between ticks
         i.display->update_dots();
         shown = 0;
         for (auto& dot : i.display->dots)

@@ -72,13 +72,16 @@ struct Instance
         for (int f = 0; f < 20; ++f)
             for (int i = 0; i < 25; ++i)
             {
-                const auto file = wavetables.getChildFile ("Folder " + juce::String (f)).getChildFile ("Table " + juce::String (i) + ".wav");
+                const auto file =
+                    wavetables.getChildFile ("Folder " + juce::String (f)).getChildFile ("Table " + juce::String (i) + ".wav");
                 file.getParentDirectory().createDirectory();
                 file.replaceWithText ("listed only");
                 if (f == 0 && i == 0)
                     write_png (file.getSiblingFile ("Table 0.thumb"), 512, 140);
                 else
-                    file.getParentDirectory().getParentDirectory().getChildFile ("Folder 0/Table 0.thumb")
+                    file.getParentDirectory()
+                        .getParentDirectory()
+                        .getChildFile ("Folder 0/Table 0.thumb")
                         .copyFileTo (file.getSiblingFile (file.getFileNameWithoutExtension() + ".thumb"));
             }
 
@@ -98,7 +101,9 @@ struct Instance
             }
         model = dynamic_cast<TheModel*> (processor->model.get());
         // Menus are built and handed over, not opened on the screen.
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { menus_shown += menu.getNumItems() > 0 ? 1 : 0; };
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) {
+            menus_shown += menu.getNumItems() > 0 ? 1 : 0;
+        };
     }
 
     ~Instance()

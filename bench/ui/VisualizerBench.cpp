@@ -109,12 +109,16 @@ void software_dots()
         for (int i = 0; i < 10; ++i)
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
-            TessaronScanDisplay::DoubleBuffer buffer (width, width / 3, TessaronScanDisplay::look_for_width ((float) width, colours, 12.5f, 0.1f, 1.0f), 32);
+            TessaronScanDisplay::DoubleBuffer buffer (width, width / 3,
+                                                      TessaronScanDisplay::look_for_width ((float) width, colours, 12.5f, 0.1f,
+                                                                                           1.0f),
+                                                      32);
             buffer.placed_dots();
             times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
         }
         const auto f = summarise (times);
-        std::printf ("Software dots and images for a display %d pixels wide: mean %.2f ms, p95 %.2f ms over %zu\n", width, f.mean, f.p95, f.n);
+        std::printf ("Software dots and images for a display %d pixels wide: mean %.2f ms, p95 %.2f ms over %zu\n", width, f.mean,
+                     f.p95, f.n);
     }
 }
 
@@ -124,7 +128,8 @@ void software_scan_frame()
     // The display's own look: its default thickness, shape and glow at this width.
     const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
                                                     juce::Colours::red };
-    TessaronScanDisplay::DoubleBuffer buffer (1080, 700, TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f, 1.0f), 32);
+    TessaronScanDisplay::DoubleBuffer buffer (1080, 700,
+                                              TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f, 1.0f), 32);
     std::vector<double> times;
     for (int i = 0; i < 30; ++i)
     {
@@ -135,7 +140,8 @@ void software_scan_frame()
         times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
     const auto f = summarise (times);
-    std::printf ("Software scan frame, 24 x 1024 dots on 1080x700: mean %.2f ms, p95 %.2f ms over %zu frames\n", f.mean, f.p95, f.n);
+    std::printf ("Software scan frame, 24 x 1024 dots on 1080x700: mean %.2f ms, p95 %.2f ms over %zu frames\n", f.mean, f.p95,
+                 f.n);
 }
 
 void gl_frame (std::shared_ptr<ScanVisuData> source, const char* what)
@@ -179,16 +185,20 @@ void gl_frame (std::shared_ptr<ScanVisuData> source, const char* what)
     // Each frame is timed from the request on the GL thread to its end.
     for (int i = 0; i < 40; ++i)
     {
-        layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) {
+        layout->context.executeOnGLThread (
+            [&] (juce::OpenGLContext&) {
             const std::lock_guard<std::mutex> l (lock);
             started = juce::Time::getMillisecondCounterHiRes();
-        }, true);
+            },
+            true);
         layout->context.triggerRepaint();
         const auto count = frame_ms.size();
-        test::pump_until ([&] {
+        test::pump_until (
+            [&] {
             const std::lock_guard<std::mutex> l (lock);
             return frame_ms.size() > count;
-        }, 10000);
+            },
+            10000);
     }
 
     std::vector<double> times;
@@ -213,7 +223,8 @@ void gl_frame (std::shared_ptr<ScanVisuData> source, const char* what)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce_running;
-    const auto log_file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessaron_visualizer_bench_log.txt");
+    const auto log_file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessaron_visualizer_bench_log.txt");
     tessaron::TheLog log (log_file, "tessaron_visualizer_bench");
 
     const juce::String colours ("panel_back_clr = 0xff202428\ninvisible = 0x00000000\nscan_clr_1 = 0xffffff00\n");

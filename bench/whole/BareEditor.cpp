@@ -13,7 +13,8 @@ namespace
 class BareEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit BareEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
+    explicit BareEditor (juce::AudioProcessor& owner)
+        : juce::AudioProcessorEditor (owner)
     {
         setOpaque (true);
         setSize (1080, 800);

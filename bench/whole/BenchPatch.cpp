@@ -37,7 +37,7 @@ bool write_midi (const juce::File& file, int voices, double seconds)
     track.updateMatchedPairs();
 
     juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);   // at the default 120 bpm: 960 ticks a second
+    midi.setTicksPerQuarterNote (480); // at the default 120 bpm: 960 ticks a second
     midi.addTrack (track);
     file.deleteFile();
     juce::FileOutputStream stream (file);
@@ -97,13 +97,8 @@ int main (int argc, char** argv)
     // The rolling patch, over INIT's values.
     {
         const std::pair<const char*, const char*> rolling[] = {
-            { "scan_y", "0.5" },
-            { "uni1_type", "LFO" },
-            { "cfo1_RATE", "0.6" },
-            { "o2_on", "1" },
-            { "o2_wave", "TRI" },
-            { "o2_oct", "-1" },
-            { "o2_mix", "0.3" },
+            { "scan_y", "0.5" },  { "uni1_type", "LFO" }, { "cfo1_RATE", "0.6" }, { "o2_on", "1" },
+            { "o2_wave", "TRI" }, { "o2_oct", "-1" },     { "o2_mix", "0.3" },
         };
         for (const auto& [id, text] : rolling)
         {
@@ -136,11 +131,8 @@ int main (int argc, char** argv)
     }
 
     const std::pair<const char*, float> settings[] = {
-        { "unison", 1.0f },               // three unison voices per oscillator
-        { "fil_on", 1.0f },
-        { "fil_first_fil_on", 1.0f },
-        { "fil_second_fil_on", 1.0f },
-        { "fil_res_on", 1.0f },
+        { "unison", 1.0f }, // three unison voices per oscillator
+        { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f },
     };
 
     for (const auto& [id, value01] : settings)

@@ -30,7 +30,10 @@ juce::String option (const juce::StringArray& args, const juce::String& name, co
 class AudioThread
 {
 public:
-    AudioThread (tessaron::TheProcessor& p, double r, int b) : processor (p), rate (r), block (b)
+    AudioThread (tessaron::TheProcessor& p, double r, int b)
+        : processor (p),
+          rate (r),
+          block (b)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -96,7 +99,8 @@ int main (int argc, char** argv)
     ::setenv ("TESSARON_SHARED_DATA_DIR", scratch.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
     std::vector<std::pair<juce::String, juce::MemoryBlock>> presets;
-    for (const auto& entry : juce::RangedDirectoryIterator (factory_set.getChildFile ("FACTORY"), true, "*.tessaron", juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (factory_set.getChildFile ("FACTORY"), true, "*.tessaron", juce::File::findFiles))
     {
         juce::MemoryBlock data;
         if (entry.getFile().loadFileAsData (data))
@@ -129,10 +133,10 @@ int main (int argc, char** argv)
                 // The load is complete once the new sound fades in (its table may be built after
                 // the message thread's share): each load is measured alone, not over the last.
                 auto& model = *processor.model;
-                tessaron::test::pump_until (
-                        [&model] { return ! model.table_build->is_building() && model.sound_switch.is_open(); }, 10000);
+                tessaron::test::pump_until ([&model] { return ! model.table_build->is_building() && model.sound_switch.is_open(); },
+                                            10000);
                 const double in_ms =
-                        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+                    std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
                 sound_in.push_back (in_ms);
                 std::cout << name << ": " << juce::String (ms, 1) << " ms, the new sound in after " << juce::String (in_ms, 1)
                           << " ms\n";
@@ -141,11 +145,10 @@ int main (int argc, char** argv)
             }
     }
 
-    auto summary = [] (std::vector<double> sorted)
-    {
+    auto summary = [] (std::vector<double> sorted) {
         std::sort (sorted.begin(), sorted.end());
         return "min " + juce::String (sorted.front(), 1) + " ms, median " + juce::String (sorted[sorted.size() / 2], 1)
-                + " ms, max " + juce::String (sorted.back(), 1) + " ms";
+             + " ms, max " + juce::String (sorted.back(), 1) + " ms";
     };
     std::cout << "loads on the message thread at " << rate << " Hz, blocks of " << block << ", " << times.size()
               << " loads: " << summary (times) << "\n";

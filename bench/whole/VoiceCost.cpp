@@ -142,10 +142,10 @@ juce::MidiBuffer chord (int voices, bool on)
 
 struct Result
 {
-    double cpu_per_second = 0.0;   // s of thread CPU per s of audio
+    double cpu_per_second = 0.0; // s of thread CPU per s of audio
     double ns_per_voice_sample = 0.0;
     double onset_worst = 0.0, median = 0.0; // s per callback
-    double onset_again = 0.0; // s, the worst onset callback of the same chord played a second time
+    double onset_again = 0.0;               // s, the worst onset callback of the same chord played a second time
 };
 
 Result play (tessaron::TheProcessor& processor, int voices, double rate, int block, double seconds,
@@ -179,16 +179,14 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
     }
 
     // The processor empties the MIDI buffer it is given: each release gets a buffer of its own.
-    const auto release_chord = [&]
-    {
+    const auto release_chord = [&] {
         auto off = chord (voices, false);
         buffer.clear();
         processor.processBlock (buffer, off);
     };
     release_chord();
     // Let the releases end so the next chord starts from free voices.
-    const auto release = [&]
-    {
+    const auto release = [&] {
         for (int done = 0; done < (int) (3.0 * rate); done += block)
         {
             juce::MidiBuffer none;
@@ -239,8 +237,7 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
 void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, int block, int count, bool collect)
 {
     juce::AudioBuffer<float> buffer (2, block);
-    const auto render = [&] (juce::MidiBuffer& midi, bool onset)
-    {
+    const auto render = [&] (juce::MidiBuffer& midi, bool onset) {
         buffer.clear();
         if (collect && onset)
             CALLGRIND_TOGGLE_COLLECT;
@@ -253,8 +250,7 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
     };
     const int onset_blocks = std::max (1, 256 / block);
     // The dearest callback of the chord's onset, and the page faults the onset's callbacks took.
-    const auto strike = [&] (long& faults)
-    {
+    const auto strike = [&] (long& faults) {
         const long before = minor_faults();
         double worst = 0.0;
         for (int i = 0; i < onset_blocks; ++i)
@@ -302,8 +298,7 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
     }
     long rest_faults = 0;
     const double after_rest = strike (rest_faults);
-    const auto median = [] (std::vector<double> v)
-    {
+    const auto median = [] (std::vector<double> v) {
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
@@ -324,8 +319,7 @@ double silent_cost (tessaron::TheProcessor& processor, double rate, int block, d
                     double* wake_callback = nullptr)
 {
     juce::AudioBuffer<float> buffer (2, block);
-    const auto render = [&] (juce::MidiBuffer& midi)
-    {
+    const auto render = [&] (juce::MidiBuffer& midi) {
         buffer.clear();
         processor.processBlock (buffer, midi);
     };
@@ -366,8 +360,7 @@ double silent_cost (tessaron::TheProcessor& processor, double rate, int block, d
 
     // The note that wakes it: the callback it lands in, against the same note's callback struck
     // once more after it has ended (when the instance has not rested yet).
-    const auto strike = [&]
-    {
+    const auto strike = [&] {
         auto note = chord (1, true);
         buffer.clear();
         const double t = thread_cpu_seconds();
@@ -401,7 +394,8 @@ int main (int argc, char** argv)
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (args.size() >= 3 && args[0] == "compare")
-        return compare (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]), option (args, "--limit", "-100").getDoubleValue());
+        return compare (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]),
+                        option (args, "--limit", "-100").getDoubleValue());
 
     if (args.isEmpty() || args.contains ("--help"))
     {
@@ -431,12 +425,27 @@ int main (int argc, char** argv)
         { "init", {}, true, {} },
         { "start", {}, false, {} },
         // Over INIT's values, not over the start patch (a designed sound that may be remade).
-        { "heavy", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
-                     { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, true, {} },
-        { "stages", { { "vibe_on", 1.0f }, { "vibe_mode", 1.0f / 3.0f }, { "vibe_amt", 0.5f }, { "bite_on", 1.0f }, { "phat_on", 1.0f } }, true, {} },
+        { "heavy",
+          { { "unison", 1.0f },
+            { "fil_on", 1.0f },
+            { "fil_first_fil_on", 1.0f },
+            { "fil_second_fil_on", 1.0f },
+            { "fil_res_on", 1.0f } },
+          true,
+          {} },
+        { "stages",
+          { { "vibe_on", 1.0f }, { "vibe_mode", 1.0f / 3.0f }, { "vibe_amt", 0.5f }, { "bite_on", 1.0f }, { "phat_on", 1.0f } },
+          true,
+          {} },
         // The heavy patch with six effects that feed back in the strip (for --rest).
-        { "fx", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
-                  { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f }, { "fx1_on", 1.0f } }, true,
+        { "fx",
+          { { "unison", 1.0f },
+            { "fil_on", 1.0f },
+            { "fil_first_fil_on", 1.0f },
+            { "fil_second_fil_on", 1.0f },
+            { "fil_res_on", 1.0f },
+            { "fx1_on", 1.0f } },
+          true,
           { "DelayFx_1", "DualDelayFx_1", "ReverbFx_1", "ShimmerFx_1", "CloudsFx_1", "PhaserFx_1" } },
     };
 
@@ -457,8 +466,7 @@ int main (int argc, char** argv)
     }
 
     // An instance of the patch as the runs below play it: loaded, set, its effects in the strip.
-    const auto set_up = [&] (tessaron::TheProcessor& processor, const Patch& patch)
-    {
+    const auto set_up = [&] (tessaron::TheProcessor& processor, const Patch& patch) {
         auto& model = *processor.model;
         if (patch.init)
             model.load_patch_file (factory_set.getChildFile ("FACTORY/INIT.tessaron"), {}, [] {});
@@ -497,10 +505,9 @@ int main (int argc, char** argv)
                 std::cout << patch.name << ": did not rest within a minute\n";
                 return 1;
             }
-            std::cout << patch.name.paddedRight (' ', 8) << " resting " << juce::String (100.0 * cost[0], 4)
-                      << " %, kept awake " << juce::String (100.0 * cost[1], 4) << " %; the note that wakes it "
-                      << juce::String (1.0e6 * wake[0], 1) << " us, the same note again " << juce::String (1.0e6 * wake[1], 1)
-                      << " us\n";
+            std::cout << patch.name.paddedRight (' ', 8) << " resting " << juce::String (100.0 * cost[0], 4) << " %, kept awake "
+                      << juce::String (100.0 * cost[1], 4) << " %; the note that wakes it " << juce::String (1.0e6 * wake[0], 1)
+                      << " us, the same note again " << juce::String (1.0e6 * wake[1], 1) << " us\n";
         }
         return 0;
     }
@@ -546,8 +553,8 @@ int main (int argc, char** argv)
             {
                 const auto dir = cwd.getChildFile (wav_dir);
                 dir.createDirectory();
-                write_wav (dir.getChildFile (patch.name + "_" + juce::String (voices) + "_" + juce::String ((int) rate)
-                                             + "_" + juce::String (block) + ".wav"),
+                write_wav (dir.getChildFile (patch.name + "_" + juce::String (voices) + "_" + juce::String ((int) rate) + "_"
+                                             + juce::String (block) + ".wav"),
                            capture, rate);
             }
         }
@@ -555,7 +562,8 @@ int main (int argc, char** argv)
         if (costs.size() >= 2 && costs.back().first > costs.front().first)
             std::cout << patch.name.paddedRight (' ', 8) << " per added voice: "
                       << juce::String (1.0e9 * (costs.back().second - costs.front().second)
-                                           / ((costs.back().first - costs.front().first) * rate), 1)
+                                           / ((costs.back().first - costs.front().first) * rate),
+                                       1)
                       << " ns per voice-sample\n";
     }
     return 0;

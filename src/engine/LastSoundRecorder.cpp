@@ -13,38 +13,40 @@ namespace tessaron
 
 namespace
 {
-    constexpr float silence_threshold = 1.0e-5f;
-    constexpr int silent_recording_length = 1000;
+constexpr float silence_threshold = 1.0e-5f;
+constexpr int silent_recording_length = 1000;
 
-    // Copies from the block at `from` onwards; true when this call filled the buffer.
-    bool record_span (LastSoundRecording& recording, const float* left, const float* right, int n) noexcept
+// Copies from the block at `from` onwards; true when this call filled the buffer.
+bool record_span (LastSoundRecording& recording, const float* left, const float* right, int n) noexcept
+{
+    if (recording.buffer == nullptr || n <= 0)
+        return false;
+
+    const int length = recording.buffer->size();
+    const int index = recording.write_index.load();
+    const bool filled = index < length && index + n >= length;
+
+    for (int i = 0; i < n; ++i)
     {
-        if (recording.buffer == nullptr || n <= 0)
-            return false;
+        const int at = recording.write_index.load (std::memory_order_relaxed);
 
-        const int length = recording.buffer->size();
-        const int index = recording.write_index.load();
-        const bool filled = index < length && index + n >= length;
+        if (at >= length)
+            break;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const int at = recording.write_index.load (std::memory_order_relaxed);
-
-            if (at >= length)
-                break;
-
-            recording.buffer->l[at] = left[i];
-            recording.buffer->r[at] = right[i];
-            // Released so that a reader that sees the index also sees the samples below it.
-            recording.write_index.fetch_add (1, std::memory_order_release);
-        }
-
-        return filled;
+        recording.buffer->l[at] = left[i];
+        recording.buffer->r[at] = right[i];
+        // Released so that a reader that sees the index also sees the samples below it.
+        recording.write_index.fetch_add (1, std::memory_order_release);
     }
+
+    return filled;
+}
 } // namespace
 
 LastSoundRecording::LastSoundRecording (const LastSoundRecording& other)
-    : buffer (other.buffer), sample_rate (other.sample_rate), write_index (other.write_index.load())
+    : buffer (other.buffer),
+      sample_rate (other.sample_rate),
+      write_index (other.write_index.load())
 {
 }
 
@@ -118,7 +120,7 @@ bool write_recording_wav (const LastSoundRecording& recording, const juce::File&
         return false;
     }
 
-    stream.release();   // the writer owns it now
+    stream.release(); // the writer owns it now
 
     if (! writer->writeFromAudioSampleBuffer (audio, 0, count))
     {
@@ -161,7 +163,10 @@ juce::File write_wave_drag_file (const LastSoundRecording& recording, const juce
     return file;
 }
 
-LastSoundRecorder::LastSoundRecorder (float seconds_) : seconds (seconds_) {}
+LastSoundRecorder::LastSoundRecorder (float seconds_)
+    : seconds (seconds_)
+{
+}
 
 void LastSoundRecorder::prepare (double rate)
 {

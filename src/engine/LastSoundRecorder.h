@@ -47,12 +47,7 @@ juce::File write_wave_drag_file (const LastSoundRecording& recording, const juce
 class LastSoundRecorder
 {
 public:
-    enum State
-    {
-        idle = 0,
-        armed = 1,
-        recording_state = 2
-    };
+    enum State { idle = 0, armed = 1, recording_state = 2 };
 
     explicit LastSoundRecorder (float seconds);
 

@@ -281,8 +281,7 @@ VoiceNote Synth::get_voice_note (int voice) const
         return { -1, v->channel >= 1 && v->channel <= 16 ? v->channel : 1, 0, 0 };
 
     const int channel = note.midiChannel >= 1 && note.midiChannel <= 16 ? note.midiChannel : 1;
-    return { note.initialNote, channel, note.noteOnVelocity.as14BitInt(),
-             note.noteOffVelocity.as14BitInt() };
+    return { note.initialNote, channel, note.noteOnVelocity.as14BitInt(), note.noteOffVelocity.as14BitInt() };
 }
 
 void Synth::update_voice_offsets (int voice)

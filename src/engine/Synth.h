@@ -27,16 +27,15 @@ class ModSrcProvider;
 
     Audio thread: render and everything it calls. Message thread: construction, add_voice,
     set_tuning. set_sample_rate runs while no block renders. */
-class Synth : public MpeSynthBase,
-              public ISynth
+class Synth : public MpeSynthBase, public ISynth
 {
 public:
     /** The note changes of the instrument, for a note display (registered for the synthesiser's
         whole life). */
     MpeNoteFeed& get_note_feed() noexcept { return note_feed; }
 
-    Synth (int num_voices, int block_length, std::shared_ptr<ModSrcProvider> mod_sources,
-           std::shared_ptr<ParamRegistry> params, std::shared_ptr<Playhead> playhead);
+    Synth (int num_voices, int block_length, std::shared_ptr<ModSrcProvider> mod_sources, std::shared_ptr<ParamRegistry> params,
+           std::shared_ptr<Playhead> playhead);
     ~Synth() override;
 
     /** One sub-block, normally of at most 32 samples (longer ones are rendered in pieces of

@@ -32,7 +32,8 @@ TheOut::TheOut (ParamRegistry* registry)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get (param_ids::master_gain), get (param_ids::minus_6db), get (param_ids::limiter_on), get (param_ids::out_comp), get (param_ids::out_ott) };
+        params = { get (param_ids::master_gain), get (param_ids::minus_6db), get (param_ids::limiter_on),
+                   get (param_ids::out_comp), get (param_ids::out_ott) };
         bound = get.all_found();
         read_parameters();
     }
@@ -145,7 +146,7 @@ void TheOut::process (StereoBuffer& io, int n, int grid_phase) noexcept
     }
     else if (ott_ahead < n)
     {
-        ott_amount.skip (n - ott_ahead);   // a cell taken up again after a rest
+        ott_amount.skip (n - ott_ahead); // a cell taken up again after a rest
     }
     ott_ahead = std::max (0, ott_ahead - n);
     multiband->process (io, n);

@@ -437,8 +437,7 @@ Voice* TheSynth::find_voice_to_steal (Voice* excluded)
         top = nullptr;
 
     // Oldest first; the voice index breaks ties so the order never depends on the sort.
-    std::sort (steal_candidates.begin(), steal_candidates.end(), [] (const Voice* a, const Voice* b)
-    {
+    std::sort (steal_candidates.begin(), steal_candidates.end(), [] (const Voice* a, const Voice* b) {
         return a->noteOnTime != b->noteOnTime ? a->noteOnTime < b->noteOnTime : a->index < b->index;
     });
 

@@ -27,8 +27,7 @@ class TheVoice;
 
     The model makes it, adds its voices (`add_voice` with `TheVoice`s made on `shared`), prepares
     it with `set_sample_rate` and calls `render` once per sub-block. */
-class TheSynth : public Synth,
-                       public Receiver
+class TheSynth : public Synth, public Receiver
 {
 public:
     static constexpr int max_voices = SynthShared::max_voices;

@@ -47,7 +47,10 @@ void TheVoice::use_switches (const VoiceSwitches* s) noexcept
     stages.set_switches (s);
 }
 
-float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain); }
+float TheVoice::gain_target() const noexcept
+{
+    return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain);
+}
 
 float TheVoice::transposition() const noexcept
 {
@@ -74,7 +77,10 @@ float TheVoice::pitch_to_frequency (float note) const noexcept
     return m.frequency;
 }
 
-void TheVoice::set_reference_frequency() noexcept { osc.set_reference (shared.a4_frequency); }
+void TheVoice::set_reference_frequency() noexcept
+{
+    osc.set_reference (shared.a4_frequency);
+}
 
 void TheVoice::prepare (double rate)
 {
@@ -119,7 +125,10 @@ void TheVoice::reset()
     stages.reset();
 }
 
-void TheVoice::release_display_slot() { osc.stop_display(); }
+void TheVoice::release_display_slot()
+{
+    osc.stop_display();
+}
 
 void TheVoice::on_note_cleared()
 {
@@ -290,9 +299,8 @@ float TheVoice::note_pitch (bool noteStart) noexcept
     float b;
     if (noteStart)
     {
-        b = tuning != nullptr && tuning->is_active()
-                ? frequency_to_note (tuning->note_frequency (note), shared.a4_frequency)
-                : (float) note.initialNote;
+        b = tuning != nullptr && tuning->is_active() ? frequency_to_note (tuning->note_frequency (note), shared.a4_frequency)
+                                                     : (float) note.initialNote;
         base_note = b;
     }
     else if (tuning != nullptr && tuning->is_continual())

@@ -41,8 +41,7 @@ public:
     // render_block in two steps around the filter section, so that the synthesiser can run two
     // voices' filter sections together: begin_block renders up to it and says whether its input
     // waits in get_filter_input(); the caller then runs the section on it and calls finish_block.
-    enum class BlockStep
-    {
+    enum class BlockStep {
         done,           // nothing more this block (no finish_block)
         filter_pending, // the filter section's input waits
         ready           // finish_block next, the filter section not needed

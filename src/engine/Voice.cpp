@@ -7,15 +7,28 @@
 namespace tessaron
 {
 
-Voice::Voice (SynthShared& s) : shared (s), mono (s.mono) {}
+Voice::Voice (SynthShared& s)
+    : shared (s),
+      mono (s.mono)
+{
+}
 
 Voice::~Voice() = default;
 
-bool Voice::mono_on() const noexcept { return mono != nullptr && mono->is_on(); }
+bool Voice::mono_on() const noexcept
+{
+    return mono != nullptr && mono->is_on();
+}
 
-void Voice::set_index (int i) noexcept { index = i; }
+void Voice::set_index (int i) noexcept
+{
+    index = i;
+}
 
-int Voice::get_note_number (bool) { return getCurrentlyPlayingNote().initialNote; }
+int Voice::get_note_number (bool)
+{
+    return getCurrentlyPlayingNote().initialNote;
+}
 
 void Voice::noteStarted()
 {
@@ -185,7 +198,8 @@ void Voice::close_render (int n)
 void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int start, int n)
 {
     open_render (n);
-    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (output.getNumChannels() > 1 ? 1 : 0, start), n);
+    auto view = StereoBuffer::view (output.getWritePointer (0, start),
+                                    output.getWritePointer (output.getNumChannels() > 1 ? 1 : 0, start), n);
     render_block (view, n);
     close_render (n);
 }

@@ -40,16 +40,16 @@ struct SynthShared
     MonoNoteState* mono = nullptr;
     ModSrcProvider* sources = nullptr;
     ParamRegistry* params = nullptr;
-    MtsEsp* tuning = nullptr;                               // none: twelve-tone equal temperament
+    MtsEsp* tuning = nullptr;                                // none: twelve-tone equal temperament
     LockedSharedPtr<TessaronWaveTable>* wavetable = nullptr; // read by the oscillators
-    std::shared_ptr<PluginParam> fx1_on;                    // none: the effect strip is off
-    const juce::Array<class Voice*>* voices = nullptr;      // by index: the synthesiser's list
+    std::shared_ptr<PluginParam> fx1_on;                     // none: the effect strip is off
+    const juce::Array<class Voice*>* voices = nullptr;       // by index: the synthesiser's list
 
     StereoBuffer main_bus { kSubBlockSize }, fx_bus { kSubBlockSize };
-    std::array<float, channels> channel_bend {};            // -1..1 per channel
+    std::array<float, channels> channel_bend {}; // -1..1 per channel
     float a4_frequency = 440.0f;
-    float pitch_bend_range = 2.0f;                          // semitones for a full channel-1 bend
-    float glide_range = 2.0f;                               // semitones for a full per-note bend
+    float pitch_bend_range = 2.0f; // semitones for a full channel-1 bend
+    float glide_range = 2.0f;      // semitones for a full per-note bend
 
     // Where the piece being rendered starts in its cell of the 32-sample grid the processor
     // carries across host blocks. The modulation moves on once per cell, at its start, so that
@@ -85,12 +85,7 @@ struct SynthShared
 class Voice : public MpeVoice
 {
 public:
-    enum State
-    {
-        free = 0,
-        held = 1,
-        released = 2
-    };
+    enum State { free = 0, held = 1, released = 2 };
 
     explicit Voice (SynthShared& shared);
     ~Voice() override;

@@ -38,7 +38,11 @@ public:
     class Hold
     {
     public:
-        explicit Hold (VoiceSwitches& s) noexcept : switches (s) { switches.hold(); }
+        explicit Hold (VoiceSwitches& s) noexcept
+            : switches (s)
+        {
+            switches.hold();
+        }
         ~Hold() { switches.release(); }
         Hold (const Hold&) = delete;
         Hold& operator= (const Hold&) = delete;

@@ -110,8 +110,7 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
         open_cell();
 
     // Silence counts cell by cell: a cell that met sound leaves the count at 0.
-    const auto count_cell = [this] (int& counter, bool& met, bool now, int samples, int limit)
-    {
+    const auto count_cell = [this] (int& counter, bool& met, bool now, int samples, int limit) {
         if (now)
         {
             counter = 0;
@@ -216,22 +215,21 @@ void FxHolder::skip (std::int64_t samples) noexcept
         return;
     }
 
-    const auto count = [] (int& counter, std::int64_t n, int limit)
-    {
+    const auto count = [] (int& counter, std::int64_t n, int limit) {
         if (counter < limit)
             counter = (int) std::min<std::int64_t> ((std::int64_t) counter + n, limit);
     };
 
     // The silent samples each count grows by: none for the rest of a cell that met sound, then
     // every sample after it.
-    const std::int64_t rest_of_cell = cell_open && start_phase > 0 ? std::min<std::int64_t> (samples, kSubBlockSize - start_phase) : 0;
+    const std::int64_t rest_of_cell = cell_open && start_phase > 0 ? std::min<std::int64_t> (samples, kSubBlockSize - start_phase)
+                                                                   : 0;
     const auto counted = [&] (bool met) { return met ? samples - rest_of_cell : samples; };
 
     // The cell the gap ends in: still the one under way, or one that opened in the gap and met
     // only silence so far.
     const bool same_cell = rest_of_cell == samples && cell_phase != 0;
-    const auto end_in_cell = [&] (bool runs)
-    {
+    const auto end_in_cell = [&] (bool runs) {
         if (same_cell)
             return;
         cell_open = cell_phase != 0;
@@ -267,8 +265,7 @@ void FxHolder::skip (std::int64_t samples) noexcept
         // Counts at the start of the first cell that opens in the gap, then 32 more a cell.
         const std::int64_t in_at = std::min<std::int64_t> ((std::int64_t) in_before + in_step, p.tail_samples);
         const std::int64_t out_at = std::min<std::int64_t> ((std::int64_t) out_before + out_step, p.tail_samples);
-        const auto cells_to = [] (std::int64_t counter, int limit) -> std::int64_t
-        {
+        const auto cells_to = [] (std::int64_t counter, int limit) -> std::int64_t {
             return counter >= limit ? 0 : ((std::int64_t) limit - counter + kSubBlockSize - 1) / kSubBlockSize;
         };
         // The engine stops at the start of cell k (from 0) once both counts have reached the

@@ -28,7 +28,11 @@ public:
     /** A linear ramp without a jump flag: with no ramp length a new target is taken at once. */
     struct Ramp : ParamSmoother
     {
-        Ramp() { jump = false; ramp_time = 0.0f; }
+        Ramp()
+        {
+            jump = false;
+            ramp_time = 0.0f;
+        }
     };
 
     struct HolderParams
@@ -54,7 +58,10 @@ public:
         `grid_phase`: where the call starts in its grid cell; without one the holder counts on
         from its last call. */
     void process (const StereoBuffer& in, StereoBuffer& out, int n, int grid_phase = -1) noexcept;
-    void process_replacing (StereoBuffer& buffer, int n, int grid_phase = -1) noexcept { process (buffer, buffer, n, grid_phase); }
+    void process_replacing (StereoBuffer& buffer, int n, int grid_phase = -1) noexcept
+    {
+        process (buffer, buffer, n, grid_phase);
+    }
     void prepare (double rate);
     void request_reset() noexcept { reset_requested = true; }
     /** With a reset, when the whole sound changes while silent: the on, wet and gain ramps
@@ -84,7 +91,7 @@ public:
     bool holds_sound() const noexcept
     {
         return ! idle && ! reset_requested.load (std::memory_order_relaxed)
-               && (quiet_in < params->tail_samples || quiet_out < params->tail_samples);
+            && (quiet_in < params->tail_samples || quiet_out < params->tail_samples);
     }
 
     static constexpr float held_floor = 1.0e-6f;

@@ -10,14 +10,14 @@ namespace tessaron
 
 namespace
 {
-    void show_error (const std::shared_ptr<UserMessage>& messages, const juce::String& text)
-    {
-        log_static_error (text);
+void show_error (const std::shared_ptr<UserMessage>& messages, const juce::String& text)
+{
+    log_static_error (text);
 
-        if (messages != nullptr)
-            messages->show_error (text);
-    }
+    if (messages != nullptr)
+        messages->show_error (text);
 }
+} // namespace
 
 VoiceBlock* TheModel::find_live_block (const juce::String& strip_name, const juce::String& instance_id) const
 {
@@ -60,9 +60,9 @@ bool TheModel::apply_block_preset (const juce::String& strip_name, const juce::S
     }
 
     const BlockPresets presets (block->type_id);
-    const auto stored = block_preset_from_var (name.isNotEmpty() ? (factory ? presets._factory_presets : presets._user_presets)
-                                                                        .presets[juce::Identifier (name)]
-                                                                  : juce::var());
+    const auto stored = block_preset_from_var (
+        name.isNotEmpty() ? (factory ? presets._factory_presets : presets._user_presets).presets[juce::Identifier (name)]
+                          : juce::var());
 
     if (! stored.is_valid())
     {
@@ -74,7 +74,7 @@ bool TheModel::apply_block_preset (const juce::String& strip_name, const juce::S
     const bool applied = factory ? presets.apply_factory_preset (*block, name) : presets.apply_user_preset (*block, name);
 
     if (applied && record_name && block_context->set_module_preset_name)
-        block_context->set_module_preset_name (block->module_id, name, false);   // joins this step
+        block_context->set_module_preset_name (block->module_id, name, false); // joins this step
 
     undo_manager->end_transaction();
     return applied;

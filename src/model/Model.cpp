@@ -23,8 +23,8 @@ Model::Model (ModelHost& host_)
         // away from the message thread, that timer would walk them while they are still being
         // added (the instance's own builder usually holds the thread off already).
         const MessageThreadHold hold_message_thread;
-        parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (host.get_audio_processor(), undo_manager, "qx4_Plugin",
-                                                                               build_parameter_layout (this));
+        parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (host.get_audio_processor(), undo_manager,
+                                                                                "qx4_Plugin", build_parameter_layout (this));
     }
     mod_sys = std::make_shared<IModSys>();
     mod_src_registry = std::make_shared<ModSrcRegistry> (mod_sys);
@@ -36,8 +36,7 @@ Model::Model (ModelHost& host_)
     modulation_updater = std::make_shared<ModulationUpdater> (mod_sys);
     mod_strip = std::make_shared<ModStripState> (ids::mod_strip.toString(), state_lock, undo_manager, mod_sys);
     state->add_listener (param_registry.get());
-    state->reset_params = [registry = std::weak_ptr<ParamRegistry> (param_registry)] (const juce::StringArray& ids)
-    {
+    state->reset_params = [registry = std::weak_ptr<ParamRegistry> (param_registry)] (const juce::StringArray& ids) {
         if (auto r = registry.lock())
             r->reset_params_except (ids);
     };
@@ -118,13 +117,19 @@ std::shared_ptr<PluginParam> Model::get_param (const juce::String& id) const
     return param_registry->get_param (id);
 }
 
-std::shared_ptr<Playhead> Model::get_playhead() const { return host.get_playhead(); }
+std::shared_ptr<Playhead> Model::get_playhead() const
+{
+    return host.get_playhead();
+}
 double Model::get_host_bpm() const
 {
     const auto playhead = host.get_playhead();
     return playhead != nullptr ? playhead->bpm.load() : 120.0;
 }
-juce::PropertiesFile* Model::get_settings() const { return host.get_settings(); }
+juce::PropertiesFile* Model::get_settings() const
+{
+    return host.get_settings();
+}
 
 std::shared_ptr<IModSrc> Model::get_mod_src_for_tree (const juce::ValueTree& tree) const
 {

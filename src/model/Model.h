@@ -30,8 +30,7 @@ class ModelHost;
     registry, the state and its lock, the modulation system (source kinds and provider, the
     modulation registry and updater, the modulation strip), and the interface through which the
     processor drives the instrument. */
-class Model : public Value2StringAccessor,
-              public Logging
+class Model : public Value2StringAccessor, public Logging
 {
 public:
     explicit Model (ModelHost& host);
@@ -76,8 +75,8 @@ public:
 
     /** Keeps the provider's sources in step with the strip: one source per child, now and after
         every insertion or removal. */
-    static void connect_mod_src_provider (ISynth* synth, ModSrcProvider& provider,
-                                          const ModSrcRegistry& registry, ModStripState& strip);
+    static void connect_mod_src_provider (ISynth* synth, ModSrcProvider& provider, const ModSrcRegistry& registry,
+                                          ModStripState& strip);
 
     VoskUndoManager* undo_manager;
     ModelHost& host;
@@ -101,7 +100,10 @@ private:
         Param " and the parameter's host name, the name its dial's edits take. */
     struct StepNamer : juce::ValueTree::Listener
     {
-        explicit StepNamer (Model& m) : model (m) {}
+        explicit StepNamer (Model& m)
+            : model (m)
+        {
+        }
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
         Model& model;
     };

@@ -8,8 +8,7 @@ namespace tessaron
 {
 
 /** Characters the name field accepts, and its length limit. */
-inline constexpr const char* name_alert_characters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
+inline constexpr const char* name_alert_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
 // As long as a name a file is given can be: the whole typed name names the file.
 inline constexpr int name_alert_max_length = 40;
 

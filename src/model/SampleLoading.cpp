@@ -12,24 +12,23 @@ namespace tessaron
 
 namespace
 {
-    /** Steps the browser from the key until an entry loads; every entry is tried at most once, so
+/** Steps the browser from the key until an entry loads; every entry is tried at most once, so
         a listing of files that all fail to load ends the walk. */
-    template <typename Browser, typename MakeKey, typename KeyOf, typename Load>
-    bool step_until_loaded (Browser& browser, const juce::String& start_key, bool forward, MakeKey make_key,
-                            KeyOf key_of, Load load)
+template <typename Browser, typename MakeKey, typename KeyOf, typename Load>
+bool step_until_loaded (Browser& browser, const juce::String& start_key, bool forward, MakeKey make_key, KeyOf key_of, Load load)
+{
+    auto key = make_key (start_key);
+    for (int tries = juce::jmax (1, browser.entries.size()); tries > 0; --tries)
     {
-        auto key = make_key (start_key);
-        for (int tries = juce::jmax (1, browser.entries.size()); tries > 0; --tries)
-        {
-            const auto entry = forward ? browser.next (key) : browser.previous (key);
-            if (! is_existing_file (entry.path))
-                return false;
-            if (load (juce::File (entry.path)))
-                return true;
-            key = make_key (key_of (entry));
-        }
-        return false;
+        const auto entry = forward ? browser.next (key) : browser.previous (key);
+        if (! is_existing_file (entry.path))
+            return false;
+        if (load (juce::File (entry.path)))
+            return true;
+        key = make_key (key_of (entry));
     }
+    return false;
+}
 } // namespace
 
 bool SampleLoading::load_wavetable_file (TheModel& model, const juce::File& file)
@@ -69,10 +68,10 @@ bool SampleLoading::step_wavetable (TheModel& model, bool forward, const juce::S
     if (model.wavetable_browser == nullptr)
         return false;
 
-    return step_until_loaded (*model.wavetable_browser, name, forward,
-                              [] (const juce::String& text) { return make_browser_entry (text); },
-                              [] (const WavetableEntry& entry) { return entry.name; },
-                              [&model] (const juce::File& f) { return load_wavetable_file (model, f); });
+    return step_until_loaded (
+        *model.wavetable_browser, name, forward, [] (const juce::String& text) { return make_browser_entry (text); },
+        [] (const WavetableEntry& entry) { return entry.name; },
+        [&model] (const juce::File& f) { return load_wavetable_file (model, f); });
 }
 
 bool SampleLoading::load_resonator_file (TheModel& model, const juce::File& file)
@@ -111,46 +110,46 @@ bool SampleLoading::step_resonator (TheModel& model, bool forward)
     if (model.reso_browser == nullptr)
         return false;
 
-    return step_until_loaded (*model.reso_browser, model.reso_browser->current_name, forward,
-                              [] (const juce::String& stem) { return make_reso_entry (stem); },
-                              [] (const BrowserEntry& entry) { return entry.stem; },
-                              [&model] (const juce::File& f) { return load_resonator_file (model, f); });
+    return step_until_loaded (
+        *model.reso_browser, model.reso_browser->current_name, forward,
+        [] (const juce::String& stem) { return make_reso_entry (stem); }, [] (const BrowserEntry& entry) { return entry.stem; },
+        [&model] (const juce::File& f) { return load_resonator_file (model, f); });
 }
 
 //==============================================================================
 namespace
 {
-    struct Failure
-    {
-        juce::File file;
-        juce::String reason;
-    };
+struct Failure
+{
+    juce::File file;
+    juce::String reason;
+};
 
-    // Tells the caller the job has ended, once the answer has done everything else.
-    struct FinishReport
+// Tells the caller the job has ended, once the answer has done everything else.
+struct FinishReport
+{
+    const std::function<void()>& report;
+    ~FinishReport()
     {
-        const std::function<void()>& report;
-        ~FinishReport()
-        {
-            if (report != nullptr)
-                report();
-        }
-    };
-
-    bool refuse_while_busy (TheModel& model)
-    {
-        if (! model.jobs.is_running())
-            return false;
-        if (auto messages = model.state->user_message)
-            messages->show_error (SampleLoading::busy_text (model.jobs.get_name()));
-        return true;
+        if (report != nullptr)
+            report();
     }
+};
 
-    // The fraction of a walk over `count` files, `index` of them done and the current one at `done`.
-    BackgroundJob::KeepGoing part_of (const BackgroundJob::KeepGoing& keep_going, int index, int count)
-    {
-        return [&keep_going, index, count] (double done) { return keep_going ((index + done) / (double) count); };
-    }
+bool refuse_while_busy (TheModel& model)
+{
+    if (! model.jobs.is_running())
+        return false;
+    if (auto messages = model.state->user_message)
+        messages->show_error (SampleLoading::busy_text (model.jobs.get_name()));
+    return true;
+}
+
+// The fraction of a walk over `count` files, `index` of them done and the current one at `done`.
+BackgroundJob::KeepGoing part_of (const BackgroundJob::KeepGoing& keep_going, int index, int count)
+{
+    return [&keep_going, index, count] (double done) { return keep_going ((index + done) / (double) count); };
+}
 } // namespace
 
 juce::String SampleLoading::busy_text (const juce::String& job_name)
@@ -158,16 +157,15 @@ juce::String SampleLoading::busy_text (const juce::String& job_name)
     return "Still busy with " + job_name + " - try again when it is done";
 }
 
-bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juce::File>& files,
-                                          FailureReport on_failure, LoadReport on_loaded,
-                                          std::function<void()> on_finished)
+bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juce::File>& files, FailureReport on_failure,
+                                          LoadReport on_loaded, std::function<void()> on_finished)
 {
     if (files.isEmpty() || refuse_while_busy (model))
         return false;
 
     auto* owner = &model;
-    return model.jobs.start ("loading " + files.getFirst().getFileName(), [owner, files, on_failure, on_loaded, on_finished] (const BackgroundJob::KeepGoing& keep_going)
-    {
+    return model.jobs.start ("loading " + files.getFirst().getFileName(),
+                             [owner, files, on_failure, on_loaded, on_finished] (const BackgroundJob::KeepGoing& keep_going) {
         std::vector<Failure> failures;
         juce::File loaded;
         juce::var table;
@@ -197,8 +195,7 @@ bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juc
             break;
         }
 
-        return std::function<void()> ([owner, failures, loaded, table, built, image, on_failure, on_loaded, on_finished]
-        {
+        return std::function<void()> ([owner, failures, loaded, table, built, image, on_failure, on_loaded, on_finished] {
             const FinishReport finish { on_finished };
             auto& model = *owner;
             for (const auto& failure : failures)
@@ -220,16 +217,15 @@ bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juc
     });
 }
 
-bool SampleLoading::start_resonator_load (TheModel& model, const juce::Array<juce::File>& files,
-                                          FailureReport on_failure, LoadReport on_loaded,
-                                          std::function<void()> on_finished)
+bool SampleLoading::start_resonator_load (TheModel& model, const juce::Array<juce::File>& files, FailureReport on_failure,
+                                          LoadReport on_loaded, std::function<void()> on_finished)
 {
     if (files.isEmpty() || refuse_while_busy (model))
         return false;
 
     auto* owner = &model;
-    return model.jobs.start ("training " + files.getFirst().getFileName(), [owner, files, on_failure, on_loaded, on_finished] (const BackgroundJob::KeepGoing& keep_going)
-    {
+    return model.jobs.start ("training " + files.getFirst().getFileName(),
+                             [owner, files, on_failure, on_loaded, on_finished] (const BackgroundJob::KeepGoing& keep_going) {
         std::vector<Failure> failures;
         juce::File loaded;
         juce::var left, right;
@@ -257,8 +253,7 @@ bool SampleLoading::start_resonator_load (TheModel& model, const juce::Array<juc
             break;
         }
 
-        return std::function<void()> ([owner, failures, loaded, left, right, on_failure, on_loaded, on_finished]
-        {
+        return std::function<void()> ([owner, failures, loaded, left, right, on_failure, on_loaded, on_finished] {
             const FinishReport finish { on_finished };
             auto& model = *owner;
             for (const auto& failure : failures)

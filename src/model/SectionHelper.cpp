@@ -26,10 +26,14 @@ juce::String SectionRename::to_concrete (const juce::String& name) const
 
 SectionRename get_section_rename (const juce::String& section)
 {
-    if (section == "OSC1") return { "osc1", "osc$" };
-    if (section == "OSC2") return { "osc2", "osc$" };
-    if (section == "FX1") return { "fx1", "fx$" };
-    if (section == "FX2") return { "fx2", "fx$" };
+    if (section == "OSC1")
+        return { "osc1", "osc$" };
+    if (section == "OSC2")
+        return { "osc2", "osc$" };
+    if (section == "FX1")
+        return { "fx1", "fx$" };
+    if (section == "FX2")
+        return { "fx2", "fx$" };
     return {};
 }
 
@@ -46,16 +50,22 @@ juce::String section_part_type (const juce::String& section)
 juce::String section_menu_title (const juce::String& title)
 {
     const auto upper = title.toUpperCase();
-    if (upper == "FIL") return "FILTER";
-    if (upper == "FX1" || upper == "FX2") return "FX";
-    if (upper == "SEQ") return "SEQUENCER";
+    if (upper == "FIL")
+        return "FILTER";
+    if (upper == "FX1" || upper == "FX2")
+        return "FX";
+    if (upper == "SEQ")
+        return "SEQUENCER";
     return upper;
 }
 
 namespace
 {
 
-juce::String part_name (const juce::String& section) { return section.toLowerCase(); }
+juce::String part_name (const juce::String& section)
+{
+    return section.toLowerCase();
+}
 
 /** The child of PARTS that belongs to the section, or an invalid tree. */
 juce::ValueTree find_section_part (const juce::ValueTree& state, const juce::String& section)
@@ -322,8 +332,8 @@ bool section_data_equal (const SectionData& a, const SectionData& b, const Param
     return params && trees && named;
 }
 
-void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& destination,
-                              const juce::String& placeholder, const juce::String& digit)
+void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& destination, const juce::String& placeholder,
+                              const juce::String& digit)
 {
     for (int i = 0; i < source.getNumProperties(); ++i)
     {
@@ -336,13 +346,14 @@ void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& de
     }
 }
 
-void restore_section (const SectionData& data, SectionModel& model, const juce::String& name,
-                      juce::StringArray switch_on_ids, const SectionCallback& callback,
-                      const juce::StringArray& kept_ids)
+void restore_section (const SectionData& data, SectionModel& model, const juce::String& name, juce::StringArray switch_on_ids,
+                      const SectionCallback& callback, const juce::StringArray& kept_ids)
 {
     const auto digit = data.section.getLastCharacters (1);
     const juce::String placeholder = (digit == "1" || digit == "2") ? "$" : "";
-    const auto concrete = [&] (const juce::String& text) { return placeholder.isEmpty() ? text : text.replace (placeholder, digit); };
+    const auto concrete = [&] (const juce::String& text) {
+        return placeholder.isEmpty() ? text : text.replace (placeholder, digit);
+    };
     const auto& registry = model.get_param_registry();
 
     auto new_state = model.get_state_tree().createCopy();
@@ -419,8 +430,7 @@ SubPresetStep step_sub_preset (const juce::StringArray& factory, const juce::Str
         return {};
 
     // Within one list, then over to the other list's far end, or round the same list.
-    const auto step_in = [&] (bool is_factory, int index) -> SubPresetStep
-    {
+    const auto step_in = [&] (bool is_factory, int index) -> SubPresetStep {
         const auto& own = is_factory ? factory : user;
         const auto& other = is_factory ? user : factory;
 
@@ -458,7 +468,10 @@ void log_static_error_text (const juce::String& text)
 }
 
 SectionHelper::SectionHelper (SectionModel& m, juce::Component* e, juce::StringArray g, juce::StringArray s)
-    : model (m), editor (e), groups (std::move (g)), switch_on_ids (std::move (s))
+    : model (m),
+      editor (e),
+      groups (std::move (g)),
+      switch_on_ids (std::move (s))
 {
 }
 
@@ -498,8 +511,8 @@ juce::StringArray SectionHelper::list_user_sub_presets (const juce::String& sect
     return list_sub_preset_names (get_user_section_folder (section));
 }
 
-bool SectionHelper::matches_sub_preset_file (const SectionData& current, const juce::File& folder,
-                                             const juce::String& section, const juce::String& name) const
+bool SectionHelper::matches_sub_preset_file (const SectionData& current, const juce::File& folder, const juce::String& section,
+                                             const juce::String& name) const
 {
     const auto stored = read_section_file (section, find_sub_preset_file (folder, name), model);
     return stored.valid && section_data_equal (current, stored, model.get_param_registry());
@@ -586,11 +599,13 @@ void SectionHelper::step_and_apply (const juce::String& section, const SectionCa
     const auto factory_folder = get_factory_section_folder (section);
     const auto user_folder = get_user_section_folder (section);
 
-    const auto step = step_sub_preset (factory, user, [&] (bool is_factory, int index)
-    {
+    const auto step = step_sub_preset (
+        factory, user,
+        [&] (bool is_factory, int index) {
         return is_factory ? matches_sub_preset_file (current, factory_folder, section, factory[index])
                           : matches_sub_preset_file (current, user_folder, section, user[index]);
-    }, forward);
+        },
+        forward);
 
     if (! step.found)
     {
@@ -614,8 +629,8 @@ void SectionHelper::load_random_sub_preset (const juce::String& section, const S
         return;
 
     const auto name = candidates[juce::Random::getSystemRandom().nextInt (candidates.size())];
-    apply_sub_preset (factory.contains (name) ? get_factory_section_folder (section) : get_user_section_folder (section),
-                      section, name, callback);
+    apply_sub_preset (factory.contains (name) ? get_factory_section_folder (section) : get_user_section_folder (section), section,
+                      name, callback);
 }
 
 void SectionHelper::randomize_section_params (const juce::String& section, float probability, float amount,
@@ -685,14 +700,13 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
     juce::PopupMenu menu;
     menu.addSectionHeader ("SUBPRESETS FOR " + section_menu_title (title));
 
-    menu.addItem ("SAVE  ... ", [this, section, callback]
-    {
+    menu.addItem ("SAVE  ... ", [this, section, callback] {
         if (ask_name == nullptr)
             return log_static_error_text ("No name entry for saving the sub-preset " + section);
 
         juce::WeakReference<SectionHelper> weak (this);
-        ask_name (section, "ENTER THE NAME:", suggest_sub_preset_name (section), [weak, section, callback] (const juce::String& name)
-        {
+        ask_name (section, "ENTER THE NAME:", suggest_sub_preset_name (section),
+                  [weak, section, callback] (const juce::String& name) {
             if (auto* helper = weak.get())
                 helper->save_sub_preset (section, name.toUpperCase(), callback);
         });
@@ -703,8 +717,7 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
     if (model.has_block_strip (section.toLowerCase()))
         menu.addItem ("REMOVE ALL MODULES", [this, section, callback] { clear_block_strip_section (section, callback); });
     else
-        menu.addItem ("RESET TO DEFAULTS", [this, section, callback, kept_ids, after_reset]
-        {
+        menu.addItem ("RESET TO DEFAULTS", [this, section, callback, kept_ids, after_reset] {
             reset_section (section, callback, kept_ids);
             if (after_reset)
                 after_reset();
@@ -712,8 +725,7 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
 
     const auto current = collect_section_data (section, model);
 
-    const auto add_list = [&] (const juce::String& header, const juce::StringArray& names, const juce::File& folder)
-    {
+    const auto add_list = [&] (const juce::String& header, const juce::StringArray& names, const juce::File& folder) {
         if (names.isEmpty())
             return;
 
@@ -722,8 +734,9 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
         {
             juce::PopupMenu::Item item (name);
             item.setTicked (matches_sub_preset_file (current, folder, section, name));
-            item.setAction ([this, folder, section, name, callback, kept_ids]
-                            { apply_sub_preset (folder, section, name, callback, kept_ids); });
+            item.setAction ([this, folder, section, name, callback, kept_ids] {
+                apply_sub_preset (folder, section, name, callback, kept_ids);
+            });
             menu.addItem (std::move (item));
         }
     };
@@ -732,8 +745,7 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
     add_list ("USER:", list_user_sub_presets (section), get_user_section_folder (section));
 
     menu.addSeparator();
-    menu.addItem ("REVEAL DIR", [this, section]
-    {
+    menu.addItem ("REVEAL DIR", [this, section] {
         if (reveal_folder)
             reveal_folder (get_user_section_folder (section));
     });

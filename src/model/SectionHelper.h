@@ -53,7 +53,10 @@ using SectionCallback = std::function<void (const juce::String&)>;
 struct SectionData
 {
     SectionData() = default;
-    explicit SectionData (juce::String name) : section (std::move (name)) {}
+    explicit SectionData (juce::String name)
+        : section (std::move (name))
+    {
+    }
 
     SectionData (SectionData&&) = default;
     SectionData& operator= (SectionData&&) = default;
@@ -111,15 +114,14 @@ bool section_data_equal (const SectionData& a, const SectionData& b, const Param
 
 /** Sets every property of the source but object_id on the destination, the placeholder in each
     name replaced by the digit, without undo. */
-void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& destination,
-                              const juce::String& placeholder, const juce::String& digit);
+void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& destination, const juce::String& placeholder,
+                              const juce::String& digit);
 
 /** Applies the record to the live state as one undoable step named after the section and the
     sub-preset; switch-on ids present in the registry are set to 1, kept ids keep their live values.
     Then calls back with the name. */
-void restore_section (const SectionData& data, SectionModel& model, const juce::String& name,
-                      juce::StringArray switch_on_ids, const SectionCallback& callback,
-                      const juce::StringArray& kept_ids = {});
+void restore_section (const SectionData& data, SectionModel& model, const juce::String& name, juce::StringArray switch_on_ids,
+                      const SectionCallback& callback, const juce::StringArray& kept_ids = {});
 
 /** Where a step from the current sub-preset leads: the list (factory or user) and the name. */
 struct SubPresetStep
@@ -141,8 +143,7 @@ void log_static_error_text (const juce::String& text);
 class SectionHelper
 {
 public:
-    SectionHelper (SectionModel& model, juce::Component* editor, juce::StringArray groups,
-                   juce::StringArray switch_on_ids);
+    SectionHelper (SectionModel& model, juce::Component* editor, juce::StringArray groups, juce::StringArray switch_on_ids);
 
     /** base/g for the first group g the section name begins with, created when missing; the empty
         path when no group matches. */
@@ -153,8 +154,8 @@ public:
     juce::StringArray list_factory_sub_presets (const juce::String& section) const;
     juce::StringArray list_user_sub_presets (const juce::String& section) const;
 
-    bool matches_sub_preset_file (const SectionData& current, const juce::File& folder,
-                                  const juce::String& section, const juce::String& name) const;
+    bool matches_sub_preset_file (const SectionData& current, const juce::File& folder, const juce::String& section,
+                                  const juce::String& name) const;
 
     /** Applies the named sub-preset; the page's kept ids and the further ones given keep their
         live values. */
@@ -171,16 +172,14 @@ public:
                                    const juce::StringArray& excluded_ids);
     void reset_section (const juce::String& section, const SectionCallback& callback, const juce::StringArray& kept_ids);
 
-    juce::PopupMenu create_section_menu (const juce::String& section, const juce::String& title,
-                                         const SectionCallback& callback);
+    juce::PopupMenu create_section_menu (const juce::String& section, const juce::String& title, const SectionCallback& callback);
     juce::PopupMenu create_section_menu_keeping (const juce::String& section, const juce::String& title,
                                                  const juce::StringArray& kept_ids, const SectionCallback& callback);
 
     /** Save, reset (or empty the section's block strip), the factory and user sub-presets with the
         present one ticked, and the folder. */
-    juce::PopupMenu build_section_menu (const juce::String& section, const juce::String& title,
-                                        const juce::StringArray& kept_ids, const SectionCallback& callback,
-                                        std::function<void()> after_reset);
+    juce::PopupMenu build_section_menu (const juce::String& section, const juce::String& title, const juce::StringArray& kept_ids,
+                                        const SectionCallback& callback, std::function<void()> after_reset);
 
     /** Adds each id not yet present; the list is never emptied. */
     void merge_switch_on_ids (const juce::StringArray& ids);

@@ -75,10 +75,10 @@ SoundSwitch::Step SoundSwitch::begin_block (bool reset_requested, bool engine_qu
     // changed, one started inside the fade-in would be shaped by it: each waits for full gain.
     switch (phase.load (std::memory_order_relaxed))
     {
-        case Phase::open:       result.notes_from = 0; break;
-        case Phase::fading_in:  result.notes_from = fade_in_end (n); break;
+        case Phase::open: result.notes_from = 0; break;
+        case Phase::fading_in: result.notes_from = fade_in_end (n); break;
         case Phase::fading_out:
-        case Phase::silent:     result.notes_from = n; break;
+        case Phase::silent: result.notes_from = n; break;
     }
     return result;
 }
@@ -104,8 +104,7 @@ void SoundSwitch::apply (float* left, float* right, int n) noexcept
 
     switch (phase.load (std::memory_order_relaxed))
     {
-        case Phase::open:
-            return;
+        case Phase::open: return;
 
         case Phase::silent:
             std::fill (left, left + n, 0.0f);
@@ -146,7 +145,7 @@ juce::uint32 SoundSwitch::hold() noexcept
 void SoundSwitch::release() noexcept
 {
     if (holds.fetch_sub (1) <= 0)
-        holds.fetch_add (1);   // an unmatched release leaves no debt
+        holds.fetch_add (1); // an unmatched release leaves no debt
 }
 
 bool SoundSwitch::wait_until_silent (juce::uint32 hold_number, int idle_ms, int max_ms) const

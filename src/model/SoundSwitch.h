@@ -31,7 +31,7 @@ public:
     /** What the audio thread does for the sub-block about to be rendered. */
     struct Step
     {
-        bool clear_engine = false;   // the engine is cleared before rendering
+        bool clear_engine = false; // the engine is cleared before rendering
         /** Notes before this sample are held; the held ones start at it when it lies inside the
             sub-block (the first sample of full gain). 0 on an open switch. */
         int notes_from = 0;
@@ -55,7 +55,10 @@ public:
 
     /** Whether the calling thread is the one that last rendered. */
     bool is_audio_thread() const noexcept;
-    bool is_audio_thread (juce::Thread::ThreadID thread) const noexcept { return thread != nullptr && thread == audio_thread.load(); }
+    bool is_audio_thread (juce::Thread::ThreadID thread) const noexcept
+    {
+        return thread != nullptr && thread == audio_thread.load();
+    }
 
     /** Below this the output counts as silent: a change then needs no fade. */
     static constexpr float quiet_level = 1.0e-5f;
@@ -73,10 +76,10 @@ private:
 
     // Written by the audio thread only.
     std::atomic<Phase> phase { Phase::open };
-    float position = 1.0f;   // 1 open, 0 silent; the gain is its smooth shape
+    float position = 1.0f; // 1 open, 0 silent; the gain is its smooth shape
     float step = 1.0f;
     int settle_samples = 0, silent_samples = 0;
-    float last_peak = 0.0f;   // of the last sub-block as rendered, before the fade
+    float last_peak = 0.0f; // of the last sub-block as rendered, before the fade
 
     // Between threads.
     std::atomic<int> holds { 0 };

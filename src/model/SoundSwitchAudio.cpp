@@ -61,8 +61,9 @@ void SoundSwitchAudio::hold_note_events (juce::MidiBuffer& midi, int from, int n
     // The events stay in order: what came before the held notes' start keeps its place, the held
     // notes start together at it, ahead of the sub-block's own events there.
     sorted_events.clear();
-    auto play_held = [this, from]
-    { held_notes.release ([this, from] (const juce::uint8* data, int size) { sorted_events.addEvent (data, size, from); }); };
+    auto play_held = [this, from] {
+        held_notes.release ([this, from] (const juce::uint8* data, int size) { sorted_events.addEvent (data, size, from); });
+    };
 
     bool played = from >= n;
     for (const auto event : midi)

@@ -3,7 +3,10 @@
 namespace tessaron
 {
 
-SourceLink::SourceLink (juce::UndoManager* undo_manager_) : undo_manager (undo_manager_) {}
+SourceLink::SourceLink (juce::UndoManager* undo_manager_)
+    : undo_manager (undo_manager_)
+{
+}
 
 SourceLink::~SourceLink()
 {

@@ -33,7 +33,10 @@ juce::var SectionMenuEntry::to_var() const
     return items;
 }
 
-SubPresetListFile::SubPresetListFile (juce::File f) : file (std::move (f)) {}
+SubPresetListFile::SubPresetListFile (juce::File f)
+    : file (std::move (f))
+{
+}
 
 juce::var SubPresetListFile::load() const
 {
@@ -55,8 +58,7 @@ bool SubPresetListFile::save (const juce::var& value) const
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto text = juce::JSON::toString (value, false, 15);
 
-    return temporary.getFile().replaceWithText (text, false, false, "\r\n")
-           && temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().replaceWithText (text, false, false, "\r\n") && temporary.overwriteTargetFileWithTemporary();
 }
 
 SectionMenuEntryList SubPresetListFile::read_entries (const juce::String& key) const
@@ -115,8 +117,8 @@ juce::String clean_entered_name (const juce::String& typed)
     return typed.toUpperCase().removeCharacters ("[]',.\"");
 }
 
-SectionMenuEntry make_menu_entry (const juce::String& key, const juce::String& name,
-                                  const juce::StringArray& control_ids, const ControlParamLookup& lookup)
+SectionMenuEntry make_menu_entry (const juce::String& key, const juce::String& name, const juce::StringArray& control_ids,
+                                  const ControlParamLookup& lookup)
 {
     SectionMenuEntry entry;
     entry.key = key;
@@ -134,8 +136,8 @@ SectionMenuEntry make_menu_entry (const juce::String& key, const juce::String& n
     return entry;
 }
 
-void apply_menu_entry (const SectionMenuEntry& entry, const juce::StringArray& control_ids,
-                       const ControlParamLookup& lookup, VoskUndoManager& undo_manager)
+void apply_menu_entry (const SectionMenuEntry& entry, const juce::StringArray& control_ids, const ControlParamLookup& lookup,
+                       VoskUndoManager& undo_manager)
 {
     undo_manager.begin_transaction ("Used Subpreset from " + entry.key + "::" + entry.name);
 

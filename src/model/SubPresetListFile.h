@@ -65,12 +65,12 @@ juce::String clean_entered_name (const juce::String& typed);
 using ControlParamLookup = std::function<std::shared_ptr<PluginParam> (const juce::String& control_id)>;
 
 /** The entry holding the present real values of the controls that have a parameter. */
-SectionMenuEntry make_menu_entry (const juce::String& key, const juce::String& name,
-                                  const juce::StringArray& control_ids, const ControlParamLookup& lookup);
+SectionMenuEntry make_menu_entry (const juce::String& key, const juce::String& name, const juce::StringArray& control_ids,
+                                  const ControlParamLookup& lookup);
 
 /** Applies an entry to the controls in one undo transaction "Used Subpreset from key::name": the
     controls it names take its values, every other control of the group its default. */
-void apply_menu_entry (const SectionMenuEntry& entry, const juce::StringArray& control_ids,
-                       const ControlParamLookup& lookup, VoskUndoManager& undo_manager);
+void apply_menu_entry (const SectionMenuEntry& entry, const juce::StringArray& control_ids, const ControlParamLookup& lookup,
+                       VoskUndoManager& undo_manager);
 
 } // namespace tessaron

@@ -38,7 +38,10 @@ juce::PopupMenu SubPresetSaveMenu::build_menu()
 {
     juce::PopupMenu menu;
     juce::WeakReference<SubPresetSaveMenu> weak (this);
-    menu.addItem ("SAVE SUB-PRESET AS ...", [weak] { if (auto* self = weak.get()) self->ask_entry_name(); });
+    menu.addItem ("SAVE SUB-PRESET AS ...", [weak] {
+        if (auto* self = weak.get())
+            self->ask_entry_name();
+    });
     menu.addSeparator();
     add_entries_to_menu (factory_list, menu, false);
     add_entries_to_menu (user_list, menu, true);
@@ -54,8 +57,7 @@ void SubPresetSaveMenu::add_entries_to_menu (const SubPresetListFile& list, juce
 
     for (const auto& entry : entries)
         if (entry.is_valid())
-            menu.addItem (entry.name, [weak = juce::WeakReference<SubPresetSaveMenu> (this), entry]
-            {
+            menu.addItem (entry.name, [weak = juce::WeakReference<SubPresetSaveMenu> (this), entry] {
                 if (auto* self = weak.get())
                     self->apply_entry (entry);
             });
@@ -67,8 +69,7 @@ void SubPresetSaveMenu::ask_entry_name()
         return log_static_error ("No name entry for saving a sub-preset of " + key);
 
     juce::WeakReference<SubPresetSaveMenu> weak (this);
-    ask_name (key, "ENTER THE NAME OF THE PRESET:", "NEW PRESET", [weak] (const juce::String& name)
-    {
+    ask_name (key, "ENTER THE NAME OF THE PRESET:", "NEW PRESET", [weak] (const juce::String& name) {
         if (auto* menu = weak.get())
             menu->save_entry (menu->user_list, clean_entered_name (name));
     });
@@ -76,7 +77,8 @@ void SubPresetSaveMenu::ask_entry_name()
 
 bool SubPresetSaveMenu::save_entry (const SubPresetListFile& list, const juce::String& name)
 {
-    const auto entry = make_menu_entry (key, name, control_ids, [this] (const juce::String& id) { return find_widget_param (id); });
+    const auto entry = make_menu_entry (key, name, control_ids,
+                                        [this] (const juce::String& id) { return find_widget_param (id); });
 
     if (! entry.is_valid())
         return false;
@@ -93,7 +95,8 @@ bool SubPresetSaveMenu::save_entry (const SubPresetListFile& list, const juce::S
 
 void SubPresetSaveMenu::apply_entry (const SectionMenuEntry& entry)
 {
-    apply_menu_entry (entry, control_ids, [this] (const juce::String& id) { return find_widget_param (id); }, undo_manager);
+    apply_menu_entry (
+        entry, control_ids, [this] (const juce::String& id) { return find_widget_param (id); }, undo_manager);
 }
 
 } // namespace tessaron

@@ -17,9 +17,8 @@ class SubPresetSaveMenu
 public:
     /** find_control gives the parameter bound to a control id (none when the control is missing
         or bound to nothing); messages, when given, shows failures to the user. */
-    SubPresetSaveMenu (juce::Component* editor, juce::String key, ControlParamLookup find_control,
-                       juce::StringArray control_ids, juce::File user_list, juce::File factory_list,
-                       VoskUndoManager& undo_manager, UserMessage* messages);
+    SubPresetSaveMenu (juce::Component* editor, juce::String key, ControlParamLookup find_control, juce::StringArray control_ids,
+                       juce::File user_list, juce::File factory_list, VoskUndoManager& undo_manager, UserMessage* messages);
 
     /** Builds the menu and shows it at the component, without waiting. */
     void show (juce::Component* target);

@@ -46,15 +46,11 @@ TheModel::TheModel (ModelHost& host_)
     block_context->undo_manager = undo_manager;
     block_context->state_lock = state_lock;
     block_context->modulation_registry = modulation_registry.get();
-    block_context->set_module_preset_name = [this] (const juce::String& module, const juce::String& name, bool undoable)
-    {
+    block_context->set_module_preset_name = [this] (const juce::String& module, const juce::String& name, bool undoable) {
         if (plugin_state != nullptr)
             plugin_state->set_module_preset_name (module, name, undoable);
     };
-    block_context->host_tempo = [playhead = host_.get_playhead()]
-    {
-        return playhead != nullptr ? playhead->bpm.load() : 120.0;
-    };
+    block_context->host_tempo = [playhead = host_.get_playhead()] { return playhead != nullptr ? playhead->bpm.load() : 120.0; };
     block_registry = std::make_shared<BlockRegistry>();
     fx_registry = std::make_shared<FxRegistry>();
     sequencer = std::make_shared<Sequencer> (host_.get_playhead(), *param_registry);
@@ -62,7 +58,8 @@ TheModel::TheModel (ModelHost& host_)
     fx_strip = std::make_shared<BlockStripState> (ids::fx1.toString(), state_lock, undo_manager, block_context);
     out = std::make_shared<TheOut> (param_registry.get());
     for (size_t i = 0; i < exp_strips.size(); ++i)
-        exp_strips[i] = std::make_shared<BlockStripState> ("exp" + juce::String ((int) i + 1), state_lock, undo_manager, block_context);
+        exp_strips[i] = std::make_shared<BlockStripState> ("exp" + juce::String ((int) i + 1), state_lock, undo_manager,
+                                                           block_context);
 
     plugin_state = std::make_shared<ThePluginState> (undo_manager, [this] { return wave_table_locked; });
     author_file = user_records::open (user_records::author_file_name);
@@ -76,7 +73,8 @@ TheModel::TheModel (ModelHost& host_)
     state->post_state_modifier = [this] (juce::ValueTree tree) { return upgrade_expression_strips (tree); };
 
     // Before the browser reads the preset roots, so that packs installed now are listed.
-    PackAutoinstaller::run (get_settings(), [] { return autoinstall_packs(); }, *this);
+    PackAutoinstaller::run (
+        get_settings(), [] { return autoinstall_packs(); }, *this);
 
     state->_on_child_added.connect (this, [this] (juce::ValueTree t) { on_child_added (t); });
     state->_on_child_removed.connect (this, [this] (juce::ValueTree t) { on_child_removed (t); });
@@ -104,14 +102,11 @@ TheModel::TheModel (ModelHost& host_)
     // The signal that a built table is in runs on the message thread, whichever thread built it.
     WavetableBuild::Hooks build_hooks;
     build_hooks.close_switch = [this] { sound_switch_gate.end ([this] { request_engine_reset(); }); };
-    build_hooks.table_built = [weak = juce::WeakReference<Receiver> (this)]
-    {
-        juce::MessageManager::callAsync (
-                [weak]
-                {
-                    if (auto* model = dynamic_cast<TheModel*> (weak.get()))
-                        model->_on_wave_table_applied.emit();
-                });
+    build_hooks.table_built = [weak = juce::WeakReference<Receiver> (this)] {
+        juce::MessageManager::callAsync ([weak] {
+            if (auto* model = dynamic_cast<TheModel*> (weak.get()))
+                model->_on_wave_table_applied.emit();
+        });
     };
     table_build = std::make_unique<WavetableBuild> (synth->wavetable, std::move (build_hooks));
 
@@ -131,7 +126,8 @@ TheModel::TheModel (ModelHost& host_)
     apply_wave_table();
     // The start patch ends its load at once: nothing sounds yet, and a host that renders faster
     // than real time right after making the instance must not get the grace time as silence.
-    load_patch_file (get_random_roller_preset_file(), {}, [] {}, 0);
+    load_patch_file (
+        get_random_roller_preset_file(), {}, [] {}, 0);
 
     undo_manager->clearUndoHistory();
     undo_manager->enable_transaction_log();
@@ -143,8 +139,7 @@ TheModel::TheModel (ModelHost& host_)
     state->_on_set_state_ended.connect (this, [this] { end_sound_switch(); });
     state->_on_before_save.connect (this, [this] { write_header_properties(); });
     undo_manager->_on_new_transaction.connect (this, [this] (juce::String name) { usage_stats.count_event (name); });
-    source_link._on_file_changed.connect (this, [this]
-    {
+    source_link._on_file_changed.connect (this, [this] {
         if (UiState.auto_reload_wavetable.get())
             reload_wavetable_from_source_link();
     });
@@ -199,41 +194,35 @@ TheModel::~TheModel()
 void TheModel::create_setups()
 {
     setup_tree = std::make_shared<Setup> (setup_ids::synth_setup_type);
-    auto after_apply_for = [] (std::weak_ptr<Setup> weak)
-    {
-        return [weak] (bool modified)
-        {
+    auto after_apply_for = [] (std::weak_ptr<Setup> weak) {
+        return [weak] (bool modified) {
             if (auto s = weak.lock(); s != nullptr && s->modified != modified)
                 s->set_modified (modified);
         };
     };
 
     // Values from a host chunk pass the same checker as those of a setup file.
-    auto apply_for = [] (std::weak_ptr<Setup> weak)
-    {
-        return [weak] (const juce::ValueTree& incoming)
-        {
+    auto apply_for = [] (std::weak_ptr<Setup> weak) {
+        return [weak] (const juce::ValueTree& incoming) {
             if (auto s = weak.lock())
                 s->copy_properties_from (incoming);
         };
     };
 
-    state->set_setup_slot (setup_ids::synth_setup_type, [s = setup_tree] { return s->tree; }, apply_for (setup_tree),
-                           after_apply_for (setup_tree));
+    state->set_setup_slot (
+        setup_ids::synth_setup_type, [s = setup_tree] { return s->tree; }, apply_for (setup_tree), after_apply_for (setup_tree));
     setup = std::make_shared<TheSetup> (setup_tree);
 
     instance_values_tree = std::make_shared<Setup> (setup_ids::instance_vals_type);
     // A host's project keeps the bypass with the instance values (a preset file carries neither):
     // a project saved bypassed comes back bypassed, one saved playing comes back playing.
-    auto values_with_bypass = [this, s = instance_values_tree]
-    {
+    auto values_with_bypass = [this, s = instance_values_tree] {
         auto values = s->tree.createCopy();
         if (auto* bypass = host.get_bypass())
             values.setProperty (setup_ids::Bypass, bypass->get() ? 1 : 0, nullptr);
         return values;
     };
-    auto apply_values_and_bypass = [this, apply = apply_for (instance_values_tree)] (const juce::ValueTree& incoming)
-    {
+    auto apply_values_and_bypass = [this, apply = apply_for (instance_values_tree)] (const juce::ValueTree& incoming) {
         auto values = incoming.createCopy();
         const auto flag = values.getProperty (setup_ids::Bypass, 0);
         values.removeProperty (setup_ids::Bypass, nullptr);
@@ -267,8 +256,7 @@ void TheModel::connect_state_parts()
 {
     // The factories run once the chains and the synthesiser exist (the provider is filled last).
     mod_src_registry->register_main_adsr_kind (create_main_adsr_source);
-    mod_src_registry->register_expression_kind ([this] (juce::ValueTree tree, juce::String id, ISynth* s) -> IModSrc*
-    {
+    mod_src_registry->register_expression_kind ([this] (juce::ValueTree tree, juce::String id, ISynth* s) -> IModSrc* {
         ModSrcExp::Strips strips;
         for (size_t i = 0; i < strips.size(); ++i)
             if (exp_chains[i] != nullptr)
@@ -277,26 +265,22 @@ void TheModel::connect_state_parts()
     });
     mod_src_registry->register_macro_kind (create_macro_source);
     // A universal slot's LFO and random kinds are the clocked sources on the slot's own tree.
-    universal_parts.make_lfo = [] (juce::ValueTree tree, juce::String id, ISynth* s, UniversalPartMakers::SequencerHold hold)
-    {
+    universal_parts.make_lfo = [] (juce::ValueTree tree, juce::String id, ISynth* s, UniversalPartMakers::SequencerHold hold) {
         auto lfo = std::make_shared<ModSrcCFO> (std::move (tree), std::move (id), s, std::move (hold));
         auto* const raw = lfo.get();
         UniversalPartMakers::LfoPart part;
         part.source = std::move (lfo);
-        part.restart_shared_phase = [raw]
-        {
+        part.restart_shared_phase = [raw] {
             if (raw->phasor != nullptr)
                 raw->phasor->reset_global_phase();
         };
         return part;
     };
-    universal_parts.make_random = [] (juce::ValueTree tree, juce::String id, ISynth* s) -> std::shared_ptr<IModSrc>
-    {
+    universal_parts.make_random = [] (juce::ValueTree tree, juce::String id, ISynth* s) -> std::shared_ptr<IModSrc> {
         return std::make_shared<ModSrcRandom2> (std::move (tree), std::move (id), s);
     };
     mod_src_registry->register_universal_kind (make_default_universal_tree (to_var (make_sine_shape())),
-                                               [this] (juce::ValueTree tree, juce::String id, ISynth* s)
-    {
+                                               [this] (juce::ValueTree tree, juce::String id, ISynth* s) {
         return create_universal_source (std::move (tree), std::move (id), s, universal_parts);
     });
 
@@ -355,8 +339,8 @@ void TheModel::report_limiter_latency()
 void TheModel::follow_limiter()
 {
     const bool limiter_moved = limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01;
-    const bool strip_moved =
-            fx_chain != nullptr && fx_chain->get_settled_latency_samples() != strip_latency.load (std::memory_order_relaxed);
+    const bool strip_moved = fx_chain != nullptr
+                          && fx_chain->get_settled_latency_samples() != strip_latency.load (std::memory_order_relaxed);
     if (limiter_moved || strip_moved)
         report_limiter_latency();
 }
@@ -379,8 +363,7 @@ void TheModel::create_synth_and_voices()
     for (int i = 0; i < num_voices; ++i)
         synth->add_voice (new TheVoice (synth->shared, i));
 
-    setup->MasterTune._on_change.connect (this, [this] (double hz)
-    {
+    setup->MasterTune._on_change.connect (this, [this] (double hz) {
         if ((float) hz != synth->shared.a4_frequency)
             synth->set_tuning ((float) hz);
         log ("Changed master_pitch of A to " + juce::String (hz) + " hz.");
@@ -388,15 +371,13 @@ void TheModel::create_synth_and_voices()
     if ((float) setup->MasterTune.value != synth->shared.a4_frequency)
         synth->set_tuning ((float) setup->MasterTune.value);
 
-    setup->PBRange._on_change.connect (this, [this] (double semitones)
-    {
+    setup->PBRange._on_change.connect (this, [this] (double semitones) {
         synth->set_pitch_bend_range ((float) semitones);
         log ("Changed pitchbend range to " + juce::String (semitones) + " semitones.");
     });
     synth->set_pitch_bend_range ((float) setup->PBRange.value);
 
-    setup->GlideRange._on_change.connect (this, [this] (double semitones)
-    {
+    setup->GlideRange._on_change.connect (this, [this] (double semitones) {
         synth->set_glide_range ((float) semitones);
         log ("Changed glide range to " + juce::String (semitones) + " semitones.");
     });
@@ -427,9 +408,9 @@ void TheModel::set_state_information (const void* data, int size)
     // out first, rendered ahead, and the next blocks play that fade before the new sound.
     juce::MidiBuffer none;
     const bool held = sound_switch.is_audio_thread()
-            && sound_switch_audio.fade_out_ahead ([this] { request_engine_reset(); },
-                                                  [this, &none] { process (none, kSubBlockSize); }, output_left.data(),
-                                                  output_right.data());
+                   && sound_switch_audio.fade_out_ahead ([this] { request_engine_reset(); },
+                                                         [this, &none] { process (none, kSubBlockSize); }, output_left.data(),
+                                                         output_right.data());
     state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), false, {});
     if (held)
         sound_switch.release();
@@ -453,8 +434,7 @@ bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray&
         store_last_tutorial (file);
 
     Receiver patch_name_updater;
-    state->_on_state_loaded.connect (&patch_name_updater, [this, file, on_done]
-    {
+    state->_on_state_loaded.connect (&patch_name_updater, [this, file, on_done] {
         state->set_patch_name (file.getFileNameWithoutExtension(), false);
         if (on_done)
             on_done();
@@ -489,8 +469,7 @@ void TheModel::end_load_at (double deadline_ms)
     }
 
     juce::WeakReference<Receiver> weak (this);
-    juce::Timer::callAfterDelay (juce::jmax (1, (int) std::ceil (remaining)), [weak, deadline_ms]
-    {
+    juce::Timer::callAfterDelay (juce::jmax (1, (int) std::ceil (remaining)), [weak, deadline_ms] {
         if (auto* model = dynamic_cast<TheModel*> (weak.get()))
             model->end_load_at (deadline_ms);
     });
@@ -551,7 +530,9 @@ void TheModel::load_init_patch (const juce::StringArray& skip_list)
     auto path = settings != nullptr ? settings->getValue (setting_keys::init_patch, factory_init.getFullPathName())
                                     : factory_init.getFullPathName();
 
-    auto usable = [] (const juce::String& p) { return p.isNotEmpty() && juce::File::isAbsolutePath (p) && juce::File (p).existsAsFile(); };
+    auto usable = [] (const juce::String& p) {
+        return p.isNotEmpty() && juce::File::isAbsolutePath (p) && juce::File (p).existsAsFile();
+    };
 
     if (! usable (path))
     {
@@ -565,10 +546,8 @@ void TheModel::load_init_patch (const juce::StringArray& skip_list)
         return;
     }
 
-    load_patch_file (juce::File (path), skip_list, [this]
-    {
-        plugin_state->set_author_name (get_author_name (*author_file), false);
-    });
+    load_patch_file (juce::File (path), skip_list,
+                     [this] { plugin_state->set_author_name (get_author_name (*author_file), false); });
 }
 
 juce::String TheModel::get_user_preset_subdir (const juce::File& file)
@@ -623,7 +602,7 @@ void TheModel::apply_wave_table()
     // a job has built from this very stored form (the state shares its array) is taken as it is.
     const auto stored = plugin_state->get_wave_table();
     const bool built = built_wave_table.table != nullptr && stored.getArray() != nullptr
-            && stored.getArray() == built_wave_table.stored.getArray();
+                    && stored.getArray() == built_wave_table.stored.getArray();
 
     // A load that holds the sound switch while an audio thread renders leaves the building
     // (a large part of a load) to another thread: the switch stays held until the table is in.
@@ -682,11 +661,9 @@ void TheModel::reload_wavetable_from_source_link()
     // Converting a picture takes seconds for a large one: it runs as the background job. While
     // another job runs, the reload waits for it (the timer asks again).
     source_reload_pending = true;
-    const bool started = jobs.start ("converting " + file.getFileName(), [this, file, path] (const BackgroundJob::KeepGoing&)
-    {
+    const bool started = jobs.start ("converting " + file.getFileName(), [this, file, path] (const BackgroundJob::KeepGoing&) {
         auto converted = std::make_shared<LinkedPicture> (convert_linked_picture (file));
-        return std::function<void()> ([this, converted, path]
-        {
+        return std::function<void()> ([this, converted, path] {
             if (converted->table.isVoid())
             {
                 log ("Linked wavetable picture not read: " + converted->reason + " - " + path);
@@ -718,19 +695,16 @@ void TheModel::apply_mouse_path()
 void TheModel::connect_path_recorder()
 {
     path_recorder = std::make_shared<PathRecorder> (*param_registry, undo_manager);
-    path_recorder->set_unbounded_mouse = [] (bool on)
-    {
+    path_recorder->set_unbounded_mouse = [] (bool on) {
         if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             juce::Desktop::getInstance().getMainMouseSource().enableUnboundedMouseMovement (on);
     };
 
-    path_recorder->_on_recording_started.connect (this, [this]
-    {
+    path_recorder->_on_recording_started.connect (this, [this] {
         if (synth != nullptr)
             synth->set_path_playback (false);
     });
-    path_recorder->_on_recording_finished.connect (this, [this]
-    {
+    path_recorder->_on_recording_finished.connect (this, [this] {
         // A gesture without the scan parameters recorded nothing: the stored path stays.
         if (const auto path = path_recorder->get_path(); path != nullptr && path->size() > 0)
             plugin_state->set_mouse_path (std::const_pointer_cast<PathData> (path)->to_var(), true);
@@ -781,8 +755,7 @@ void TheModel::count_added_mod_src (const juce::ValueTree& tree, const juce::Str
 
 void TheModel::on_child_removed (juce::ValueTree tree)
 {
-    auto count_down = [] (juce::int32& counter, const char* complaint)
-    {
+    auto count_down = [] (juce::int32& counter, const char* complaint) {
         if (counter == 0)
             log_static_error (complaint);
         else

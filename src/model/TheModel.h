@@ -46,10 +46,7 @@ namespace tessaron
     model it builds the synth setup, the instrument's own state part, the scale transformer, the
     microtuning client and the engine, loads the start patch, and keeps the engine in step with
     the state. The processor drives it per sub-block of at most 32 samples. */
-class TheModel final : public juce::Timer,
-                       public Model,
-                       public SectionModel,
-                       public Receiver
+class TheModel final : public juce::Timer, public Model, public SectionModel, public Receiver
 {
 public:
     explicit TheModel (ModelHost& host);
@@ -85,8 +82,14 @@ public:
     juce::ValueTree get_state_tree() override;
     ParamRegistry& get_param_registry() override { return *param_registry; }
     juce::NamedValueSet get_section_named_values (const juce::String& section) override { return get_named_values (section); }
-    juce::NamedValueSet get_default_section_named_values (const juce::String& section) override { return get_default_named_values (section); }
-    void set_section_named_values (const juce::String& section, const juce::NamedValueSet& values) override { set_named_values (section, values); }
+    juce::NamedValueSet get_default_section_named_values (const juce::String& section) override
+    {
+        return get_default_named_values (section);
+    }
+    void set_section_named_values (const juce::String& section, const juce::NamedValueSet& values) override
+    {
+        set_named_values (section, values);
+    }
     VoskUndoManager& get_undo_manager() override { return *undo_manager; }
     juce::String get_patch_name() override;
     void set_plugin_state (juce::ValueTree new_state, const juce::String& transaction_name) override;
@@ -297,7 +300,10 @@ private:
     // second later.
     struct LatencyWatch final : juce::Timer
     {
-        explicit LatencyWatch (TheModel& m) : model (m) {}
+        explicit LatencyWatch (TheModel& m)
+            : model (m)
+        {
+        }
         void timerCallback() override { model.follow_limiter(); }
         TheModel& model;
     };
@@ -315,7 +321,8 @@ private:
     void end_load();
     /** Ends a load once the deadline (in the millisecond counter's time) has passed. */
     void end_load_at (double deadline_ms);
-    bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done, int grace_ms);
+    bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done,
+                          int grace_ms);
 
     void reset_engine (juce::MidiBuffer& midi, int n);
     /** After a rendered sub-block: counts the quiet and lets the instance rest once long enough. */

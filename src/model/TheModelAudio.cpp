@@ -57,8 +57,8 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
             break;
         }
 
-    const auto switching =
-            sound_switch_audio.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
+    const auto switching = sound_switch_audio.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0,
+                                                           n);
     if (switching.clear_engine)
         reset_engine (midi, n);
 
@@ -85,7 +85,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
         synth->advance_at_rest (n);
         io.clear (n);
         recording.process (io, n);
-        apply_loading_gain (n);   // a load's ramp runs on
+        apply_loading_gain (n); // a load's ramp runs on
         midi.clear();
         return;
     }
@@ -99,7 +99,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     if (n > 0)
     {
         const ScopedBreadcrumb section ("audio: voices and effects");
-        synth->render (io, midi, n);   // clears the buffers first; runs the effect strip inside
+        synth->render (io, midi, n); // clears the buffers first; runs the effect strip inside
     }
 
     {
@@ -124,17 +124,17 @@ void TheModel::catch_up_clocks (juce::int64 samples) noexcept
 
 bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
 {
-    return midi.isEmpty() && sound_switch.is_open() && ! engine_reset_requested.load()
-           && synth->get_active_voice_count() == 0 && synth->get_held_notes() == 0;
+    return midi.isEmpty() && sound_switch.is_open() && ! engine_reset_requested.load() && synth->get_active_voice_count() == 0
+        && synth->get_held_notes() == 0;
 }
 
 void TheModel::follow_quiet (int n, bool had_events)
 {
     // The strip counts only while it is on.
-    auto strip_holds_sound = [this]
-    {
+    auto strip_holds_sound = [this] {
         const bool strip_on = fx_chain != nullptr
-                && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
+                           && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f
+                               || fx_chain->on_fade.is_ramping());
         return strip_on && fx_chain->holds_sound();
     };
     const bool busy = had_events || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0;

@@ -13,29 +13,30 @@ namespace tessaron
 
 namespace
 {
-    bool is_module_preset_key (const juce::Identifier& key)
+bool is_module_preset_key (const juce::Identifier& key)
+{
+    return key.toString().startsWith (ThePluginState::module_preset_prefix);
+}
+
+// The transaction is opened only when a name is given; the write itself always goes through
+// the undo manager so that it joins whatever transaction is open.
+struct OptionalTransaction
+{
+    OptionalTransaction (VoskUndoManager* um, const juce::String& name)
+        : undo_manager (name.isNotEmpty() ? um : nullptr)
     {
-        return key.toString().startsWith (ThePluginState::module_preset_prefix);
+        if (undo_manager != nullptr)
+            undo_manager->begin_transaction (name);
     }
 
-    // The transaction is opened only when a name is given; the write itself always goes through
-    // the undo manager so that it joins whatever transaction is open.
-    struct OptionalTransaction
+    ~OptionalTransaction()
     {
-        OptionalTransaction (VoskUndoManager* um, const juce::String& name) : undo_manager (name.isNotEmpty() ? um : nullptr)
-        {
-            if (undo_manager != nullptr)
-                undo_manager->begin_transaction (name);
-        }
+        if (undo_manager != nullptr)
+            undo_manager->end_transaction();
+    }
 
-        ~OptionalTransaction()
-        {
-            if (undo_manager != nullptr)
-                undo_manager->end_transaction();
-        }
-
-        VoskUndoManager* undo_manager;
-    };
+    VoskUndoManager* undo_manager;
+};
 } // namespace
 
 ThePluginState::ThePluginState (VoskUndoManager* undo_manager_, std::function<bool()> locked)
@@ -54,8 +55,9 @@ ThePluginState::ThePluginState (VoskUndoManager* undo_manager_, std::function<bo
     tree.setProperty (ids::MODAL_COEFFS_LEFT, make_default_modal_coeffs(), nullptr);
     tree.setProperty (ids::MODAL_COEFFS_RIGHT, make_default_modal_coeffs(), nullptr);
 
-    tree_signals._on_type_property_changed.connect (this, [this] (juce::ValueTree&, const juce::Identifier& property)
-                                                    { on_property_changed_in_tree (property); });
+    tree_signals._on_type_property_changed.connect (this, [this] (juce::ValueTree&, const juce::Identifier& property) {
+        on_property_changed_in_tree (property);
+    });
 }
 
 ThePluginState::~ThePluginState()
@@ -63,18 +65,48 @@ ThePluginState::~ThePluginState()
     Receiver::disconnect();
 }
 
-juce::var ThePluginState::make_default_wave_table() { return TessaronWaveTable().to_var(); }
-juce::var ThePluginState::make_default_mouse_path() { return PathData::make_default()->to_var(); }
-juce::var ThePluginState::make_default_modal_coeffs() { return ModalBank::make_default()->to_var(); }
+juce::var ThePluginState::make_default_wave_table()
+{
+    return TessaronWaveTable().to_var();
+}
+juce::var ThePluginState::make_default_mouse_path()
+{
+    return PathData::make_default()->to_var();
+}
+juce::var ThePluginState::make_default_modal_coeffs()
+{
+    return ModalBank::make_default()->to_var();
+}
 
 //==============================================================================
-juce::String ThePluginState::get_author_name() const   { return read_author_name (tree); }
-juce::StringArray ThePluginState::get_tags() const     { return read_tags (tree); }
-juce::StringArray ThePluginState::get_macro_names() const { return read_macro_names (tree); }
-juce::var ThePluginState::get_wave_table() const       { return read_wave_table (tree); }
-juce::var ThePluginState::get_mouse_path() const       { return tree.getProperty (ids::RECORDED_MOUSE_PATH); }
-juce::var ThePluginState::get_modal_coeffs_left() const  { return tree.getProperty (ids::MODAL_COEFFS_LEFT); }
-juce::var ThePluginState::get_modal_coeffs_right() const { return tree.getProperty (ids::MODAL_COEFFS_RIGHT); }
+juce::String ThePluginState::get_author_name() const
+{
+    return read_author_name (tree);
+}
+juce::StringArray ThePluginState::get_tags() const
+{
+    return read_tags (tree);
+}
+juce::StringArray ThePluginState::get_macro_names() const
+{
+    return read_macro_names (tree);
+}
+juce::var ThePluginState::get_wave_table() const
+{
+    return read_wave_table (tree);
+}
+juce::var ThePluginState::get_mouse_path() const
+{
+    return tree.getProperty (ids::RECORDED_MOUSE_PATH);
+}
+juce::var ThePluginState::get_modal_coeffs_left() const
+{
+    return tree.getProperty (ids::MODAL_COEFFS_LEFT);
+}
+juce::var ThePluginState::get_modal_coeffs_right() const
+{
+    return tree.getProperty (ids::MODAL_COEFFS_RIGHT);
+}
 
 juce::String ThePluginState::get_module_preset_name (const juce::String& module) const
 {
@@ -126,7 +158,7 @@ void ThePluginState::set_tags (const juce::StringArray& tags)
 void ThePluginState::add_tag (const juce::String& tag)
 {
     auto tags = get_tags();
-    if (tags.contains (tag))   // exact, case-sensitive
+    if (tags.contains (tag)) // exact, case-sensitive
         return;
 
     tags.add (tag);
@@ -231,14 +263,22 @@ void ThePluginState::on_property_changed_in_tree (const juce::Identifier& proper
 {
     const EmitScope scope;
 
-    if (property == ids::AUTHOR_NAME)              _on_author_name_changed.emit();
-    else if (property == ids::TAG_LIST)            _on_tags_changed.emit();
-    else if (property == ids::MACRO_NAMES)         _on_macro_names_changed.emit();
-    else if (property == ids::QX4_WAVE_TABLE)      _on_wave_table_changed.emit();
-    else if (is_module_preset_key (property))      _on_module_preset_name_changed.emit();
-    else if (property == ids::RECORDED_MOUSE_PATH) _on_mouse_path_changed.emit();
-    else if (property == ids::MODAL_COEFFS_LEFT)   _on_modal_coeffs_left_changed.emit();
-    else if (property == ids::MODAL_COEFFS_RIGHT)  _on_modal_coeffs_right_changed.emit();
+    if (property == ids::AUTHOR_NAME)
+        _on_author_name_changed.emit();
+    else if (property == ids::TAG_LIST)
+        _on_tags_changed.emit();
+    else if (property == ids::MACRO_NAMES)
+        _on_macro_names_changed.emit();
+    else if (property == ids::QX4_WAVE_TABLE)
+        _on_wave_table_changed.emit();
+    else if (is_module_preset_key (property))
+        _on_module_preset_name_changed.emit();
+    else if (property == ids::RECORDED_MOUSE_PATH)
+        _on_mouse_path_changed.emit();
+    else if (property == ids::MODAL_COEFFS_LEFT)
+        _on_modal_coeffs_left_changed.emit();
+    else if (property == ids::MODAL_COEFFS_RIGHT)
+        _on_modal_coeffs_right_changed.emit();
 }
 
 } // namespace tessaron

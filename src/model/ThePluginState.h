@@ -14,8 +14,7 @@ namespace tessaron
     path, resonator data of both channels and the preset name last loaded into each module. Owns
     the QX4_SPECIFIC_STATE child of PARTS; every change goes through the undo manager and is
     announced on one signal per key. Message thread only. */
-class ThePluginState : public TheState::Part,
-                       public Receiver
+class ThePluginState : public TheState::Part, public Receiver
 {
 public:
     static constexpr const char* default_author = "UNKNOWN HEROINE";

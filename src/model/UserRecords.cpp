@@ -7,7 +7,7 @@ namespace tessaron::user_records
 
 namespace
 {
-    constexpr const char* last_time_key = "last_time";
+constexpr const char* last_time_key = "last_time";
 }
 
 std::unique_ptr<juce::PropertiesFile> open (const juce::String& file_name)

@@ -9,7 +9,10 @@ WavetableBuild::WavetableBuild (WavetableSlot& s, Hooks h)
 {
 }
 
-WavetableBuild::~WavetableBuild() { job.stop(); }
+WavetableBuild::~WavetableBuild()
+{
+    job.stop();
+}
 
 void WavetableBuild::build (const juce::var& stored)
 {
@@ -22,15 +25,13 @@ void WavetableBuild::build (const juce::var& stored)
 
     // The stored form is never changed once in the state (a change stores a new one), so the
     // build's thread may read it beside the message thread.
-    const bool started = job.run (
-            [this, number, stored] (const LatestJob::KeepGoing& keep_going)
-            {
-                if (! keep_going())
-                    return;
-                auto table = TessaronWaveTable::make_shared_from_var (stored);
-                if (keep_going() && hand_over (number, std::move (table)) && hooks.table_built)
-                    hooks.table_built();
-            });
+    const bool started = job.run ([this, number, stored] (const LatestJob::KeepGoing& keep_going) {
+        if (! keep_going())
+            return;
+        auto table = TessaronWaveTable::make_shared_from_var (stored);
+        if (keep_going() && hand_over (number, std::move (table)) && hooks.table_built)
+            hooks.table_built();
+    });
 
     if (! started)
     {

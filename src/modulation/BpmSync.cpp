@@ -9,13 +9,15 @@ namespace tessaron
 
 namespace
 {
-    constexpr double an_hour_ms = 3600000.0;
-    constexpr double default_bpm = 120.0;
+constexpr double an_hour_ms = 3600000.0;
+constexpr double default_bpm = 120.0;
 } // namespace
 
 BpmSync::BpmSync (std::shared_ptr<PluginParam> bpm, std::shared_ptr<PluginParam> rate, std::shared_ptr<PluginParam> sync,
                   HostTempo host_tempo_)
-    : bpm_param (std::move (bpm)), rate_param (std::move (rate)), sync_param (std::move (sync)),
+    : bpm_param (std::move (bpm)),
+      rate_param (std::move (rate)),
+      sync_param (std::move (sync)),
       host_tempo (std::move (host_tempo_))
 {
 }

@@ -34,10 +34,10 @@ public:
 /** The note a voice plays, as the sources read it. */
 struct VoiceNote
 {
-    int initial_note = -1;         // -1 without a note
-    int channel = 1;               // 1..16
-    int velocity14 = 0;            // note-on velocity, 0..16383
-    int release_velocity14 = 0;    // note-off velocity, 0..16383
+    int initial_note = -1;      // -1 without a note
+    int channel = 1;            // 1..16
+    int velocity14 = 0;         // note-on velocity, 0..16383
+    int release_velocity14 = 0; // note-off velocity, 0..16383
 };
 
 /** What the modulation sources read of the synthesiser. The synthesiser implements it; sources

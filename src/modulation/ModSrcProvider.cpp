@@ -126,8 +126,7 @@ juce::String ModSrcProvider::pause_param_id (const juce::ValueTree& child, const
 
 void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& registry, ISynth* synth)
 {
-    const auto create = [&registry, synth] (const juce::ValueTree& child)
-    {
+    const auto create = [&registry, synth] (const juce::ValueTree& child) {
         auto source = registry.create_mod_src (child, synth);
 
         // The pause switch is followed here, with or without an editor.
@@ -140,15 +139,9 @@ void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& r
     for (const auto& child : strip.tree)
         add_mod_src (create (child));
 
-    strip._on_fx_inserted.connect (this, [this, create] (juce::ValueTree child, int)
-    {
-        add_mod_src (create (child));
-    });
+    strip._on_fx_inserted.connect (this, [this, create] (juce::ValueTree child, int) { add_mod_src (create (child)); });
 
-    strip._on_fx_removed.connect (this, [this] (juce::ValueTree child, int)
-    {
-        remove_mod_src (get_object_id (child));
-    });
+    strip._on_fx_removed.connect (this, [this] (juce::ValueTree child, int) { remove_mod_src (get_object_id (child)); });
 }
 
 const ModSrcList& ModSrcProvider::audio_sources()
@@ -157,14 +150,38 @@ const ModSrcList& ModSrcProvider::audio_sources()
     return *audio_list;
 }
 
-void ModSrcProvider::start_voice (int v)             { for_each_source_event ([v] (IModSrc& s) { s.start_voice (v); }); }
-void ModSrcProvider::retrigger_voice (int v)         { for_each_source_event ([v] (IModSrc& s) { s.retrigger_voice (v); }); }
-void ModSrcProvider::release_voice (int v)           { for_each_source_event ([v] (IModSrc& s) { s.release_voice (v); }); }
-void ModSrcProvider::kill_voice (int v)              { for_each_source_event ([v] (IModSrc& s) { s.kill_voice (v); }); }
-void ModSrcProvider::note_pressure_changed (int v)   { for_each_source ([v] (IModSrc& s) { s.note_pressure_changed (v); }); }
-void ModSrcProvider::note_pitchbend_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_pitchbend_changed (v); }); }
-void ModSrcProvider::note_timbre_changed (int v)     { for_each_source ([v] (IModSrc& s) { s.note_timbre_changed (v); }); }
-void ModSrcProvider::note_key_state_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_key_state_changed (v); }); }
+void ModSrcProvider::start_voice (int v)
+{
+    for_each_source_event ([v] (IModSrc& s) { s.start_voice (v); });
+}
+void ModSrcProvider::retrigger_voice (int v)
+{
+    for_each_source_event ([v] (IModSrc& s) { s.retrigger_voice (v); });
+}
+void ModSrcProvider::release_voice (int v)
+{
+    for_each_source_event ([v] (IModSrc& s) { s.release_voice (v); });
+}
+void ModSrcProvider::kill_voice (int v)
+{
+    for_each_source_event ([v] (IModSrc& s) { s.kill_voice (v); });
+}
+void ModSrcProvider::note_pressure_changed (int v)
+{
+    for_each_source ([v] (IModSrc& s) { s.note_pressure_changed (v); });
+}
+void ModSrcProvider::note_pitchbend_changed (int v)
+{
+    for_each_source ([v] (IModSrc& s) { s.note_pitchbend_changed (v); });
+}
+void ModSrcProvider::note_timbre_changed (int v)
+{
+    for_each_source ([v] (IModSrc& s) { s.note_timbre_changed (v); });
+}
+void ModSrcProvider::note_key_state_changed (int v)
+{
+    for_each_source ([v] (IModSrc& s) { s.note_key_state_changed (v); });
+}
 
 void ModSrcProvider::gather_voice_steppers (const ModSrcList& sources)
 {
@@ -230,8 +247,7 @@ void ModSrcProvider::post_process_voice (int v, int n)
 
 void ModSrcProvider::process_global (int n)
 {
-    for_each_source ([n] (IModSrc& s)
-    {
+    for_each_source ([n] (IModSrc& s) {
         if (s.pause_param != nullptr)
             s.paused.store (s.pause_param->get_value01() > 0.5f, std::memory_order_relaxed);
 
@@ -275,7 +291,10 @@ void ModSrcProvider::set_sample_rate (double rate)
     for_each_source ([rate] (IModSrc& s) { s.set_sample_rate (rate); });
 }
 
-void ModSrcProvider::pitch_wheel_changed (float b)   { for_each_source ([b] (IModSrc& s) { s.pitch_wheel_changed (b); }); }
+void ModSrcProvider::pitch_wheel_changed (float b)
+{
+    for_each_source ([b] (IModSrc& s) { s.pitch_wheel_changed (b); });
+}
 
 void ModSrcProvider::controller_changed (int channel, int controller, int value)
 {

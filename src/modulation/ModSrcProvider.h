@@ -111,22 +111,22 @@ private:
         changed (after process_global and voice events) rather than at every voice's step. */
     struct VoiceSteppers
     {
-        static constexpr int capacity = 64;   // a longer list is walked whole
+        static constexpr int capacity = 64; // a longer list is walked whole
         std::array<IModSrc*, capacity> pre {}, post {};
         int pre_count = 0, post_count = 0;
-        const ModSrcList* of = nullptr;   // the list they were gathered from
+        const ModSrcList* of = nullptr; // the list they were gathered from
         bool fresh = false;
-        bool whole = false;   // the list is too long: every source is called
+        bool whole = false; // the list is too long: every source is called
     };
 
     /** Adopts the newest list and gathers its voice steppers again when they may have changed. */
     const VoiceSteppers& voice_steppers();
     void gather_voice_steppers (const ModSrcList& sources);
 
-    VoiceSteppers steppers;   // audio thread
+    VoiceSteppers steppers; // audio thread
 
     LockedSharedPtr<ModSrcList> list;
-    std::shared_ptr<ModSrcList> audio_list;   // the audio thread's adopted list
+    std::shared_ptr<ModSrcList> audio_list; // the audio thread's adopted list
     // Written by the audio thread only, read by any (the sources' values are shown on screen).
     std::atomic<std::int64_t> sample_counter { 0 };
     // Audio thread: samples per display period and the samples left until the next.

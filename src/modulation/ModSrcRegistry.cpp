@@ -47,8 +47,9 @@ juce::ValueTree ModSrcRegistry::make_default_macro_tree()
 {
     auto tree = make_object_tree (ids::MAC);
     // The identity curve in its stored form.
-    juce::Array<juce::var> curve { juce::var ("LINEAR_CURVE_ID"), juce::var (2), juce::var (0.0), juce::var (0.0),
-                                   juce::var (1.0), juce::var (1.0) };
+    juce::Array<juce::var> curve {
+        juce::var ("LINEAR_CURVE_ID"), juce::var (2), juce::var (0.0), juce::var (0.0), juce::var (1.0), juce::var (1.0)
+    };
     tree.setProperty (ids::LINEAR_CURVE, curve, nullptr);
     return tree;
 }

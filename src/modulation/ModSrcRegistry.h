@@ -18,7 +18,7 @@ namespace tessaron
 class ModSrcRegistry
 {
 public:
-    using Factory = std::function<IModSrc* (juce::ValueTree tree, juce::String uuid, ISynth* synth)>;
+    using Factory = std::function<IModSrc*(juce::ValueTree tree, juce::String uuid, ISynth* synth)>;
 
     struct Kind
     {

@@ -10,46 +10,45 @@ namespace tessaron
 
 namespace
 {
-    const ModSrcRegistry* registry_of (ModStripState& strip)
-    {
-        return strip.hub != nullptr ? strip.hub->mod_src_registry : nullptr;
-    }
+const ModSrcRegistry* registry_of (ModStripState& strip)
+{
+    return strip.hub != nullptr ? strip.hub->mod_src_registry : nullptr;
+}
 
-    void on_live_tree (ModStripState& strip, const std::function<void (juce::ValueTree)>& repair)
-    {
-        const LockWithCounter::Scoped hold (*strip.lock);
-        repair (strip.tree);
-    }
+void on_live_tree (ModStripState& strip, const std::function<void (juce::ValueTree)>& repair)
+{
+    const LockWithCounter::Scoped hold (*strip.lock);
+    repair (strip.tree);
+}
 
-    // Appends a default source of the type for every index of 1..count that no child of that
-    // type carries; the index is written into the new tree when set_index is true.
-    void add_missing_indexes (ModStripState& strip, juce::ValueTree tree, const juce::Identifier& type,
-                              int count, bool set_index)
+// Appends a default source of the type for every index of 1..count that no child of that
+// type carries; the index is written into the new tree when set_index is true.
+void add_missing_indexes (ModStripState& strip, juce::ValueTree tree, const juce::Identifier& type, int count, bool set_index)
+{
+    const auto* registry = registry_of (strip);
+    if (registry == nullptr || ! tree.isValid())
+        return;
+
+    std::set<int> present;
+    for (const auto& child : tree)
+        if (child.hasType (type) && child.hasProperty (ids::MOD_SRC_INDEX))
+            present.insert ((int) child.getProperty (ids::MOD_SRC_INDEX));
+
+    for (int index = 1; index <= count; ++index)
     {
-        const auto* registry = registry_of (strip);
-        if (registry == nullptr || ! tree.isValid())
+        if (present.count (index) != 0)
+            continue;
+
+        auto source = registry->create_default_tree (type.toString());
+        if (! source.isValid())
             return;
 
-        std::set<int> present;
-        for (const auto& child : tree)
-            if (child.hasType (type) && child.hasProperty (ids::MOD_SRC_INDEX))
-                present.insert ((int) child.getProperty (ids::MOD_SRC_INDEX));
-
-        for (int index = 1; index <= count; ++index)
-        {
-            if (present.count (index) != 0)
-                continue;
-
-            auto source = registry->create_default_tree (type.toString());
-            if (! source.isValid())
-                return;
-
-            source.setProperty (ids::object_id, type.toString() + "_" + juce::String (index), nullptr);
-            if (set_index)
-                source.setProperty (ids::MOD_SRC_INDEX, index, nullptr);
-            tree.appendChild (source, nullptr);
-        }
+        source.setProperty (ids::object_id, type.toString() + "_" + juce::String (index), nullptr);
+        if (set_index)
+            source.setProperty (ids::MOD_SRC_INDEX, index, nullptr);
+        tree.appendChild (source, nullptr);
     }
+}
 } // namespace
 
 void ModSrcExpSanitizer::sanitize (ModStripState& strip)
@@ -74,7 +73,10 @@ void ModSrcMacroSanitizer::sanitize_tree (ModStripState& strip, juce::ValueTree 
     add_missing_indexes (strip, tree, ids::MAC, 3, true);
 }
 
-ModSrcUniSanitizer::ModSrcUniSanitizer (std::function<void (juce::ValueTree)> complete_) : complete (std::move (complete_)) {}
+ModSrcUniSanitizer::ModSrcUniSanitizer (std::function<void (juce::ValueTree)> complete_)
+    : complete (std::move (complete_))
+{
+}
 
 void ModSrcUniSanitizer::sanitize (ModStripState& strip)
 {

@@ -7,8 +7,8 @@
 namespace tessaron
 {
 
-ModStripState::ModStripState (const juce::String& type, std::shared_ptr<LockWithCounter> lock_,
-                              juce::UndoManager* undo_manager_, std::shared_ptr<IModSys> hub_)
+ModStripState::ModStripState (const juce::String& type, std::shared_ptr<LockWithCounter> lock_, juce::UndoManager* undo_manager_,
+                              std::shared_ptr<IModSys> hub_)
     : TheState::Part (type),
       tree (make_object_tree (type)),
       undo_manager (undo_manager_),

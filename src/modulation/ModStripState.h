@@ -15,8 +15,7 @@ namespace tessaron
 /** The part of the state that owns the modulation strip "mod_strip": one child per modulation
     source. It announces sources inserted, removed and moved, keeps the selected source, and
     repairs every incoming strip. Message thread only. */
-class ModStripState : public TheState::Part,
-                      public Receiver
+class ModStripState : public TheState::Part, public Receiver
 {
 public:
     /** Repairs a strip for one family of sources (adds missing sources, fixes their ids). */
@@ -29,8 +28,8 @@ public:
 
     static constexpr const char* no_source = "NOSRC";
 
-    ModStripState (const juce::String& type, std::shared_ptr<LockWithCounter> lock,
-                   juce::UndoManager* undo_manager, std::shared_ptr<IModSys> hub);
+    ModStripState (const juce::String& type, std::shared_ptr<LockWithCounter> lock, juce::UndoManager* undo_manager,
+                   std::shared_ptr<IModSys> hub);
     ~ModStripState() override;
 
     void on_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;

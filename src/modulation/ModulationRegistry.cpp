@@ -14,14 +14,19 @@ namespace tessaron
 
 namespace
 {
-    juce::String read_id (const juce::ValueTree& child, const juce::Identifier& property)
-    {
-        return child.hasProperty (property) ? child.getProperty (property).toString()
-                                            : juce::String (ModulationRegistry::invalid_id);
-    }
+juce::String read_id (const juce::ValueTree& child, const juce::Identifier& property)
+{
+    return child.hasProperty (property) ? child.getProperty (property).toString() : juce::String (ModulationRegistry::invalid_id);
+}
 
-    juce::String src_of (const juce::ValueTree& child) { return read_id (child, ids::mod_src_uuid); }
-    juce::String dst_of (const juce::ValueTree& child) { return read_id (child, ids::mod_dest_uuid); }
+juce::String src_of (const juce::ValueTree& child)
+{
+    return read_id (child, ids::mod_src_uuid);
+}
+juce::String dst_of (const juce::ValueTree& child)
+{
+    return read_id (child, ids::mod_dest_uuid);
+}
 } // namespace
 
 int ModulationPairHash::generateHash (const std::pair<juce::String, juce::String>& key, int upper_limit) noexcept
@@ -58,8 +63,8 @@ std::shared_ptr<Modulation> ModulationRegistry::make_modulation (juce::ValueTree
     if (child.hasProperty (ids::value) && ! std::isfinite ((double) child.getProperty (ids::value)))
         child.setProperty (ids::value, 0.0, nullptr);
 
-    return std::make_shared<Modulation> (Modulation { src_of (child), dst_of (child),
-                                                      std::make_shared<ModulationDepthParam> (child, undo_manager, "mod_depth") });
+    return std::make_shared<Modulation> (
+        Modulation { src_of (child), dst_of (child), std::make_shared<ModulationDepthParam> (child, undo_manager, "mod_depth") });
 }
 
 juce::ValueTree ModulationRegistry::find_child (const juce::String& src, const juce::String& dst) const

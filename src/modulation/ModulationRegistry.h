@@ -45,8 +45,7 @@ public:
 
     static constexpr const char* invalid_id = "INVALID";
 
-    ModulationRegistry (std::shared_ptr<LockWithCounter> lock, VoskUndoManager* undo_manager,
-                        std::shared_ptr<IModSys> hub);
+    ModulationRegistry (std::shared_ptr<LockWithCounter> lock, VoskUndoManager* undo_manager, std::shared_ptr<IModSys> hub);
     ~ModulationRegistry() override;
 
     void on_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;

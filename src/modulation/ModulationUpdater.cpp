@@ -14,8 +14,11 @@ ModulationUpdater::ModulationUpdater (std::shared_ptr<IModSys> hub_)
 
     if (auto* registry = hub->modulation_registry)
     {
-        registry->_on_modulation_added.connect (this, [this] (juce::String src, juce::String dst) { on_modulation_added (src, dst); });
-        registry->_on_modulation_removed.connect (this, [this] (juce::String src, juce::String dst) { on_modulation_removed (src, dst); });
+        registry->_on_modulation_added.connect (this,
+                                                [this] (juce::String src, juce::String dst) { on_modulation_added (src, dst); });
+        registry->_on_modulation_removed.connect (this, [this] (juce::String src, juce::String dst) {
+            on_modulation_removed (src, dst);
+        });
     }
 }
 

@@ -55,7 +55,8 @@ public:
                 return;
             }
 
-            entries[(std::size_t) i].store (entries[(std::size_t) last].load (std::memory_order_relaxed), std::memory_order_relaxed);
+            entries[(std::size_t) i].store (entries[(std::size_t) last].load (std::memory_order_relaxed),
+                                            std::memory_order_relaxed);
             entries[(std::size_t) last].store (-1, std::memory_order_relaxed);
             top.fetch_sub (1, std::memory_order_release);
         }
@@ -150,8 +151,14 @@ struct ScanVisuData
 
     /** A display that shows the trails says so while it has them (any thread); add_points
         writes only while one or more do. */
-    void watch() noexcept { watchers.fetch_add (1, std::memory_order_relaxed); }
-    void unwatch() noexcept { watchers.fetch_sub (1, std::memory_order_relaxed); }
+    void watch() noexcept
+    {
+        watchers.fetch_add (1, std::memory_order_relaxed);
+    }
+    void unwatch() noexcept
+    {
+        watchers.fetch_sub (1, std::memory_order_relaxed);
+    }
     std::atomic<int> watchers { 0 };
 
     // Readers; a voice outside 0 .. voice_count - 1 reads as empty.
@@ -162,13 +169,22 @@ struct ScanVisuData
     /** How many points of the row hold this note's trail: at most `length`. */
     int point_count (int v) const noexcept;
     float get_level (int v) const noexcept;
-    int stack_entry (int i) const noexcept { return stack.get (i); }
-    int stack_size() const noexcept { return stack.size(); }
+    int stack_entry (int i) const noexcept
+    {
+        return stack.get (i);
+    }
+    int stack_size() const noexcept
+    {
+        return stack.size();
+    }
 
-    static bool is_voice (int v) noexcept { return v >= 0 && v < voice_count; }
+    static bool is_voice (int v) noexcept
+    {
+        return v >= 0 && v < voice_count;
+    }
 
     std::array<std::atomic<std::uint32_t>, (std::size_t) voice_count * length> points {};
-    std::array<std::atomic<int>, voice_count> write_count {};   // since the last push or removal; not wrapped
+    std::array<std::atomic<int>, voice_count> write_count {}; // since the last push or removal; not wrapped
     std::array<std::atomic<float>, voice_count> level {};
     VoiceStack<voice_count> stack;
 };

@@ -9,7 +9,9 @@ namespace tessaron
 {
 
 SourceIndexSanitizer::SourceIndexSanitizer (juce::Identifier type_, int max_index_, bool fixed_slots_)
-    : type (type_), max_index (max_index_), fixed_slots (fixed_slots_)
+    : type (type_),
+      max_index (max_index_),
+      fixed_slots (fixed_slots_)
 {
 }
 
@@ -39,7 +41,7 @@ void SourceIndexSanitizer::sanitize_tree (ModStripState&, juce::ValueTree tree)
         const auto& stored = child.getProperty (ids::MOD_SRC_INDEX);
         const auto text = stored.toString().trim();
         const bool numeric = stored.isInt() || stored.isInt64() || stored.isDouble()
-                             || (stored.isString() && text.isNotEmpty() && text.containsOnly ("0123456789"));
+                          || (stored.isString() && text.isNotEmpty() && text.containsOnly ("0123456789"));
         const int index = numeric ? (stored.isString() ? text.getIntValue() : (int) stored) : 0;
 
         if (! numeric || index < 1 || index > max_index)

@@ -9,14 +9,14 @@ using namespace param_tables;
 
 namespace
 {
-    const char* const attack_text = "The ATTACK time of the envelope.";
-    const char* const decay_text = "The DECAY time of the envelope.";
-    const char* const sustain_text = "The SUSTAIN level of the envelope.";
-    const char* const release_text = "The RELEASE time of the envelope.";
-    const char* const slope_a_text = "The slope of the attack curve.";
-    const char* const slope_dr_text = "The slope of the decay and release curve.";
-    const char* const amount_text = "The AMOUNT of the envelope signal.";
-    const char* const slow_text = "Adjusts how fast or slow Attack, Decay and Release phases play out (normal=x1, SLOW=x10).";
+const char* const attack_text = "The ATTACK time of the envelope.";
+const char* const decay_text = "The DECAY time of the envelope.";
+const char* const sustain_text = "The SUSTAIN level of the envelope.";
+const char* const release_text = "The RELEASE time of the envelope.";
+const char* const slope_a_text = "The slope of the attack curve.";
+const char* const slope_dr_text = "The slope of the decay and release curve.";
+const char* const amount_text = "The AMOUNT of the envelope signal.";
+const char* const slow_text = "Adjusts how fast or slow Attack, Decay and Release phases play out (normal=x1, SLOW=x10).";
 } // namespace
 
 void define_main_adsr_params()
@@ -35,8 +35,7 @@ void define_main_adsr_params()
 
 void define_adsr_params (int count)
 {
-    const auto each = [count] (ParamSpec spec, const char* text)
-    {
+    const auto each = [count] (ParamSpec spec, const char* text) {
         register_param_instances (count, 2, spec.with_group ("MOD").with_description (text));
     };
 

@@ -11,8 +11,8 @@ void define_filter_params()
 {
     const juce::StringArray drive_types { "SUBTLE", "WARM", "SOFT", "STRONG", "DIGITAL" };
 
-    register_param (off_on (param_ids::fil_on, "Filter on", "FIL ON", 0)
-                        .with_description ("Enable or disable the FILTER section."));
+    register_param (
+        off_on (param_ids::fil_on, "Filter on", "FIL ON", 0).with_description ("Enable or disable the FILTER section."));
     register_param (continuous (param_ids::fil_inharm, "Inharm", "INHARM", -7, 48, 0, 0.5f)
                         .centered()
                         .with_group ("FIL")
@@ -27,15 +27,13 @@ void define_filter_params()
     register_param (continuous (param_ids::fil_drive, "Drive", "DRIVE", 0.1f, 100, 10, 0.3f)
                         .with_group ("FIL")
                         .with_description ("Higher values lead to higher drive."));
-    register_param (off_on (param_ids::fil_drive_on, "Drive On", "ON/OFF", 1)
-                        .with_group ("FIL")
-                        .with_description ("Toggle DRIVE on or off."));
+    register_param (
+        off_on (param_ids::fil_drive_on, "Drive On", "ON/OFF", 1).with_group ("FIL").with_description ("Toggle DRIVE on or off."));
     register_param (choice (param_ids::fil_drive_type, "Drive Type", "TYPE", drive_types, 0)
                         .with_group ("FIL")
                         .with_description ("The type of saturation."));
-    register_param (off_on (param_ids::fil_hpf_on, "Fil CUT On", "ON/OFF", 0)
-                        .with_group ("FIL")
-                        .with_description ("Toggle HPF on or off."));
+    register_param (
+        off_on (param_ids::fil_hpf_on, "Fil CUT On", "ON/OFF", 0).with_group ("FIL").with_description ("Toggle HPF on or off."));
     register_param (off_on (param_ids::fil_hpf_tracking, "Fil CUT Tracking", "TRACKING", 0)
                         .with_group ("FIL")
                         .with_description ("Toggle on to track frequency with note."));
@@ -90,9 +88,8 @@ void define_filter_params()
                         .with_decimals (0)
                         .with_group ("FIL")
                         .with_description ("The transposition of the filter bank, relative to the played note."));
-    register_param (off_on (param_ids::fil_res_on, "Res On", "ON/OFF", 0)
-                        .with_group ("FIL")
-                        .with_description ("Toggle On/Off MODAL."));
+    register_param (
+        off_on (param_ids::fil_res_on, "Res On", "ON/OFF", 0).with_group ("FIL").with_description ("Toggle On/Off MODAL."));
     register_param (continuous (param_ids::fil_res_gain, "Res Gain", "GAIN", -40, 40, 0, 0.5f)
                         .centered()
                         .with_group ("FIL")

@@ -15,7 +15,9 @@ class HostBoolParameter final : public juce::RangedAudioParameter
 {
 public:
     HostBoolParameter (const juce::ParameterID& id, const juce::String& name, bool default_on)
-        : juce::RangedAudioParameter (id, name), default01 (default_on ? 1.0f : 0.0f), value01 (default01)
+        : juce::RangedAudioParameter (id, name),
+          default01 (default_on ? 1.0f : 0.0f),
+          value01 (default01)
     {
     }
 

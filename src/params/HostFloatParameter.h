@@ -30,8 +30,7 @@ public:
         static_assert (std::atomic<float>::is_always_lock_free, "the audio thread reads the value");
         static_assert (std::atomic<uint32_t>::is_always_lock_free, "the audio thread counts its stores");
         if (to_text == nullptr)
-            to_text = [] (float v, int length)
-            {
+            to_text = [] (float v, int length) {
                 const juce::String text (v, 7);
                 return length > 0 ? text.substring (0, length) : text;
             };

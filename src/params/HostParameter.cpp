@@ -12,7 +12,9 @@ HostParameter::HostParameter (HostFloatParameter& parameter_, int decimals, bool
 
 HostParameter::HostParameter (HostFloatParameter& parameter_, int decimals, bool automatable_,
                               const juce::NormalisableRange<float>& steps)
-    : parameter (&parameter_), automatable (automatable_), step_range (steps)
+    : parameter (&parameter_),
+      automatable (automatable_),
+      step_range (steps)
 {
     parameter->addListener (this);
     type_id = parameter->getParameterID();

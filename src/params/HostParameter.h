@@ -22,8 +22,7 @@ public:
     /** steps: the range the model reads the value in, with its steps; the parameter itself may
         hold a value between them (as the host set it). By default the parameter's own range. */
     HostParameter (HostFloatParameter& parameter, int decimals, bool automatable);
-    HostParameter (HostFloatParameter& parameter, int decimals, bool automatable,
-                   const juce::NormalisableRange<float>& steps);
+    HostParameter (HostFloatParameter& parameter, int decimals, bool automatable, const juce::NormalisableRange<float>& steps);
     ~HostParameter() override;
 
     float get_value() override { return read_plain(); }

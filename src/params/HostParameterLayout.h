@@ -29,8 +29,8 @@ juce::String param_value_to_text (const juce::String& id, Value2StringAccessor* 
 
 juce::String append_unit (const juce::String& text, const juce::String& unit);
 
-juce::String param_value_to_text_with_unit (const juce::String& id, Value2StringAccessor* model, float value,
-                                            int decimals, const juce::String& unit);
+juce::String param_value_to_text_with_unit (const juce::String& id, Value2StringAccessor* model, float value, int decimals,
+                                            const juce::String& unit);
 
 /** The plain value of a value text: the number at its start; a unit or anything after it is
     ignored. */

@@ -11,17 +11,18 @@ std::atomic<uint32_t> ModValueOffsets::first_offsets { 0 };
 
 namespace
 {
-    // A depth that is no number would poison every sum it enters.
-    float finite_depth (ModulationDepthParam& depth)
-    {
-        const float d = depth.get_value();
-        return std::isfinite (d) ? d : 0.0f;
-    }
+// A depth that is no number would poison every sum it enters.
+float finite_depth (ModulationDepthParam& depth)
+{
+    const float d = depth.get_value();
+    return std::isfinite (d) ? d : 0.0f;
+}
 } // namespace
 
 ModValueOffsetComputer::ModValueOffsetComputer (std::vector<std::shared_ptr<ModValueSource>> sources_,
                                                 std::vector<std::shared_ptr<ModulationDepthParam>> depths_)
-    : sources (std::move (sources_)), depths (std::move (depths_))
+    : sources (std::move (sources_)),
+      depths (std::move (depths_))
 {
     jassert (sources.size() == depths.size());
 }
@@ -85,8 +86,7 @@ float ModValueOffsets::update_mono()
 
         // Stored only while the summed computer is still the newest: one replaced during the
         // sums (the last modulation removed, its offsets zeroed) must not leave a stale sum.
-        computer.with_lock_if_newest (adopted, [this, sums]
-        {
+        computer.with_lock_if_newest (adopted, [this, sums] {
             mono = sums.first;
             display = sums.second;
         });

@@ -114,7 +114,7 @@ private:
     static std::atomic<uint32_t> first_offsets;
     std::unique_ptr<std::atomic<float>[]> voice_offsets;
     LockedSharedPtr<ModValueOffsetComputer> computer;
-    std::shared_ptr<ModValueOffsetComputer> adopted;   // touched by the audio thread only
+    std::shared_ptr<ModValueOffsetComputer> adopted; // touched by the audio thread only
 };
 
 } // namespace tessaron

@@ -72,7 +72,6 @@ void PluginParam::randomize (float amount)
 
 void PluginParam::randomize (float amount, juce::Random& random)
 {
-
     if (const int n = def.get_num_choices(); n > 0)
     {
         // A single choice has nowhere to go (and no step to divide by).

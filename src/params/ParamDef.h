@@ -85,9 +85,8 @@ void register_param_instances (int count, int width, const ParamSpec& spec);
 
 /** The definitions made while the library loads (settings of envelopes that are not host
     parameters); stored under the same first-one-stays rule. */
-bool register_static_param (const juce::String& id, const juce::String& short_name,
-                            const juce::String& name, bool automatable, float min, float max,
-                            float default01, float centre, const juce::String& unit = {},
+bool register_static_param (const juce::String& id, const juce::String& short_name, const juce::String& name, bool automatable,
+                            float min, float max, float default01, float centre, const juce::String& unit = {},
                             const juce::String& group = {}, const juce::String& owner = {});
 
 /** A copy of the definition of the id, or the default ParamDef when it was never registered.

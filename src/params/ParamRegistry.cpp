@@ -14,7 +14,9 @@ namespace tessaron
 ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& parameter_state, juce::UndoManager* undo_manager_,
                               int num_voices_, std::shared_ptr<IModSys> mod_sys_)
     : TheState::Listener (juce::String()),
-      mod_sys (std::move (mod_sys_)), undo_manager (undo_manager_), num_voices (juce::jmax (0, num_voices_))
+      mod_sys (std::move (mod_sys_)),
+      undo_manager (undo_manager_),
+      num_voices (juce::jmax (0, num_voices_))
 {
     if (mod_sys != nullptr)
         mod_sys->param_registry = this;
@@ -110,8 +112,7 @@ int ParamRegistry::get_num_host_params() const
 juce::StringArray ParamRegistry::get_param_ids_in_group (const juce::String& group) const
 {
     juce::StringArray result;
-    for_each_host_param ([&] (const juce::String& id, PluginParam& p)
-    {
+    for_each_host_param ([&] (const juce::String& id, PluginParam& p) {
         if (p.def.group == group)
             result.add (id);
     });
@@ -126,8 +127,7 @@ float ParamRegistry::get_default_value (const juce::String& id) const
 
 void ParamRegistry::reset_group (const juce::String& group)
 {
-    for_each_host_param ([&] (const juce::String&, PluginParam& p)
-    {
+    for_each_host_param ([&] (const juce::String&, PluginParam& p) {
         if (p.def.group == group)
             p.value->reset_to_default();
     });
@@ -135,8 +135,7 @@ void ParamRegistry::reset_group (const juce::String& group)
 
 void ParamRegistry::reset_params_except (const juce::StringArray& ids)
 {
-    for_each_host_param ([&] (const juce::String& id, PluginParam& p)
-    {
+    for_each_host_param ([&] (const juce::String& id, PluginParam& p) {
         if (! ids.contains (id))
             p.value->reset_to_default();
     });
@@ -180,24 +179,23 @@ void ParamRegistry::on_modulation_removed (const std::shared_ptr<PluginParam>& p
 //==============================================================================
 namespace
 {
-    template <typename Fn>
-    void walk_dyn_params (const juce::ValueTree& tree, Fn&& fn)
-    {
-        if (tree.hasType (ids::DYN_PARAM))
-            if (const auto object_id = get_object_id (tree); object_id.isNotEmpty())
-                fn (tree, object_id);
+template <typename Fn>
+void walk_dyn_params (const juce::ValueTree& tree, Fn&& fn)
+{
+    if (tree.hasType (ids::DYN_PARAM))
+        if (const auto object_id = get_object_id (tree); object_id.isNotEmpty())
+            fn (tree, object_id);
 
-        for (const auto& child : tree)
-            walk_dyn_params (child, fn);
-    }
+    for (const auto& child : tree)
+        walk_dyn_params (child, fn);
+}
 } // namespace
 
 void ParamRegistry::add_params_in (const juce::ValueTree& tree)
 {
     std::shared_ptr<KeyMap> copy;
 
-    walk_dyn_params (tree, [&] (const juce::ValueTree& node, const juce::String& object_id)
-    {
+    walk_dyn_params (tree, [&] (const juce::ValueTree& node, const juce::String& object_id) {
         if (copy == nullptr)
             copy = std::make_shared<KeyMap> (*params.load());
 
@@ -213,8 +211,7 @@ void ParamRegistry::remove_params_in (const juce::ValueTree& tree)
 {
     std::shared_ptr<KeyMap> copy;
 
-    walk_dyn_params (tree, [&] (const juce::ValueTree&, const juce::String& object_id)
-    {
+    walk_dyn_params (tree, [&] (const juce::ValueTree&, const juce::String& object_id) {
         if (copy == nullptr)
             copy = std::make_shared<KeyMap> (*params.load());
 

@@ -30,8 +30,8 @@ class ParamRegistry : public TheState::Listener
 public:
     static constexpr int refresh_interval = 32;
 
-    ParamRegistry (juce::AudioProcessorValueTreeState& parameter_state, juce::UndoManager* undo_manager,
-                   int num_voices, std::shared_ptr<IModSys> mod_sys);
+    ParamRegistry (juce::AudioProcessorValueTreeState& parameter_state, juce::UndoManager* undo_manager, int num_voices,
+                   std::shared_ptr<IModSys> mod_sys);
     ~ParamRegistry() override;
 
     ParamRegistry (const ParamRegistry&) = delete;
@@ -81,7 +81,7 @@ public:
     juce::StringArray groups;
 
 private:
-    std::shared_ptr<ParamList> audio_modulated;   // the audio thread's adopted list
+    std::shared_ptr<ParamList> audio_modulated; // the audio thread's adopted list
 
     template <typename Fn>
     void for_each_host_param (Fn&& fn) const;
@@ -92,7 +92,10 @@ private:
 class ParamLookup
 {
 public:
-    explicit ParamLookup (const ParamRegistry& r) : registry (r) {}
+    explicit ParamLookup (const ParamRegistry& r)
+        : registry (r)
+    {
+    }
 
     std::shared_ptr<PluginParam> operator() (const char* id)
     {

@@ -6,20 +6,72 @@ namespace tessaron
 {
 
 ParamSpec::ParamSpec (juce::String id_, juce::String short_name_, juce::String name_)
-    : id (std::move (id_)), short_name (std::move (short_name_)), name (std::move (name_))
+    : id (std::move (id_)),
+      short_name (std::move (short_name_)),
+      name (std::move (name_))
 {
 }
 
-ParamSpec ParamSpec::with_id (const juce::String& text) const          { auto s = *this; s.id = text; return s; }
-ParamSpec ParamSpec::with_unit (const juce::String& text) const        { auto s = *this; s.unit = text; return s; }
-ParamSpec ParamSpec::with_description (const juce::String& text) const { auto s = *this; s.description = text; return s; }
-ParamSpec ParamSpec::with_group (const juce::String& text) const       { auto s = *this; s.group = text; return s; }
-ParamSpec ParamSpec::with_extra_text (const juce::String& text) const  { auto s = *this; s.extra_text = text; return s; }
-ParamSpec ParamSpec::with_decimals (int32_t n) const                   { auto s = *this; s.decimals = n; return s; }
-ParamSpec ParamSpec::with_default (float value01) const                { auto s = *this; s.default01 = value01; return s; }
-ParamSpec ParamSpec::with_centre (float value) const                   { auto s = *this; s.centre = value; return s; }
-ParamSpec ParamSpec::not_automatable() const                           { auto s = *this; s.automatable = false; return s; }
-ParamSpec ParamSpec::not_modulatable() const                           { auto s = *this; s.modulatable = false; return s; }
+ParamSpec ParamSpec::with_id (const juce::String& text) const
+{
+    auto s = *this;
+    s.id = text;
+    return s;
+}
+ParamSpec ParamSpec::with_unit (const juce::String& text) const
+{
+    auto s = *this;
+    s.unit = text;
+    return s;
+}
+ParamSpec ParamSpec::with_description (const juce::String& text) const
+{
+    auto s = *this;
+    s.description = text;
+    return s;
+}
+ParamSpec ParamSpec::with_group (const juce::String& text) const
+{
+    auto s = *this;
+    s.group = text;
+    return s;
+}
+ParamSpec ParamSpec::with_extra_text (const juce::String& text) const
+{
+    auto s = *this;
+    s.extra_text = text;
+    return s;
+}
+ParamSpec ParamSpec::with_decimals (int32_t n) const
+{
+    auto s = *this;
+    s.decimals = n;
+    return s;
+}
+ParamSpec ParamSpec::with_default (float value01) const
+{
+    auto s = *this;
+    s.default01 = value01;
+    return s;
+}
+ParamSpec ParamSpec::with_centre (float value) const
+{
+    auto s = *this;
+    s.centre = value;
+    return s;
+}
+ParamSpec ParamSpec::not_automatable() const
+{
+    auto s = *this;
+    s.automatable = false;
+    return s;
+}
+ParamSpec ParamSpec::not_modulatable() const
+{
+    auto s = *this;
+    s.modulatable = false;
+    return s;
+}
 
 ParamSpec ParamSpec::with_range (float new_min, float new_max, float new_interval) const
 {

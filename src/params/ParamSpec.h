@@ -19,7 +19,7 @@ struct ParamSpec
     juce::String description;
     juce::String group;
     juce::String owner;
-    juce::String extra_text;   // kept in this record only; registration drops it
+    juce::String extra_text; // kept in this record only; registration drops it
     int32_t decimals = 2;
     bool modulatable = true;
     bool is_host_param = true;

@@ -10,7 +10,10 @@ namespace tessaron
 {
 
 PluginParam::PluginParam (ParamDef def_, std::shared_ptr<FloatValue> value_, int num_voices)
-    : def (std::move (def_)), value (std::move (value_)), mod_scale (def.mod_scale), offsets (num_voices),
+    : def (std::move (def_)),
+      value (std::move (value_)),
+      mod_scale (def.mod_scale),
+      offsets (num_voices),
       host (dynamic_cast<HostParameter*> (value.get()))
 {
     jassert (value != nullptr);
@@ -29,22 +32,23 @@ PluginParam::~PluginParam()
 
 namespace
 {
-    ParamDef definition_of_node (const juce::ValueTree& tree)
-    {
-        return get_param_def (tree.getProperty (ids::type_id).toString());
-    }
+ParamDef definition_of_node (const juce::ValueTree& tree)
+{
+    return get_param_def (tree.getProperty (ids::type_id).toString());
+}
 } // namespace
 
 PluginParam::PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager, int num_voices)
     : def (definition_of_node (tree)),
       value (std::make_shared<ValueTreeParameter> (tree, def.range, def.default01, undo_manager, def.short_name)),
-      mod_scale (def.mod_scale), offsets (num_voices), host (nullptr)
+      mod_scale (def.mod_scale),
+      offsets (num_voices),
+      host (nullptr)
 {
     init_real_cache();
 }
 
-std::shared_ptr<PluginParam> PluginParam::from_host_param (HostFloatParameter& parameter, int decimals,
-                                                           int num_voices)
+std::shared_ptr<PluginParam> PluginParam::from_host_param (HostFloatParameter& parameter, int decimals, int num_voices)
 {
     auto def = get_param_def (parameter.getParameterID());
     auto value = std::make_shared<HostParameter> (parameter, decimals, def.automatable, def.range);

@@ -26,8 +26,7 @@ public:
     /** A parameter of a DYN_PARAM node, defined by the node's "type_id" and keyed by its object id. */
     PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager, int num_voices);
 
-    static std::shared_ptr<PluginParam> from_host_param (HostFloatParameter& parameter, int decimals,
-                                                         int num_voices);
+    static std::shared_ptr<PluginParam> from_host_param (HostFloatParameter& parameter, int decimals, int num_voices);
 
     ~PluginParam();
 

@@ -8,34 +8,36 @@ namespace tessaron
 
 namespace
 {
-    // The state tree belongs to the message thread. A value set elsewhere is cached at once, so
-    // that readers see it, and written to the tree on the message thread, whose listeners then
-    // announce it there. The write holds the node, not the parameter, so it is safe even when
-    // the parameter is gone by then.
-    bool write_on_message_thread (CachedValue& value, float plain)
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-            return false;
+// The state tree belongs to the message thread. A value set elsewhere is cached at once, so
+// that readers see it, and written to the tree on the message thread, whose listeners then
+// announce it there. The write holds the node, not the parameter, so it is safe even when
+// the parameter is gone by then.
+bool write_on_message_thread (CachedValue& value, float plain)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
 
-        value.value = plain;
-        juce::MessageManager::callAsync ([node = value.tree, plain]() mutable
-        {
-            if ((double) node.getProperty (ids::value) != (double) plain || ! node.hasProperty (ids::value))
-                node.setProperty (ids::value, (double) plain, nullptr);
-        });
-        return true;
-    }
+    value.value = plain;
+    juce::MessageManager::callAsync ([node = value.tree, plain]() mutable {
+        if ((double) node.getProperty (ids::value) != (double) plain || ! node.hasProperty (ids::value))
+            node.setProperty (ids::value, (double) plain, nullptr);
+    });
+    return true;
+}
 
-    juce::String type_id_of (const juce::ValueTree& node)
-    {
-        return node.hasProperty (ids::type_id) ? node.getProperty (ids::type_id).toString() : juce::String ("INVALID");
-    }
+juce::String type_id_of (const juce::ValueTree& node)
+{
+    return node.hasProperty (ids::type_id) ? node.getProperty (ids::type_id).toString() : juce::String ("INVALID");
+}
 } // namespace
 
 //==============================================================================
 ValueTreeParameter::ValueTreeParameter (juce::ValueTree node_, juce::NormalisableRange<float> range_, float default01_,
                                         juce::UndoManager* undo_manager, const juce::String& label)
-    : node (node_), value (node_, undo_manager), range (range_), default01 (default01_)
+    : node (node_),
+      value (node_, undo_manager),
+      range (range_),
+      default01 (default01_)
 {
     type_id = type_id_of (node);
     object_id = get_object_id (node);
@@ -59,11 +61,26 @@ ValueTreeParameter::~ValueTreeParameter()
     node.removeListener (this);
 }
 
-float ValueTreeParameter::get_value()                  { return value.get(); }
-float ValueTreeParameter::get_default_value01()        { return default01; }
-const juce::NormalisableRange<float>& ValueTreeParameter::get_range() { return range; }
-void ValueTreeParameter::begin_gesture()               { _on_gesture_changed.emit (true); }
-void ValueTreeParameter::end_gesture()                 { _on_gesture_changed.emit (false); }
+float ValueTreeParameter::get_value()
+{
+    return value.get();
+}
+float ValueTreeParameter::get_default_value01()
+{
+    return default01;
+}
+const juce::NormalisableRange<float>& ValueTreeParameter::get_range()
+{
+    return range;
+}
+void ValueTreeParameter::begin_gesture()
+{
+    _on_gesture_changed.emit (true);
+}
+void ValueTreeParameter::end_gesture()
+{
+    _on_gesture_changed.emit (false);
+}
 
 void ValueTreeParameter::set_value01 (float v)
 {
@@ -93,7 +110,8 @@ void ValueTreeParameter::valueTreePropertyChanged (juce::ValueTree& changed, con
 
 //==============================================================================
 ModulationDepthParam::ModulationDepthParam (juce::ValueTree node_, juce::UndoManager* undo_manager, const juce::String& name)
-    : node (node_), value (node_, undo_manager)
+    : node (node_),
+      value (node_, undo_manager)
 {
     type_id = type_id_of (node);
     object_id = get_object_id (node);
@@ -110,12 +128,30 @@ ModulationDepthParam::~ModulationDepthParam()
     node.removeListener (this);
 }
 
-float ModulationDepthParam::get_value01()              { return (value.get() + 1.0f) * 0.5f; }
-float ModulationDepthParam::get_value()                { return value.get(); }
-float ModulationDepthParam::get_default_value01()      { return 0.0f; }
-const juce::NormalisableRange<float>& ModulationDepthParam::get_range() { return range; }
-void ModulationDepthParam::begin_gesture()             { _on_gesture_changed.emit (true); }
-void ModulationDepthParam::end_gesture()               { _on_gesture_changed.emit (false); }
+float ModulationDepthParam::get_value01()
+{
+    return (value.get() + 1.0f) * 0.5f;
+}
+float ModulationDepthParam::get_value()
+{
+    return value.get();
+}
+float ModulationDepthParam::get_default_value01()
+{
+    return 0.0f;
+}
+const juce::NormalisableRange<float>& ModulationDepthParam::get_range()
+{
+    return range;
+}
+void ModulationDepthParam::begin_gesture()
+{
+    _on_gesture_changed.emit (true);
+}
+void ModulationDepthParam::end_gesture()
+{
+    _on_gesture_changed.emit (false);
+}
 
 void ModulationDepthParam::set_value01 (float v)
 {

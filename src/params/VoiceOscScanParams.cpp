@@ -22,9 +22,8 @@ void define_voice_params()
 
 void define_osc_params()
 {
-    register_param (off_on ("osc_on", "OSC$ on", "ACTIVE", 1)
-                        .with_group ("OSC")
-                        .with_description ("You can switch the OSC on and off."));
+    register_param (
+        off_on ("osc_on", "OSC$ on", "ACTIVE", 1).with_group ("OSC").with_description ("You can switch the OSC on and off."));
     register_param (ParamSpec (param_ids::osc_gain, "VOICE GAIN", "Voice Gain")
                         .decibels()
                         .centered()
@@ -54,24 +53,20 @@ void define_osc_params()
                         .with_description ("Spread the tuning across unison voices."));
     register_param (continuous (param_ids::spread_pan, "Spread Pan", "S-pan", 0, 1, 0.5f, 0.2f)
                         .with_description ("Spread the panning in the stereo field across unison voices."));
-    register_param (continuous (param_ids::wt_blur, "WT Blur", "BLUR", 0, 10, 5, 0)
-                        .with_description ("Blurs the wavetable."));
+    register_param (continuous (param_ids::wt_blur, "WT Blur", "BLUR", 0, 10, 5, 0).with_description ("Blurs the wavetable."));
     register_param (continuous (param_ids::wt_contrast, "WT Contrast", "TESRON", 1, 10, 5.5f, 0)
                         .with_description ("Increases the contrast of the wavetable."));
-    register_param (off_on (param_ids::vibe_on, "VibeMode", "VIBE", 0)
-                        .with_description ("Enable or disable the VIBE mode."));
+    register_param (off_on (param_ids::vibe_on, "VibeMode", "VIBE", 0).with_description ("Enable or disable the VIBE mode."));
     register_param (choice (param_ids::vibe_mode, "VibeMode", "VIBE MODE", { "WARM", "MODERN", "CONSOLE", "DIGITAL" }, 0)
                         .with_description ("Choose the VIBE mode."));
-    register_param (continuous (param_ids::vibe_amt, "Vibe", "VIBE", 0, 1, 0.5f, 0.2f)
-                        .with_description ("The amount of the vibe."));
-    register_param (off_on (param_ids::bite_on, "Bite on", "BITE", 0)
-                        .with_description ("Try this if you are brave enough."));
-    register_param (off_on (param_ids::phat_on, "Fat on", "FAT", 0)
-                        .with_description ("Fattens the sound with nonlinear circuit emulation."));
-    register_param (off_on (param_ids::bit8_on, "8bit on", "8BIT", 0)
-                        .with_description ("Gives you sweet aliasing and Atari vibes."));
-    register_param (off_on (param_ids::o2_on, "O2 on", "O2", 0)
-                        .with_description ("Enable or disable the secondary OSC."));
+    register_param (
+        continuous (param_ids::vibe_amt, "Vibe", "VIBE", 0, 1, 0.5f, 0.2f).with_description ("The amount of the vibe."));
+    register_param (off_on (param_ids::bite_on, "Bite on", "BITE", 0).with_description ("Try this if you are brave enough."));
+    register_param (
+        off_on (param_ids::phat_on, "Fat on", "FAT", 0).with_description ("Fattens the sound with nonlinear circuit emulation."));
+    register_param (
+        off_on (param_ids::bit8_on, "8bit on", "8BIT", 0).with_description ("Gives you sweet aliasing and Atari vibes."));
+    register_param (off_on (param_ids::o2_on, "O2 on", "O2", 0).with_description ("Enable or disable the secondary OSC."));
     register_param (continuous (param_ids::o2_mix, "O1/O2 Mix", "MIX", 0, 1, 0.5f, 0.5f)
                         .centered()
                         .with_description ("The mix between the main and the secondary OSC."));
@@ -120,13 +115,13 @@ void define_osc_params()
                         .with_description ("Control speed of path playback."));
     register_param (choice (param_ids::path_poly, "Path Poly", "POLY", { "GLOBAL", "POLY" }, 1)
                         .with_group ("PATH")
-                        .with_description ("Polyphonic Playback. If on, each voice will follow it's own path. If off, each voice will follow one global path."));
+                        .with_description ("Polyphonic Playback. If on, each voice will follow it's own path. If off, each voice "
+                                           "will follow one global path."));
     register_param (continuous (param_ids::path_scale, "Path Scale", "SCALE", -1, 1, 0, 0.5f)
                         .centered()
                         .with_group ("PATH")
                         .with_description ("Change the size of the path."));
-    register_param (off_on (param_ids::path_on, "Path On", "ON/OFF", 0)
-                        .with_description ("Turn path playback on or off."));
+    register_param (off_on (param_ids::path_on, "Path On", "ON/OFF", 0).with_description ("Turn path playback on or off."));
 }
 
 void define_scan_params()
@@ -156,9 +151,8 @@ void define_scan_params()
                         .centered()
                         .with_group ("SCAN")
                         .with_description ("Flattens the scanline along horizontal or vertical axis."));
-    register_param (continuous (param_ids::rot, "Rot", "ROT", 0, 1, 0.5f, 0)
-                        .with_group ("SCAN")
-                        .with_description ("Rotates the scanline."));
+    register_param (
+        continuous (param_ids::rot, "Rot", "ROT", 0, 1, 0.5f, 0).with_group ("SCAN").with_description ("Rotates the scanline."));
     register_param (off_on (param_ids::rot_retrig, "Retrigger Rot", "RETRIG", 1)
                         .with_group ("SCAN")
                         .with_description ("When active the rotation is reset at every note on."));
@@ -216,9 +210,11 @@ void define_scan_params()
     register_param (continuous (param_ids::reduce, "Crush", "CRUSH", 0, 1, 0.9995f, 0)
                         .with_group ("SCAN")
                         .with_description ("Rasterizes the scanline."));
-    register_param (off_on (param_ids::crush_grid_mode, "Crush Grid Mode", "CURSH_GRID", 0)
-                        .with_group ("SCAN")
-                        .with_description ("This activates the GRID mode of the CRUSH paramter. When inactive the CRUSH operates in PHASE mode."));
+    register_param (
+        off_on (param_ids::crush_grid_mode, "Crush Grid Mode", "CURSH_GRID", 0)
+            .with_group ("SCAN")
+            .with_description (
+                "This activates the GRID mode of the CRUSH paramter. When inactive the CRUSH operates in PHASE mode."));
 }
 
 } // namespace tessaron

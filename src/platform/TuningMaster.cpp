@@ -7,17 +7,17 @@ namespace tessaron::platform
 
 namespace
 {
-    struct LoadedLibrary
-    {
-        juce::DynamicLibrary library;
-        TuningMasterApi api;
-    };
+struct LoadedLibrary
+{
+    juce::DynamicLibrary library;
+    TuningMasterApi api;
+};
 
-    template <typename Fn>
-    void bind (juce::DynamicLibrary& library, Fn& slot, const char* name)
-    {
-        slot = reinterpret_cast<Fn> (library.getFunction (name));
-    }
+template <typename Fn>
+void bind (juce::DynamicLibrary& library, Fn& slot, const char* name)
+{
+    slot = reinterpret_cast<Fn> (library.getFunction (name));
+}
 } // namespace
 
 juce::File TuningMasterLibrary::default_location()
@@ -58,7 +58,8 @@ std::shared_ptr<const TuningMasterApi> TuningMasterLibrary::shared()
 }
 
 //==============================================================================
-TuningClient::TuningClient (std::shared_ptr<const TuningMasterApi> master_api) : api (std::move (master_api))
+TuningClient::TuningClient (std::shared_ptr<const TuningMasterApi> master_api)
+    : api (std::move (master_api))
 {
     for (int note = 0; note < 128; ++note)
         own_table[(size_t) note].store (equal_tempered (note));

@@ -13,24 +13,27 @@ using namespace Steinberg;
 
 namespace
 {
-    bool same_iid (const TUID a, const TUID b) noexcept
-    {
-        return std::memcmp (a, b, sizeof (TUID)) == 0;
-    }
+bool same_iid (const TUID a, const TUID b) noexcept
+{
+    return std::memcmp (a, b, sizeof (TUID)) == 0;
+}
 
-    tresult answer_self (FUnknown* self, const TUID iid, const TUID own, void** obj) noexcept
+tresult answer_self (FUnknown* self, const TUID iid, const TUID own, void** obj) noexcept
+{
+    if (same_iid (iid, own) || same_iid (iid, FUnknown::iid))
     {
-        if (same_iid (iid, own) || same_iid (iid, FUnknown::iid))
-        {
-            *obj = self;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        *obj = self;
+        return kResultOk;
     }
+    *obj = nullptr;
+    return kNoInterface;
+}
 } // namespace
 
-HostBlockSplitter::HostBlockSplitter (juce::AudioProcessor& p) : processor (p) {}
+HostBlockSplitter::HostBlockSplitter (juce::AudioProcessor& p)
+    : processor (p)
+{
+}
 
 tresult HostBlockSplitter::answer_query (const TUID iid, void** obj)
 {
@@ -76,7 +79,8 @@ uint32 HostBlockSplitter::release()
     return component != nullptr ? component.load()->release() : 1;
 }
 
-tresult HostBlockSplitter::setBusArrangements (Vst::SpeakerArrangement* ins, int32 num_ins, Vst::SpeakerArrangement* outs, int32 num_outs)
+tresult HostBlockSplitter::setBusArrangements (Vst::SpeakerArrangement* ins, int32 num_ins, Vst::SpeakerArrangement* outs,
+                                               int32 num_outs)
 {
     return inner.load()->setBusArrangements (ins, num_ins, outs, num_outs);
 }
@@ -86,11 +90,26 @@ tresult HostBlockSplitter::getBusArrangement (Vst::BusDirection dir, int32 index
     return inner.load()->getBusArrangement (dir, index, arrangement);
 }
 
-tresult HostBlockSplitter::canProcessSampleSize (int32 size) { return inner.load()->canProcessSampleSize (size); }
-uint32 HostBlockSplitter::getLatencySamples() { return inner.load()->getLatencySamples(); }
-tresult HostBlockSplitter::setupProcessing (Vst::ProcessSetup& setup) { return inner.load()->setupProcessing (setup); }
-tresult HostBlockSplitter::setProcessing (TBool state) { return inner.load()->setProcessing (state); }
-uint32 HostBlockSplitter::getTailSamples() { return inner.load()->getTailSamples(); }
+tresult HostBlockSplitter::canProcessSampleSize (int32 size)
+{
+    return inner.load()->canProcessSampleSize (size);
+}
+uint32 HostBlockSplitter::getLatencySamples()
+{
+    return inner.load()->getLatencySamples();
+}
+tresult HostBlockSplitter::setupProcessing (Vst::ProcessSetup& setup)
+{
+    return inner.load()->setupProcessing (setup);
+}
+tresult HostBlockSplitter::setProcessing (TBool state)
+{
+    return inner.load()->setProcessing (state);
+}
+uint32 HostBlockSplitter::getTailSamples()
+{
+    return inner.load()->getTailSamples();
+}
 
 tresult HostBlockSplitter::process (Vst::ProcessData& data)
 {
@@ -108,7 +127,8 @@ tresult HostBlockSplitter::process (Vst::ProcessData& data)
 tresult HostBlockSplitter::process_in_pieces (Vst::ProcessData& data, int limit)
 {
     const int total = data.numSamples;
-    const bool in_range = data.numInputs >= 0 && data.numInputs <= max_buses && data.numOutputs >= 0 && data.numOutputs <= max_buses;
+    const bool in_range = data.numInputs >= 0 && data.numInputs <= max_buses && data.numOutputs >= 0
+                       && data.numOutputs <= max_buses;
     int channels_in = 0, channels_out = 0;
     for (int b = 0; in_range && b < data.numInputs; ++b)
         channels_in += std::max (0, (int) data.inputs[b].numChannels);
@@ -141,8 +161,7 @@ tresult HostBlockSplitter::process_in_pieces (Vst::ProcessData& data, int limit)
 
         // The same channels from the piece's first sample on.
         const auto place = [&] (Vst::AudioBusBuffers* source, int buses, std::array<Vst::AudioBusBuffers, max_buses>& bus_copies,
-                                std::array<void*, max_channels>& pointers) -> Vst::AudioBusBuffers*
-        {
+                                std::array<void*, max_channels>& pointers) -> Vst::AudioBusBuffers* {
             if (source == nullptr)
                 return nullptr;
             int used = 0;
@@ -155,7 +174,8 @@ tresult HostBlockSplitter::process_in_pieces (Vst::ProcessData& data, int limit)
                     continue;
                 void** moved = pointers.data() + used;
                 for (int c = 0; c < source[b].numChannels; ++c)
-                    moved[c] = channels[c] != nullptr ? static_cast<char*> (channels[c]) + (size_t) start * sample_bytes : nullptr;
+                    moved[c] = channels[c] != nullptr ? static_cast<char*> (channels[c]) + (size_t) start * sample_bytes
+                                                      : nullptr;
                 used += source[b].numChannels;
                 if (doubles)
                     bus_copies[(size_t) b].channelBuffers64 = reinterpret_cast<Vst::Sample64**> (moved);
@@ -237,7 +257,8 @@ Vst::ProcessContext HostBlockSplitter::advanced (const Vst::ProcessContext& c, i
         // A loop the position runs past starts again: the position goes back by whole loops, in
         // quarters and in samples (the continuous time runs on).
         const double loop = c.cycleEndMusic - c.cycleStartMusic;
-        if (loops (c) && c.projectTimeMusic < c.cycleEndMusic && r.projectTimeMusic >= c.cycleEndMusic && quarters_per_sample > 0.0)
+        if (loops (c) && c.projectTimeMusic < c.cycleEndMusic && r.projectTimeMusic >= c.cycleEndMusic
+            && quarters_per_sample > 0.0)
         {
             const double wrapped = c.cycleStartMusic + std::fmod (r.projectTimeMusic - c.cycleEndMusic, loop);
             r.projectTimeSamples -= (Vst::TSamples) std::llround ((r.projectTimeMusic - wrapped) / quarters_per_sample);
@@ -245,8 +266,8 @@ Vst::ProcessContext HostBlockSplitter::advanced (const Vst::ProcessContext& c, i
         }
 
         // The last bar's start moves by whole bars as the position passes them, either way.
-        if ((c.state & Ctx::kBarPositionValid) != 0 && (c.state & Ctx::kTimeSigValid) != 0
-            && c.timeSigNumerator > 0 && c.timeSigDenominator > 0)
+        if ((c.state & Ctx::kBarPositionValid) != 0 && (c.state & Ctx::kTimeSigValid) != 0 && c.timeSigNumerator > 0
+            && c.timeSigDenominator > 0)
         {
             const double bar = 4.0 * c.timeSigNumerator / c.timeSigDenominator;
             const double bars = std::floor ((r.projectTimeMusic - c.barPositionMusic) / bar + 1.0e-9);
@@ -260,8 +281,8 @@ Vst::ProcessContext HostBlockSplitter::advanced (const Vst::ProcessContext& c, i
 int HostBlockSplitter::samples_to_loop_end (const Vst::ProcessContext& c) noexcept
 {
     using Ctx = Vst::ProcessContext;
-    if (! loops (c) || (c.state & Ctx::kProjectTimeMusicValid) == 0 || (c.state & Ctx::kTempoValid) == 0
-        || c.sampleRate <= 0.0 || c.tempo <= 0.0 || c.projectTimeMusic >= c.cycleEndMusic)
+    if (! loops (c) || (c.state & Ctx::kProjectTimeMusicValid) == 0 || (c.state & Ctx::kTempoValid) == 0 || c.sampleRate <= 0.0
+        || c.tempo <= 0.0 || c.projectTimeMusic >= c.cycleEndMusic)
         return 0;
     const double samples = (c.cycleEndMusic - c.projectTimeMusic) * 60.0 / c.tempo * c.sampleRate;
     // The first sample at or past the loop's end; a piece of at least one sample.
@@ -355,7 +376,8 @@ tresult HostBlockSplitter::QueueSlice::getPoint (int32 index, int32& offset, Vst
 
 //==================================================================================================
 
-void HostBlockSplitter::ChangesSlice::set (Vst::IParameterChanges* source_, int start_, int end_, bool first_, bool last_) noexcept
+void HostBlockSplitter::ChangesSlice::set (Vst::IParameterChanges* source_, int start_, int end_, bool first_,
+                                           bool last_) noexcept
 {
     source = source_;
     start = start_;

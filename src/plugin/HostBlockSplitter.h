@@ -36,7 +36,8 @@ public:
     Steinberg::uint32 PLUGIN_API release() override;
 
     Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 num_ins,
-                                                      Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 num_outs) override;
+                                                      Steinberg::Vst::SpeakerArrangement* outputs,
+                                                      Steinberg::int32 num_outs) override;
     Steinberg::tresult PLUGIN_API getBusArrangement (Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
                                                      Steinberg::Vst::SpeakerArrangement& arrangement) override;
     Steinberg::tresult PLUGIN_API canProcessSampleSize (Steinberg::int32 symbolic_sample_size) override;
@@ -82,15 +83,20 @@ private:
     class QueueSlice final : public Steinberg::Vst::IParamValueQueue
     {
     public:
-        void set (Steinberg::Vst::IParamValueQueue* source, Steinberg::int32 first_point, Steinberg::int32 count, int start) noexcept;
+        void set (Steinberg::Vst::IParamValueQueue* source, Steinberg::int32 first_point, Steinberg::int32 count,
+                  int start) noexcept;
 
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override;
         Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
         Steinberg::Vst::ParamID PLUGIN_API getParameterId() override;
         Steinberg::int32 PLUGIN_API getPointCount() override { return count; }
-        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value) override;
-        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override { return Steinberg::kResultFalse; }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
+                                                Steinberg::Vst::ParamValue& value) override;
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
+        {
+            return Steinberg::kResultFalse;
+        }
 
     private:
         Steinberg::Vst::IParamValueQueue* source = nullptr;
@@ -110,11 +116,15 @@ private:
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
         Steinberg::int32 PLUGIN_API getParameterCount() override { return count; }
         Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
-        Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override { return nullptr; }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override
+        {
+            return nullptr;
+        }
 
     private:
         /** The range of the queue's points inside the piece; false when there is none. */
-        bool points_inside (Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32& first_point, Steinberg::int32& n) const noexcept;
+        bool points_inside (Steinberg::Vst::IParamValueQueue& queue, Steinberg::int32& first_point,
+                            Steinberg::int32& n) const noexcept;
 
         Steinberg::Vst::IParameterChanges* source = nullptr;
         int start = 0, end = 0;

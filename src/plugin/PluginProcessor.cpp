@@ -267,8 +267,7 @@ void PluginProcessor::report_latency_from_timer()
     if (_latency_samples.load() == reported_latency)
         return;
 
-    auto report = [this]
-    {
+    auto report = [this] {
         const juce::ScopedLock held (latency_report_lock);
         report_latency();
         log_static ("Report latency _latency_samples.get_value()=" + juce::String (_latency_samples.load()));
@@ -277,8 +276,10 @@ void PluginProcessor::report_latency_from_timer()
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         report();
     else
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), report]
-                                         { if (weak != nullptr) report(); });
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), report] {
+            if (weak != nullptr)
+                report();
+        });
 }
 
 void PluginProcessor::timerCallback()

@@ -23,7 +23,7 @@ class PluginProcessor;
 
 /** Makes the editor of an instance. The interface, which lies above this layer, installs it when
     it is linked in; a binary without the interface has no editor. */
-using EditorFactory = std::function<juce::AudioProcessorEditor* (PluginProcessor&)>;
+using EditorFactory = std::function<juce::AudioProcessorEditor*(PluginProcessor&)>;
 EditorFactory& editor_factory();
 
 /** The generic frame every host instance meets: buses, logging identity, settings, undo manager,
@@ -72,7 +72,10 @@ public:
     void timerCallback() override;
 
     // The host meets the audio interface through the block splitter (HostBlockSplitter.h).
-    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override { return block_splitter.answer_query (iid, obj); }
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override
+    {
+        return block_splitter.answer_query (iid, obj);
+    }
 
     virtual juce::AudioProcessorEditor* create_ui() = 0;
     virtual std::shared_ptr<Model> get_model() = 0;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #if ! (defined(__SSE2__) || defined(_M_X64))
- #error "the signal processing of this build needs SSE2"
+#error "the signal processing of this build needs SSE2"
 #endif
 #include <emmintrin.h>
 
@@ -14,86 +14,104 @@ namespace tessaron
 
 namespace
 {
-    struct Floats
+struct Floats
+{
+    float v[4];
+};
+
+struct Ints
+{
+    int v[4];
+};
+
+Floats lanes (__m128 x)
+{
+    Floats f;
+    _mm_storeu_ps (f.v, x);
+    return f;
+}
+
+Ints lanes (__m128i x)
+{
+    Ints i;
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (i.v), x);
+    return i;
+}
+
+__m128 vec (float a, float b, float c, float d)
+{
+    return _mm_setr_ps (a, b, c, d);
+}
+
+bool equal (__m128 x, float a, float b, float c, float d)
+{
+    const auto f = lanes (x);
+    return f.v[0] == a && f.v[1] == b && f.v[2] == c && f.v[3] == d;
+}
+
+bool equal (__m128i x, int a, int b, int c, int d)
+{
+    const auto i = lanes (x);
+    return i.v[0] == a && i.v[1] == b && i.v[2] == c && i.v[3] == d;
+}
+
+// The select of the vector code: the value where the comparison holds, else 0.
+__m128 iff (__m128 mask, __m128 value)
+{
+    return _mm_and_ps (mask, value);
+}
+
+__m128 vabs (__m128 x)
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+}
+__m128 vneg (__m128 x)
+{
+    return _mm_xor_ps (_mm_set1_ps (-0.0f), x);
+}
+__m128 vtrunc (__m128 x)
+{
+    return _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
+}
+__m128 vlimit (__m128 x, float low, float high)
+{
+    return _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (low)), _mm_set1_ps (high));
+}
+
+// Hann window over -1..1 (1 in the middle, 0 at both ends) as a rational approximation.
+__m128 fast_hann_pm1 (__m128 x)
+{
+    const auto one = _mm_set1_ps (1.0f);
+    const auto x2 = _mm_mul_ps (x, x);
+    const auto numerator = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x2, _mm_set1_ps (2.0f)), x2), one);
+    const auto denominator = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.41894633f), x2), one);
+    return _mm_div_ps (numerator, denominator);
+}
+
+float largest_hann_error()
+{
+    float largest = 0.0f;
+    for (int i = 0; i < 200; i += 4)
     {
-        float v[4];
-    };
+        float xs[4];
+        for (int k = 0; k < 4; ++k)
+            xs[k] = -1.0f + 0.01f * static_cast<float> (i + k);
 
-    struct Ints
-    {
-        int v[4];
-    };
-
-    Floats lanes (__m128 x)
-    {
-        Floats f;
-        _mm_storeu_ps (f.v, x);
-        return f;
-    }
-
-    Ints lanes (__m128i x)
-    {
-        Ints i;
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (i.v), x);
-        return i;
-    }
-
-    __m128 vec (float a, float b, float c, float d) { return _mm_setr_ps (a, b, c, d); }
-
-    bool equal (__m128 x, float a, float b, float c, float d)
-    {
-        const auto f = lanes (x);
-        return f.v[0] == a && f.v[1] == b && f.v[2] == c && f.v[3] == d;
-    }
-
-    bool equal (__m128i x, int a, int b, int c, int d)
-    {
-        const auto i = lanes (x);
-        return i.v[0] == a && i.v[1] == b && i.v[2] == c && i.v[3] == d;
-    }
-
-    // The select of the vector code: the value where the comparison holds, else 0.
-    __m128 iff (__m128 mask, __m128 value) { return _mm_and_ps (mask, value); }
-
-    __m128 vabs (__m128 x) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
-    __m128 vneg (__m128 x) { return _mm_xor_ps (_mm_set1_ps (-0.0f), x); }
-    __m128 vtrunc (__m128 x) { return _mm_cvtepi32_ps (_mm_cvttps_epi32 (x)); }
-    __m128 vlimit (__m128 x, float low, float high) { return _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (low)), _mm_set1_ps (high)); }
-
-    // Hann window over -1..1 (1 in the middle, 0 at both ends) as a rational approximation.
-    __m128 fast_hann_pm1 (__m128 x)
-    {
-        const auto one = _mm_set1_ps (1.0f);
-        const auto x2 = _mm_mul_ps (x, x);
-        const auto numerator = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x2, _mm_set1_ps (2.0f)), x2), one);
-        const auto denominator = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.41894633f), x2), one);
-        return _mm_div_ps (numerator, denominator);
-    }
-
-    float largest_hann_error()
-    {
-        float largest = 0.0f;
-        for (int i = 0; i < 200; i += 4)
+        const auto got = lanes (fast_hann_pm1 (_mm_loadu_ps (xs)));
+        for (int k = 0; k < 4; ++k)
         {
-            float xs[4];
-            for (int k = 0; k < 4; ++k)
-                xs[k] = -1.0f + 0.01f * static_cast<float> (i + k);
-
-            const auto got = lanes (fast_hann_pm1 (_mm_loadu_ps (xs)));
-            for (int k = 0; k < 4; ++k)
-            {
-                const double c = std::cos (xs[k] * juce::MathConstants<double>::pi * 0.5);
-                largest = std::max (largest, static_cast<float> (std::abs (got.v[k] - c * c)));
-            }
+            const double c = std::cos (xs[k] * juce::MathConstants<double>::pi * 0.5);
+            largest = std::max (largest, static_cast<float> (std::abs (got.v[k] - c * c)));
         }
-        return largest;
     }
+    return largest;
+}
 
-    SimdSelfTest& process_self_test()
-    {
-        static SimdSelfTest test;
-        return test;
-    }
+SimdSelfTest& process_self_test()
+{
+    static SimdSelfTest test;
+    return test;
+}
 } // namespace
 
 bool SimdSelfTest::test_failed()
@@ -183,8 +201,17 @@ int SimdSelfTest::checks_performed() const
 }
 
 //==============================================================================
-bool simd_test_failed()                                      { return process_self_test().test_failed(); }
-void run_simd_self_test()                                    { process_self_test().test_failed(); }
-int simd_checks_performed()                                  { return process_self_test().checks_performed(); }
+bool simd_test_failed()
+{
+    return process_self_test().test_failed();
+}
+void run_simd_self_test()
+{
+    process_self_test().test_failed();
+}
+int simd_checks_performed()
+{
+    return process_self_test().checks_performed();
+}
 
 } // namespace tessaron

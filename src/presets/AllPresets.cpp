@@ -5,7 +5,8 @@
 namespace tessaron
 {
 
-AllPresets::AllPresets (const std::atomic<bool>* closing_flag_, int pause_ms) : closing_flag (closing_flag_)
+AllPresets::AllPresets (const std::atomic<bool>* closing_flag_, int pause_ms)
+    : closing_flag (closing_flag_)
 {
     start_observing (pause_ms);
 }
@@ -31,8 +32,7 @@ void AllPresets::start_observing (int pause_ms)
     observer->_on_file_added.connect (this, [this] (juce::File f) { changed_in_pass = take (f) || changed_in_pass; });
     observer->_on_file_changed.connect (this, [this] (juce::File f) { changed_in_pass = take (f) || changed_in_pass; });
     observer->_on_file_removed.connect (this, [this] (juce::File f) { changed_in_pass = drop (f) || changed_in_pass; });
-    observer->_on_pass_end.connect (this, [this]
-    {
+    observer->_on_pass_end.connect (this, [this] {
         if (std::exchange (changed_in_pass, false))
             on_change.emit();
     });
@@ -47,9 +47,9 @@ void AllPresets::scan_all()
         if (! root.folder.isDirectory())
             continue;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (root.folder, true, "*",
-                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                                                juce::File::FollowSymlinks::noCycles))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (root.folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                            juce::File::FollowSymlinks::noCycles))
         {
             const auto file = entry.getFile();
 

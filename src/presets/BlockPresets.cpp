@@ -13,57 +13,57 @@ namespace tessaron
 
 namespace
 {
-    juce::String detail (const juce::String& name, const juce::var& value)
-    {
-        return to_string_concat (name, "=", debug_string_of_var (value));
-    }
+juce::String detail (const juce::String& name, const juce::var& value)
+{
+    return to_string_concat (name, "=", debug_string_of_var (value));
+}
 
-    /** True when brackets outside strings nest deeper than the limit. */
-    bool json_nesting_exceeds (const juce::String& text, int limit)
-    {
-        int depth = 0;
-        bool in_string = false;
+/** True when brackets outside strings nest deeper than the limit. */
+bool json_nesting_exceeds (const juce::String& text, int limit)
+{
+    int depth = 0;
+    bool in_string = false;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (in_string)
         {
-            const auto c = *p;
-
-            if (in_string)
+            if (c == '\\')
             {
-                if (c == '\\')
-                {
-                    ++p;
-                    if (p.isEmpty())
-                        break;
-                }
-                else if (c == '"')
-                {
-                    in_string = false;
-                }
+                ++p;
+                if (p.isEmpty())
+                    break;
             }
             else if (c == '"')
             {
-                in_string = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > limit)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
+                in_string = false;
             }
         }
-
-        return false;
+        else if (c == '"')
+        {
+            in_string = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
     }
 
-    juce::String detail_text (const juce::String& name, const juce::String& value)
-    {
-        return to_string_concat (name, "=", value);
-    }
+    return false;
 }
+
+juce::String detail_text (const juce::String& name, const juce::String& value)
+{
+    return to_string_concat (name, "=", value);
+}
+} // namespace
 
 //==============================================================================
 juce::StringArray BlockPresetList::valid_names() const
@@ -126,8 +126,14 @@ BlockPresets::BlockPresets (juce::String block_type_id)
     load();
 }
 
-juce::File BlockPresets::get_user_file() const { return get_user_block_presets_file (_block_tid); }
-juce::File BlockPresets::get_factory_file() const { return get_factory_block_presets_file (_block_tid); }
+juce::File BlockPresets::get_user_file() const
+{
+    return get_user_block_presets_file (_block_tid);
+}
+juce::File BlockPresets::get_factory_file() const
+{
+    return get_factory_block_presets_file (_block_tid);
+}
 
 void BlockPresets::load()
 {
@@ -154,15 +160,16 @@ bool BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& 
 
     if (! read_whole_text (file, text))
     {
-        log_static_error (to_string ("Cant read block presets as file cannot be read", detail_text ("file", file.getFullPathName())));
+        log_static_error (
+            to_string ("Cant read block presets as file cannot be read", detail_text ("file", file.getFullPathName())));
         return false;
     }
 
     // The parser descends once per open bracket: a deep enough nest would exhaust the stack.
     if (json_nesting_exceeds (text, max_nesting))
     {
-        log_static_error (to_string ("Cant read block presets as content is nested too deeply",
-                                     detail_text ("file", file.getFullPathName())));
+        log_static_error (
+            to_string ("Cant read block presets as content is nested too deeply", detail_text ("file", file.getFullPathName())));
         return false;
     }
 
@@ -234,7 +241,8 @@ bool BlockPresets::save_user_block_presets() const
     const bool written = replace_file_atomically (user, text).isEmpty();
 
     if (! written)
-        log_static_error (to_string ("Cant save user presets as file could not be written", detail_text ("_block_tid", _block_tid),
+        log_static_error (to_string ("Cant save user presets as file could not be written",
+                                     detail_text ("_block_tid", _block_tid),
                                      detail_text ("user.getFullPathName()", user.getFullPathName())));
 
     return written;
@@ -255,14 +263,13 @@ bool BlockPresets::add_user_preset (const BlockPreset& preset)
 
     // Read, merge and write in one step: what another instance saved meanwhile stays, and a file
     // that does not read cleanly is never replaced by what this one holds.
-    const bool locked = with_file_lock (user, [&]
-    {
+    const bool locked = with_file_lock (user, [&] {
         BlockPresetList on_disk;
 
         if (! read_block_presets (user, on_disk))
         {
             last_error = "Can't save the module preset " + preset._preset_name + " - the file " + user.getFullPathName()
-                         + " could not be read. Repair or remove it first.";
+                       + " could not be read. Repair or remove it first.";
             return;
         }
 
@@ -280,7 +287,7 @@ bool BlockPresets::add_user_preset (const BlockPreset& preset)
 
     if (! locked)
         last_error = "Can't save the module preset " + preset._preset_name + " - the file " + user.getFullPathName()
-                     + " is in use.";
+                   + " is in use.";
 
     // The caller reports last_error; the reason in detail was logged where it arose.
     return saved;

@@ -5,23 +5,23 @@ namespace tessaron
 
 namespace
 {
-    juce::int64 time_of (const juce::File& f)
-    {
-        return f.getLastModificationTime().toMilliseconds();
-    }
+juce::int64 time_of (const juce::File& f)
+{
+    return f.getLastModificationTime().toMilliseconds();
+}
 
-    // Every non-hidden file and folder below the folder; links that lead back into a folder
-    // already on the way are not walked again.
-    juce::RangedDirectoryIterator walk (const juce::File& folder)
-    {
-        return juce::RangedDirectoryIterator (folder, true, "*",
-                                              juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                              juce::File::FollowSymlinks::noCycles);
-    }
+// Every non-hidden file and folder below the folder; links that lead back into a folder
+// already on the way are not walked again.
+juce::RangedDirectoryIterator walk (const juce::File& folder)
+{
+    return juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                          juce::File::FollowSymlinks::noCycles);
+}
 } // namespace
 
 FileObserver::FileObserver (juce::File file_, int interval_ms)
-    : file (std::move (file_)), last_time (modification_time (file))
+    : file (std::move (file_)),
+      last_time (modification_time (file))
 {
     startTimer (juce::jmax (1, interval_ms));
 }
@@ -48,7 +48,9 @@ void FileObserver::timerCallback()
 
 //==============================================================================
 FolderObserver::FolderObserver (const std::atomic<bool>* closing_flag_, int pause_ms_)
-    : juce::Thread ("folder observer"), closing_flag (closing_flag_), pause_ms (juce::jmax (0, pause_ms_))
+    : juce::Thread ("folder observer"),
+      closing_flag (closing_flag_),
+      pause_ms (juce::jmax (0, pause_ms_))
 {
     startThread();
 }
@@ -154,8 +156,7 @@ void FolderObserver::scan()
             return;
     }
 
-    const auto emit_all = [&] (Signal<juce::File>& signal, const juce::Array<juce::File>& paths)
-    {
+    const auto emit_all = [&] (Signal<juce::File>& signal, const juce::Array<juce::File>& paths) {
         for (const auto& path : paths)
         {
             if (stop())

@@ -35,7 +35,7 @@ struct PackLimits
 struct PackInstall
 {
     juce::String error;
-    juce::StringArray kept;   // "old name -> kept name", relative to the pack's folder
+    juce::StringArray kept; // "old name -> kept name", relative to the pack's folder
 
     bool ok() const { return error.isEmpty(); }
     /** The line for the user on success: the installation, and what was kept. */
@@ -79,7 +79,6 @@ juce::String install_pack (const juce::File& file, const PackLimits& limits = {}
     does not install is logged and kept. False when the folder cannot be read or the work ran
     longer than the budget (checked after each file, and while an entry unpacks). The clock is
     for tests. */
-bool autoinstall_packs (juce::int64 budget_ms = autoinstall_budget_ms,
-                        const std::function<juce::int64()>& now_ms = {});
+bool autoinstall_packs (juce::int64 budget_ms = autoinstall_budget_ms, const std::function<juce::int64()>& now_ms = {});
 
 } // namespace tessaron

@@ -10,80 +10,80 @@ namespace tessaron
 
 namespace
 {
-    using KeySet = std::unordered_set<juce::String>;
+using KeySet = std::unordered_set<juce::String>;
 
-    KeySet key_set (const juce::StringArray& keys)
-    {
-        return KeySet (keys.begin(), keys.end());
-    }
+KeySet key_set (const juce::StringArray& keys)
+{
+    return KeySet (keys.begin(), keys.end());
+}
 
-    int compare_natural (const juce::String& a, const juce::String& b)
-    {
-        return a.compareNatural (b, false);
-    }
+int compare_natural (const juce::String& a, const juce::String& b)
+{
+    return a.compareNatural (b, false);
+}
 
-    /** A bottom-up merge sort. The natural comparison of names is not a strict weak order for
+/** A bottom-up merge sort. The natural comparison of names is not a strict weak order for
         every set of names, and with such a comparison the standard sorts may run past the ends of
         the range; this one only ever copies whole entries between two buffers. */
-    template <typename Less>
-    void merge_sort (juce::Array<PresetInfo>& list, Less less)
+template <typename Less>
+void merge_sort (juce::Array<PresetInfo>& list, Less less)
+{
+    const int n = list.size();
+
+    if (n < 2)
+        return;
+
+    std::vector<PresetInfo> entries (list.begin(), list.end());
+    std::vector<PresetInfo> buffer (entries.size());
+
+    for (int width = 1; width < n; width *= 2)
     {
-        const int n = list.size();
-
-        if (n < 2)
-            return;
-
-        std::vector<PresetInfo> entries (list.begin(), list.end());
-        std::vector<PresetInfo> buffer (entries.size());
-
-        for (int width = 1; width < n; width *= 2)
+        for (int left = 0; left < n; left += 2 * width)
         {
-            for (int left = 0; left < n; left += 2 * width)
-            {
-                const int mid = juce::jmin (left + width, n);
-                const int right = juce::jmin (left + 2 * width, n);
-                int i = left, j = mid, k = left;
+            const int mid = juce::jmin (left + width, n);
+            const int right = juce::jmin (left + 2 * width, n);
+            int i = left, j = mid, k = left;
 
-                while (i < mid && j < right)
-                    buffer[(size_t) k++] = less (entries[(size_t) j], entries[(size_t) i]) ? entries[(size_t) j++] : entries[(size_t) i++];
-                while (i < mid)
-                    buffer[(size_t) k++] = entries[(size_t) i++];
-                while (j < right)
-                    buffer[(size_t) k++] = entries[(size_t) j++];
-            }
-
-            entries.swap (buffer);
+            while (i < mid && j < right)
+                buffer[(size_t) k++] = less (entries[(size_t) j], entries[(size_t) i]) ? entries[(size_t) j++]
+                                                                                       : entries[(size_t) i++];
+            while (i < mid)
+                buffer[(size_t) k++] = entries[(size_t) i++];
+            while (j < right)
+                buffer[(size_t) k++] = entries[(size_t) j++];
         }
 
-        for (int i = 0; i < n; ++i)
-            list.getReference (i) = std::move (entries[(size_t) i]);
+        entries.swap (buffer);
     }
 
-    bool compare_with (const PresetSorter& sorter, const PresetInfo& a, const PresetInfo& b,
-                       const std::function<bool (const PresetInfo&)>& is_favourite)
+    for (int i = 0; i < n; ++i)
+        list.getReference (i) = std::move (entries[(size_t) i]);
+}
+
+bool compare_with (const PresetSorter& sorter, const PresetInfo& a, const PresetInfo& b,
+                   const std::function<bool (const PresetInfo&)>& is_favourite)
+{
+    if (sorter.by_favourites)
     {
-        if (sorter.by_favourites)
-        {
-            const bool fa = is_favourite (a), fb = is_favourite (b);
+        const bool fa = is_favourite (a), fb = is_favourite (b);
 
-            if (fa != fb)
-                return fa;
-        }
-
-        const auto by = [&] (bool enabled, const juce::String& x, const juce::String& y, int& c)
-        {
-            c = enabled ? compare_natural (x, y) : 0;
-            return c != 0;
-        };
-
-        int c = 0;
-
-        if (by (sorter.by_pack, a->pack, b->pack, c) || by (sorter.by_subfolder, a->subdir, b->subdir, c)
-            || by (sorter.by_author, a->author, b->author, c) || by (sorter.by_name, a->name, b->name, c))
-            return c < 0;
-
-        return false;
+        if (fa != fb)
+            return fa;
     }
+
+    const auto by = [&] (bool enabled, const juce::String& x, const juce::String& y, int& c) {
+        c = enabled ? compare_natural (x, y) : 0;
+        return c != 0;
+    };
+
+    int c = 0;
+
+    if (by (sorter.by_pack, a->pack, b->pack, c) || by (sorter.by_subfolder, a->subdir, b->subdir, c)
+        || by (sorter.by_author, a->author, b->author, c) || by (sorter.by_name, a->name, b->name, c))
+        return c < 0;
+
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -98,8 +98,7 @@ void PresetSearch::apply (const juce::Array<PresetInfo>& input)
     juce::Array<PresetInfo> found;
 
     const auto in = [this] (const juce::String& field) { return field.containsIgnoreCase (text); };
-    const auto in_any_tag = [&in] (const juce::StringArray& tags)
-    {
+    const auto in_any_tag = [&in] (const juce::StringArray& tags) {
         for (const auto& tag : tags)
             if (in (tag))
                 return true;
@@ -165,21 +164,18 @@ void PresetSorter::sort (juce::Array<PresetInfo>& list)
 
     // The favourites' keys looked up through a hash set: one lookup per comparison side.
     const auto faved = favourites != nullptr ? key_set (favourites->keys) : KeySet();
-    const std::function<bool (const PresetInfo&)> is_favourite = [&faved] (const PresetInfo& p)
-    {
+    const std::function<bool (const PresetInfo&)> is_favourite = [&faved] (const PresetInfo& p) {
         return faved.count (p->location_key) > 0;
     };
 
-    merge_sort (list, [this, &is_favourite] (const PresetInfo& a, const PresetInfo& b)
-    {
+    merge_sort (list, [this, &is_favourite] (const PresetInfo& a, const PresetInfo& b) {
         return compare_with (*this, a, b, is_favourite);
     });
 }
 
 bool PresetSorter::compare (const PresetInfo& a, const PresetInfo& b) const
 {
-    return compare_with (*this, a, b, [this] (const PresetInfo& p)
-    {
+    return compare_with (*this, a, b, [this] (const PresetInfo& p) {
         return favourites != nullptr && favourites->contains_key (p->location_key);
     });
 }

@@ -64,8 +64,7 @@ class PresetBrowser : public Receiver
 {
 public:
     PresetBrowser (std::shared_ptr<PresetCollection> favourites, std::shared_ptr<PresetCollectionGroup> group,
-                   const std::atomic<bool>* closing_flag, int slot_count,
-                   int pause_ms = FolderObserver::default_pause_ms);
+                   const std::atomic<bool>* closing_flag, int slot_count, int pause_ms = FolderObserver::default_pause_ms);
     ~PresetBrowser() override;
 
     /** Rebuilds the shown list; returns what the emission of on_list_changed returned. */

@@ -10,7 +10,8 @@ namespace tessaron
 {
 
 PresetCollection::PresetCollection (const juce::String& name_)
-    : file (get_collections_dir().getChildFile (name_ + ".txt")), name (name_)
+    : file (get_collections_dir().getChildFile (name_ + ".txt")),
+      name (name_)
 {
 }
 
@@ -33,7 +34,7 @@ bool PresetCollection::reload()
     juce::String text;
 
     if (! read_whole_text (file, text))
-        return true;   // keeps the keys: an unreadable file is no reason to forget them
+        return true; // keeps the keys: an unreadable file is no reason to forget them
 
     keys.clear();
     keys.addLines (text);
@@ -65,8 +66,7 @@ juce::String PresetCollection::merge_pending()
 {
     juce::String error;
 
-    const auto apply = [this] (juce::StringArray& list)
-    {
+    const auto apply = [this] (juce::StringArray& list) {
         for (const auto& [key, member] : pending)
         {
             if (member)
@@ -76,8 +76,7 @@ juce::String PresetCollection::merge_pending()
         }
     };
 
-    const bool locked = with_file_lock (file, [&]
-    {
+    const bool locked = with_file_lock (file, [&] {
         juce::String text;
 
         if (! read_whole_text (file, text))

@@ -12,11 +12,14 @@ namespace tessaron
 
 namespace
 {
-    // The author a preset carries when its instrument state names none.
-    constexpr const char* unknown_author = "UNKNOWN HEROINE";
+// The author a preset carries when its instrument state names none.
+constexpr const char* unknown_author = "UNKNOWN HEROINE";
 } // namespace
 
-PresetInfo::PresetInfo() : info (std::make_shared<const Info>()) {}
+PresetInfo::PresetInfo()
+    : info (std::make_shared<const Info>())
+{
+}
 
 const juce::String& no_subdirs_text()
 {
@@ -66,7 +69,8 @@ PresetInfo read_preset_info (const juce::File& file)
     juce::StringArray tags;
     juce::String author, notes;
 
-    const auto full = read_header_properties (file, { ids::Q_TAGS.toString(), ids::Q_NOTES.toString(), ids::Q_AUTHOR.toString() });
+    const auto full = read_header_properties (file,
+                                              { ids::Q_TAGS.toString(), ids::Q_NOTES.toString(), ids::Q_AUTHOR.toString() });
     const auto brief = full.empty() ? read_header_properties (file, { ids::Q_TAGS.toString(), ids::Q_AUTHOR.toString() })
                                     : PropertyMap();
 
@@ -203,8 +207,7 @@ juce::String preset_display_text (const PresetInfo& info)
 
 bool is_preset_file (const juce::File& file)
 {
-    return file != juce::File() && file.existsAsFile()
-        && preset_file_extensions().contains (file.getFileExtension(), false);
+    return file != juce::File() && file.existsAsFile() && preset_file_extensions().contains (file.getFileExtension(), false);
 }
 
 bool is_preset_drop (const juce::StringArray& paths)

@@ -25,7 +25,10 @@ struct PresetInfo
     };
 
     PresetInfo();
-    explicit PresetInfo (std::shared_ptr<const Info> info_) : info (std::move (info_)) {}
+    explicit PresetInfo (std::shared_ptr<const Info> info_)
+        : info (std::move (info_))
+    {
+    }
 
     const Info& operator*() const noexcept { return *info; }
     const Info* operator->() const noexcept { return info.get(); }
@@ -50,8 +53,8 @@ struct PresetLocation
     juce::String name;
 };
 
-const juce::String& no_subdirs_text();   // "<NO SUBDIRS>"
-const juce::String& packs_root_name();   // "PACKS"
+const juce::String& no_subdirs_text(); // "<NO SUBDIRS>"
+const juce::String& packs_root_name(); // "PACKS"
 
 /** The preset file extensions, with their dot: ".tessaron" only. */
 const juce::StringArray& preset_file_extensions();

@@ -5,22 +5,22 @@ namespace tessaron
 
 namespace
 {
-    constexpr const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 #";
-    constexpr int alphabet_size = 38;
-    constexpr juce::juce_wchar end_mark = '#';
+constexpr const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 #";
+constexpr int alphabet_size = 38;
+constexpr juce::juce_wchar end_mark = '#';
 
-    int index_of_char (juce::juce_wchar c)
-    {
-        if (c >= 'A' && c <= 'Z')
-            return (int) (c - 'A');
-        if (c >= '0' && c <= '9')
-            return 26 + (int) (c - '0');
-        if (c == ' ')
-            return 36;
-        if (c == end_mark)
-            return 37;
-        return -1;
-    }
+int index_of_char (juce::juce_wchar c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return (int) (c - 'A');
+    if (c >= '0' && c <= '9')
+        return 26 + (int) (c - '0');
+    if (c == ' ')
+        return 36;
+    if (c == end_mark)
+        return 37;
+    return -1;
+}
 } // namespace
 
 int alphabet_length()

@@ -40,7 +40,10 @@ public:
     /** Draws from the framework's process-wide generator. */
     PresetNameGenerator() = default;
     /** Draws from the given generator (a seeded one repeats its names); it must outlive this. */
-    explicit PresetNameGenerator (juce::Random& source) : random (&source) {}
+    explicit PresetNameGenerator (juce::Random& source)
+        : random (&source)
+    {
+    }
 
     /** Learns the cleaned phrases (each ending in the end mark); training twice adds up. */
     void train (const juce::StringArray& cleaned_phrases);

@@ -8,60 +8,60 @@ namespace tessaron
 
 namespace
 {
-    bool is_wavetable_file (const juce::File& file)
-    {
-        return is_audio_file (file) || is_image_file (file);
-    }
+bool is_wavetable_file (const juce::File& file)
+{
+    return is_audio_file (file) || is_image_file (file);
+}
 
-    WavetableEntry make_wavetable_entry (const juce::File& file, const juce::String& folder)
-    {
-        return { file.getFileName(), file.getFileNameWithoutExtension(), folder, file.getFullPathName() };
-    }
+WavetableEntry make_wavetable_entry (const juce::File& file, const juce::String& folder)
+{
+    return { file.getFileName(), file.getFileNameWithoutExtension(), folder, file.getFullPathName() };
+}
 
-    /** The folder a path names for listing: the path itself when it is a folder, else its parent;
+/** The folder a path names for listing: the path itself when it is a folder, else its parent;
         empty when the path names nothing on disk. */
-    juce::File folder_of (const juce::String& path)
-    {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            return {};
+juce::File folder_of (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
 
-        const juce::File file (path);
-        if (! file.exists())
-            return {};
+    const juce::File file (path);
+    if (! file.exists())
+        return {};
 
-        return file.isDirectory() ? file : file.getParentDirectory();
-    }
+    return file.isDirectory() ? file : file.getParentDirectory();
+}
 
-    template <typename Entry>
-    int step_position (const juce::Array<Entry>& entries, int index, int direction)
-    {
-        const int n = entries.size();
-        if (direction > 0)
-            return index + 1 >= n ? 0 : index + 1;
-        return index - 1 < 0 ? n - 1 : index - 1;
-    }
+template <typename Entry>
+int step_position (const juce::Array<Entry>& entries, int index, int direction)
+{
+    const int n = entries.size();
+    if (direction > 0)
+        return index + 1 >= n ? 0 : index + 1;
+    return index - 1 < 0 ? n - 1 : index - 1;
+}
 
-    /** The stepping both browsers share. A missing file makes the browser list its folder again
+/** The stepping both browsers share. A missing file makes the browser list its folder again
         and step anew; when listing again leaves the listing as it was (an empty or vanished
         folder) nothing better can come, and the step ends with an empty entry. */
-    template <typename Entry, typename Browser>
-    Entry step_through (Browser& browser, const juce::String& key, int direction)
+template <typename Entry, typename Browser>
+Entry step_through (Browser& browser, const juce::String& key, int direction)
+{
+    for (;;)
     {
-        for (;;)
-        {
-            if (browser.entries.isEmpty())
-                return {};
+        if (browser.entries.isEmpty())
+            return {};
 
-            const auto& entry = browser.entries.getReference (step_position (browser.entries, browser.index_of (key), direction));
-            if (is_existing_file (entry.path))
-                return entry;
+        const auto& entry = browser.entries.getReference (step_position (browser.entries, browser.index_of (key), direction));
+        if (is_existing_file (entry.path))
+            return entry;
 
-            const auto before = browser.entries;
-            browser.open_folder (browser.current_folder);
-            if (browser.entries == before)
-                return {};
-        }
+        const auto before = browser.entries;
+        browser.open_folder (browser.current_folder);
+        if (browser.entries == before)
+            return {};
     }
+}
 } // namespace
 
 //==============================================================================
@@ -126,8 +126,14 @@ void ResoBrowser::open_folder (const juce::String& path)
     current_folder = folder.getFullPathName();
 }
 
-BrowserEntry ResoBrowser::next (const BrowserEntry& key) { return step (key, 1); }
-BrowserEntry ResoBrowser::previous (const BrowserEntry& key) { return step (key, -1); }
+BrowserEntry ResoBrowser::next (const BrowserEntry& key)
+{
+    return step (key, 1);
+}
+BrowserEntry ResoBrowser::previous (const BrowserEntry& key)
+{
+    return step (key, -1);
+}
 
 BrowserEntry ResoBrowser::step (const BrowserEntry& key, int direction)
 {
@@ -163,8 +169,7 @@ void WavetableBrowser::open_folder (const juce::String& path)
 
     // A folder inside the library (not merely one whose path begins with the library's) brings
     // the whole library back.
-    const bool in_library = root.isNotEmpty()
-                            && (folder == root || folder.startsWith (root + juce::File::getSeparatorString()));
+    const bool in_library = root.isNotEmpty() && (folder == root || folder.startsWith (root + juce::File::getSeparatorString()));
     if (in_library)
     {
         if (current_folder != root)
@@ -180,8 +185,14 @@ void WavetableBrowser::open_folder (const juce::String& path)
     current_folder = folder;
 }
 
-WavetableEntry WavetableBrowser::next (const WavetableEntry& key) { return step (key, 1); }
-WavetableEntry WavetableBrowser::previous (const WavetableEntry& key) { return step (key, -1); }
+WavetableEntry WavetableBrowser::next (const WavetableEntry& key)
+{
+    return step (key, 1);
+}
+WavetableEntry WavetableBrowser::previous (const WavetableEntry& key)
+{
+    return step (key, -1);
+}
 
 WavetableEntry WavetableBrowser::step (const WavetableEntry& key, int direction)
 {

@@ -10,24 +10,21 @@ namespace tessaron
 /** One file of the resonator browser; its key is the stem. */
 struct BrowserEntry
 {
-    juce::String name;   // file name with its extension
-    juce::String stem;   // file name without its extension
-    juce::String path;   // full path
+    juce::String name; // file name with its extension
+    juce::String stem; // file name without its extension
+    juce::String path; // full path
 
-    bool operator== (const BrowserEntry& other) const
-    {
-        return name == other.name && stem == other.stem && path == other.path;
-    }
+    bool operator== (const BrowserEntry& other) const { return name == other.name && stem == other.stem && path == other.path; }
     bool operator!= (const BrowserEntry& other) const { return ! operator== (other); }
 };
 
 /** One file of the wavetable browser; its key is the file name with its extension. */
 struct WavetableEntry
 {
-    juce::String name;     // file name with its extension
-    juce::String stem;     // file name without its extension
-    juce::String folder;   // the first-level sub-folder of the listed folder holding it, or empty
-    juce::String path;     // full path
+    juce::String name;   // file name with its extension
+    juce::String stem;   // file name without its extension
+    juce::String folder; // the first-level sub-folder of the listed folder holding it, or empty
+    juce::String path;   // full path
 
     bool operator== (const WavetableEntry& other) const
     {

@@ -21,8 +21,8 @@ void TagGroups::add_type_group()
 
 void TagGroups::add_timbre_group()
 {
-    add_group ("TIMBRE", { "SUSTAINED", "PLUCKY", "EVOLVING", "COMPLEX", "SYNTHETIC", "ATMOSPHERIC",
-                           "PURE", "WARM", "COLD", "BRIGHT", "DARK", "INHARMONIC", "NOISY" });
+    add_group ("TIMBRE", { "SUSTAINED", "PLUCKY", "EVOLVING", "COMPLEX", "SYNTHETIC", "ATMOSPHERIC", "PURE", "WARM", "COLD",
+                           "BRIGHT", "DARK", "INHARMONIC", "NOISY" });
 }
 
 } // namespace tessaron

@@ -8,22 +8,22 @@ namespace tessaron
 
 namespace
 {
-    // The framework's markers of a var in its stream form.
-    enum VarMarker : unsigned char
-    {
-        marker_int = 1,
-        marker_bool_true = 2,
-        marker_bool_false = 3,
-        marker_double = 4,
-        marker_string = 5,
-        marker_int64 = 6,
-        marker_array = 7,
-        marker_binary = 8
-    };
+// The framework's markers of a var in its stream form.
+enum VarMarker : unsigned char {
+    marker_int = 1,
+    marker_bool_true = 2,
+    marker_bool_false = 3,
+    marker_double = 4,
+    marker_string = 5,
+    marker_int64 = 6,
+    marker_array = 7,
+    marker_binary = 8
+};
 } // namespace
 
 BoundedTreeReader::BoundedTreeReader (const void* data, size_t size) noexcept
-    : bytes (static_cast<const unsigned char*> (data)), limit (data != nullptr ? size : 0)
+    : bytes (static_cast<const unsigned char*> (data)),
+      limit (data != nullptr ? size : 0)
 {
 }
 
@@ -130,8 +130,8 @@ bool BoundedTreeReader::read_var_at_depth (juce::var& result, int depth)
         return fail ("negative value size");
 
     if ((size_t) num_bytes > bytes_left())
-        return fail ("value of " + juce::String (num_bytes) + " bytes with only "
-                     + juce::String ((juce::int64) bytes_left()) + " left");
+        return fail ("value of " + juce::String (num_bytes) + " bytes with only " + juce::String ((juce::int64) bytes_left())
+                     + " left");
 
     result = juce::var();
 
@@ -154,10 +154,7 @@ bool BoundedTreeReader::read_var_body (juce::var& result, size_t end, int depth)
     const auto marker = bytes[position++];
     const auto content = end - position;
 
-    const auto need = [&] (size_t n)
-    {
-        return content == n || fail ("value of the wrong size");
-    };
+    const auto need = [&] (size_t n) { return content == n || fail ("value of the wrong size"); };
 
     switch (marker)
     {
@@ -239,15 +236,15 @@ bool BoundedTreeReader::read_var_body (juce::var& result, size_t end, int depth)
 
             // Every element takes at least one byte.
             if (count < 0 || (size_t) count > end - position)
-                return fail ("array of " + juce::String (count) + " elements in "
-                             + juce::String ((juce::int64) (end - position)) + " bytes");
+                return fail ("array of " + juce::String (count) + " elements in " + juce::String ((juce::int64) (end - position))
+                             + " bytes");
 
             juce::Array<juce::var> elements;
 
             for (int i = 0; i < count; ++i)
             {
                 const auto saved_limit = limit;
-                limit = end;    // an element may not reach past its array
+                limit = end; // an element may not reach past its array
                 juce::var element;
                 const bool ok = read_var_at_depth (element, depth + 1);
                 limit = saved_limit;
@@ -299,8 +296,7 @@ juce::ValueTree BoundedTreeReader::read_tree_at_depth (int depth)
     // A property takes at least three bytes (a name character, its zero, an empty value).
     if (num_properties < 0 || (size_t) num_properties > bytes_left() / 3)
     {
-        fail (juce::String (num_properties) + " properties in "
-              + juce::String ((juce::int64) bytes_left()) + " bytes");
+        fail (juce::String (num_properties) + " properties in " + juce::String ((juce::int64) bytes_left()) + " bytes");
         return {};
     }
 
@@ -333,8 +329,7 @@ juce::ValueTree BoundedTreeReader::read_tree_at_depth (int depth)
     // A child takes at least four bytes (a type character, its zero, two empty counts).
     if (num_children < 0 || (size_t) num_children > bytes_left() / 4)
     {
-        fail (juce::String (num_children) + " children in "
-              + juce::String ((juce::int64) bytes_left()) + " bytes");
+        fail (juce::String (num_children) + " children in " + juce::String ((juce::int64) bytes_left()) + " bytes");
         return {};
     }
 

@@ -8,7 +8,9 @@ namespace tessaron
 {
 
 CachedValue::CachedValue (juce::ValueTree tree_, juce::UndoManager* undo_manager_)
-    : tree (std::move (tree_)), property (ids::value), undo_manager (undo_manager_)
+    : tree (std::move (tree_)),
+      property (ids::value),
+      undo_manager (undo_manager_)
 {
     value = read();
     tree.addListener (this);

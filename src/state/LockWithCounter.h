@@ -32,8 +32,15 @@ struct LockWithCounter
     class Scoped
     {
     public:
-        explicit Scoped (const LockWithCounter& lock_to_hold) noexcept : lock (&lock_to_hold) { lock->enter(); }
-        explicit Scoped (const std::shared_ptr<LockWithCounter>& lock_to_hold) noexcept : Scoped (*lock_to_hold) {}
+        explicit Scoped (const LockWithCounter& lock_to_hold) noexcept
+            : lock (&lock_to_hold)
+        {
+            lock->enter();
+        }
+        explicit Scoped (const std::shared_ptr<LockWithCounter>& lock_to_hold) noexcept
+            : Scoped (*lock_to_hold)
+        {
+        }
         ~Scoped() { lock->exit(); }
 
         Scoped (const Scoped&) = delete;

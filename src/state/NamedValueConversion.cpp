@@ -50,8 +50,7 @@ juce::NamedValueSet var_to_named_value_set (const juce::var& value, bool& ok)
         if (! name.isString() || name.toString().isEmpty())
         {
             log_static_error (to_string ("Invalid entry while creating NamedValueSet from var - not a string",
-                                         to_string_concat ("name", "=", debug_string_of_var (name)),
-                                         nvs_detail()));
+                                         to_string_concat ("name", "=", debug_string_of_var (name)), nvs_detail()));
             continue;
         }
 

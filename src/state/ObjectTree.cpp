@@ -63,17 +63,17 @@ void set_param_node_value (juce::ValueTree parent, const juce::String& id, float
 
 namespace
 {
-    void collect_dyn_param_types_into (const juce::ValueTree& tree, juce::StringArray& types)
+void collect_dyn_param_types_into (const juce::ValueTree& tree, juce::StringArray& types)
+{
+    if (tree.hasType (ids::DYN_PARAM))
     {
-        if (tree.hasType (ids::DYN_PARAM))
-        {
-            types.add (tree.getProperty (ids::type_id).toString());
-            return;
-        }
-
-        for (const auto& child : tree)
-            collect_dyn_param_types_into (child, types);
+        types.add (tree.getProperty (ids::type_id).toString());
+        return;
     }
+
+    for (const auto& child : tree)
+        collect_dyn_param_types_into (child, types);
+}
 } // namespace
 
 juce::StringArray collect_dyn_param_types (const juce::ValueTree& tree)

@@ -6,10 +6,11 @@
 namespace tessaron
 {
 
-Setup::Setup (const juce::String& tree_type) : tree (juce::Identifier (tree_type)), tree_signals (tree)
+Setup::Setup (const juce::String& tree_type)
+    : tree (juce::Identifier (tree_type)),
+      tree_signals (tree)
 {
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& property)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& property) {
         if (changed == tree)
             _on_property_changed.emit (property.toString(), tree[property]);
     });

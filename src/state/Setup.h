@@ -75,17 +75,39 @@ private:
 //==============================================================================
 namespace setup_detail
 {
-    template <typename T> T from_var (const juce::var& v);
-    template <> inline juce::var from_var<juce::var> (const juce::var& v) { return v; }
-    template <> inline juce::String from_var<juce::String> (const juce::var& v) { return v.toString(); }
-    template <> inline int from_var<int> (const juce::var& v) { return (int) v; }
-    template <> inline double from_var<double> (const juce::var& v) { return (double) v; }
+template <typename T>
+T from_var (const juce::var& v);
+template <>
+inline juce::var from_var<juce::var> (const juce::var& v)
+{
+    return v;
+}
+template <>
+inline juce::String from_var<juce::String> (const juce::var& v)
+{
+    return v.toString();
+}
+template <>
+inline int from_var<int> (const juce::var& v)
+{
+    return (int) v;
+}
+template <>
+inline double from_var<double> (const juce::var& v)
+{
+    return (double) v;
+}
 
-    template <typename T> bool differs (const T& a, const T& b) { return a != b; }
-    template <> inline bool differs<double> (const double& a, const double& b)
-    {
-        return std::isnan (a) || std::isnan (b) || a != b;
-    }
+template <typename T>
+bool differs (const T& a, const T& b)
+{
+    return a != b;
+}
+template <>
+inline bool differs<double> (const double& a, const double& b)
+{
+    return std::isnan (a) || std::isnan (b) || a != b;
+}
 } // namespace setup_detail
 
 /** One typed value bound to one property of a setup, with a cached copy and a change signal. */
@@ -94,13 +116,14 @@ struct SetupVal : Receiver
 {
     /** Writes the default into the tree, replacing what is there, and follows the property. */
     SetupVal (std::shared_ptr<Setup> owner, juce::String property_key, T default_value)
-        : setup (std::move (owner)), key (std::move (property_key)), value (std::move (default_value))
+        : setup (std::move (owner)),
+          key (std::move (property_key)),
+          value (std::move (default_value))
     {
         _on_change.debug_name = "SetupVal " + key + "::_on_change";
         setup->set_default (key, juce::var (value));
 
-        setup->_on_property_changed.connect (this, [this] (juce::String name, juce::var new_value)
-        {
+        setup->_on_property_changed.connect (this, [this] (juce::String name, juce::var new_value) {
             if (name != key)
                 return;
 

@@ -24,15 +24,15 @@ juce::ValueTree read_state_tree (const void* data, size_t size, const juce::Stri
 
 namespace
 {
-    // The framework keeps the system's text of the error, not its number: a full disk is known
-    // by either, whichever the failing call left behind.
-    bool is_out_of_space (int error_number, const juce::String& status_text)
-    {
-        for (const int code : { ENOSPC, EDQUOT })
-            if (error_number == code || status_text == juce::String (std::strerror (code)))
-                return true;
-        return false;
-    }
+// The framework keeps the system's text of the error, not its number: a full disk is known
+// by either, whichever the failing call left behind.
+bool is_out_of_space (int error_number, const juce::String& status_text)
+{
+    for (const int code : { ENOSPC, EDQUOT })
+        if (error_number == code || status_text == juce::String (std::strerror (code)))
+            return true;
+    return false;
+}
 } // namespace
 
 WriteFailure write_tree_file (const juce::ValueTree& tree, const juce::File& file)
@@ -50,7 +50,8 @@ WriteFailure write_tree_file (const juce::ValueTree& tree, const juce::File& fil
             const int error_number = errno;
             log_static_error ("Can't save current state - failed to open " + file.getFullPathName());
             log_static_error (out.getStatus().getErrorMessage());
-            return is_out_of_space (error_number, out.getStatus().getErrorMessage()) ? WriteFailure::no_space : WriteFailure::other;
+            return is_out_of_space (error_number, out.getStatus().getErrorMessage()) ? WriteFailure::no_space
+                                                                                     : WriteFailure::other;
         }
 
         tree.writeToStream (out);
@@ -61,7 +62,8 @@ WriteFailure write_tree_file (const juce::ValueTree& tree, const juce::File& fil
             const int error_number = errno;
             log_static_error ("Can't save current state - failed to write " + file.getFullPathName());
             log_static_error (out.getStatus().getErrorMessage());
-            return is_out_of_space (error_number, out.getStatus().getErrorMessage()) ? WriteFailure::no_space : WriteFailure::other;
+            return is_out_of_space (error_number, out.getStatus().getErrorMessage()) ? WriteFailure::no_space
+                                                                                     : WriteFailure::other;
         }
     }
 
@@ -89,8 +91,8 @@ juce::String save_failure_text (WriteFailure failure, const juce::File& file)
     return "Save failed - no permission to access the file " + file.getFullPathName();
 }
 
-juce::ValueTree read_typed_tree_file (const juce::File& file, const juce::Identifier& expected_type,
-                                      bool& ok, juce::String& error)
+juce::ValueTree read_typed_tree_file (const juce::File& file, const juce::Identifier& expected_type, bool& ok,
+                                      juce::String& error)
 {
     ok = false;
     const auto path = file.getFullPathName();

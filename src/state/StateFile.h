@@ -37,8 +37,8 @@ juce::String save_failure_text (WriteFailure failure, const juce::File& file);
     text says why ("File does not exist: ", "Could not open file: ", "Could not read file: ",
     "Corrupt file format: ", "Wrong file format: " followed by the path) and the tree is
     invalid; on success the error text is empty. */
-juce::ValueTree read_typed_tree_file (const juce::File& file, const juce::Identifier& expected_type,
-                                      bool& ok, juce::String& error);
+juce::ValueTree read_typed_tree_file (const juce::File& file, const juce::Identifier& expected_type, bool& ok,
+                                      juce::String& error);
 
 /** How much of a file the header read looks at. */
 constexpr size_t header_read_limit = 20000;

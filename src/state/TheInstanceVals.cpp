@@ -55,10 +55,10 @@ SetupCheck TheInstanceVals::check (const juce::String& name, const juce::var& va
 //==============================================================================
 namespace
 {
-    juce::String system_user_name()
-    {
-        return juce::SystemStats::getLogonName().substring (0, 255);
-    }
+juce::String system_user_name()
+{
+    return juce::SystemStats::getLogonName().substring (0, 255);
+}
 } // namespace
 
 juce::String author_name_or_default (const juce::String& name)

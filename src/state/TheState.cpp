@@ -9,7 +9,10 @@ namespace tessaron
 {
 
 //==============================================================================
-TheState::Listener::Listener (juce::String type_name) : type (std::move (type_name)) {}
+TheState::Listener::Listener (juce::String type_name)
+    : type (std::move (type_name))
+{
+}
 
 TheState::Listener::~Listener()
 {
@@ -23,7 +26,10 @@ void TheState::Listener::on_property_changed (juce::ValueTree&, const juce::Iden
 void TheState::Listener::on_state_set() {}
 void TheState::Listener::on_before_get_state() {}
 void TheState::Listener::on_before_set_state() {}
-bool TheState::Listener::may_update_property (juce::ValueTree&, const juce::Identifier&) { return true; }
+bool TheState::Listener::may_update_property (juce::ValueTree&, const juce::Identifier&)
+{
+    return true;
+}
 void TheState::Listener::on_before_copy (juce::ValueTree, juce::ValueTree) {}
 
 bool TheState::Listener::is_relevant (const juce::ValueTree& tree) const
@@ -39,10 +45,8 @@ bool TheState::Listener::is_relevant (const juce::ValueTree& tree) const
 }
 
 //==============================================================================
-TheState::TheState (int log_instance,
-                    std::shared_ptr<LockWithCounter> state_lock,
-                    juce::AudioProcessorValueTreeState& parameter_state_,
-                    VoskUndoManager* undo_manager_)
+TheState::TheState (int log_instance, std::shared_ptr<LockWithCounter> state_lock,
+                    juce::AudioProcessorValueTreeState& parameter_state_, VoskUndoManager* undo_manager_)
     : lock (std::move (state_lock)),
       parameter_state (parameter_state_),
       parts (make_object_tree (ids::PARTS)),
@@ -180,8 +184,7 @@ void TheState::write_unsaved_to_tree()
 
 void TheState::post_unsaved_to_tree()
 {
-    call_later (0, [] (TheState& state)
-    {
+    call_later (0, [] (TheState& state) {
         const LockWithCounter::Scoped hold (*state.lock);
         state.write_unsaved_to_tree();
     });
@@ -191,8 +194,7 @@ void TheState::call_later (int delay_ms, std::function<void (TheState&)> functio
 {
     juce::WeakReference<Receiver> weak (this);
 
-    auto run = [weak, function = std::move (function)]
-    {
+    auto run = [weak, function = std::move (function)] {
         if (auto* receiver = weak.get())
             function (*static_cast<TheState*> (receiver));
     };
@@ -207,8 +209,7 @@ void TheState::schedule_unsaved_check (bool flag)
 {
     log ("_any_property_not_updated 1: " + to_string (flag));
 
-    call_later (0, [flag] (TheState& state)
-    {
+    call_later (0, [flag] (TheState& state) {
         {
             const LockWithCounter::Scoped hold (*state.lock);
             state.set_unsaved (flag);
@@ -218,8 +219,7 @@ void TheState::schedule_unsaved_check (bool flag)
 
     ++dirty_flag_counter;
 
-    call_later (unsaved_check_delay_ms, [flag] (TheState& state)
-    {
+    call_later (unsaved_check_delay_ms, [flag] (TheState& state) {
         {
             const LockWithCounter::Scoped hold (*state.lock);
             --state.dirty_flag_counter;
@@ -239,8 +239,7 @@ void TheState::begin_undo_redo_delay()
     ++undo_redo_delay_count;
     log ("initiate undo/redo delay with count=" + to_string (undo_redo_delay_count));
 
-    call_later (unsaved_check_delay_ms, [] (TheState& state)
-    {
+    call_later (unsaved_check_delay_ms, [] (TheState& state) {
         if (--state.undo_redo_delay_count == 0)
         {
             state.log ("The State: is no longer in undo/redo mode");
@@ -260,7 +259,8 @@ void TheState::set_setup_slot (juce::String type_name, std::function<juce::Value
 }
 
 void TheState::set_instance_values_slot (juce::String type_name, std::function<juce::ValueTree()> getter,
-                                         std::function<void (const juce::ValueTree&)> apply, std::function<void (bool)> after_apply)
+                                         std::function<void (const juce::ValueTree&)> apply,
+                                         std::function<void (bool)> after_apply)
 {
     instance_values_slot = { std::move (type_name), std::move (getter), std::move (apply), std::move (after_apply) };
 }

@@ -19,9 +19,7 @@ namespace tessaron
     the in-memory default copy of every part, forwards the tree's changes to the parts and
     listeners registered with it, and keeps the unsaved flag, the patch name and the patch file
     name. Message thread only; edits take the state lock and go through the undo manager. */
-class TheState : public juce::ValueTree::Listener,
-                 public Receiver,
-                 public Logging
+class TheState : public juce::ValueTree::Listener, public Receiver, public Logging
 {
 public:
     /** Observes the state tree; a listener with a type hears only changes within trees of that
@@ -85,9 +83,7 @@ public:
         std::function<void (bool)> after_apply;
     };
 
-    TheState (int log_instance,
-              std::shared_ptr<LockWithCounter> state_lock,
-              juce::AudioProcessorValueTreeState& parameter_state,
+    TheState (int log_instance, std::shared_ptr<LockWithCounter> state_lock, juce::AudioProcessorValueTreeState& parameter_state,
               VoskUndoManager* undo_manager);
     ~TheState() override;
 
@@ -139,8 +135,8 @@ public:
     /** A state or preset file larger than this is refused before it is read. */
     static constexpr juce::int64 max_state_file_bytes = juce::int64 (64) << 20;
     bool set_plugin_state_from_file (const juce::File& file, const juce::StringArray& skip_list);
-    void set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
-                           const juce::StringArray& skip_list, bool mark_unsaved);
+    void set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name, const juce::StringArray& skip_list,
+                           bool mark_unsaved);
     void copy_part_properties (juce::ValueTree new_part, juce::ValueTree live_part, juce::ValueTree default_part);
     void copy_part_children (juce::ValueTree new_part, juce::ValueTree live_part);
     /** Sets a host parameter from a stored PARAM tree: its normalised "value01" when the tree

@@ -88,12 +88,10 @@ bool TheState::run_on_message_thread_and_wait (std::function<void()> function, i
     // on, and the call runs once the message thread is free. Whoever ends first, the other still
     // finds the event alive.
     auto done = std::make_shared<juce::WaitableEvent> (true);
-    const bool posted = juce::MessageManager::callAsync (
-            [function = std::move (function), done]
-            {
-                function();
-                done->signal();
-            });
+    const bool posted = juce::MessageManager::callAsync ([function = std::move (function), done] {
+        function();
+        done->signal();
+    });
 
     if (! posted)
     {
@@ -228,8 +226,7 @@ bool TheState::set_plugin_state_from_memory (const void* data, size_t size, bool
     }
 
     juce::WeakReference<Receiver> weak (this);
-    auto apply = [weak, tree, as_xml, skip_list, number]() mutable
-    {
+    auto apply = [weak, tree, as_xml, skip_list, number]() mutable {
         auto* state = static_cast<TheState*> (weak.get());
         if (state == nullptr)
             return;
@@ -369,8 +366,8 @@ bool TheState::set_plugin_state_from_file (const juce::File& file, const juce::S
     // Read whole: a file far beyond any sound is not read at all.
     if (file.getSize() > max_state_file_bytes)
     {
-        log_error ("Cant load state file as it is too large: " + file.getFullPathName() + " ("
-                   + juce::String (file.getSize()) + " bytes)");
+        log_error ("Cant load state file as it is too large: " + file.getFullPathName() + " (" + juce::String (file.getSize())
+                   + " bytes)");
         return false;
     }
 
@@ -388,15 +385,14 @@ bool TheState::set_plugin_state_from_file (const juce::File& file, const juce::S
 }
 
 //==============================================================================
-void TheState::set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
-                                 const juce::StringArray& skip_list, bool mark_unsaved)
+void TheState::set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name, const juce::StringArray& skip_list,
+                                 bool mark_unsaved)
 {
     // The live tree is edited on the message thread only.
     if (! may_edit_on_this_thread())
     {
         juce::WeakReference<Receiver> weak (this);
-        run_on_message_thread_and_wait ([weak, tree, transaction_name, skip_list, mark_unsaved]
-        {
+        run_on_message_thread_and_wait ([weak, tree, transaction_name, skip_list, mark_unsaved] {
             if (auto* state = static_cast<TheState*> (weak.get()))
                 state->set_plugin_state (tree, transaction_name, skip_list, mark_unsaved);
         });

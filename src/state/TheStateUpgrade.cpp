@@ -11,100 +11,100 @@ namespace tessaron
 
 namespace
 {
-    // Modulation sources whose ids never change, so that modulations find them in any preset.
-    const juce::StringArray ETERNAL_ID_TYPES { "CFO", "EXP", "MATH", "MAC", "MIDI", "MAIN_ADSR" };
+// Modulation sources whose ids never change, so that modulations find them in any preset.
+const juce::StringArray ETERNAL_ID_TYPES { "CFO", "EXP", "MATH", "MAC", "MIDI", "MAIN_ADSR" };
 
-    // Envelope settings that older versions kept as DYN_PARAM children of the main envelope,
-    // and the host parameters that hold them now.
-    const std::map<juce::String, juce::String> MAIN_ADSR_PARAM_IDS {
-        { "A", "z00_main_adsr_A" },
-        { "D", "z00_main_adsr_D" },
-        { "S", "z00_main_adsr_S" },
-        { "R", "z00_main_adsr_R" },
-        { "ratio_a", "z00_main_adsr_ratio_a" },
-        { "ratio_dr", "z00_main_adsr_ratio_dr" },
-        { "adsr_amt", "z00_main_adsr_amt" },
-    };
+// Envelope settings that older versions kept as DYN_PARAM children of the main envelope,
+// and the host parameters that hold them now.
+const std::map<juce::String, juce::String> MAIN_ADSR_PARAM_IDS {
+    { "A", "z00_main_adsr_A" },
+    { "D", "z00_main_adsr_D" },
+    { "S", "z00_main_adsr_S" },
+    { "R", "z00_main_adsr_R" },
+    { "ratio_a", "z00_main_adsr_ratio_a" },
+    { "ratio_dr", "z00_main_adsr_ratio_dr" },
+    { "adsr_amt", "z00_main_adsr_amt" },
+};
 
-    /** Old ids and their replacements, looked up ignoring case. */
-    struct IdMap
+/** Old ids and their replacements, looked up ignoring case. */
+struct IdMap
+{
+    void record (const juce::String& old_id, const juce::String& new_id)
     {
-        void record (const juce::String& old_id, const juce::String& new_id)
+        const auto index = old_ids.indexOf (old_id, true);
+
+        if (index >= 0)
         {
-            const auto index = old_ids.indexOf (old_id, true);
-
-            if (index >= 0)
-            {
-                new_ids.set (index, new_id);
-                return;
-            }
-
-            old_ids.add (old_id);
-            new_ids.add (new_id);
+            new_ids.set (index, new_id);
+            return;
         }
 
-        /** The new id, or an empty text when the old one is not known. */
-        juce::String lookup (const juce::String& old_id) const
-        {
-            const auto index = old_ids.indexOf (old_id, true);
-            return index >= 0 ? new_ids[index] : juce::String();
-        }
-
-        juce::StringArray old_ids, new_ids;
-    };
-
-    juce::String eternal_id_of (const juce::ValueTree& source)
-    {
-        const auto type = source.getType().toString();
-        auto id = type + "_" + source.getProperty (ids::MOD_SRC_INDEX).toString();
-
-        if (type == "MAIN_ADSR")
-            id << "UUID";
-
-        return id;
+        old_ids.add (old_id);
+        new_ids.add (new_id);
     }
 
-    /** The PARAM children of the root by their id; a later child of the same id wins. */
-    std::map<juce::String, juce::ValueTree> index_param_nodes (const juce::ValueTree& root)
+    /** The new id, or an empty text when the old one is not known. */
+    juce::String lookup (const juce::String& old_id) const
     {
-        std::map<juce::String, juce::ValueTree> index;
-
-        for (const auto& child : root)
-            if (child.hasType (ids::PARAM))
-                index[child.getProperty (ids::id).toString()] = child;
-
-        return index;
+        const auto index = old_ids.indexOf (old_id, true);
+        return index >= 0 ? new_ids[index] : juce::String();
     }
 
-    juce::String main_adsr_param_id (const juce::String& type_id, const juce::ValueTree&)
-    {
-        const auto found = MAIN_ADSR_PARAM_IDS.find (type_id);
-        return found != MAIN_ADSR_PARAM_IDS.end() ? found->second : juce::String();
-    }
+    juce::StringArray old_ids, new_ids;
+};
 
-    juce::String adsr_param_id (const juce::String& type_id, const juce::ValueTree& source)
-    {
-        return make_mod_src_param_id ("z01_ADSR", (int) source.getProperty (ids::MOD_SRC_INDEX), type_id);
-    }
+juce::String eternal_id_of (const juce::ValueTree& source)
+{
+    const auto type = source.getType().toString();
+    auto id = type + "_" + source.getProperty (ids::MOD_SRC_INDEX).toString();
 
-    struct EnvelopeRule
-    {
-        juce::Identifier source_type;
-        juce::String (*param_id) (const juce::String& type_id, const juce::ValueTree& source);
-    };
+    if (type == "MAIN_ADSR")
+        id << "UUID";
 
-    /** The host parameters of the parameter state by id, in id order. */
-    std::map<juce::String, juce::RangedAudioParameter*> host_parameters (juce::AudioProcessorValueTreeState& parameter_state)
-    {
-        std::map<juce::String, juce::RangedAudioParameter*> result;
+    return id;
+}
 
-        for (auto* p : parameter_state.processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                if (parameter_state.getParameter (ranged->paramID) == ranged)
-                    result[ranged->paramID] = ranged;
+/** The PARAM children of the root by their id; a later child of the same id wins. */
+std::map<juce::String, juce::ValueTree> index_param_nodes (const juce::ValueTree& root)
+{
+    std::map<juce::String, juce::ValueTree> index;
 
-        return result;
-    }
+    for (const auto& child : root)
+        if (child.hasType (ids::PARAM))
+            index[child.getProperty (ids::id).toString()] = child;
+
+    return index;
+}
+
+juce::String main_adsr_param_id (const juce::String& type_id, const juce::ValueTree&)
+{
+    const auto found = MAIN_ADSR_PARAM_IDS.find (type_id);
+    return found != MAIN_ADSR_PARAM_IDS.end() ? found->second : juce::String();
+}
+
+juce::String adsr_param_id (const juce::String& type_id, const juce::ValueTree& source)
+{
+    return make_mod_src_param_id ("z01_ADSR", (int) source.getProperty (ids::MOD_SRC_INDEX), type_id);
+}
+
+struct EnvelopeRule
+{
+    juce::Identifier source_type;
+    juce::String (*param_id) (const juce::String& type_id, const juce::ValueTree& source);
+};
+
+/** The host parameters of the parameter state by id, in id order. */
+std::map<juce::String, juce::RangedAudioParameter*> host_parameters (juce::AudioProcessorValueTreeState& parameter_state)
+{
+    std::map<juce::String, juce::RangedAudioParameter*> result;
+
+    for (auto* p : parameter_state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (parameter_state.getParameter (ranged->paramID) == ranged)
+                result[ranged->paramID] = ranged;
+
+    return result;
+}
 } // namespace
 
 juce::ValueTree TheState::upgrade_state (juce::ValueTree tree)
@@ -215,8 +215,7 @@ juce::ValueTree TheState::upgrade_param_nodes (juce::ValueTree tree)
 
 juce::ValueTree TheState::migrate_main_adsr (juce::ValueTree tree, const juce::StringArray& param_ids_stored_in_tree)
 {
-    static const EnvelopeRule rules[] { { ids::MAIN_ADSR, main_adsr_param_id },
-                                        { ids::ADSR, adsr_param_id } };
+    static const EnvelopeRule rules[] { { ids::MAIN_ADSR, main_adsr_param_id }, { ids::ADSR, adsr_param_id } };
 
     const auto index = index_param_nodes (tree);
     IdMap id_map;

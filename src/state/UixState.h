@@ -14,7 +14,10 @@ struct UixState
     template <typename T>
     struct Entry
     {
-        explicit Entry (T initial) : value (std::move (initial)) {}
+        explicit Entry (T initial)
+            : value (std::move (initial))
+        {
+        }
 
         const T& get() const noexcept { return value; }
 

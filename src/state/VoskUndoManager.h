@@ -11,9 +11,7 @@ namespace tessaron
 /** The one undo manager of a plug-in instance: the framework's undo manager with named, logged
     transactions, a flag telling whether one is open, and signals that let the model and the
     interface follow the history. Message thread only. */
-class VoskUndoManager : public juce::UndoManager,
-                        public juce::ChangeListener,
-                        public Logging
+class VoskUndoManager : public juce::UndoManager, public juce::ChangeListener, public Logging
 {
 public:
     VoskUndoManager (int log_instance, int max_units_to_keep, int min_transactions_to_keep);
@@ -59,7 +57,6 @@ private:
     juce::String next_step_name;
 
 public:
-
     JUCE_DECLARE_NON_COPYABLE (VoskUndoManager)
 };
 

@@ -31,8 +31,16 @@ struct PassBlock final : VoiceBlock
     ParamSpecList get_param_defs() const override { return table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
     void reset() override { ++resets; }
-    void prepare (double rate) override { ++prepares; prepared_rate = rate; }
-    void process (StereoBuffer&, int n) override { ++processes; processed += n; }
+    void prepare (double rate) override
+    {
+        ++prepares;
+        prepared_rate = rate;
+    }
+    void process (StereoBuffer&, int n) override
+    {
+        ++processes;
+        processed += n;
+    }
     int get_latency_samples() const override { return latency; }
     void create_engine() override { ++engines; }
     void on_inserted() override { events.add ("inserted"); }
@@ -79,8 +87,7 @@ struct GainTestBlock final : VoiceBlock
 /** The test effect chain: two PASS and two GAIN instances under the chain id "fx1". */
 inline BlockChainDef& test_chain_def()
 {
-    static BlockChainDef def = []
-    {
+    static BlockChainDef def = [] {
         BlockChainDef d ("FX1", "fx1", "Fx 1");
         d.add_category ("UTILS");
 
@@ -134,8 +141,7 @@ protected:
         context->undo_manager = &undo;
         context->state_lock = lock;
         context->modulation_registry = mods.get();
-        context->set_module_preset_name = [this] (const juce::String& id, const juce::String& name, bool)
-        {
+        context->set_module_preset_name = [this] (const juce::String& id, const juce::String& name, bool) {
             preset_names.set (id, name);
         };
 
@@ -170,10 +176,7 @@ protected:
         return *typed;
     }
 
-    juce::ValueTree add (const juce::String& instance_id)
-    {
-        return fx_strip->add_module (block (instance_id));
-    }
+    juce::ValueTree add (const juce::String& instance_id) { return fx_strip->add_module (block (instance_id)); }
 
     void set01 (const juce::String& id, float v) { param (id)->value->set_value01_now (v); }
 
@@ -186,7 +189,7 @@ protected:
         std::shared_ptr<VoiceBlock> made;
         for (size_t i = 0; i < defs.factories.size() && made == nullptr; ++i)
         {
-            auto b = defs.factories[i] (-1, context);
+            auto b = defs.factories[i](-1, context);
             if (b->instance_id != instance_id)
                 continue;
             fx_chain->add_block_instance (b, defs.categories[(int) i]);

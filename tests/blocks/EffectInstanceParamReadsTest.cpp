@@ -78,10 +78,8 @@ TEST_F (EffectInstanceParamReads, EachStripParameterMovesItsOwnBlocksValue)
     EXPECT_EQ (row_ids, registered);
     ASSERT_GT (blocks.size(), 40u) << "the strip's 22 types, most of them twice";
 
-    check_reading_rows (*params, rows, [&]
-    {
-        return std::function<ReadValues()> ([&]
-        {
+    check_reading_rows (*params, rows, [&] {
+        return std::function<ReadValues()> ([&] {
             ReadValues v { { "strip", (float) strip->is_switched_on() } };
             for (const auto& b : blocks)
             {
@@ -89,8 +87,9 @@ TEST_F (EffectInstanceParamReads, EachStripParameterMovesItsOwnBlocksValue)
                 const auto& names = order.at (b->type_id.toStdString());
                 EXPECT_EQ (names.size(), b->params.size()) << iid;
                 for (int i = 0; i < (int) b->params.size() && i < (int) names.size(); ++i)
-                    v.push_back ({ iid + "/" + names[(size_t) i],
-                                   i < b->num_smoothed ? b->get_modulated_param (i, -1) : (float) b->get_switch_value (i - b->num_smoothed) });
+                    v.push_back ({ iid + "/" + names[(size_t) i], i < b->num_smoothed
+                                                                      ? b->get_modulated_param (i, -1)
+                                                                      : (float) b->get_switch_value (i - b->num_smoothed) });
                 v.push_back ({ iid + "/IsOn", (float) b->is_on_param_on() });
             }
             return v;

@@ -56,8 +56,8 @@ using Setting = std::vector<std::pair<std::string, float>>;
 /** What a parameter needs beyond its block's defaults to act, and where it is moved to. */
 struct Need
 {
-    Setting setting {};   // other parameters of the block (generic ids, normalised)
-    float to01 = -1.0f;   // where it is moved to (normalised); else well away from its default
+    Setting setting {}; // other parameters of the block (generic ids, normalised)
+    float to01 = -1.0f; // where it is moved to (normalised); else well away from its default
 };
 
 struct EffectRows
@@ -87,17 +87,24 @@ const std::vector<EffectRows> effect_rows {
     { "Saturate_1" },
     { "Malsync_1" },
     // The kinds of noise are heard once some noise is added.
-    { "NoisifyBlk_1", { { "Bright", { { { "Wet", 0.5f } } } }, { "Dark", { { { "Wet", 0.5f } } } }, { "Perlin", { { { "Wet", 0.5f } } } } } },
+    { "NoisifyBlk_1",
+      { { "Bright", { { { "Wet", 0.5f } } } }, { "Dark", { { { "Wet", 0.5f } } } }, { "Perlin", { { { "Wet", 0.5f } } } } } },
     // The orbit's shape is heard once it has some character.
-    { "OrbMod_1", { { "Ratio", { { { "Amt", 0.5f } } } }, { "Flux", { { { "Amt", 0.5f } } } }, { "Inharm", { { { "Amt", 0.5f } } } },
-                    { "Mode", { { { "Amt", 0.5f } } } } } },
+    { "OrbMod_1",
+      { { "Ratio", { { { "Amt", 0.5f } } } },
+        { "Flux", { { { "Amt", 0.5f } } } },
+        { "Inharm", { { { "Amt", 0.5f } } } },
+        { "Mode", { { { "Amt", 0.5f } } } } } },
     { "CmprBlk_1" },
     // The limiter acts on a burst that reaches its threshold.
     { "LimiterBlock_1", {}, 1.0f },
     // The low and high dials count while their bands are split off; a split band is heard once
     // its dial leaves the centre.
-    { "OttBlock_1", { { "band1", { { { "use_low", 1.0f } } } }, { "band3", { { { "use_high", 1.0f } } } },
-                      { "use_low", { { { "band1", 0.9f } } } }, { "use_high", { { { "band3", 0.9f } } } } } },
+    { "OttBlock_1",
+      { { "band1", { { { "use_low", 1.0f } } } },
+        { "band3", { { { "use_high", 1.0f } } } },
+        { "use_low", { { { "band1", 0.9f } } } },
+        { "use_high", { { { "band3", 0.9f } } } } } },
     // At unity gain the dry and the wet signal are the same.
     { "GainBlock_1", { { "Wet", { { { "Gain", 0.9f } } } } } },
     { "EQBlock_1" },
@@ -170,8 +177,8 @@ using Fields = std::vector<std::pair<std::string, float>>;
 
 struct FieldRow
 {
-    std::string param;             // generic id
-    std::set<std::string> moves;   // the fields it moves
+    std::string param;           // generic id
+    std::set<std::string> moves; // the fields it moves
     Setting setting {};
 };
 
@@ -188,7 +195,10 @@ Engine& engine_of (const std::shared_ptr<FxHolder>& holder)
     return *std::dynamic_pointer_cast<Engine> (holder->engine);
 }
 
-Fields holder_fields (const FxHolder& h) { return { { "wet", h.params->wet } }; }
+Fields holder_fields (const FxHolder& h)
+{
+    return { { "wet", h.params->wet } };
+}
 
 Fields with (Fields a, const Fields& b)
 {
@@ -198,172 +208,233 @@ Fields with (Fields a, const Fields& b)
 
 const std::vector<EngineRows> engine_rows {
     { "ShimmerFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& h = dynamic_cast<FxShimmerBlock&> (b).holder;
-          const auto& e = engine_of<Shimmer2> (h);
-          return with (holder_fields (*h), { { "size", e.size }, { "semitones", e.semitones }, { "cutoff", e.cutoff }, { "drunk", e.drunk } });
-      },
-      { { "Size", { "size" } }, { "Shift", { "semitones" } }, { "Dark", { "cutoff" } }, { "Drunk", { "drunk" } }, { "Wet", { "wet" } } } },
+      [] (VoiceBlock& b) {
+    auto& h = dynamic_cast<FxShimmerBlock&> (b).holder;
+    const auto& e = engine_of<Shimmer2> (h);
+    return with (holder_fields (*h),
+                 { { "size", e.size }, { "semitones", e.semitones }, { "cutoff", e.cutoff }, { "drunk", e.drunk } });
+     },
+      { { "Size", { "size" } },
+        { "Shift", { "semitones" } },
+        { "Dark", { "cutoff" } },
+        { "Drunk", { "drunk" } },
+        { "Wet", { "wet" } } } },
     { "CloudsFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& h = dynamic_cast<FxCloudsBlock&> (b).holder;
-          const auto& e = engine_of<CloudsReverb> (h);
-          return with (holder_fields (*h), { { "size", e.size }, { "space", e.space }, { "early", e.early }, { "lush", e.lush } });
-      },
-      { { "Size", { "size" } }, { "Space", { "space" } }, { "Early", { "early" } }, { "Lush", { "lush" } }, { "Wet", { "wet" } } } },
+      [] (VoiceBlock& b) {
+    auto& h = dynamic_cast<FxCloudsBlock&> (b).holder;
+    const auto& e = engine_of<CloudsReverb> (h);
+    return with (holder_fields (*h), { { "size", e.size }, { "space", e.space }, { "early", e.early }, { "lush", e.lush } });
+     },
+      { { "Size", { "size" } },
+        { "Space", { "space" } },
+        { "Early", { "early" } },
+        { "Lush", { "lush" } },
+        { "Wet", { "wet" } } } },
     { "ReverbFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& h = dynamic_cast<FxReverbBlock&> (b).holder;
-          const auto& e = engine_of<SimpleReverb> (h);
-          return with (holder_fields (*h), { { "width", e.width }, { "damp", e.damp }, { "size", e.size } });
-      },
+      [] (VoiceBlock& b) {
+    auto& h = dynamic_cast<FxReverbBlock&> (b).holder;
+    const auto& e = engine_of<SimpleReverb> (h);
+    return with (holder_fields (*h), { { "width", e.width }, { "damp", e.damp }, { "size", e.size } });
+     },
       { { "Width", { "width" } }, { "Damp", { "damp" } }, { "Size", { "size" } }, { "Wet", { "wet" } } } },
     { "DelayFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& d = dynamic_cast<FxDelayBlock&> (b);
-          const auto& e = *d.engine;
-          return with (holder_fields (*d.holder), { { "delay_ms", e.delay_ms }, { "highpass_hz", e.highpass_hz }, { "lowpass_hz", e.lowpass_hz },
-                                                    { "feedback", e.feedback }, { "ping_pong", e.ping_pong }, { "ping_pong_sym", e.ping_pong_sym } });
-      },
+      [] (VoiceBlock& b) {
+    auto& d = dynamic_cast<FxDelayBlock&> (b);
+    const auto& e = *d.engine;
+    return with (holder_fields (*d.holder), { { "delay_ms", e.delay_ms },
+                                              { "highpass_hz", e.highpass_hz },
+                                              { "lowpass_hz", e.lowpass_hz },
+                                              { "feedback", e.feedback },
+                                              { "ping_pong", e.ping_pong },
+                                              { "ping_pong_sym", e.ping_pong_sym } });
+     },
       // The tempo counts while the delay is not synced to the host's (120); it is moved away
       // from 120 for the sync switch to show.
-      { { "Rate", { "delay_ms" } }, { "Low", { "highpass_hz" } }, { "High", { "lowpass_hz" } }, { "Feedback", { "feedback" } },
-        { "Wet", { "wet" } }, { "Bpm", { "delay_ms" }, { { "Sync", 0.0f } } }, { "PingPong", { "ping_pong" } },
-        { "Sync", { "delay_ms" }, { { "Bpm", 0.9f } } }, { "PiPoSym", { "ping_pong_sym" } } } },
+      { { "Rate", { "delay_ms" } },
+        { "Low", { "highpass_hz" } },
+        { "High", { "lowpass_hz" } },
+        { "Feedback", { "feedback" } },
+        { "Wet", { "wet" } },
+        { "Bpm", { "delay_ms" }, { { "Sync", 0.0f } } },
+        { "PingPong", { "ping_pong" } },
+        { "Sync", { "delay_ms" }, { { "Bpm", 0.9f } } },
+        { "PiPoSym", { "ping_pong_sym" } } } },
     { "PhaserFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& h = dynamic_cast<FxPhaserBlock&> (b).holder;
-          const auto& e = engine_of<Phaser> (h);
-          return with (holder_fields (*h), { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "centre_hz", e.centre_hz } });
-      },
-      { { "Rate", { "rate" } }, { "Depth", { "depth" } }, { "Feedback", { "feedback" } }, { "Freq", { "centre_hz" } }, { "Wet", { "wet" } } } },
+      [] (VoiceBlock& b) {
+    auto& h = dynamic_cast<FxPhaserBlock&> (b).holder;
+    const auto& e = engine_of<Phaser> (h);
+    return with (holder_fields (*h),
+                 { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "centre_hz", e.centre_hz } });
+     },
+      { { "Rate", { "rate" } },
+        { "Depth", { "depth" } },
+        { "Feedback", { "feedback" } },
+        { "Freq", { "centre_hz" } },
+        { "Wet", { "wet" } } } },
     { "ChorusFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& h = dynamic_cast<FxChorusBlock&> (b).holder;
-          const auto& e = engine_of<Chorus> (h);
-          return with (holder_fields (*h), { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "thick", e.thick } });
-      },
-      { { "Rate", { "rate" } }, { "Depth", { "depth" } }, { "Feedback", { "feedback" } }, { "Thick", { "thick" } }, { "Wet", { "wet" } } } },
+      [] (VoiceBlock& b) {
+    auto& h = dynamic_cast<FxChorusBlock&> (b).holder;
+    const auto& e = engine_of<Chorus> (h);
+    return with (holder_fields (*h),
+                 { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "thick", e.thick } });
+     },
+      { { "Rate", { "rate" } },
+        { "Depth", { "depth" } },
+        { "Feedback", { "feedback" } },
+        { "Thick", { "thick" } },
+        { "Wet", { "wet" } } } },
     // These two mix their wet signal in the sample loop: it moves none of the engine's fields.
     { "OttBlock_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = dynamic_cast<OTT2Block&> (b).ott;
-          return Fields { { "low", e.low_amount }, { "mid", e.mid_amount }, { "high", e.high_amount },
-                          { "low_split", (float) e.low_split }, { "high_split", (float) e.high_split } };
-      },
-      { { "band1", { "low" } }, { "band2", { "mid" } }, { "band3", { "high" } }, { "use_low", { "low_split" } },
-        { "use_high", { "high_split" } }, { "Wet", {} } } },
+      [] (VoiceBlock& b) {
+    const auto& e = dynamic_cast<OTT2Block&> (b).ott;
+    return Fields { { "low", e.low_amount },
+                    { "mid", e.mid_amount },
+                    { "high", e.high_amount },
+                    { "low_split", (float) e.low_split },
+                    { "high_split", (float) e.high_split } };
+     },
+      { { "band1", { "low" } },
+        { "band2", { "mid" } },
+        { "band3", { "high" } },
+        { "use_low", { "low_split" } },
+        { "use_high", { "high_split" } },
+        { "Wet", {} } } },
     { "EQBlock_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = dynamic_cast<EQBlock&> (b).eq;
-          return Fields { { "low", e.low_shelf_db }, { "mid", e.peak1_db }, { "high", e.high_shelf_db } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = dynamic_cast<EQBlock&> (b).eq;
+    return Fields { { "low", e.low_shelf_db }, { "mid", e.peak1_db }, { "high", e.high_shelf_db } };
+     },
       { { "band1", { "low" } }, { "band2", { "mid" } }, { "band3", { "high" } }, { "Wet", {} } } },
     // The blocks below hand their engines what they read once per sub-block; those that mix
     // their wet signal in the sample loop are checked by their renders further down.
     { "NoisifyBlk_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = dynamic_cast<NoisifyBlock&> (b).noise_left;
-          return Fields { { "bright", e.get_bright() }, { "dark", e.get_dark() }, { "perlin", e.get_perlin() } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = dynamic_cast<NoisifyBlock&> (b).noise_left;
+    return Fields { { "bright", e.get_bright() }, { "dark", e.get_dark() }, { "perlin", e.get_perlin() } };
+     },
       { { "Wet", {} }, { "Bright", { "bright" } }, { "Dark", { "dark" } }, { "Perlin", { "perlin" } } } },
     { "OrbMod_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = dynamic_cast<OrbModBlock&> (b).orbit;
-          const auto s = e.settings();
-          return Fields { { "amount", s.amount }, { "control", s.control }, { "octave_offset", s.octave_offset },
-                          { "offset_hz", s.offset_hz }, { "mix", s.mix }, { "through_hilbert", (float) e.modulator_through_hilbert },
-                          { "from_chainsaw", (float) e.modulator_from_chainsaw } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = dynamic_cast<OrbModBlock&> (b).orbit;
+    const auto s = e.settings();
+    return Fields { { "amount", s.amount },
+                    { "control", s.control },
+                    { "octave_offset", s.octave_offset },
+                    { "offset_hz", s.offset_hz },
+                    { "mix", s.mix },
+                    { "through_hilbert", (float) e.modulator_through_hilbert },
+                    { "from_chainsaw", (float) e.modulator_from_chainsaw } };
+     },
       // The mode moved once: CIRCLE, the chainsaw through the Hilbert pair.
-      { { "Amt", { "amount" } }, { "Ratio", { "control" } }, { "Flux", { "offset_hz" } }, { "Inharm", { "octave_offset" } },
-        { "Mode", { "through_hilbert" } }, { "Wet", { "mix" } } } },
+      { { "Amt", { "amount" } },
+        { "Ratio", { "control" } },
+        { "Flux", { "offset_hz" } },
+        { "Inharm", { "octave_offset" } },
+        { "Mode", { "through_hilbert" } },
+        { "Wet", { "mix" } } } },
     { "CmprBlk_1",
-      [] (VoiceBlock& b)
-      {
-          const auto s = dynamic_cast<CompressorBlock&> (b).compressor.settings();
-          return Fields { { "threshold", s.threshold_db }, { "ratio", s.ratio }, { "knee", s.knee_db }, { "attack", s.attack_ms },
-                          { "release", s.release_ms } };
-      },
-      { { "Threshold", { "threshold" } }, { "Ratio", { "ratio" } }, { "Knee", { "knee" } }, { "Attack", { "attack" } },
-        { "Release", { "release" } }, { "Wet", {} } } },
+      [] (VoiceBlock& b) {
+    const auto s = dynamic_cast<CompressorBlock&> (b).compressor.settings();
+    return Fields { { "threshold", s.threshold_db },
+                    { "ratio", s.ratio },
+                    { "knee", s.knee_db },
+                    { "attack", s.attack_ms },
+                    { "release", s.release_ms } };
+     },
+      { { "Threshold", { "threshold" } },
+        { "Ratio", { "ratio" } },
+        { "Knee", { "knee" } },
+        { "Attack", { "attack" } },
+        { "Release", { "release" } },
+        { "Wet", {} } } },
     { "LimiterBlock_1",
-      [] (VoiceBlock& b)
-      {
-          const auto s = dynamic_cast<LimiterBlock&> (b).compressor.settings();
-          return Fields { { "threshold", s.threshold_db }, { "ratio", s.ratio }, { "knee", s.knee_db }, { "attack", s.attack_ms },
-                          { "release", s.release_ms } };
-      },
+      [] (VoiceBlock& b) {
+    const auto s = dynamic_cast<LimiterBlock&> (b).compressor.settings();
+    return Fields { { "threshold", s.threshold_db },
+                    { "ratio", s.ratio },
+                    { "knee", s.knee_db },
+                    { "attack", s.attack_ms },
+                    { "release", s.release_ms } };
+     },
       { { "Threshold", { "threshold" } }, { "Knee", { "knee" } }, { "Release", { "release" } }, { "Wet", {} } } },
     { "MagicEq_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = dynamic_cast<MagicEqBlock&> (b).left;
-          return Fields { { "rumble", e.amounts[MagicEq::rumble].get_target() }, { "mud", e.amounts[MagicEq::mud].get_target() },
-                          { "warmth", e.amounts[MagicEq::warmth].get_target() },
-                          { "presence", e.amounts[MagicEq::presence].get_target() }, { "air", e.amounts[MagicEq::air].get_target() } };
-      },
-      { { "unrumble", { "rumble" } }, { "unmud", { "mud" } }, { "warmth", { "warmth" } }, { "presence", { "presence" } },
-        { "air", { "air" } }, { "Wet", {} } } },
+      [] (VoiceBlock& b) {
+    const auto& e = dynamic_cast<MagicEqBlock&> (b).left;
+    return Fields { { "rumble", e.amounts[MagicEq::rumble].get_target() },
+                    { "mud", e.amounts[MagicEq::mud].get_target() },
+                    { "warmth", e.amounts[MagicEq::warmth].get_target() },
+                    { "presence", e.amounts[MagicEq::presence].get_target() },
+                    { "air", e.amounts[MagicEq::air].get_target() } };
+     },
+      { { "unrumble", { "rumble" } },
+        { "unmud", { "mud" } },
+        { "warmth", { "warmth" } },
+        { "presence", { "presence" } },
+        { "air", { "air" } },
+        { "Wet", {} } } },
     { "DualDelayFx_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = *dynamic_cast<DualDelayBlock&> (b).engine;
-          return Fields { { "tone", e.tone_left.last_tone }, { "feedback_left", e.feedback_left_ramp.target },
-                          { "feedback_right", e.feedback_right_ramp.target }, { "spill", e.spill_ramp.target },
-                          { "left_ms", e.delay_left_ms }, { "right_ms", e.delay_right_ms } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = *dynamic_cast<DualDelayBlock&> (b).engine;
+    return Fields { { "tone", e.tone_left.last_tone },
+                    { "feedback_left", e.feedback_left_ramp.target },
+                    { "feedback_right", e.feedback_right_ramp.target },
+                    { "spill", e.spill_ramp.target },
+                    { "left_ms", e.delay_left_ms },
+                    { "right_ms", e.delay_right_ms } };
+     },
       // The tempo counts while not synced to the host's (120), the sync switch once the tempo is
       // moved away from 120; the link once the two feedbacks differ.
-      { { "Tone", { "tone" } }, { "Feedback_L", { "feedback_left" } }, { "Feedback_R", { "feedback_right" } }, { "Wet", {} },
-        { "Rate_L", { "left_ms" } }, { "Rate_R", { "right_ms" } }, { "SPILL", { "spill" } },
-        { "Bpm", { "left_ms", "right_ms" }, { { "Sync", 0.0f } } }, { "Sync", { "left_ms", "right_ms" }, { { "Bpm", 0.9f } } },
+      { { "Tone", { "tone" } },
+        { "Feedback_L", { "feedback_left" } },
+        { "Feedback_R", { "feedback_right" } },
+        { "Wet", {} },
+        { "Rate_L", { "left_ms" } },
+        { "Rate_R", { "right_ms" } },
+        { "SPILL", { "spill" } },
+        { "Bpm", { "left_ms", "right_ms" }, { { "Sync", 0.0f } } },
+        { "Sync", { "left_ms", "right_ms" }, { { "Bpm", 0.9f } } },
         { "Link", { "feedback_right" }, { { "Feedback_L", 0.9f } } } } },
     { "Loophole_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = *dynamic_cast<FxLoophole&> (b).looper;
-          const auto& line = e.left_lines[0];
-          return Fields { { "feedback", line.feedback }, { "hold_ms", line.envelope.hold_ms }, { "gap_ms", line.envelope.gap_ms },
-                          { "wet", e.wet.target }, { "reverse", (float) line.reverse_request } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = *dynamic_cast<FxLoophole&> (b).looper;
+    const auto& line = e.left_lines[0];
+    return Fields { { "feedback", line.feedback },
+                    { "hold_ms", line.envelope.hold_ms },
+                    { "gap_ms", line.envelope.gap_ms },
+                    { "wet", e.wet.target },
+                    { "reverse", (float) line.reverse_request } };
+     },
       { { "Dense", { "hold_ms", "gap_ms" } }, { "Decay", { "feedback" } }, { "Wet", { "wet" } }, { "Reverse", { "reverse" } } } },
     { "J60Chorus_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = dynamic_cast<Juno60ChorusBlock&> (b).engine;
-          return Fields { { "amount", e.amount.target }, { "mode", (float) e.get_mode() } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = dynamic_cast<Juno60ChorusBlock&> (b).engine;
+    return Fields { { "amount", e.amount.target }, { "mode", (float) e.get_mode() } };
+     },
       { { "Wet", { "amount" } }, { "Mode", { "mode" } } } },
     { "Diffuser_1",
-      [] (VoiceBlock& b)
-      {
-          const auto& e = *dynamic_cast<DiffusorBlock&> (b).diffuser;
-          return Fields { { "depth", e.left.get_stage (0).mod_depth } };
-      },
+      [] (VoiceBlock& b) {
+    const auto& e = *dynamic_cast<DiffusorBlock&> (b).diffuser;
+    return Fields { { "depth", e.left.get_stage (0).mod_depth } };
+     },
       { { "Wet", {} }, { "Sugar", { "depth" } } } },
     { "GrainFx_1",
-      [] (VoiceBlock& b)
-      {
-          auto& g = dynamic_cast<FxGrainsBlock&> (b);
-          const auto& e = *g.engine->impl;
-          return with (holder_fields (*g.holder), { { "overlap", e.overlap }, { "density", e.density }, { "jitter", e.position_jitter },
-                                                    { "pitch", e.pitch }, { "octave_probability", e.octave_probability }, { "detune", e.detune } });
-      },
+      [] (VoiceBlock& b) {
+    auto& g = dynamic_cast<FxGrainsBlock&> (b);
+    const auto& e = *g.engine->impl;
+    return with (holder_fields (*g.holder), { { "overlap", e.overlap },
+                                              { "density", e.density },
+                                              { "jitter", e.position_jitter },
+                                              { "pitch", e.pitch },
+                                              { "octave_probability", e.octave_probability },
+                                              { "detune", e.detune } });
+     },
       // Glitter moved to its low end: an octave down, none of the grains jumping.
-      { { "Glitter", { "pitch" } }, { "Detune", { "detune" } }, { "Jit", { "jitter" } }, { "Calm", { "overlap", "density" } },
+      { { "Glitter", { "pitch" } },
+        { "Detune", { "detune" } },
+        { "Jit", { "jitter" } },
+        { "Calm", { "overlap", "density" } },
         { "Wet", { "wet" } } } },
-};
+    };
 
 TEST_F (EffectParamRenders, EachParameterOfANamedFieldEngineMovesItsOwnField)
 {
@@ -371,8 +442,7 @@ TEST_F (EffectParamRenders, EachParameterOfANamedFieldEngineMovesItsOwnField)
     {
         SCOPED_TRACE (table.block);
         // One sub-block of silence through a new block: the engine's fields as it reads them.
-        auto read = [&]
-        {
+        auto read = [&] {
             EXPECT_NE (place (table.block), nullptr);
             float l[kSubBlockSize] {}, r[kSubBlockSize] {};
             auto io = StereoBuffer::view (l, r, kSubBlockSize);
@@ -435,8 +505,7 @@ TEST_F (EffectParamRenders, EachParameterChangesTheRenderOtherwiseThanTheOneBefo
 
             const auto need = rows.needs.count (generic) != 0 ? rows.needs.at (generic) : Need {};
             auto set_generic = [&] (const std::string& id, float v) { block_param (id)->value->set_value01_now (v); };
-            auto reset_generic = [&] (const std::string& id)
-            {
+            auto reset_generic = [&] (const std::string& id) {
                 auto p = block_param (id);
                 p->value->set_value01_now (p->value->get_default_value01());
             };
@@ -466,13 +535,13 @@ TEST_F (EffectParamRenders, EachParameterChangesTheRenderOtherwiseThanTheOneBefo
 // setting where it acts, gives the rendered value its own role asks for (a gain in dB, a pan's
 // share, a drive's slope through the block's curve, the harmonics a sync ratio makes), so a read
 // from another parameter's key, swapped or not, renders another value and shows here.
-using Plain = std::function<float (const std::string&)>;   // a parameter's plain value as now set
+using Plain = std::function<float (const std::string&)>; // a parameter's plain value as now set
 
 /** A steady input and the output of a new block, from its first sample on. */
 struct Rendered
 {
     std::vector<float> in_l, in_r, l, r;
-    int from = 0, to = 0;   // the measured window: after the fades, the smoothers and the followers
+    int from = 0, to = 0; // the measured window: after the fades, the smoothers and the followers
     float hz = 0.0f;
 
     static float rms (const std::vector<float>& x, int from, int to)
@@ -507,23 +576,22 @@ struct Rendered
     }
 };
 
-enum class Input
-{
-    tone,    // a 1500 Hz sine in both channels
-    noise    // a different noise in each channel
+enum class Input {
+    tone, // a 1500 Hz sine in both channels
+    noise // a different noise in each channel
 };
 
 struct FeatureRow
 {
     const char* block;
-    std::string param;        // generic id
-    Setting setting {};       // other parameters (generic ids, normalised)
-    float to_plain = NAN;     // where it is moved to (plain); else well away from its default
+    std::string param;    // generic id
+    Setting setting {};   // other parameters (generic ids, normalised)
+    float to_plain = NAN; // where it is moved to (plain); else well away from its default
     Input input = Input::tone;
     float level = 0.25f;
     std::function<Fields (const Rendered&)> measure;
     std::function<Fields (const Plain&)> expect;
-    float tolerance = 0.01f;  // of each value, absolute below 1, else relative
+    float tolerance = 0.01f; // of each value, absolute below 1, else relative
 };
 
 // The slope at 0 of ASYM's curve for drive l and operating point m, times the slope of the
@@ -544,8 +612,14 @@ float saturation_slope (const Plain& v)
     return saturation::curve (type, g * d) / d / saturation::curve (type, g);
 }
 
-Fields small_signal (const Rendered& r) { return { { "gain", r.gain_l() } }; }
-Fields channels (const Rendered& r) { return { { "left", r.gain_l() }, { "right", r.gain_r() }, { "mid", r.mid_gain (1.0f) }, { "side", r.mid_gain (-1.0f) } }; }
+Fields small_signal (const Rendered& r)
+{
+    return { { "gain", r.gain_l() } };
+}
+Fields channels (const Rendered& r)
+{
+    return { { "left", r.gain_l() }, { "right", r.gain_r() }, { "mid", r.mid_gain (1.0f) }, { "side", r.mid_gain (-1.0f) } };
+}
 Fields harmonics (const Rendered& r)
 {
     // Relative to the whole output: the level matching scales it all alike.
@@ -576,66 +650,146 @@ Fields shares (const std::vector<std::pair<float, float>>& amplitudes)
 
 const std::vector<FeatureRow> feature_rows {
     // ASYM: the drive is the curve's steepness, the asymmetry its operating point.
-    { "AsymDrive_1", "Drive", {}, NAN, Input::tone, 1.0e-3f, small_signal,
-      [] (const Plain& v) { return Fields { { "gain", asym_slope (v ("Drive"), v ("Asym")) } }; } },
-    { "AsymDrive_1", "Asym", { { "Drive", 0.4f } }, NAN, Input::tone, 1.0e-3f, small_signal,
-      [] (const Plain& v) { return Fields { { "gain", asym_slope (v ("Drive"), v ("Asym")) } }; } },
+    { "AsymDrive_1",
+      "Drive",
+      {},
+      NAN,
+      Input::tone,
+      1.0e-3f,
+      small_signal,
+      [] (const Plain& v) {
+    return Fields { { "gain", asym_slope (v ("Drive"), v ("Asym")) } };
+     } },
+    { "AsymDrive_1",
+      "Asym",
+      { { "Drive", 0.4f } },
+      NAN,
+      Input::tone,
+      1.0e-3f,
+      small_signal,
+      [] (const Plain& v) {
+    return Fields { { "gain", asym_slope (v ("Drive"), v ("Asym")) } };
+     } },
     // SATURATOR: the drive and the type set the slope; the attenuation scales it by its dB.
-    { "Saturate_1", "Drive", {}, NAN, Input::tone, 1.0e-4f, small_signal,
-      [] (const Plain& v) { return Fields { { "gain", saturation_slope (v) } }; } },
-    { "Saturate_1", "Type", {}, NAN, Input::tone, 1.0e-4f, small_signal,
-      [] (const Plain& v) { return Fields { { "gain", saturation_slope (v) } }; } },
-    { "Saturate_1", "Atten", {}, NAN, Input::tone, 1.0e-4f, small_signal,
-      [] (const Plain& v) { return Fields { { "gain", saturation_slope (v) * std::pow (10.0f, -v ("Atten") / 20.0f) } }; } },
+    { "Saturate_1",
+      "Drive",
+      {},
+      NAN,
+      Input::tone,
+      1.0e-4f,
+      small_signal,
+      [] (const Plain& v) {
+    return Fields { { "gain", saturation_slope (v) } };
+     } },
+    { "Saturate_1",
+      "Type",
+      {},
+      NAN,
+      Input::tone,
+      1.0e-4f,
+      small_signal,
+      [] (const Plain& v) {
+    return Fields { { "gain", saturation_slope (v) } };
+     } },
+    { "Saturate_1",
+      "Atten",
+      {},
+      NAN,
+      Input::tone,
+      1.0e-4f,
+      small_signal,
+      [] (const Plain& v) {
+    return Fields { { "gain", saturation_slope (v) * std::pow (10.0f, -v ("Atten") / 20.0f) } };
+     } },
     // GAIN: the dB scale both channels; the balance takes its share from the other side; the
     // width scales the side against the mid.
-    { "GainBlock_1", "Gain", {}, NAN, Input::noise, 0.25f, channels,
-      [] (const Plain& v)
-      {
-          const float a = std::pow (10.0f, v ("Gain") / 20.0f);
-          return Fields { { "left", a }, { "right", a } };
-      } },
-    { "GainBlock_1", "Pan", {}, 0.4f, Input::noise, 0.25f, channels,
-      [] (const Plain& v) { return Fields { { "left", std::min (1.0f - v ("Pan"), 1.0f) }, { "right", std::min (1.0f + v ("Pan"), 1.0f) } }; } },
-    { "GainBlock_1", "Wide", {}, NAN, Input::noise, 0.25f, channels,
-      [] (const Plain& v)
-      {
-          const float w = v ("Wide");
-          return Fields { { "mid", 2.0f / (w + 1.0f) }, { "side", 2.0f * w / (w + 1.0f) } };
-      } },
+    { "GainBlock_1",
+      "Gain",
+      {},
+      NAN,
+      Input::noise,
+      0.25f,
+      channels,
+      [] (const Plain& v) {
+    const float a = std::pow (10.0f, v ("Gain") / 20.0f);
+    return Fields { { "left", a }, { "right", a } };
+     } },
+    { "GainBlock_1",
+      "Pan",
+      {},
+      0.4f,
+      Input::noise,
+      0.25f,
+      channels,
+      [] (const Plain& v) {
+    return Fields { { "left", std::min (1.0f - v ("Pan"), 1.0f) }, { "right", std::min (1.0f + v ("Pan"), 1.0f) } };
+     } },
+    { "GainBlock_1",
+      "Wide",
+      {},
+      NAN,
+      Input::noise,
+      0.25f,
+      channels,
+      [] (const Plain& v) {
+    const float w = v ("Wide");
+    return Fields { { "mid", 2.0f / (w + 1.0f) }, { "side", 2.0f * w / (w + 1.0f) } };
+     } },
     // MAL-SYNC on a sine of amplitude a, x the share of its cycle gone: a sync ratio s gives
     // a cos (2 pi s x) sin (2 pi x), the harmonics s - 1 and s + 1 alike; skew k, with the sync
     // at 0, gives (1 - k) a sin (2 pi x) plus k cos (2 pi (10 k + 1) x) sin (2 pi x); phat h,
     // with the sync at 0, adds h tanh (h a cos (pi x)), about h^2 a times a half cosine a cycle
     // (harmonic n: 8 n / (pi (4 n^2 - 1))).
-    { "Malsync_1", "MalSync", {}, 3.0f, Input::tone, 0.25f, harmonics,
-      [] (const Plain&) { return shares ({ { 2.0f, 0.5f }, { 4.0f, 0.5f } }); }, 0.02f },
-    { "Malsync_1", "Skew", { { "MalSync", 0.0f } }, 0.5f, Input::tone, 0.25f, harmonics,
-      [] (const Plain& v)
-      {
-          const float k = v ("Skew");
-          return shares ({ { 1.0f, (1.0f - k) * 0.25f }, { 5.0f, 0.5f * k }, { 7.0f, 0.5f * k } });
-      }, 0.02f },
-    { "Malsync_1", "Phat", { { "MalSync", 0.0f } }, NAN, Input::tone, 0.25f, harmonics,
-      [] (const Plain& v)
-      {
-          const float h = v ("Phat"), half_cosine = h * h * 0.25f;
-          std::vector<std::pair<float, float>> a;
-          for (int n = 1; n < 16; ++n)
-              a.push_back ({ (float) n, half_cosine * 8.0f * (float) n / (juce::MathConstants<float>::pi * (4.0f * (float) (n * n) - 1.0f)) });
-          a[0].second += 0.25f;
-          return shares (a);
-      }, 0.01f },
-};
+    { "Malsync_1",
+      "MalSync",
+      {},
+      3.0f,
+      Input::tone,
+      0.25f,
+      harmonics,
+      [] (const Plain&) {
+    return shares ({ { 2.0f, 0.5f }, { 4.0f, 0.5f } });
+     },
+      0.02f },
+    { "Malsync_1",
+      "Skew",
+      { { "MalSync", 0.0f } },
+      0.5f,
+      Input::tone,
+      0.25f,
+      harmonics,
+      [] (const Plain& v) {
+    const float k = v ("Skew");
+    return shares ({ { 1.0f, (1.0f - k) * 0.25f }, { 5.0f, 0.5f * k }, { 7.0f, 0.5f * k } });
+     },
+      0.02f },
+    { "Malsync_1",
+      "Phat",
+      { { "MalSync", 0.0f } },
+      NAN,
+      Input::tone,
+      0.25f,
+      harmonics,
+      [] (const Plain& v) {
+    const float h = v ("Phat"), half_cosine = h * h * 0.25f;
+    std::vector<std::pair<float, float>> a;
+    for (int n = 1; n < 16; ++n)
+        a.push_back (
+            { (float) n, half_cosine * 8.0f * (float) n / (juce::MathConstants<float>::pi * (4.0f * (float) (n * n) - 1.0f)) });
+    a[0].second += 0.25f;
+    return shares (a);
+     },
+      0.01f },
+    };
 
 /** A block whose "Wet" mixes its dry and its processed signal in the sample loop. */
 struct MixRow
 {
     const char* block;
-    Setting setting {};   // where the processed signal differs from the dry one
+    Setting setting {}; // where the processed signal differs from the dry one
     float level = 0.5f;
-    bool random = false;  // its processed signal is drawn anew by each block: mixed by level
-    float at01 = 0.3f;    // the wet mix checked (normalised)
+    bool random = false; // its processed signal is drawn anew by each block: mixed by level
+    float at01 = 0.3f;   // the wet mix checked (normalised)
 };
 
 const std::vector<MixRow> mix_rows {
@@ -699,7 +853,10 @@ TEST_F (EffectParamValues, EachParameterReadInTheSampleLoopGivesTheValueItsRoleA
         for (const auto& [id, v] : row.setting)
             set_generic (id, v);
         set_generic (row.param, std::isnan (row.to_plain) ? moved01 (*param) : param->to_value01 (row.to_plain));
-        const Plain plain = [this] (const std::string& id) { auto p = block_param (id); return p->to_real (p->value->get_value01()); };
+        const Plain plain = [this] (const std::string& id) {
+            auto p = block_param (id);
+            return p->to_real (p->value->get_value01());
+        };
         const auto expected = row.expect (plain);
         const auto measured = row.measure (render_steady (row.block, row.input, row.level));
         reset_generic (row.param);
@@ -726,8 +883,7 @@ TEST_F (EffectParamValues, EachWetMixedInTheSampleLoopMixesByItsValue)
         auto wet = block_param ("Wet");
         ASSERT_NE (wet, nullptr);
 
-        auto render_at = [&] (float v01)
-        {
+        auto render_at = [&] (float v01) {
             wet->value->set_value01_now (v01);
             return render_steady (row.block, Input::tone, row.level);
         };

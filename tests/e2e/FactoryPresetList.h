@@ -34,8 +34,8 @@ inline std::vector<juce::String> factory_preset_paths()
 inline std::string preset_case_name (const juce::String& path)
 {
     return path.upToLastOccurrenceOf (".", false, false)
-            .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-            .toStdString();
+        .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+        .toStdString();
 }
 
 } // namespace tessaron::test

@@ -14,7 +14,8 @@
 namespace tessaron::test
 {
 
-HostWindow::HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+HostWindow::HostWindow (juce::AudioProcessorEditor& e)
+    : editor (e)
 {
     setOpaque (true);
     addAndMakeVisible (editor);
@@ -51,9 +52,15 @@ bool write_opengl_choice (const juce::File& user_data_folder, bool opengl)
 }
 } // namespace
 
-bool ask_for_software_drawing (const juce::File& user_data_folder) { return write_opengl_choice (user_data_folder, false); }
+bool ask_for_software_drawing (const juce::File& user_data_folder)
+{
+    return write_opengl_choice (user_data_folder, false);
+}
 
-bool ask_for_opengl_drawing (const juce::File& user_data_folder) { return write_opengl_choice (user_data_folder, true); }
+bool ask_for_opengl_drawing (const juce::File& user_data_folder)
+{
+    return write_opengl_choice (user_data_folder, true);
+}
 
 void keep_screen (XInput& input, int width, int height, const juce::String& name)
 {
@@ -92,7 +99,7 @@ juce::String editor_kit (const juce::String& rows)
            "ASPECT_RATIO 1.35\r\n"
            "    NL=ogl_master\r\n"
            "        NL=main_rows\r\n"
-           + rows + "\r\n";
+         + rows + "\r\n";
 }
 
 juce::String layout_with_editor_rows (const juce::String& rows)
@@ -111,12 +118,12 @@ juce::String modulation_slot_definitions (const juce::String& text)
 juce::String modulation_slots (const juce::String& indent)
 {
     juce::String lines;
-    for (const auto* slot : { "MOD_SLOT( EXP_1, \"X1\", \"setup_clr\" )", "MOD_SLOT( EXP_2, \"X2\", \"setup_clr\" )",
-                              "MOD_SLOT( EXP_3, \"X3\", \"setup_clr\" )", "MOD_SLOT( MAC_1, \"M1\", \"macro_clr\" )",
-                              "MOD_SLOT( MAC_2, \"M2\", \"macro_clr\" )", "MOD_SLOT( MAC_3, \"M3\", \"macro_clr\" )",
-                              "MOD_SLOT( MAIN_ADSR, \"MAIN ENV\", \"main_adsr_clr\" )", "UNI_SLOT( 1, \"LFO\" )",
-                              "UNI_SLOT( 2, \"ENV\" )", "UNI_SLOT( 3, \"RND\" )", "UNI_SLOT( 4, \"KBD\" )",
-                              "UNI_SLOT( 5, \"LFO\" )" })
+    for (const auto* slot :
+         { "MOD_SLOT( EXP_1, \"X1\", \"setup_clr\" )", "MOD_SLOT( EXP_2, \"X2\", \"setup_clr\" )",
+           "MOD_SLOT( EXP_3, \"X3\", \"setup_clr\" )", "MOD_SLOT( MAC_1, \"M1\", \"macro_clr\" )",
+           "MOD_SLOT( MAC_2, \"M2\", \"macro_clr\" )", "MOD_SLOT( MAC_3, \"M3\", \"macro_clr\" )",
+           "MOD_SLOT( MAIN_ADSR, \"MAIN ENV\", \"main_adsr_clr\" )", "UNI_SLOT( 1, \"LFO\" )", "UNI_SLOT( 2, \"ENV\" )",
+           "UNI_SLOT( 3, \"RND\" )", "UNI_SLOT( 4, \"KBD\" )", "UNI_SLOT( 5, \"LFO\" )" })
         lines << indent << slot << "\r\n";
     return lines;
 }
@@ -206,8 +213,7 @@ juce::String show_development_layout (XInput& input, int width, const juce::File
 
     // Then the test's layout in its place: the shipped row's white texts gone, or the top band
     // redrawn for the most part (a test's layout may put texts of its own there).
-    const auto replaced = [&]
-    {
+    const auto replaced = [&] {
         if (! shows_shipped_top_row (input, width))
             return true;
         const auto band = input.grab (0, 0, width, 40);
@@ -260,8 +266,8 @@ double share_drawn_alike (XInput& input, juce::Component& in_process, juce::Rect
     return drawn_pixels < (size_t) (w * h / 4) ? 0.0 : (double) alike / (double) drawn_pixels;
 }
 
-bool wait_until_the_screen_shows (XInput& input, juce::Component& in_process, const char* what,
-                                  juce::Rectangle<int> area, int timeout_ms)
+bool wait_until_the_screen_shows (XInput& input, juce::Component& in_process, const char* what, juce::Rectangle<int> area,
+                                  int timeout_ms)
 {
     double share = 0.0;
     const bool shown = pump_until ([&] { return (share = share_drawn_alike (input, in_process, area)) >= 0.97; }, timeout_ms);
@@ -416,14 +422,13 @@ XInput::Box open_menu (XInput& input, juce::Point<int> at, int button, XInput::B
     XInput::Box menu, last;
     int same = 0;
     pump_until (
-            [&]
-            {
-                menu = opened_menu_box (input, area, before);
-                same = menu.width > 8 && menu.height > 8 && menu == last ? same + 1 : 0;
-                last = menu;
-                return same >= 2;
-            },
-            timeout_ms);
+        [&] {
+        menu = opened_menu_box (input, area, before);
+        same = menu.width > 8 && menu.height > 8 && menu == last ? same + 1 : 0;
+        last = menu;
+        return same >= 2;
+        },
+        timeout_ms);
     return same >= 2 ? menu : XInput::Box {};
 }
 

@@ -144,8 +144,8 @@ double share_drawn_alike (XInput& input, juce::Component& in_process, juce::Rect
 /** Pumps until at least 97 % of what `in_process` draws in `area` (empty for the whole) shows on
     the screen (meters and lights that move may differ), printing the share reached; false, with
     a failure naming `what`, when the time ran out first. */
-bool wait_until_the_screen_shows (XInput& input, juce::Component& in_process, const char* what,
-                                  juce::Rectangle<int> area = {}, int timeout_ms = 20000);
+bool wait_until_the_screen_shows (XInput& input, juce::Component& in_process, const char* what, juce::Rectangle<int> area = {},
+                                  int timeout_ms = 20000);
 
 //==============================================================================
 // The host's side.

@@ -91,8 +91,7 @@ inline double estimate_pitch (const float* x, int n, double rate, double low_hz 
 
     // The lags run to max_lag + 1: the window ends where the longest lag still reads inside x.
     const int window = n - max_lag - 1;
-    auto correlation = [&] (int lag)
-    {
+    auto correlation = [&] (int lag) {
         double sum = 0.0, energy_a = 0.0, energy_b = 0.0;
         for (int i = 0; i < window; ++i)
         {
@@ -140,7 +139,8 @@ inline int curve_point_count (const juce::MemoryBlock& chunk, const juce::String
 }
 
 /** What a fresh instance of the bundle plays after taking the host state. */
-inline juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state, const juce::MidiMessageSequence& notes, double seconds)
+inline juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state, const juce::MidiMessageSequence& notes,
+                                              double seconds)
 {
     auto fresh = load_bundle();
     if (fresh == nullptr)

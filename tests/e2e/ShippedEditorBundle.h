@@ -132,8 +132,7 @@ protected:
     /** The first component on show in the map that passes the test. */
     juce::Component* first_in_map (const std::function<bool (juce::Component&)>& wanted)
     {
-        std::function<juce::Component* (juce::Component&)> look = [&] (juce::Component& c) -> juce::Component*
-        {
+        std::function<juce::Component*(juce::Component&)> look = [&] (juce::Component& c) -> juce::Component* {
             if (&c != map.get() && ! c.isVisible())
                 return nullptr;
             if (wanted (c))

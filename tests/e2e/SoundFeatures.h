@@ -15,16 +15,19 @@
 namespace tessaron::test
 {
 
-inline double to_db (double linear) { return 20.0 * std::log10 (std::max (linear, 1.0e-9)); }
+inline double to_db (double linear)
+{
+    return 20.0 * std::log10 (std::max (linear, 1.0e-9));
+}
 
 /** One analysis frame of a stereo render. */
 struct FeatureFrame
 {
-    double level_db = -180.0;   // RMS of mid, dBFS
-    double centroid = 0.0;      // Hz, of the mid's power spectrum
-    double spread = 0.0;        // Hz, standard deviation around the centroid
-    double flatness = 0.0;      // geometric over arithmetic mean of the power, 50 Hz .. 16 kHz
-    double width = 0.0;         // side RMS over mid RMS
+    double level_db = -180.0; // RMS of mid, dBFS
+    double centroid = 0.0;    // Hz, of the mid's power spectrum
+    double spread = 0.0;      // Hz, standard deviation around the centroid
+    double flatness = 0.0;    // geometric over arithmetic mean of the power, 50 Hz .. 16 kHz
+    double width = 0.0;       // side RMS over mid RMS
 };
 
 struct SoundFeatures
@@ -33,8 +36,8 @@ struct SoundFeatures
     static constexpr int frame = 1 << fft_order;
 
     std::vector<FeatureFrame> frames;
-    double rms_db = -180.0;      // over the whole render, both channels
-    double peak = 0.0;           // largest sample magnitude
+    double rms_db = -180.0; // over the whole render, both channels
+    double peak = 0.0;      // largest sample magnitude
     bool finite = true;
 
     /** Level-weighted mean over the frames that sound (within 40 dB of the loudest). */
@@ -180,8 +183,8 @@ inline double inharmonic_share (const float* x, int n, double rate, double f0)
     semitone around it, only the peaks kept), and the shift whose overlap of the two is largest
     wins: every harmonic votes, so a formant that holds one partial strong in one stretch and
     another in the other does not move the answer. NaN when a stretch is too short or silent. */
-inline double partial_shift_semitones (const float* a, const float* b, int n, double rate,
-                                       double lowest = -2.0, double highest = 4.0)
+inline double partial_shift_semitones (const float* a, const float* b, int n, double rate, double lowest = -2.0,
+                                       double highest = 4.0)
 {
     constexpr int size = 1 << 14;
     constexpr double steps_per_semitone = 20.0, low_hz = 80.0, high_hz = 5000.0;
@@ -190,8 +193,7 @@ inline double partial_shift_semitones (const float* a, const float* b, int n, do
         return std::numeric_limits<double>::quiet_NaN();
 
     const int points = (int) (12.0 * steps_per_semitone * std::log2 (high_hz / low_hz));
-    const auto whitened = [&] (const std::vector<float>& spectrum)
-    {
+    const auto whitened = [&] (const std::vector<float>& spectrum) {
         std::vector<double> log_magnitude ((size_t) points), peaks ((size_t) points, 0.0);
         float strongest = 0.0f;
         for (int k = 1; k < size / 2; ++k)
@@ -223,7 +225,8 @@ inline double partial_shift_semitones (const float* a, const float* b, int n, do
 
     double best_overlap = -1.0;
     int best_shift = 0;
-    for (int shift = (int) std::floor (lowest * steps_per_semitone); shift <= (int) std::ceil (highest * steps_per_semitone); ++shift)
+    for (int shift = (int) std::floor (lowest * steps_per_semitone); shift <= (int) std::ceil (highest * steps_per_semitone);
+         ++shift)
     {
         double overlap = 0.0;
         for (int i = std::max (0, -shift); i < points && i + shift < points; ++i)

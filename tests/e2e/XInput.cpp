@@ -9,7 +9,10 @@ namespace tessaron::test
 
 namespace
 {
-Display* as_display (void* d) { return static_cast<Display*> (d); }
+Display* as_display (void* d)
+{
+    return static_cast<Display*> (d);
+}
 
 // A bare virtual X server runs no window manager: the atoms one makes do not exist, and the
 // framework, which looks them up without creating them, fails with BadAtom once a host window
@@ -24,10 +27,9 @@ struct WindowManagerAtoms
         if (display == nullptr)
             return;
 
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                                  "_NET_FRAME_EXTENTS" })
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_FRAME_EXTENTS" })
             XInternAtom (display, name, False);
 
         XSync (display, False);

@@ -41,7 +41,7 @@ TEST (LastSoundRecorder, RecordsFromTheFirstNoteOfAPhraseAndRestartsOnlyAfterEve
     recorder.prepare (1000.0);
     EXPECT_EQ (recorder.recording.length(), 1000);
 
-    recorder.process (block_of (0.1f), 32);   // idle: nothing
+    recorder.process (block_of (0.1f), 32); // idle: nothing
     EXPECT_EQ (recorder.recording.write_index.load(), 0);
 
     recorder.scan_midi (notes ({ { 10, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
@@ -58,7 +58,7 @@ TEST (LastSoundRecorder, RecordsFromTheFirstNoteOfAPhraseAndRestartsOnlyAfterEve
     recorder.scan_midi (notes ({ { 0, juce::MidiMessage::noteOff (1, 60) }, { 1, juce::MidiMessage::noteOn (1, 64, 0.0f) } }));
     recorder.process (block_of (0.3f), 32);
     EXPECT_EQ (recorder.held, 0);
-    EXPECT_EQ (recorder.recording.write_index.load(), 86);   // the tail goes on
+    EXPECT_EQ (recorder.recording.write_index.load(), 86); // the tail goes on
 
     recorder.scan_midi (notes ({ { 0, juce::MidiMessage::noteOn (1, 67, 1.0f) } }));
     recorder.process (block_of (0.4f), 32);
@@ -69,7 +69,7 @@ TEST (LastSoundRecorder, RecordsFromTheFirstNoteOfAPhraseAndRestartsOnlyAfterEve
 TEST (LastSoundRecorder, StopsAtTheEndOfTheBufferAndSaysSoOnce)
 {
     LastSoundRecorder recorder (0.05f);
-    recorder.prepare (1000.0);   // 50 samples
+    recorder.prepare (1000.0); // 50 samples
     recorder.scan_midi (notes ({ { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
 
     const auto block = block_of (0.5f);
@@ -95,7 +95,7 @@ protected:
         r.sample_rate = 48000.0;
         r.buffer = std::make_shared<StereoBuffer> (48000);
         for (int i = 0; i < 48000; ++i)
-            r.buffer->l[i] = r.buffer->r[i] = 0.9f;   // stale
+            r.buffer->l[i] = r.buffer->r[i] = 0.9f; // stale
         for (int i = 0; i < written; ++i)
             r.buffer->l[i] = r.buffer->r[i] = i < loud_until ? level : 0.0f;
         r.write_index = written;

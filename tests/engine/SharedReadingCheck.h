@@ -15,7 +15,7 @@ namespace tessaron::test
 struct ShareStep
 {
     const char* what;
-    std::function<void()> before_sub_block; // runs before the share hears of the sub-block
+    std::function<void()> before_sub_block;  // runs before the share hears of the sub-block
     std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
 };
 

@@ -40,60 +40,143 @@ using Row = test::ReadRow;
 
 Values scan_values (const ScanGenerator::Settings& s)
 {
-    return { { "scan_x", s.scan_x }, { "scan_y", s.scan_y }, { "smooth_x", (float) s.smooth_x }, { "wrap_y", (float) s.wrap_y },
-             { "size", s.size }, { "form", s.form }, { "circle", s.circle }, { "angle", s.angle },
-             { "fm_amount01", s.fm_amount01 }, { "fm_semi", s.fm_semi }, { "fm_stabilize", (float) s.fm_stabilize },
-             { "noise_amount", s.noise_amount }, { "noise_density", s.noise_density }, { "square", s.square }, { "bio", s.bio },
-             { "rose", s.rose }, { "rose_amount", s.rose_amount }, { "rose_shape", s.rose_shape },
-             { "rose_stabilize", (float) s.rose_stabilize }, { "rose_inharmonic", (float) s.rose_inharmonic },
-             { "rot", s.rot }, { "rot_retrig", (float) s.rot_retrig }, { "reduce", s.reduce }, { "reduce01", s.reduce01 },
-             { "grid", (float) s.grid }, { "sync", s.sync }, { "pwm", s.pwm }, { "phi", (float) s.phi }, { "bit8", (float) s.bit8 },
-             { "path_on", (float) s.path_on }, { "path_poly", (float) s.path_poly }, { "path_mode", (float) s.path_mode },
-             { "path_rate", s.path_rate }, { "path_scale", s.path_scale } };
+    return { { "scan_x", s.scan_x },
+             { "scan_y", s.scan_y },
+             { "smooth_x", (float) s.smooth_x },
+             { "wrap_y", (float) s.wrap_y },
+             { "size", s.size },
+             { "form", s.form },
+             { "circle", s.circle },
+             { "angle", s.angle },
+             { "fm_amount01", s.fm_amount01 },
+             { "fm_semi", s.fm_semi },
+             { "fm_stabilize", (float) s.fm_stabilize },
+             { "noise_amount", s.noise_amount },
+             { "noise_density", s.noise_density },
+             { "square", s.square },
+             { "bio", s.bio },
+             { "rose", s.rose },
+             { "rose_amount", s.rose_amount },
+             { "rose_shape", s.rose_shape },
+             { "rose_stabilize", (float) s.rose_stabilize },
+             { "rose_inharmonic", (float) s.rose_inharmonic },
+             { "rot", s.rot },
+             { "rot_retrig", (float) s.rot_retrig },
+             { "reduce", s.reduce },
+             { "reduce01", s.reduce01 },
+             { "grid", (float) s.grid },
+             { "sync", s.sync },
+             { "pwm", s.pwm },
+             { "phi", (float) s.phi },
+             { "bit8", (float) s.bit8 },
+             { "path_on", (float) s.path_on },
+             { "path_poly", (float) s.path_poly },
+             { "path_mode", (float) s.path_mode },
+             { "path_rate", s.path_rate },
+             { "path_scale", s.path_scale } };
 }
 
 Values osc2_values (const Osc2Block::Settings& s)
 {
-    return { { "on", (float) s.on }, { "mix", s.mix }, { "detune", s.detune }, { "spread", s.spread }, { "pwm", s.pwm },
-             { "wave", (float) s.wave }, { "unison", (float) s.unison }, { "oct", s.oct }, { "tune", s.tune },
-             { "trans", s.trans }, { "osc_tune", s.osc_tune }, { "phi", (float) s.phi }, { "fil_on", (float) s.fil_on },
-             { "inharm_on", (float) s.inharm_on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine } };
+    return { { "on", (float) s.on },
+             { "mix", s.mix },
+             { "detune", s.detune },
+             { "spread", s.spread },
+             { "pwm", s.pwm },
+             { "wave", (float) s.wave },
+             { "unison", (float) s.unison },
+             { "oct", s.oct },
+             { "tune", s.tune },
+             { "trans", s.trans },
+             { "osc_tune", s.osc_tune },
+             { "phi", (float) s.phi },
+             { "fil_on", (float) s.fil_on },
+             { "inharm_on", (float) s.inharm_on },
+             { "inharm", s.inharm },
+             { "inharm_fine", s.inharm_fine } };
 }
 
 Values sound_filter_values (const FilterSectionSettings& s)
 {
-    return { { "on", (float) s.on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine }, { "inharm_on", (float) s.inharm_on },
-             { "drive", s.drive }, { "drive_on", (float) s.drive_on }, { "drive_type", (float) s.drive_type },
-             { "hpf_cutoff", s.hpf_cutoff }, { "hpf_tracking", (float) s.hpf_tracking }, { "hpf_on", (float) s.hpf_on },
-             { "cut_mode", (float) s.cut_mode }, { "notch_cutoff", s.notch_cutoff }, { "a_on", (float) s.a_on },
-             { "cutoff_a", s.cutoff_a }, { "resonance_a", s.resonance_a }, { "type_a", (float) s.type_a },
-             { "tracking", s.tracking }, { "cutoff_b", s.cutoff_b }, { "resonance_b", s.resonance_b },
-             { "b_on", (float) s.b_on }, { "serial", (float) s.serial }, { "linked", (float) s.linked },
-             { "res_on", (float) s.res_on }, { "res_trans", s.res_trans }, { "res_reso", s.res_reso },
-             { "res_amount", s.res_amount }, { "res_gain", s.res_gain }, { "chainsaw", s.chainsaw },
-             { "chainsaw_mode", (float) s.chainsaw_mode }, { "chainsaw_on", (float) s.chainsaw_on },
-             { "drive_two", s.drive_two }, { "drive_on_two", (float) s.drive_on_two }, { "drive_type_two", (float) s.drive_type_two } };
+    return { { "on", (float) s.on },
+             { "inharm", s.inharm },
+             { "inharm_fine", s.inharm_fine },
+             { "inharm_on", (float) s.inharm_on },
+             { "drive", s.drive },
+             { "drive_on", (float) s.drive_on },
+             { "drive_type", (float) s.drive_type },
+             { "hpf_cutoff", s.hpf_cutoff },
+             { "hpf_tracking", (float) s.hpf_tracking },
+             { "hpf_on", (float) s.hpf_on },
+             { "cut_mode", (float) s.cut_mode },
+             { "notch_cutoff", s.notch_cutoff },
+             { "a_on", (float) s.a_on },
+             { "cutoff_a", s.cutoff_a },
+             { "resonance_a", s.resonance_a },
+             { "type_a", (float) s.type_a },
+             { "tracking", s.tracking },
+             { "cutoff_b", s.cutoff_b },
+             { "resonance_b", s.resonance_b },
+             { "b_on", (float) s.b_on },
+             { "serial", (float) s.serial },
+             { "linked", (float) s.linked },
+             { "res_on", (float) s.res_on },
+             { "res_trans", s.res_trans },
+             { "res_reso", s.res_reso },
+             { "res_amount", s.res_amount },
+             { "res_gain", s.res_gain },
+             { "chainsaw", s.chainsaw },
+             { "chainsaw_mode", (float) s.chainsaw_mode },
+             { "chainsaw_on", (float) s.chainsaw_on },
+             { "drive_two", s.drive_two },
+             { "drive_on_two", (float) s.drive_on_two },
+             { "drive_type_two", (float) s.drive_type_two } };
 }
 
 // The filter section: one row per parameter the voices' filters read.
 const std::vector<Row> filter_rows {
-    { "fil_on", { "on" } },                     { "fil_inharm", { "inharm" } },           { "fil_inharm_fine", { "inharm_fine" } },
-    { "fil_inharm_on", { "inharm_on" } },       { "fil_drive", { "drive" } },             { "fil_drive_on", { "drive_on" } },
-    { "fil_drive_type", { "drive_type" } },     { "fil_hpf_cutoff", { "hpf_cutoff" } },   { "fil_hpf_tracking", { "hpf_tracking" } },
-    { "fil_hpf_on", { "hpf_on" } },             { "fil_cut_mode", { "cut_mode" } },       { "fil_notch_cutoff", { "notch_cutoff" } },
-    { "fil_first_fil_on", { "a_on" } },         { "fil_cutoff_a", { "cutoff_a" } },       { "fil_resonance_a", { "resonance_a" } },
-    { "fil_type_a", { "type_a" } },             { "fil_tracking", { "tracking" } },       { "fil_cutoff_b", { "cutoff_b" } },
-    { "fil_resonance_b", { "resonance_b" } },   { "fil_second_fil_on", { "b_on" } },      { "fil_is_serial", { "serial" } },
-    { "fil_is_linked", { "linked" } },          { "fil_res_on", { "res_on" } },           { "fil_res_trans", { "res_trans" } },
-    { "fil_res_reso", { "res_reso" } },         { "fil_res_amount", { "res_amount" } },   { "fil_res_gain", { "res_gain" } },
-    { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" } }, { "fil_chainsaw_on", { "chainsaw_on" } },
-    { "fil_drive_two", { "drive_two" } },       { "fil_drive_on_two", { "drive_on_two" } }, { "fil_drive_type_two", { "drive_type_two" } },
+    { "fil_on", { "on" } },
+    { "fil_inharm", { "inharm" } },
+    { "fil_inharm_fine", { "inharm_fine" } },
+    { "fil_inharm_on", { "inharm_on" } },
+    { "fil_drive", { "drive" } },
+    { "fil_drive_on", { "drive_on" } },
+    { "fil_drive_type", { "drive_type" } },
+    { "fil_hpf_cutoff", { "hpf_cutoff" } },
+    { "fil_hpf_tracking", { "hpf_tracking" } },
+    { "fil_hpf_on", { "hpf_on" } },
+    { "fil_cut_mode", { "cut_mode" } },
+    { "fil_notch_cutoff", { "notch_cutoff" } },
+    { "fil_first_fil_on", { "a_on" } },
+    { "fil_cutoff_a", { "cutoff_a" } },
+    { "fil_resonance_a", { "resonance_a" } },
+    { "fil_type_a", { "type_a" } },
+    { "fil_tracking", { "tracking" } },
+    { "fil_cutoff_b", { "cutoff_b" } },
+    { "fil_resonance_b", { "resonance_b" } },
+    { "fil_second_fil_on", { "b_on" } },
+    { "fil_is_serial", { "serial" } },
+    { "fil_is_linked", { "linked" } },
+    { "fil_res_on", { "res_on" } },
+    { "fil_res_trans", { "res_trans" } },
+    { "fil_res_reso", { "res_reso" } },
+    { "fil_res_amount", { "res_amount" } },
+    { "fil_res_gain", { "res_gain" } },
+    { "fil_chainsaw", { "chainsaw" } },
+    { "fil_chainsaw_mode", { "chainsaw_mode" } },
+    { "fil_chainsaw_on", { "chainsaw_on" } },
+    { "fil_drive_two", { "drive_two" } },
+    { "fil_drive_on_two", { "drive_on_two" } },
+    { "fil_drive_type_two", { "drive_type_two" } },
 };
 
 Values out_values (const TheOut::Settings& s)
 {
-    return { { "master_gain", s.master_gain }, { "minus_6db", (float) s.minus_6db }, { "limiter_on", (float) s.limiter_on },
-             { "out_comp", s.out_comp }, { "out_ott", s.out_ott } };
+    return { { "master_gain", s.master_gain },
+             { "minus_6db", (float) s.minus_6db },
+             { "limiter_on", (float) s.limiter_on },
+             { "out_comp", s.out_comp },
+             { "out_ott", s.out_ott } };
 }
 
 // The master section.
@@ -104,17 +187,38 @@ const std::vector<Row> out_rows {
 
 // The scan section: one row per parameter the scanline reads, in the order of its page.
 const std::vector<Row> scan_rows {
-    { "scan_x", { "scan_x" } },           { "scan_y", { "scan_y" } },             { "smooth_x", { "smooth_x" } },
-    { "wrap_y", { "wrap_y" } },           { "scan_size", { "size" } },            { "scan_form", { "form" } },
-    { "scan_circle", { "circle" } },      { "scan_angle", { "angle" } },          { "scan_fm_amt", { "fm_amount01" } },
-    { "scan_fm_semi", { "fm_semi" } },    { "fm_stabilize", { "fm_stabilize" } }, { "noise_amt", { "noise_amount" } },
-    { "noise_frq", { "noise_density" } }, { "scan_square", { "square" } },        { "scan_bio", { "bio" } },
-    { "rose", { "rose" } },               { "rose_amt", { "rose_amount" } },      { "rose_sq", { "rose_shape" } },
-    { "rose_stabilize", { "rose_stabilize" } }, { "rose_inharmonic", { "rose_inharmonic" } },
-    { "rot", { "rot" } },                 { "rot_retrig", { "rot_retrig" } },     { "reduce", { "reduce", "reduce01" } },
-    { "crush_grid_mode", { "grid" } },    { "osc_sync", { "sync" } },             { "scan_pwm", { "pwm" } },
-    { "osc_phi", { "phi" } },             { "bit8_on", { "bit8" } },              { "path_on", { "path_on" } },
-    { "path_poly", { "path_poly" } },     { "path_mode", { "path_mode" } },       { "path_rate", { "path_rate" } },
+    { "scan_x", { "scan_x" } },
+    { "scan_y", { "scan_y" } },
+    { "smooth_x", { "smooth_x" } },
+    { "wrap_y", { "wrap_y" } },
+    { "scan_size", { "size" } },
+    { "scan_form", { "form" } },
+    { "scan_circle", { "circle" } },
+    { "scan_angle", { "angle" } },
+    { "scan_fm_amt", { "fm_amount01" } },
+    { "scan_fm_semi", { "fm_semi" } },
+    { "fm_stabilize", { "fm_stabilize" } },
+    { "noise_amt", { "noise_amount" } },
+    { "noise_frq", { "noise_density" } },
+    { "scan_square", { "square" } },
+    { "scan_bio", { "bio" } },
+    { "rose", { "rose" } },
+    { "rose_amt", { "rose_amount" } },
+    { "rose_sq", { "rose_shape" } },
+    { "rose_stabilize", { "rose_stabilize" } },
+    { "rose_inharmonic", { "rose_inharmonic" } },
+    { "rot", { "rot" } },
+    { "rot_retrig", { "rot_retrig" } },
+    { "reduce", { "reduce", "reduce01" } },
+    { "crush_grid_mode", { "grid" } },
+    { "osc_sync", { "sync" } },
+    { "scan_pwm", { "pwm" } },
+    { "osc_phi", { "phi" } },
+    { "bit8_on", { "bit8" } },
+    { "path_on", { "path_on" } },
+    { "path_poly", { "path_poly" } },
+    { "path_mode", { "path_mode" } },
+    { "path_rate", { "path_rate" } },
     { "path_scale", { "path_scale" } },
 };
 
@@ -150,10 +254,20 @@ Values osc_values (TheOsc& osc)
     osc.b.read_parameters();
     const auto& a = osc.a.settings;
     const auto& b = osc.b.settings;
-    return { { "unison", (float) osc.unison }, { "tune_a", a.tune }, { "pan_a", a.pan }, { "tune_b", b.tune },
-             { "pan_b", b.pan }, { "pan_centre_b", b.pan_centre }, { "fil_on", (float) b.fil_on },
-             { "inharm_on", (float) b.inharm_on }, { "inharm", b.inharm }, { "inharm_fine", b.inharm_fine },
-             { "blur", b.blur }, { "contrast", b.contrast }, { "bit8", (float) b.bit8 }, { "sync_sine", (float) b.sync_sine } };
+    return { { "unison", (float) osc.unison },
+             { "tune_a", a.tune },
+             { "pan_a", a.pan },
+             { "tune_b", b.tune },
+             { "pan_b", b.pan },
+             { "pan_centre_b", b.pan_centre },
+             { "fil_on", (float) b.fil_on },
+             { "inharm_on", (float) b.inharm_on },
+             { "inharm", b.inharm },
+             { "inharm_fine", b.inharm_fine },
+             { "blur", b.blur },
+             { "contrast", b.contrast },
+             { "bit8", (float) b.bit8 },
+             { "sync_sine", (float) b.sync_sine } };
 }
 
 // The main oscillator blocks: the spreads move only the spread blocks, the tune and the pan all
@@ -178,8 +292,11 @@ Values stage_values (VoiceStages& stages)
 {
     stages.read_parameters();
     const auto& s = stages.settings;
-    return { { "vibe_on", (float) s.vibe_on }, { "vibe_mode", (float) s.vibe_mode }, { "vibe_amt", s.vibe_amt },
-             { "bite_on", (float) s.bite_on }, { "phat_on", (float) s.phat_on } };
+    return { { "vibe_on", (float) s.vibe_on },
+             { "vibe_mode", (float) s.vibe_mode },
+             { "vibe_amt", s.vibe_amt },
+             { "bite_on", (float) s.bite_on },
+             { "phat_on", (float) s.phat_on } };
 }
 
 // The character stages: the vibe's mode and amount are read while the vibe is on.
@@ -193,9 +310,14 @@ const std::vector<Row> stage_rows {
 
 Values envelope_values (const AnalogADSR& e)
 {
-    return { { "attack", (float) e.attack_samples }, { "decay", (float) e.decay_samples }, { "sustain", (float) e.sustain },
-             { "release", (float) e.release_samples }, { "attack_ratio", (float) e.attack_ratio },
-             { "decay_release_ratio", (float) e.decay_release_ratio }, { "amount", e.amount }, { "slow", (float) e.slow } };
+    return { { "attack", (float) e.attack_samples },
+             { "decay", (float) e.decay_samples },
+             { "sustain", (float) e.sustain },
+             { "release", (float) e.release_samples },
+             { "attack_ratio", (float) e.attack_ratio },
+             { "decay_release_ratio", (float) e.decay_release_ratio },
+             { "amount", e.amount },
+             { "slow", (float) e.slow } };
 }
 
 /** An envelope's rows, its ids prefix + suffix. The slow switch stretches the three times. */
@@ -231,8 +353,11 @@ Values lfo_values (ModSrcCFO& lfo)
     const bool held = phasor.get_slot (phasor.slot_of (0)).phase == 1.0;
     phasor.stop_voice (0);
 
-    return { { "bpm", (float) phasor.rate.get_bpm() }, { "hz", (float) phasor.rate.get_hz (-1) },
-             { "poly", (float) phasor.is_polyphonic() }, { "restart", (float) restart }, { "held", (float) held },
+    return { { "bpm", (float) phasor.rate.get_bpm() },
+             { "hz", (float) phasor.rate.get_hz (-1) },
+             { "poly", (float) phasor.is_polyphonic() },
+             { "restart", (float) restart },
+             { "held", (float) held },
              { "bipolar", (float) lfo.is_bipolar() } };
 }
 
@@ -252,9 +377,12 @@ std::vector<Row> lfo_rows (int n)
 
 Values sequencer_values (Sequencer& seq)
 {
-    Values v { { "on", (float) seq.is_on() }, { "retrig_mode", (float) seq.get_retrig_mode() },
-               { "synced", (float) seq.is_synced() }, { "bpm", (float) seq.get_bpm() },
-               { "step_length", (float) seq.get_step_length() }, { "steps", (float) seq.get_step_count() } };
+    Values v { { "on", (float) seq.is_on() },
+               { "retrig_mode", (float) seq.get_retrig_mode() },
+               { "synced", (float) seq.is_synced() },
+               { "bpm", (float) seq.get_bpm() },
+               { "step_length", (float) seq.get_step_length() },
+               { "steps", (float) seq.get_step_count() } };
     for (int lane = 0; lane < Sequencer::num_lanes; ++lane)
         v.push_back ({ "length" + std::to_string (lane), (float) seq.get_lane_length (lane) });
     // The order the first six counters of a lane of four steps play in, as one number.
@@ -328,13 +456,11 @@ protected:
     template <class Block, class Share, class Lister>
     auto block_reading (Lister list)
     {
-        return [this, list]
-        {
+        return [this, list] {
             auto share = std::make_shared<Share> (&registry);
             auto block = std::make_shared<Block> (&registry, 0);
             block->set_share (share.get());
-            return std::function<Values()> ([share, block, list]
-            {
+            return std::function<Values()> ([share, block, list] {
                 share->next_sub_block();
                 block->read_parameters();
                 return list (block->settings);
@@ -357,11 +483,9 @@ TEST_F (SoundParamReads, EachSecondOscillatorParameterMovesItsOwnValue)
 
 TEST_F (SoundParamReads, EachMasterSectionParameterMovesItsOwnValue)
 {
-    check (out_rows, [this]
-    {
+    check (out_rows, [this] {
         auto out = std::make_shared<TheOut> (&registry);
-        return std::function<Values()> ([out]
-        {
+        return std::function<Values()> ([out] {
             out->read_parameters();
             return out_values (out->settings);
         });
@@ -370,11 +494,9 @@ TEST_F (SoundParamReads, EachMasterSectionParameterMovesItsOwnValue)
 
 TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
 {
-    check (filter_rows, [this]
-    {
+    check (filter_rows, [this] {
         auto share = std::make_shared<FilterSettingsShare> (&registry);
-        return std::function<Values()> ([share]
-        {
+        return std::function<Values()> ([share] {
             share->next_sub_block();
             FilterSectionSettings settings;
             EXPECT_TRUE (share->read (0, settings));
@@ -385,8 +507,7 @@ TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
 
 TEST_F (SoundParamReads, EachMainOscillatorParameterMovesItsOwnValue)
 {
-    check (osc_rows, [this]
-    {
+    check (osc_rows, [this] {
         auto slot = std::make_shared<WavetableSlot>();
         auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
         return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
@@ -395,8 +516,7 @@ TEST_F (SoundParamReads, EachMainOscillatorParameterMovesItsOwnValue)
 
 TEST_F (SoundParamReads, EachCharacterStageParameterMovesItsOwnValue)
 {
-    check (stage_rows, [this]
-    {
+    check (stage_rows, [this] {
         auto stages = std::make_shared<VoiceStages> (&registry);
         return std::function<Values()> ([stages] { return stage_values (*stages); });
     });
@@ -405,15 +525,12 @@ TEST_F (SoundParamReads, EachCharacterStageParameterMovesItsOwnValue)
 TEST_F (SoundParamReads, EachEnvelopeParameterMovesItsOwnValue)
 {
     // The main envelope, and the numbered ones, each from its own parameter set.
-    auto reading = [this] (auto make_source)
-    {
-        return [this, make_source]
-        {
+    auto reading = [this] (auto make_source) {
+        return [this, make_source] {
             auto source = make_source();
             auto env = std::make_shared<AnalogADSR>();
             env->sample_rate = 48000.0;
-            return std::function<Values()> ([source, env]
-            {
+            return std::function<Values()> ([source, env] {
                 source->params.next_piece();
                 source->params.apply (*env, 0, kSubBlockSize);
                 return envelope_values (*env);
@@ -428,12 +545,11 @@ TEST_F (SoundParamReads, EachEnvelopeParameterMovesItsOwnValue)
     for (int n = 1; n <= 5; ++n)
     {
         SCOPED_TRACE ("envelope " + std::to_string (n));
-        check (envelope_rows ("z01_ADSR_0" + std::to_string (n) + "_", "adsr_amt"), reading ([this, n]
-        {
-            juce::ValueTree tree ("ADSR");
-            tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
-            return std::make_shared<ModSrcADSR> (tree, "ADSR_" + juce::String (n), &synth);
-        }));
+        check (envelope_rows ("z01_ADSR_0" + std::to_string (n) + "_", "adsr_amt"), reading ([this, n] {
+                   juce::ValueTree tree ("ADSR");
+                   tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
+                   return std::make_shared<ModSrcADSR> (tree, "ADSR_" + juce::String (n), &synth);
+               }));
     }
 }
 
@@ -442,8 +558,7 @@ TEST_F (SoundParamReads, EachLfoParameterMovesItsOwnValue)
     for (int n = 1; n <= 5; ++n)
     {
         SCOPED_TRACE ("LFO " + std::to_string (n));
-        check (lfo_rows (n), [this, n]
-        {
+        check (lfo_rows (n), [this, n] {
             juce::ValueTree tree ("CFO");
             tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
             auto lfo = std::make_shared<ModSrcCFO> (tree, "CFO_" + juce::String (n), &synth);
@@ -454,8 +569,7 @@ TEST_F (SoundParamReads, EachLfoParameterMovesItsOwnValue)
 
 TEST_F (SoundParamReads, EachSequencerParameterMovesItsOwnValue)
 {
-    check (sequencer_rows(), [this]
-    {
+    check (sequencer_rows(), [this] {
         auto seq = std::make_shared<Sequencer> (nullptr, registry);
         return std::function<Values()> ([seq] { return sequencer_values (*seq); });
     });
@@ -465,31 +579,33 @@ TEST_F (SoundParamReads, EachSequencerParameterMovesItsOwnValue)
 // value; the sequencer's retrigger mode and step count the nearest.
 TEST_F (SoundParamReads, EachChoiceReadsItsChoiceForTheHostsValue)
 {
-    check_choice ("unison", "unison", 3, false, [this]
-    {
+    check_choice ("unison", "unison", 3, false, [this] {
         auto slot = std::make_shared<WavetableSlot>();
         auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
         return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
     });
     check_choice ("path_mode", "path_mode", 3, false, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
     registry.get_param ("vibe_on")->set_value01 (1.0f);
-    check_choice ("vibe_mode", "vibe_mode", 4, false, [this]
-    {
+    check_choice ("vibe_mode", "vibe_mode", 4, false, [this] {
         auto stages = std::make_shared<VoiceStages> (&registry);
         return std::function<Values()> ([stages] { return stage_values (*stages); });
     });
     registry.get_param ("vibe_on")->set_value01 (0.0f);
-    auto sequencer = [this]
-    {
+    auto sequencer = [this] {
         auto seq = std::make_shared<Sequencer> (nullptr, registry);
         return std::function<Values()> ([seq] { return sequencer_values (*seq); });
     };
     check_choice ("seq_retrig_mode", "retrig_mode", 4, true, sequencer);
-    check_choice ("seq_seq_size_step", "steps", 16, true, [&]
-    {
+    check_choice ("seq_seq_size_step", "steps", 16, true, [&] {
         // The step count is the choice's text: "16" down to "1".
         auto read = sequencer();
-        return std::function<Values()> ([read] { auto v = read(); for (auto& [n, x] : v) if (n == "steps") x = 16.0f - x; return v; });
+        return std::function<Values()> ([read] {
+            auto v = read();
+            for (auto& [n, x] : v)
+                if (n == "steps")
+                    x = 16.0f - x;
+            return v;
+        });
     });
 }
 

@@ -28,7 +28,10 @@ namespace
 /** A source that notes the synthesiser's global events. */
 struct ListeningSource final : IModSrc
 {
-    ListeningSource() : IModSrc ("listener") {}
+    ListeningSource()
+        : IModSrc ("listener")
+    {
+    }
     juce::String get_type_name() const override { return "TEST"; }
     void pitch_wheel_changed (float bend) override { bends.push_back (bend); }
     void controller_changed (int channel, int controller, int value) override
@@ -52,7 +55,11 @@ struct DelayBlock final : VoiceBlock
 {
     explicit DelayBlock (int samples)
         : VoiceBlock ("delay", "delay_1", "DELAY_TEST", "Delay", "DLY", 1, 0, {}, -1, {}, {}, {}, nullptr),
-          latency (samples), left (1024, samples), right (1024, samples) {}
+          latency (samples),
+          left (1024, samples),
+          right (1024, samples)
+    {
+    }
 
     ParamSpecList get_param_defs() const override { return {}; }
     ExtraProperties get_extra_properties() const override { return {}; }
@@ -163,7 +170,7 @@ class SynthFixture : public ::testing::Test, public SynthRig<TheSynth>
 protected:
     static void SetUpTestSuite()
     {
-        static BlockChainDefs chain_defs;   // registers "fx1_on" with the other parameters
+        static BlockChainDefs chain_defs; // registers "fx1_on" with the other parameters
         define_all_params();
     }
 };
@@ -212,12 +219,9 @@ TEST_P (PitchBend, ReachesTheChannelTableOrTheSources)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, PitchBend,
-                          ::testing::Values (BendCase { 1, 0x2000, 0.0f, true },
-                                             BendCase { 1, 0x3FFF, 8191.0f / 8192.0f, true },
-                                             BendCase { 1, 0, -1.0f, true },
-                                             BendCase { 2, 0x2000, 0.0f, false },
-                                             BendCase { 2, 0, -1.0f, false },
-                                             BendCase { 16, 0x3FFF, 8191.0f / 8192.0f, false }));
+                          ::testing::Values (BendCase { 1, 0x2000, 0.0f, true }, BendCase { 1, 0x3FFF, 8191.0f / 8192.0f, true },
+                                             BendCase { 1, 0, -1.0f, true }, BendCase { 2, 0x2000, 0.0f, false },
+                                             BendCase { 2, 0, -1.0f, false }, BendCase { 16, 0x3FFF, 8191.0f / 8192.0f, false }));
 
 TEST_F (SynthFixture, ControllersAndTimingReachEverySource)
 {
@@ -273,7 +277,12 @@ TEST_F (SynthFixture, SwitchingToMonoFadesEveryVoiceOutAndFreesIt)
     render (4, midi);
     ASSERT_EQ (synth.get_active_voice_count(), 2);
 
-    auto energy = [this] { float e = 0; for (int i = 0; i < 32; ++i) e += out.l[i] * out.l[i] + out.r[i] * out.r[i]; return e; };
+    auto energy = [this] {
+        float e = 0;
+        for (int i = 0; i < 32; ++i)
+            e += out.l[i] * out.l[i] + out.r[i] * out.r[i];
+        return e;
+    };
     const float before = energy();
     ASSERT_GT (before, 0.0f);
 
@@ -373,10 +382,8 @@ TEST_P (EffectStrip, AnImpulseOnBothBusesComesOutOnceAtTheStripsLatencyWithWetAn
 }
 
 INSTANTIATE_TEST_SUITE_P (Mixes, EffectStrip,
-                          ::testing::Values (StripCase { 0, 1.0f, true, 0, 2.0f },
-                                             StripCase { 7, 0.5f, true, 7, 1.5f },
-                                             StripCase { 45, 0.25f, true, 45, 1.25f },
-                                             StripCase { 7, 0.0f, true, 7, 1.0f },
+                          ::testing::Values (StripCase { 0, 1.0f, true, 0, 2.0f }, StripCase { 7, 0.5f, true, 7, 1.5f },
+                                             StripCase { 45, 0.25f, true, 45, 1.25f }, StripCase { 7, 0.0f, true, 7, 1.0f },
                                              // An idle strip has no latency: the dry bus is not held back.
                                              StripCase { 7, 1.0f, false, 0, 1.0f }));
 
@@ -454,7 +461,7 @@ TEST_F (SynthFixture, ResetSilencesEveryVoiceAndForgetsTheDelayedDryBus)
 
     synth.reset_voices();
     EXPECT_EQ (synth.get_held_notes(), 0);
-    render (20);   // past the killed voices' short fade
+    render (20); // past the killed voices' short fade
     EXPECT_EQ (synth.get_active_voice_count(), 0);
     EXPECT_EQ (out.l[31], 0.0f);
     EXPECT_EQ (out.r[31], 0.0f);
@@ -533,15 +540,17 @@ struct VoiceByVoiceSynth : TheSynth
 TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
 {
     SynthRig<VoiceByVoiceSynth> reference;
-    struct Note { int key, on, off; };
-    const Note notes[] { { 36, 0, 3000 }, { 43, 5, 2900 }, { 50, 37, 3100 }, { 55, 37, 1500 }, { 60, 100, 2222 },
-                         { 62, 131, 3003 }, { 64, 255, 2000 }, { 67, 256, 2600 }, { 69, 300, 2700 },
-                         { 72, 301, 1999 }, { 76, 999, 2800 } };
-    constexpr int block = 256, length = 4096;
-    const auto play = [&] (auto& rig)
+    struct Note
     {
-        rig.set ("osc_phi", 1.0f); // every oscillator starts at phase 0 in both
-        rig.set ("unison", 2.0f);  // three scanlines a voice
+        int key, on, off;
+    };
+    const Note notes[] { { 36, 0, 3000 },   { 43, 5, 2900 },   { 50, 37, 3100 },  { 55, 37, 1500 },
+                         { 60, 100, 2222 }, { 62, 131, 3003 }, { 64, 255, 2000 }, { 67, 256, 2600 },
+                         { 69, 300, 2700 }, { 72, 301, 1999 }, { 76, 999, 2800 } };
+    constexpr int block = 256, length = 4096;
+    const auto play = [&] (auto& rig) {
+        rig.set ("osc_phi", 1.0f);  // every oscillator starts at phase 0 in both
+        rig.set ("unison", 2.0f);   // three scanlines a voice
         rig.set ("scan_bio", 0.6f); // the scanlines' analytic pairs are heard
         rig.set ("z00_main_adsr_R", 0.01f);
         StereoBuffer host (block);
@@ -640,25 +649,25 @@ TEST_P (ChordOnset, SoundsAsWhenEachVoiceRunsItsPreRollAsItStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-        Cases, ChordOnset,
-        ::testing::Values (
-                OnsetCase { "BothFiltersAndResonatorFiveNotes",
-                            { { "unison", 2.0f },
-                              { "fil_on", 1.0f },
-                              { "fil_first_fil_on", 1.0f },
-                              { "fil_second_fil_on", 1.0f },
-                              { "fil_res_on", 1.0f } },
-                            { 36, 43, 50, 57, 64 } },
-                OnsetCase { "FirstFilterOnlyFourNotes",
-                            { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } },
-                            { 48, 55, 60, 67 } },
-                OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
-                OnsetCase { "UnisonThreeOnFourteenNotes",
-                            { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
-                            { 31, 36, 40, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 } },
-                OnsetCase { "UnisonTwoOnSevenNotes", { { "unison", 1.0f }, { "fil_on", 1.0f } }, { 40, 47, 52, 55, 59, 62, 64 } },
-                OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
-        [] (const auto& info) { return std::string (info.param.name); });
+    Cases, ChordOnset,
+    ::testing::Values (
+        OnsetCase { "BothFiltersAndResonatorFiveNotes",
+                    { { "unison", 2.0f },
+                      { "fil_on", 1.0f },
+                      { "fil_first_fil_on", 1.0f },
+                      { "fil_second_fil_on", 1.0f },
+                      { "fil_res_on", 1.0f } },
+                    { 36, 43, 50, 57, 64 } },
+        OnsetCase { "FirstFilterOnlyFourNotes",
+                    { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } },
+                    { 48, 55, 60, 67 } },
+        OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
+        OnsetCase { "UnisonThreeOnFourteenNotes",
+                    { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
+                    { 31, 36, 40, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 } },
+        OnsetCase { "UnisonTwoOnSevenNotes", { { "unison", 1.0f }, { "fil_on", 1.0f } }, { 40, 47, 52, 55, 59, 62, 64 } },
+        OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // A voice ends with the piece in which its envelope fell silent, and where that piece ends depends
 // on how the host's blocks are cut (the processor cuts them into pieces of at most 32 samples,
@@ -671,7 +680,10 @@ struct CarryCase
     std::vector<std::pair<const char*, float>> settings;
 };
 
-void PrintTo (const CarryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const CarryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VoiceEnd : public SynthFixture, public ::testing::WithParamInterface<CarryCase>
 {
@@ -683,7 +695,10 @@ protected:
 
     static Played play (SynthRig<TheSynth>& rig, int host)
     {
-        struct Note { int key, on, off; };
+        struct Note
+        {
+            int key, on, off;
+        };
         const Note notes[] { { 60, 10, 1517 }, { 64, 6033, 7555 }, { 67, 12071, 13090 } };
         constexpr int length = 16000;
         rig.set ("osc_phi", 1.0f); // every oscillator starts at phase 0 in each rig
@@ -740,12 +755,12 @@ TEST_P (VoiceEnd, LeavesItsNextNoteAsItWouldWhateverTheHostBlock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Carried, VoiceEnd,
-    ::testing::Values (CarryCase { "RotationNotRestarted", { { "rot", 0.4f }, { "rot_retrig", 0.0f } } },
-                       CarryCase { "RotationNotRestartedThreeScanlines", { { "rot", 0.7f }, { "rot_retrig", 0.0f }, { "unison", 2.0f } } },
-                       CarryCase { "AnalyticPair", { { "scan_bio", 0.6f } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Carried, VoiceEnd,
+                          ::testing::Values (CarryCase { "RotationNotRestarted", { { "rot", 0.4f }, { "rot_retrig", 0.0f } } },
+                                             CarryCase { "RotationNotRestartedThreeScanlines",
+                                                         { { "rot", 0.7f }, { "rot_retrig", 0.0f }, { "unison", 2.0f } } },
+                                             CarryCase { "AnalyticPair", { { "scan_bio", 0.6f } } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // The instrument-wide switches are read once per piece for all voices: one flipped between two
 // pieces is heard from the very next piece, and not before.
@@ -801,18 +816,14 @@ TEST_P (SwitchFlip, IsHeardFromTheNextPiece)
     EXPECT_EQ (first / 64, (size_t) flip_at) << "first heard at sample " << first / 64 * 32 + first % 32;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Switches, SwitchFlip,
-    ::testing::Values (SwitchCase { "fil_on", {} },
-                       SwitchCase { "fil_inharm_on", { { "fil_on", 1.0f }, { "fil_inharm", 5.0f } } },
-                       SwitchCase { "bit8_on", {} },
-                       SwitchCase { "sync_sine", {} },
-                       SwitchCase { "o2_on", { { "o2_mix", 0.7f } } },
-                       SwitchCase { "fx1_on", { { "fx_wet", 0.5f } } },
-                       SwitchCase { "vibe_on", {} },
-                       SwitchCase { "bite_on", {} },
-                       SwitchCase { "phat_on", {} }),
-    [] (const auto& info) { return std::string (info.param.id); });
+INSTANTIATE_TEST_SUITE_P (Switches, SwitchFlip,
+                          ::testing::Values (SwitchCase { "fil_on", {} },
+                                             SwitchCase { "fil_inharm_on", { { "fil_on", 1.0f }, { "fil_inharm", 5.0f } } },
+                                             SwitchCase { "bit8_on", {} }, SwitchCase { "sync_sine", {} },
+                                             SwitchCase { "o2_on", { { "o2_mix", 0.7f } } },
+                                             SwitchCase { "fx1_on", { { "fx_wet", 0.5f } } }, SwitchCase { "vibe_on", {} },
+                                             SwitchCase { "bite_on", {} }, SwitchCase { "phat_on", {} }),
+                          [] (const auto& info) { return std::string (info.param.id); });
 
 // A path that moves x from 0 to 0.5 over one second, y staying at 0.
 std::shared_ptr<PathData> sideways_path()
@@ -843,7 +854,7 @@ TEST_P (PathPlayback, MovesTheScanPositionAlongThePath)
     EXPECT_NEAR (frames[31], 0.5f, 0.01f);
 
     test::AllocationGuard guard;
-    render (48000 * 6 / 10 / 32 - 2);   // 0.6 s into the note
+    render (48000 * 6 / 10 / 32 - 2); // 0.6 s into the note
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_NEAR (frames[31], 0.5f + 0.3f, 0.02f);
 
@@ -869,16 +880,16 @@ TEST_F (SynthFixture, SoundingVoicesFeedTheScanDisplayAndLeaveItWhenTheyEnd)
     ASSERT_EQ (display.stack_size(), 2);
     EXPECT_EQ (display.stack_entry (0), 0);
     EXPECT_EQ (display.stack_entry (1), 1);
-    EXPECT_GE (display.write_count[0].load(), 320);   // every point at 48 kHz
+    EXPECT_GE (display.write_count[0].load(), 320); // every point at 48 kHz
     EXPECT_GE (display.get_level (1), 0.1f);
     const auto word = display.get_point (0, 5);
-    EXPECT_NEAR ((float) (word & 0xFFFFu) / 65535.0f, 0.5f, 0.01f);   // frame coordinate
+    EXPECT_NEAR ((float) (word & 0xFFFFu) / 65535.0f, 0.5f, 0.01f); // frame coordinate
 
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     render (1, midi);
     render (48000 / 32);
     EXPECT_EQ (display.stack_size(), 1);
-    EXPECT_EQ (display.stack_entry (0), 1);   // the last entry moved into the gap
+    EXPECT_EQ (display.stack_entry (0), 1); // the last entry moved into the gap
     EXPECT_EQ (display.stack_entry (1), -1);
     EXPECT_EQ (display.point_count (0), 0);
 }
@@ -932,7 +943,8 @@ TEST_F (SynthFixture, PlayingMpePhrasesTakesNoLockAndAllocatesNothing)
             midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, (i * 5) % 128), 11);
         }
         if (i % 9 == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (2 + (i - 9 + 150) % 15, 36 + ((i - 9 + 600) * 7) % 48, (juce::uint8) 90), 20);
+            midi.addEvent (juce::MidiMessage::noteOn (2 + (i - 9 + 150) % 15, 36 + ((i - 9 + 600) * 7) % 48, (juce::uint8) 90),
+                           20);
         if (i % 6 == 0)
             midi.addEvent (juce::MidiMessage::noteOff (2 + (i + 140) % 15, 36 + ((i + 590) * 7) % 48), 25);
         if (i % 50 == 10)
@@ -954,8 +966,7 @@ TEST_F (SynthFixture, PlayingMpePhrasesTakesNoLockAndAllocatesNothing)
     int most_held = 0;
     std::size_t allocations = 0;
     test::LockWatch watch;
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         watch.watch_this_thread();
         test::AllocationGuard guard;
         for (const auto& midi : blocks)

@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P (Points, SoftClipCurve,
 TEST (SoftClipCurve, IsContinuousAtOneAndTwo)
 {
     for (float x : { 1.0f, 2.0f, -1.0f, -2.0f })
-        EXPECT_NEAR (TheOut::soft_clip (std::nextafter (x, 0.0f)), TheOut::soft_clip (std::nextafter (x, 10.0f * x)), 1.0e-5f) << x;
+        EXPECT_NEAR (TheOut::soft_clip (std::nextafter (x, 0.0f)), TheOut::soft_clip (std::nextafter (x, 10.0f * x)), 1.0e-5f)
+            << x;
 }
 
 // A prepared output section without parameters: the test sets `settings`.
@@ -61,7 +62,10 @@ struct OutRig
         out.prepare (rate);
     }
 
-    void run (std::vector<float>& l, std::vector<float>& r) { test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { out.process (io, n); }); }
+    void run (std::vector<float>& l, std::vector<float>& r)
+    {
+        test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { out.process (io, n); });
+    }
 };
 
 // The section's settings for a run, beside the host block it is cut into.
@@ -158,15 +162,14 @@ TEST_P (OutShortcuts, GiveTheWholePathsSamples)
     EXPECT_EQ (whole.get_indicator(), quick.get_indicator());
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Settings, OutShortcuts,
-    ::testing::Values (ShortcutCase { "Defaults48k", 48000.0, 0.0f, 0.0f, 0.0f, true, false },
-                       ShortcutCase { "Defaults44k", 44100.0, 0.0f, 0.0f, 0.0f, true, false },
-                       ShortcutCase { "Defaults96k", 96000.0, 0.0f, 0.0f, 0.0f, true, false },
-                       ShortcutCase { "BothCompressorsTrimmed48k", 48000.0, 0.0f, 0.5f, 0.5f, true, true },
-                       ShortcutCase { "UpwardAndLoud96k", 96000.0, 6.0f, 0.9f, -0.9f, true, false },
-                       ShortcutCase { "NoLimiterClipping44k", 44100.0, 12.0f, 0.2f, 0.9f, false, true }),
-    [] (const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Settings, OutShortcuts,
+                          ::testing::Values (ShortcutCase { "Defaults48k", 48000.0, 0.0f, 0.0f, 0.0f, true, false },
+                                             ShortcutCase { "Defaults44k", 44100.0, 0.0f, 0.0f, 0.0f, true, false },
+                                             ShortcutCase { "Defaults96k", 96000.0, 0.0f, 0.0f, 0.0f, true, false },
+                                             ShortcutCase { "BothCompressorsTrimmed48k", 48000.0, 0.0f, 0.5f, 0.5f, true, true },
+                                             ShortcutCase { "UpwardAndLoud96k", 96000.0, 6.0f, 0.9f, -0.9f, true, false },
+                                             ShortcutCase { "NoLimiterClipping44k", 44100.0, 12.0f, 0.2f, 0.9f, false, true }),
+                          [] (const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string (info.param.name); });
 
 TEST (TheOut, NanAndHugeSamplesLeaveAsZero)
 {

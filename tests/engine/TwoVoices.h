@@ -41,7 +41,8 @@ void expect_two_as_alone (Stage (&together)[2], Stage (&alone)[2], const std::ve
     for (int v = 0; v < 2; ++v)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i]) << name << ": voice " << v << " channel " << ch << " sample " << i;
+                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i])
+                    << name << ": voice " << v << " channel " << ch << " sample " << i;
 }
 
 } // namespace tessaron::test

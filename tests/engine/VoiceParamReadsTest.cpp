@@ -76,7 +76,7 @@ class VoiceParamReads : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static BlockChainDefs chain_defs;   // registers "fx1_on" with the other parameters
+        static BlockChainDefs chain_defs; // registers "fx1_on" with the other parameters
         define_all_params();
     }
 
@@ -89,8 +89,7 @@ protected:
 
 TEST_F (VoiceParamReads, EachSynthesiserAndVoiceParameterMovesItsOwnValue)
 {
-    test::check_reading_rows (*registry, voice_param_rows, [this]
-    {
+    test::check_reading_rows (*registry, voice_param_rows, [this] {
         auto rig = std::make_shared<OneVoiceSynth> (registry);
         return std::function<ReadValues()> ([rig] { return rig->read(); });
     });

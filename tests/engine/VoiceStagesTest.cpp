@@ -31,7 +31,10 @@ struct StagesRig
         stages.set_note_frequency (noteHz);
     }
 
-    void run (std::vector<float>& l, std::vector<float>& r) { test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { stages.process (io, n); }); }
+    void run (std::vector<float>& l, std::vector<float>& r)
+    {
+        test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { stages.process (io, n); });
+    }
 };
 
 VoiceStages::Settings vibe (int mode, float amount)
@@ -98,7 +101,8 @@ TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
     // filter's arithmetic: no diffusion yet.
     auto reference = dry;
     {
-        juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (kStagesRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
+        juce::dsp::IIR::Filter<float> peak (
+            juce::dsp::IIR::Coefficients<float>::makePeakFilter (kStagesRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
         for (auto& x : reference)
             x = peak.processSample (x);
     }
@@ -120,7 +124,8 @@ TEST (VoiceStages, DigitalAtZeroAmountOnlyShelvesAndAtFullAmountFallsSilentEvery
     full.run (l, r);
     // The raised-cosine window (period two notes = 200 samples) reaches zero once per period; after
     // the shelves the DC input shows as a gated wave whose minimum is near zero.
-    const float lowest = *std::min_element (l.begin() + 2400, l.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    const float lowest = *std::min_element (l.begin() + 2400, l.end(),
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); });
     EXPECT_LT (std::abs (lowest), 0.02f);
     // The window is each channel's stage tremolo, running at the note and the vibe's amount.
     for (int c = 0; c < 2; ++c)
@@ -258,7 +263,10 @@ struct RestartCase
     int history; // samples of the note before
 };
 
-void PrintTo (const RestartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const RestartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VoiceStagesRestart : public ::testing::TestWithParam<RestartCase>
 {
@@ -317,7 +325,10 @@ struct StageCase
     VoiceStages::Settings on; // that stage alone on
 };
 
-void PrintTo (const StageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const StageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VoiceStagesReuse : public ::testing::TestWithParam<StageCase>
 {
@@ -453,9 +464,9 @@ TEST_F (VoiceStagesParams, SoundAsASetFilledFromEveryParameterEveryBlock)
     };
     // WARM fading out under a new amount; DIGITAL chosen while off, then switched on; a note
     // started with the vibe off, MODERN chosen and switched on in it.
-    const Change changes[] = { { 0, "vibe_on", 1.0f },     { 0, "vibe_amt", 0.8f },   { 40, "vibe_on", 0.0f },
-                               { 40, "vibe_amt", 0.3f },   { 45, "vibe_amt", 0.5f },  { 90, "vibe_mode", 3.0f },
-                               { 90, "vibe_amt", 0.9f },   { 100, "vibe_on", 1.0f },  { 150, "vibe_on", 0.0f },
+    const Change changes[] = { { 0, "vibe_on", 1.0f },     { 0, "vibe_amt", 0.8f },  { 40, "vibe_on", 0.0f },
+                               { 40, "vibe_amt", 0.3f },   { 45, "vibe_amt", 0.5f }, { 90, "vibe_mode", 3.0f },
+                               { 90, "vibe_amt", 0.9f },   { 100, "vibe_on", 1.0f }, { 150, "vibe_on", 0.0f },
                                { 160, "vibe_mode", 1.0f }, { 170, "vibe_on", 1.0f } };
     const int second_note = 155;
 

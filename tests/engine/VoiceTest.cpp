@@ -29,7 +29,11 @@ namespace
 // does: per piece between MIDI events, the buses cleared, the voices added in, the main bus out.
 struct BusSynth : MpeSynthBase, ISynth
 {
-    BusSynth (SynthShared& s, const juce::Array<Voice*>& v) : shared (s), list (v) {}
+    BusSynth (SynthShared& s, const juce::Array<Voice*>& v)
+        : shared (s),
+          list (v)
+    {
+    }
 
     int get_voice_count() const override { return list.size(); }
     int get_active_voice_count() const override { return shared.active_voices.load(); }
@@ -143,7 +147,10 @@ protected:
 
     void set (const char* id, float plain) { registry.get_param (id)->set_value (plain); }
 
-    void note_on (int note, int channel = 1) { pending.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0); }
+    void note_on (int note, int channel = 1)
+    {
+        pending.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+    }
     void note_off (int note, int channel = 1) { pending.addEvent (juce::MidiMessage::noteOff (channel, note), 0); }
 
     // Renders in 32-sample sub-blocks; pending MIDI goes at the start of the first.
@@ -174,7 +181,10 @@ protected:
     juce::MidiBuffer pending;
 };
 
-double peak_hz (const std::vector<float>& x) { return test::Spectrum (x, 48000.0).peak_hz(); }
+double peak_hz (const std::vector<float>& x)
+{
+    return test::Spectrum (x, 48000.0).peak_hz();
+}
 
 TEST_F (VoiceRig, NoteSixtyNineOnASineTablePlaysFourForty)
 {
@@ -195,7 +205,7 @@ struct Master432
             table[(size_t) n] = 432.0 * std::pow (2.0, (n - 69) / 12.0);
         auto api = std::make_shared<platform::TuningMasterApi>();
         api->has_master = [] { return true; };
-        api->get_tuning_table = [] () -> const double* { return table.data(); };
+        api->get_tuning_table = []() -> const double* { return table.data(); };
         api->should_filter_note = [] (char note, char) { return note == 70; };
         return api;
     }
@@ -305,8 +315,7 @@ TEST_F (VoiceRig, TheFilterCrossfadeGivesEverySampleOfItsSteps)
                 {
                     const float got = (c == 0 ? buf.l : buf.r)[i];
                     ASSERT_EQ (std::memcmp (&got, &expected[c][i], sizeof got), 0)
-                            << "block " << block << " channel " << c << " sample " << i << ": " << got << " for "
-                            << expected[c][i];
+                        << "block " << block << " channel " << c << " sample " << i << ": " << got << " for " << expected[c][i];
                 }
         }
     }

@@ -21,9 +21,8 @@ TEST (JuceSelfTests, EveryRegisteredSelfTestPasses)
     for (int i = 0; i < runner.getNumResults(); ++i)
     {
         const auto* result = runner.getResult (i);
-        EXPECT_EQ (result->failures, 0)
-            << result->unitTestName << " / " << result->subcategoryName << ": "
-            << result->messages.joinIntoString ("\n");
+        EXPECT_EQ (result->failures, 0) << result->unitTestName << " / " << result->subcategoryName << ": "
+                                        << result->messages.joinIntoString ("\n");
     }
 }
 
@@ -33,12 +32,11 @@ TEST (JuceSelfTests, TheNamedSelfTestsAreRegistered)
     for (auto* test : juce::UnitTest::getAllTests())
         names.add (test->getName());
 
-    for (const char* expected : { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
-                                  "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString", "SerializableTest",
-                                  "VarConverterTest", "ArrayHelperTest", "RingBufferTest", "SortHelperTest",
-                                  "FileHelperAppendFileExtensionTest", "FileHelperIncStrNumTest",
-                                  "FileHelperSiblingRegexTest", "FileHelperSiblingRegexReplaceTest",
-                                  "FileHelperSiblingIncCounterTest", "FileHelperSiblingBlacklistTest",
-                                  "FileHelperSiblingCounterOnBlacklistTest" })
+    for (const char* expected :
+         { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
+           "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString", "SerializableTest", "VarConverterTest", "ArrayHelperTest",
+           "RingBufferTest", "SortHelperTest", "FileHelperAppendFileExtensionTest", "FileHelperIncStrNumTest",
+           "FileHelperSiblingRegexTest", "FileHelperSiblingRegexReplaceTest", "FileHelperSiblingIncCounterTest",
+           "FileHelperSiblingBlacklistTest", "FileHelperSiblingCounterOnBlacklistTest" })
         EXPECT_TRUE (names.contains (expected)) << expected;
 }

@@ -57,7 +57,10 @@ struct SkipCase
     float tolerance = 1.0e-5f;
 };
 
-std::ostream& operator<< (std::ostream& os, const SkipCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const SkipCase& c)
+{
+    return os << c.name;
+}
 
 void run_signal (Skippable& e, std::vector<float>& l, std::vector<float>& r)
 {
@@ -78,7 +81,9 @@ float largest_gap (const std::vector<float>& a, const std::vector<float>& b)
     return d;
 }
 
-class EngineRestSkip : public ::testing::TestWithParam<SkipCase> {};
+class EngineRestSkip : public ::testing::TestWithParam<SkipCase>
+{
+};
 
 TEST_P (EngineRestSkip, LandsWhereTheSilenceWouldHaveLeftIt)
 {
@@ -99,8 +104,7 @@ TEST_P (EngineRestSkip, LandsWhereTheSilenceWouldHaveLeftIt)
     run_silence (ran, gap);
     skipped.skip (gap);
 
-    auto after = [] (Skippable& e)
-    {
+    auto after = [] (Skippable& e) {
         auto l = make_sine (330.0, skip_rate, 0.5f, tone_after), r = make_sine (550.0, skip_rate, 0.5f, tone_after);
         run_signal (e, l, r);
         l.insert (l.end(), r.begin(), r.end());
@@ -172,11 +176,10 @@ Skippable looper (bool reverse)
 {
     auto m = std::make_shared<MicroLooper> (6, 1000.0f, 1000.0f);
     m->prepare (skip_rate);
-    return { [m, reverse] (StereoBuffer& io, int n)
-             {
-                 m->set_params (0.0f, 400.0f, 900.0f, 1.0f, reverse);
-                 m->process (io, n);
-             },
+    return { [m, reverse] (StereoBuffer& io, int n) {
+                m->set_params (0.0f, 400.0f, 900.0f, 1.0f, reverse);
+                m->process (io, n);
+            },
              [m] (std::int64_t s) { m->skip (s); }, m };
 }
 
@@ -195,11 +198,10 @@ Skippable orbit (bool from_chainsaw, bool through_hilbert)
     o->modulator_through_hilbert = through_hilbert;
     o->prepare (skip_rate);
     o->reset();
-    return { [o] (StereoBuffer& io, int n)
-             {
-                 o->set_params (0.8f, 0.5f, 200.0f, 0.3f, 3.0f, 1.0f);
-                 o->process (io, n);
-             },
+    return { [o] (StereoBuffer& io, int n) {
+                o->set_params (0.8f, 0.5f, 200.0f, 0.3f, 3.0f, 1.0f);
+                o->process (io, n);
+            },
              [o] (std::int64_t s) { o->skip (s); }, o };
 }
 
@@ -214,34 +216,36 @@ Skippable shifter()
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Engines, EngineRestSkip, ::testing::Values (
-    SkipCase { "Chorus", [] { return in_place (chorus()); }, 3.3, 1.0e-3f },
-    SkipCase { "Phaser", [] { return in_place (phaser()); }, 3.3, 1.0e-3f },
-    SkipCase { "J60SlowMode", [] { return juno (0); }, 7.1, 1.0e-3f },
-    SkipCase { "J60FastModeForTenMinutes", [] { return juno (2); }, 600.0, 1.0e-3f },
-    SkipCase { "J60SlowModeForAnHour", [] { return juno (0); }, 3600.0, 1.0e-3f },
-    SkipCase { "Diffuser", [] { return diffuser(); }, 1.3, 1.0e-3f },
-    // Past the 1.4 s its delay glide is replayed over, within float rounding of the glide.
-    SkipCase { "DiffuserForAMinute", [] { return diffuser(); }, 60.0, 1.0e-3f, 6.0, 2.0e-3f },
-    SkipCase { "Looper", [] { return looper (false); }, 9.7, 1.0e-3f },
-    SkipCase { "BackwardLooper", [] { return looper (true); }, 9.7, 1.0e-3f },
-    SkipCase { "LooperForTenMinutes", [] { return looper (false); }, 600.0, 1.0e-3f },
-    SkipCase { "Grains", [] { return grains(); }, 1.5, 1.0e-3f },
-    // The shimmer's pitch shifter: grains that restart within the gap, and a gap shorter than a
-    // grain.
-    SkipCase { "PitchShifter", [] { return shifter(); }, 2.3, 1.0e-3f, 1.0 },
-    SkipCase { "PitchShifterWithinAGrain", [] { return shifter(); }, 0.04, 1.0e-3f, 1.0 },
-    // The orbit's modulator: the chainsaw, the chainsaw through its Hilbert pair, the quadrature
-    // sine through the pair.
-    SkipCase { "OrbitChainsaw", [] { return orbit (true, false); }, 2.3, 1.0e-3f },
-    SkipCase { "OrbitChainsawThroughHilbert", [] { return orbit (true, true); }, 2.3, 1.0e-3f },
-    SkipCase { "OrbitSine", [] { return orbit (false, true); }, 0.6, 1.0e-3f },
-    // A holder runs its engine on for its silence tail (2 s) after the sound has gone, then
-    // resets it: a gap inside that run moves the chorus's LFOs on; past it the phaser starts again
-    // from its phase 0.
-    SkipCase { "HeldChorusWithinItsRun", [] { return holder_face (holder_of (chorus())); }, 0.5, 1.0e-3f, 1.0 },
-    SkipCase { "HeldChorusPastItsRun", [] { return holder_face (holder_of (chorus())); }, 4.1, 1.0e-3f, 1.0 },
-    SkipCase { "HeldPhaserPastItsRun", [] { return holder_face (holder_of (phaser())); }, 4.1, 1.0e-3f, 1.0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Engines, EngineRestSkip,
+    ::testing::Values (SkipCase { "Chorus", [] { return in_place (chorus()); }, 3.3, 1.0e-3f },
+                       SkipCase { "Phaser", [] { return in_place (phaser()); }, 3.3, 1.0e-3f },
+                       SkipCase { "J60SlowMode", [] { return juno (0); }, 7.1, 1.0e-3f },
+                       SkipCase { "J60FastModeForTenMinutes", [] { return juno (2); }, 600.0, 1.0e-3f },
+                       SkipCase { "J60SlowModeForAnHour", [] { return juno (0); }, 3600.0, 1.0e-3f },
+                       SkipCase { "Diffuser", [] { return diffuser(); }, 1.3, 1.0e-3f },
+                       // Past the 1.4 s its delay glide is replayed over, within float rounding of the glide.
+                       SkipCase { "DiffuserForAMinute", [] { return diffuser(); }, 60.0, 1.0e-3f, 6.0, 2.0e-3f },
+                       SkipCase { "Looper", [] { return looper (false); }, 9.7, 1.0e-3f },
+                       SkipCase { "BackwardLooper", [] { return looper (true); }, 9.7, 1.0e-3f },
+                       SkipCase { "LooperForTenMinutes", [] { return looper (false); }, 600.0, 1.0e-3f },
+                       SkipCase { "Grains", [] { return grains(); }, 1.5, 1.0e-3f },
+                       // The shimmer's pitch shifter: grains that restart within the gap, and a gap shorter than a
+                       // grain.
+                       SkipCase { "PitchShifter", [] { return shifter(); }, 2.3, 1.0e-3f, 1.0 },
+                       SkipCase { "PitchShifterWithinAGrain", [] { return shifter(); }, 0.04, 1.0e-3f, 1.0 },
+                       // The orbit's modulator: the chainsaw, the chainsaw through its Hilbert pair, the quadrature
+                       // sine through the pair.
+                       SkipCase { "OrbitChainsaw", [] { return orbit (true, false); }, 2.3, 1.0e-3f },
+                       SkipCase { "OrbitChainsawThroughHilbert", [] { return orbit (true, true); }, 2.3, 1.0e-3f },
+                       SkipCase { "OrbitSine", [] { return orbit (false, true); }, 0.6, 1.0e-3f },
+                       // A holder runs its engine on for its silence tail (2 s) after the sound has gone, then
+                       // resets it: a gap inside that run moves the chorus's LFOs on; past it the phaser starts again
+                       // from its phase 0.
+                       SkipCase { "HeldChorusWithinItsRun", [] { return holder_face (holder_of (chorus())); }, 0.5, 1.0e-3f,
+                                  1.0 },
+                       SkipCase { "HeldChorusPastItsRun", [] { return holder_face (holder_of (chorus())); }, 4.1, 1.0e-3f, 1.0 },
+                       SkipCase { "HeldPhaserPastItsRun", [] { return holder_face (holder_of (phaser())); }, 4.1, 1.0e-3f, 1.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace tessaron::test

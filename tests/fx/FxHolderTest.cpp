@@ -29,8 +29,16 @@ struct EchoEngine final : IFx
         }
     }
 
-    void prepare (double rate) override { ++prepares; prepared_rate = rate; }
-    void reset() override { ++resets; state = 0.0f; }
+    void prepare (double rate) override
+    {
+        ++prepares;
+        prepared_rate = rate;
+    }
+    void reset() override
+    {
+        ++resets;
+        state = 0.0f;
+    }
 
     float state = 0.0f;
     float decay = 0.9f;
@@ -40,7 +48,11 @@ struct EchoEngine final : IFx
 
 struct Block32
 {
-    explicit Block32 (float v = 0.0f) { l.fill (v); r.fill (v); }
+    explicit Block32 (float v = 0.0f)
+    {
+        l.fill (v);
+        r.fill (v);
+    }
     StereoBuffer view() { return StereoBuffer::view (l.data(), r.data(), 32); }
     std::array<float, 32> l {}, r {};
 };
@@ -125,7 +137,7 @@ TEST_F (Holder, SwitchedOffItFadesOverASecondThenPassesTheInputAndResetsOnce)
 {
     holder.params->on = 0.0f;
     auto first = step (0.2f);
-    EXPECT_GT (first.l[31], 0.2f);   // the echo still sounds at the start of the fade
+    EXPECT_GT (first.l[31], 0.2f); // the echo still sounds at the start of the fade
 
     for (int i = 0; i < 1500; ++i)
         step (0.2f);
@@ -155,12 +167,18 @@ TEST_F (Holder, AResetRequestedWhileOffRestartsTheFadeFromSilence)
     EXPECT_NEAR (out.l[0], 0.2f, 1.0e-3f);
 }
 
-struct GainCase { float db; float factor; };
-class HolderGain : public Holder, public ::testing::WithParamInterface<GainCase> {};
+struct GainCase
+{
+    float db;
+    float factor;
+};
+class HolderGain : public Holder, public ::testing::WithParamInterface<GainCase>
+{
+};
 
 TEST_P (HolderGain, ScalesTheMix)
 {
-    holder.params->on = 0.0f;   // the input alone, times the gain
+    holder.params->on = 0.0f; // the input alone, times the gain
     for (int i = 0; i < 1600; ++i)
         step (0.25f);
 
@@ -171,8 +189,9 @@ TEST_P (HolderGain, ScalesTheMix)
     EXPECT_NEAR (step (0.25f).l[31], 0.25f * GetParam().factor, 1.0e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Db, HolderGain, ::testing::Values (
-    GainCase { 0.0f, 1.0f }, GainCase { -100.0f, 0.0f }, GainCase { -120.0f, 0.0f }, GainCase { -6.0f, 0.501187f }));
+INSTANTIATE_TEST_SUITE_P (Db, HolderGain,
+                          ::testing::Values (GainCase { 0.0f, 1.0f }, GainCase { -100.0f, 0.0f }, GainCase { -120.0f, 0.0f },
+                                             GainCase { -6.0f, 0.501187f }));
 
 TEST_F (Holder, WetRampsOverItsPreparedLength)
 {
@@ -309,8 +328,16 @@ struct ClockEngine final : IFx
         }
     }
     void prepare (double) override {}
-    void reset() override { clock = 0; ++resets; }
-    void skip (std::int64_t samples) override { clock += samples; processed += samples; }
+    void reset() override
+    {
+        clock = 0;
+        ++resets;
+    }
+    void skip (std::int64_t samples) override
+    {
+        clock += samples;
+        processed += samples;
+    }
 
     std::int64_t clock = 0, processed = 0;
     int resets = 0;
@@ -324,7 +351,7 @@ std::vector<float> feed_in_pieces (int piece, int& resets, std::int64_t& process
     auto engine = std::make_shared<ClockEngine>();
     FxHolder holder (engine);
     holder.params->wet = 1.0f;
-    holder.set_silence_tail (0.01);   // 480 samples
+    holder.set_silence_tail (0.01); // 480 samples
     holder.prepare (48000.0);
 
     constexpr int length = 4000;

@@ -71,8 +71,7 @@ TEST (AudioPath, RendersAPhraseUnderModulationEditsWithoutAllocating)
     const auto total = (juce::int64) (2.5 * rate);
 
     // One pass to let every lazily built piece come into being, then the counted pass.
-    auto render_pass = [&] (bool count, std::atomic<std::size_t>& allocations)
-    {
+    auto render_pass = [&] (bool count, std::atomic<std::size_t>& allocations) {
         juce::AudioBuffer<float> buffer (2, block);
         std::unique_ptr<test::AllocationGuard> guard;
         juce::MidiBuffer midi;
@@ -98,7 +97,10 @@ TEST (AudioPath, RendersAPhraseUnderModulationEditsWithoutAllocating)
     render_pass (false, warm_up_allocations);
 
     std::atomic<bool> done { false };
-    std::thread audio ([&] { render_pass (true, allocations); done = true; });
+    std::thread audio ([&] {
+        render_pass (true, allocations);
+        done = true;
+    });
 
     auto& model = *processor.model;
     auto& mods = *model.modulation_registry;

@@ -28,11 +28,12 @@ struct ModuleActions : ::testing::Test
     void settle()
     {
         auto& tree = model().parameter_state->state;
-        test::pump_until ([&]
-        {
+        test::pump_until (
+            [&] {
             const auto child = tree.getChildWithProperty (ids::id, "exp1_ModSysAmt_Amt");
             return child.isValid() && std::abs ((float) child.getProperty (ids::value) - amount().value->get_value()) < 1e-6f;
-        }, 3000);
+            },
+            3000);
     }
 
     test::LogCapture log;

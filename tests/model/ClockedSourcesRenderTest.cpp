@@ -53,12 +53,18 @@ struct ClockedSourcesRender : ::testing::Test
         set (p, "fil_cutoff_a", 1000.0f);
 
         auto& kinds = *p.model->mod_src_registry;
-        kinds.register_kind (make_object_tree ("CFO"), "CFO", [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
-                             { return new ModSrcCFO (tree, uuid, synth); });
-        kinds.register_kind (make_object_tree ("RND"), "RND", [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
-                             { return new ModSrcRandom2 (tree, uuid, synth); });
-        kinds.register_kind (make_object_tree ("FUN"), "FUN", [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
-                             { return new ModSrcFun (tree, uuid, synth); });
+        kinds.register_kind (make_object_tree ("CFO"), "CFO",
+                             [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc* {
+                                 return new ModSrcCFO (tree, uuid, synth);
+                             });
+        kinds.register_kind (make_object_tree ("RND"), "RND",
+                             [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc* {
+                                 return new ModSrcRandom2 (tree, uuid, synth);
+                             });
+        kinds.register_kind (make_object_tree ("FUN"), "FUN",
+                             [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc* {
+                                 return new ModSrcFun (tree, uuid, synth);
+                             });
     }
 
     TheModel& model() { return *processor.model; }
@@ -170,16 +176,16 @@ TEST_F (ClockedSourcesRender, AnLFOOnTheCutoffMovesTheSpectrumWithItsPeriod)
 
 namespace
 {
-    struct HostAt60Bpm : juce::AudioPlayHead
+struct HostAt60Bpm : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (60.0);
-            info.setIsPlaying (true);
-            return info;
-        }
-    };
+        PositionInfo info;
+        info.setBpm (60.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
 } // namespace
 
 TEST_F (ClockedSourcesRender, ASyncedLFORunsAtTheTempoTheHostReports)
@@ -191,8 +197,7 @@ TEST_F (ClockedSourcesRender, ASyncedLFORunsAtTheTempoTheHostReports)
 
     HostAt60Bpm host;
     processor.setPlayHead (&host);
-    auto cycles_in_one_second = [&]
-    {
+    auto cycles_in_one_second = [&] {
         const double before = lfo->phasor->phase (no_voice);
         render (1.0);
         return lfo->phasor->phase (no_voice) - before;
@@ -251,8 +256,7 @@ TEST_F (ClockedSourcesRender, PublishingValuesForTheDisplaysLeavesTheSoundAsItIs
     TheProcessor other;
     set_up (other);
 
-    auto build = [] (TheProcessor& p)
-    {
+    auto build = [] (TheProcessor& p) {
         const auto lfo_id = insert_source (p, "CFO");
         const auto rnd_id = insert_source (p, "RND");
         const auto fun_id = insert_source (p, "FUN");
@@ -280,8 +284,7 @@ TEST_F (ClockedSourcesRender, PublishingValuesForTheDisplaysLeavesTheSoundAsItIs
     // The function's input steps every 40 blocks, in both.
     auto move_input = [] (TheProcessor& p, int block) { set01 (p, "fun1_INPUT", (block / 40) % 2 == 0 ? 0.9f : 0.1f); };
     const auto plain = render (processor, 1.5, 0.5, [&] (int block) { move_input (processor, block); });
-    const auto watched = render (other, 1.5, 0.5, [&] (int block)
-    {
+    const auto watched = render (other, 1.5, 0.5, [&] (int block) {
         move_input (other, block);
         if (auto sources = other.model->mod_src_provider->get_sources())
             for (const auto& s : *sources)

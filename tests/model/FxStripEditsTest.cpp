@@ -139,8 +139,8 @@ TEST (FxStripEdits, EveryCatalogueBlockFadesInAndNoEditAllocatesOnTheAudioPath)
             const float removed = strip.largest_step (removed_at - 1, removed_at + (int) (0.02 * rate));
             ASSERT_EQ (fx.tree.getNumChildren(), 1) << id;
 
-            std::printf ("%-14s %8.4f %8.4f %8.4f %8.4f %8.4f\n", entry.display_name.toRawUTF8(), plain, settled, added,
-                         moved, removed);
+            std::printf ("%-14s %8.4f %8.4f %8.4f %8.4f %8.4f\n", entry.display_name.toRawUTF8(), plain, settled, added, moved,
+                         removed);
             EXPECT_LE (added, 1.25f * std::max (plain, settled)) << id << " cuts in instead of fading in";
         }
     }

@@ -22,7 +22,11 @@ namespace
 /** A part with a property and a list of children, enough to see a part travel with the state. */
 struct ListPart final : TheState::Part
 {
-    ListPart() : Part ("LIST_PART") { tree.setProperty ("colour", "red", nullptr); }
+    ListPart()
+        : Part ("LIST_PART")
+    {
+        tree.setProperty ("colour", "red", nullptr);
+    }
 
     juce::ValueTree get_tree() override { return tree; }
     bool sanitize (juce::ValueTree& incoming) override { return incoming.hasType ("LIST_PART"); }
@@ -36,13 +40,13 @@ struct Instance
     Instance()
     {
         state().add_part (&part);
-        state().set_setup_slot ("VoskSynthSetup", [this] { return setup; },
-                                [this] (const juce::ValueTree& incoming)
-                                {
-                                    for (int i = 0; i < incoming.getNumProperties(); ++i)
-                                        setup.setProperty (incoming.getPropertyName (i), incoming[incoming.getPropertyName (i)], nullptr);
-                                },
-                                [this] (bool) { ++setup_applied; });
+        state().set_setup_slot (
+            "VoskSynthSetup", [this] { return setup; },
+            [this] (const juce::ValueTree& incoming) {
+            for (int i = 0; i < incoming.getNumProperties(); ++i)
+                setup.setProperty (incoming.getPropertyName (i), incoming[incoming.getPropertyName (i)], nullptr);
+            },
+            [this] (bool) { ++setup_applied; });
     }
 
     ~Instance() { state().remove_listener (&part); }
@@ -153,7 +157,10 @@ juce::MemoryBlock bytes (std::initializer_list<unsigned char> list)
     return block;
 }
 
-juce::ValueTree test_tree_of (const juce::MemoryBlock& b) { return juce::ValueTree::readFromData (b.getData(), b.getSize()); }
+juce::ValueTree test_tree_of (const juce::MemoryBlock& b)
+{
+    return juce::ValueTree::readFromData (b.getData(), b.getSize());
+}
 
 juce::MemoryBlock stream_of (const juce::ValueTree& tree)
 {
@@ -163,7 +170,10 @@ juce::MemoryBlock stream_of (const juce::ValueTree& tree)
     return block;
 }
 
-std::ostream& operator<< (std::ostream& os, const BadChunk& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const BadChunk& c)
+{
+    return os << c.name;
+}
 
 const BadChunk bad_chunks[] = {
     { "empty", false, [] (auto&, auto&) { return juce::MemoryBlock(); } },
@@ -212,7 +222,9 @@ const BadChunk bad_chunks[] = {
 
 } // namespace
 
-class HostStateBadChunk : public ::testing::TestWithParam<BadChunk> {};
+class HostStateBadChunk : public ::testing::TestWithParam<BadChunk>
+{
+};
 
 TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
 {
@@ -235,7 +247,8 @@ TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
     EXPECT_EQ (live.setup_applied, 0);
     if (! juce::String (GetParam().name).startsWith ("no_parts"))
     {
-        EXPECT_TRUE (live.processor.user_message->error.startsWith ("Can't load - invalid format")) << live.processor.user_message->error;
+        EXPECT_TRUE (live.processor.user_message->error.startsWith ("Can't load - invalid format"))
+            << live.processor.user_message->error;
     }
 }
 
@@ -252,8 +265,7 @@ TEST (HostState, LoadFromAHostThreadIsAppliedOnTheMessageThreadBeforeItReturns)
     Instance b;
     std::atomic<bool> returned { false };
     std::atomic<bool> name_seen_on_return { false };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         name_seen_on_return = b.state().get_patch_name() == "Threaded";
         returned = true;
@@ -307,8 +319,7 @@ TEST (HostState, AnUnsavedMarkFromAHostThreadReachesTheTreeOnTheMessageThread)
     b.state().parts.addListener (&watch);
 
     b.param (linear_id).setValueNotifyingHost (0.3f); // not yet written into the tree
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         juce::MemoryBlock chunk;
         b.processor.getStateInformation (chunk);
     });
@@ -330,8 +341,7 @@ TEST (HostState, ACallTheMessageThreadReachesAfterTheWaitStillRuns)
     std::atomic<bool> applied { false };
     std::atomic<bool> returned { false };
     bool result = false;
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         result = b.state().run_on_message_thread_and_wait ([&] { applied = true; }, 100);
         returned = true;
     });
@@ -352,8 +362,7 @@ TEST (HostState, ACallTheMessageThreadReachesAfterTheWaitStillRuns)
 double hand_over_to_a_busy_message_thread (Instance& b, const juce::MemoryBlock& chunk, juce::MemoryBlock* asked_after = nullptr)
 {
     std::atomic<double> waited_ms { -1.0 };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
@@ -416,15 +425,13 @@ TEST (HostState, TheValidatorsStateSetIsAppliedOnItsOwnThreadUnlessAnEditorIsOpe
         std::atomic<float> read_back { -1.0f };
         std::atomic<bool> named { false };
         std::atomic<double> waited_ms { -1.0 };
-        std::thread validator (
-                [&]
-                {
-                    const auto t0 = juce::Time::getMillisecondCounterHiRes();
-                    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-                    read_back = b.param (linear_id).getValue();
-                    named = b.state().get_patch_name() == "Validated";
-                    waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
-                });
+        std::thread validator ([&] {
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            read_back = b.param (linear_id).getValue();
+            named = b.state().get_patch_name() == "Validated";
+            waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
+        });
         // This thread, the message thread, runs no loop until the validator's call returned.
         while (waited_ms.load() < 0.0)
             juce::Thread::sleep (5);
@@ -470,9 +477,9 @@ TEST (HostState, AStateHandedOverEarlierNeverLandsOverANewerOne)
     juce::MemoryBlock asked;
     b.processor.getStateInformation (asked);
     EXPECT_EQ (juce::ValueTree::readFromData (asked.getData(), asked.getSize())
-                       .getChildWithName ("PARTS")
-                       .getProperty ("PATCH_NAME")
-                       .toString(),
+                   .getChildWithName ("PARTS")
+                   .getProperty ("PATCH_NAME")
+                   .toString(),
                "Newer");
 }
 
@@ -572,9 +579,13 @@ TEST (Presets, AFileBeyondTheSizeCapIsRefusedUnreadAndLeavesTheSoundAlone)
     live.state().set_unsaved (true);
 
     // A preset that loads, then the same preset with sparse padding behind its end.
-    struct Case { const char* name; juce::int64 size; bool loads; };
-    const Case cases[] = { { "Plain.tessaron", 0, true },
-                           { "Padded.tessaron", TheState::max_state_file_bytes + 1, false } };
+    struct Case
+    {
+        const char* name;
+        juce::int64 size;
+        bool loads;
+    };
+    const Case cases[] = { { "Plain.tessaron", 0, true }, { "Padded.tessaron", TheState::max_state_file_bytes + 1, false } };
 
     for (const auto& c : cases)
     {
@@ -634,7 +645,9 @@ struct LinearCase
 
 } // namespace
 
-class ApplyLinearParameter : public ::testing::TestWithParam<LinearCase> {};
+class ApplyLinearParameter : public ::testing::TestWithParam<LinearCase>
+{
+};
 
 // A value the state holds comes back as it was, however close to the live one: a host reads every
 // parameter back from a state it restores, and one left at the live value would not round-trip.
@@ -651,8 +664,8 @@ TEST_P (ApplyLinearParameter, EveryDifferenceIsTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P (Deltas, ApplyLinearParameter,
-                          ::testing::Values (LinearCase { 0.0, false }, LinearCase { 0.0005, true },
-                                             LinearCase { -0.0005, true }, LinearCase { 0.002, true }, LinearCase { 0.3, true }));
+                          ::testing::Values (LinearCase { 0.0, false }, LinearCase { 0.0005, true }, LinearCase { -0.0005, true },
+                                             LinearCase { 0.002, true }, LinearCase { 0.3, true }));
 
 TEST (ApplyState, SkippedParametersAreNeitherResetNorSet)
 {
@@ -711,21 +724,25 @@ TEST (ApplyState, TreeWithoutPartsLeavesTheLivePartsWhole)
 struct LongField
 {
     const char* name;
-    const char* part;   // the PARTS child, or nothing for PARTS itself
+    const char* part; // the PARTS child, or nothing for PARTS itself
     const char* property;
 };
 
-std::ostream& operator<< (std::ostream& os, const LongField& f) { return os << f.name; }
+std::ostream& operator<< (std::ostream& os, const LongField& f)
+{
+    return os << f.name;
+}
 
-class HostStateLongField : public ::testing::TestWithParam<LongField> {};
+class HostStateLongField : public ::testing::TestWithParam<LongField>
+{
+};
 
 TEST_P (HostStateLongField, CostsALoadNoMoreThanItsLength)
 {
     Instance live;
     const auto good = test_tree_of (live.host_chunk (false));
 
-    auto least_load_ms = [&] (int kib)
-    {
+    auto least_load_ms = [&] (int kib) {
         auto tree = good.createCopy();
         auto parts = tree.getChildWithName (ids::PARTS);
         auto target = GetParam().part[0] == 0 ? parts : parts.getChildWithName (GetParam().part);

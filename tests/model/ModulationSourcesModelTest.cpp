@@ -139,7 +139,8 @@ TEST_F (SourcesModel, UniversalKeyboardSlotGivesEachVoiceItsKey)
     param ("uni2_type")->set_choice_index (ModSrcUniversal::kind_kbd);
     param ("mono_mode")->set_value01 (0.0f);
     param ("z11_UNI_2_pause")->set_value01 (0.0f);
-    model().mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_2")
+    model()
+        .mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_2")
         .setProperty (ids::UNI_KBD_CURVE, LinearCurveData::make_default().to_var(), nullptr);
     modulate ("UNI_2", "fil_cutoff_a", 1.0f);
 
@@ -215,7 +216,11 @@ TEST_F (SourcesModel, UniversalSlotPlaysItsLfoAndRandomKinds)
 {
     // The slot's type takes effect at the next voice start; its value is sampled once a
     // sub-block over two seconds, long enough for a whole cycle at the default rate.
-    struct Case { int kind; const char* name; };
+    struct Case
+    {
+        int kind;
+        const char* name;
+    };
     for (const auto c : { Case { ModSrcUniversal::kind_lfo, "LFO" }, Case { ModSrcUniversal::kind_rnd, "RND" } })
     {
         SCOPED_TRACE (c.name);

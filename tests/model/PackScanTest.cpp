@@ -29,10 +29,7 @@ struct PackScanFixture : ::testing::Test
         return target;
     }
 
-    bool scan_disabled() const
-    {
-        return open_settings()->getBoolValue (setting_keys::disable_autoinstall_packs, false);
-    }
+    bool scan_disabled() const { return open_settings()->getBoolValue (setting_keys::disable_autoinstall_packs, false); }
 
     test::LogCapture log;
     test::TempFolder user, downloads, source_folders;

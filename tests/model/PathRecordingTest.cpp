@@ -93,7 +93,6 @@ TEST_F (PathRecording, ARecordedGestureBecomesTheStatesPathWhilePlaybackPausesFo
     const auto published = model().synth->path_data.load();
     ASSERT_NE (published, nullptr);
     EXPECT_FLOAT_EQ (published->duration, 0.75f);
-
 }
 
 TEST_F (PathRecording, AClickWithoutADragStoresAPathThatHoldsItsFirstPoint)

@@ -82,7 +82,7 @@ TEST_F (SampleFolders, SteppingWavetablesLoadsIntoTheEngineAndSkipsFailures)
     ASSERT_TRUE (SampleLoading::step_wavetable (model(), true, wavetable_name()));
     EXPECT_EQ (wavetable_name(), "Wide.wav");
     ASSERT_TRUE (SampleLoading::step_wavetable (model(), true, wavetable_name()));
-    EXPECT_EQ (wavetable_name(), "Narrowing.wav");   // wrapped, past the broken file
+    EXPECT_EQ (wavetable_name(), "Narrowing.wav"); // wrapped, past the broken file
     ASSERT_TRUE (SampleLoading::step_wavetable (model(), false, wavetable_name()));
     EXPECT_EQ (wavetable_name(), "Wide.wav");
 
@@ -139,7 +139,7 @@ TEST_F (SampleFolders, AResonatorSampleTrainsBothChannelsAsOneUndoableStep)
     ASSERT_TRUE (SampleLoading::step_resonator (model(), true));
     EXPECT_EQ (voice_bank_name(), "Bowl");
     ASSERT_TRUE (SampleLoading::step_resonator (model(), true));
-    EXPECT_EQ (voice_bank_name(), "Bar");   // wrapped
+    EXPECT_EQ (voice_bank_name(), "Bar"); // wrapped
     ASSERT_TRUE (SampleLoading::step_resonator (model(), false));
     EXPECT_EQ (voice_bank_name(), "Bowl");
 
@@ -198,11 +198,18 @@ struct BackgroundKind
     const char* loaded;  // the name stored from `good`
 };
 
-juce::String table_name_of (TheModel& m) { return m.get_wavetable()->get_name(); }
-juce::String bank_name_of (TheModel& m) { return ModalBank::from_var (m.plugin_state->get_modal_coeffs_left())->get_name(); }
+juce::String table_name_of (TheModel& m)
+{
+    return m.get_wavetable()->get_name();
+}
+juce::String bank_name_of (TheModel& m)
+{
+    return ModalBank::from_var (m.plugin_state->get_modal_coeffs_left())->get_name();
+}
 
 const BackgroundKind background_kinds[] = {
-    { "wavetable", &SampleLoading::start_wavetable_load, &table_name_of, "WAVETABLES/Pulses/Wide.wav", "WAVETABLES/Pulses/Broken.wav", "Wide.wav" },
+    { "wavetable", &SampleLoading::start_wavetable_load, &table_name_of, "WAVETABLES/Pulses/Wide.wav",
+      "WAVETABLES/Pulses/Broken.wav", "Wide.wav" },
     { "resonator", &SampleLoading::start_resonator_load, &bank_name_of, "RESONATORS/Bowl.wav", "RESONATORS/Read me.txt", "Bowl" },
 };
 } // namespace
@@ -218,16 +225,15 @@ TEST_F (SampleFolders, ABackgroundLoadLandsInTheStateOnTheMessageThread)
         const auto before = kind.stored_name (model());
         juce::StringArray events;
         bool reports_on_message_thread = true;
-        const auto note = [&] (const juce::String& event)
-        {
+        const auto note = [&] (const juce::String& event) {
             reports_on_message_thread = reports_on_message_thread && juce::MessageManager::existsAndIsCurrentThread();
             events.add (event);
         };
 
-        ASSERT_TRUE (kind.start (model(), { data.getChildFile (kind.failing), data.getChildFile (kind.good) },
-                                 [&] (const juce::File& f, const juce::String&) { note ("failed " + f.getFileName()); },
-                                 [&] (const juce::File& f) { note ("loaded " + f.getFileName()); },
-                                 [&] { note ("finished"); }));
+        ASSERT_TRUE (kind.start (
+            model(), { data.getChildFile (kind.failing), data.getChildFile (kind.good) },
+            [&] (const juce::File& f, const juce::String&) { note ("failed " + f.getFileName()); },
+            [&] (const juce::File& f) { note ("loaded " + f.getFileName()); }, [&] { note ("finished"); }));
         EXPECT_TRUE (model().jobs.is_running());
         EXPECT_EQ (kind.stored_name (model()), before) << "stored while the call ran";
         EXPECT_TRUE (events.isEmpty());
@@ -235,8 +241,8 @@ TEST_F (SampleFolders, ABackgroundLoadLandsInTheStateOnTheMessageThread)
         ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
             << "waited for the job to end";
         EXPECT_EQ (kind.stored_name (model()), kind.loaded);
-        EXPECT_EQ (events.joinIntoString (","), "failed " + data.getChildFile (kind.failing).getFileName()
-                                                    + ",loaded " + data.getChildFile (kind.good).getFileName() + ",finished");
+        EXPECT_EQ (events.joinIntoString (","), "failed " + data.getChildFile (kind.failing).getFileName() + ",loaded "
+                                                    + data.getChildFile (kind.good).getFileName() + ",finished");
         EXPECT_TRUE (reports_on_message_thread);
     }
 }
@@ -245,7 +251,8 @@ TEST_F (SampleFolders, ABackgroundLoadLandsInTheStateOnTheMessageThread)
 // reads back as, or a reopened instance (or an undo and redo) would sound different.
 TEST_F (SampleFolders, AnImportPlaysTheTableItsStoredFormReadsBackAs)
 {
-    ASSERT_TRUE (SampleLoading::start_wavetable_load (model(), { wavetables.getChildFile ("Pulses/Narrowing.wav") }, nullptr, nullptr));
+    ASSERT_TRUE (
+        SampleLoading::start_wavetable_load (model(), { wavetables.getChildFile ("Pulses/Narrowing.wav") }, nullptr, nullptr));
     ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
         << "waited for the import to end";
 
@@ -277,8 +284,7 @@ TEST_F (SampleFolders, AnImportFillsTheTablesLevelsOnce)
         ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (ramp, out));
     }
 
-    const auto in_background = [this] (const juce::File& file)
-    {
+    const auto in_background = [this] (const juce::File& file) {
         const bool started = SampleLoading::start_wavetable_load (model(), { file }, nullptr, nullptr);
         return started && test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms);
     };
@@ -309,7 +315,8 @@ TEST_F (SampleFolders, AnImportFillsTheTablesLevelsOnce)
         ASSERT_NE (playing, nullptr);
         EXPECT_EQ (playing->get_name(), c.name);
         const TessaronWaveTable read_back (model().plugin_state->get_wave_table());
-        EXPECT_TRUE (read_back.get_stored_samples() == playing->get_stored_samples()) << "plays what its stored form reads back as";
+        EXPECT_TRUE (read_back.get_stored_samples() == playing->get_stored_samples())
+            << "plays what its stored form reads back as";
     }
 }
 
@@ -321,14 +328,15 @@ TEST_F (SampleFolders, ASecondLoadWhileOneRunsIsRefusedWithAMessage)
     const auto messages = model().state->user_message;
     ASSERT_NE (messages, nullptr);
 
-    ASSERT_TRUE (SampleLoading::start_wavetable_load (model(), { data.getChildFile ("WAVETABLES/Pulses/Wide.wav") }, nullptr, nullptr));
+    ASSERT_TRUE (
+        SampleLoading::start_wavetable_load (model(), { data.getChildFile ("WAVETABLES/Pulses/Wide.wav") }, nullptr, nullptr));
     for (const auto& kind : background_kinds)
     {
         SCOPED_TRACE (kind.label);
         messages->error.clear();
         bool reported = false;
-        EXPECT_FALSE (kind.start (model(), { data.getChildFile (kind.good) }, nullptr,
-                                  [&] (const juce::File&) { reported = true; }, nullptr));
+        EXPECT_FALSE (kind.start (
+            model(), { data.getChildFile (kind.good) }, nullptr, [&] (const juce::File&) { reported = true; }, nullptr));
         EXPECT_TRUE (messages->error.contains ("Still busy with loading Wide.wav")) << messages->error;
         EXPECT_FALSE (reported);
     }
@@ -354,9 +362,9 @@ TEST_F (SampleFolders, AnInstanceClosingWhileALoadRunsDropsTheLoad)
         SCOPED_TRACE (kind.label);
         auto answered = std::make_shared<bool> (false);
         processor = std::make_unique<TheProcessor>();
-        ASSERT_TRUE (kind.start (model(), { data.getChildFile (kind.good) }, nullptr,
-                                 [answered] (const juce::File&) { *answered = true; },
-                                 [answered] { *answered = true; }));
+        ASSERT_TRUE (kind.start (
+            model(), { data.getChildFile (kind.good) }, nullptr, [answered] (const juce::File&) { *answered = true; },
+            [answered] { *answered = true; }));
         processor.reset();
 
         ASSERT_TRUE (test::deliver_posted_messages()) << "waited for the messages posted meanwhile";

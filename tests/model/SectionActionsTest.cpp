@@ -60,7 +60,8 @@ TEST_F (SectionActionsTest, RestoreIsOneUndoStepNamedAfterSectionAndSubPreset)
     EXPECT_NEAR (plain ("fil_resonance_a"), resonance, 1e-5f);
     EXPECT_NEAR (param ("fx_wet").value->get_value01(), 0.2f, 1e-6f);
     EXPECT_EQ (static_cast<int> (model.modal[ids::MODAL_COEFFS_LEFT]), 11);
-    EXPECT_EQ (model.events, juce::StringArray ({ "before", "state Restored section FIL with DARK", "named values FIL", "changed" }));
+    EXPECT_EQ (model.events,
+               juce::StringArray ({ "before", "state Restored section FIL with DARK", "named values FIL", "changed" }));
     EXPECT_EQ (called, juce::StringArray ({ "DARK", "DARK" }));
     EXPECT_EQ (model.instrument.undo.getUndoDescription(), "Restored section FIL with DARK");
 
@@ -74,13 +75,12 @@ TEST_F (SectionActionsTest, SaveAsksForANameAndALateNameAfterTheHelperHasGoneSav
 {
     std::vector<std::function<void (const juce::String&)>> pending;
     juce::StringArray suggested;
-    const auto ask = [&] (const juce::String&, const juce::String&, const juce::String& suggestion, std::function<void (const juce::String&)> on_name)
-    {
+    const auto ask = [&] (const juce::String&, const juce::String&, const juce::String& suggestion,
+                          std::function<void (const juce::String&)> on_name) {
         suggested.add (suggestion);
         pending.push_back (std::move (on_name));
     };
-    const auto run_save = [this] (SectionHelper& h)
-    {
+    const auto run_save = [this] (SectionHelper& h) {
         const auto built = h.create_section_menu ("FIL", "FIL", callback);
         for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
             if (it.getItem().text.startsWith ("SAVE"))
@@ -90,7 +90,7 @@ TEST_F (SectionActionsTest, SaveAsksForANameAndALateNameAfterTheHelperHasGoneSav
     helper.ask_name = ask;
     run_save (helper);
     ASSERT_EQ (pending.size(), 1u);
-    pending[0] ("Dark");
+    pending[0]("Dark");
     EXPECT_TRUE (helper.get_user_section_folder ("FIL").getChildFile ("DARK").existsAsFile());
 
     auto gone = std::make_unique<SectionHelper> (model, nullptr, model.instrument.registry.get_groups(), juce::StringArray());
@@ -98,7 +98,7 @@ TEST_F (SectionActionsTest, SaveAsksForANameAndALateNameAfterTheHelperHasGoneSav
     run_save (*gone);
     ASSERT_EQ (pending.size(), 2u);
     gone.reset();
-    pending[1] ("LATE");
+    pending[1]("LATE");
     EXPECT_FALSE (helper.get_user_section_folder ("FIL").getChildFile ("LATE").existsAsFile());
 
     SectionHelper unasked { model, nullptr, model.instrument.registry.get_groups(), {} };
@@ -213,12 +213,14 @@ struct StepCase
 {
     const char* factory;
     const char* user;
-    const char* current;    // empty: nothing matches
+    const char* current; // empty: nothing matches
     bool forward;
-    const char* expected;   // "f:" or "u:" and the name
+    const char* expected; // "f:" or "u:" and the name
 };
 
-class StepSubPresetTest : public ::testing::TestWithParam<StepCase> {};
+class StepSubPresetTest : public ::testing::TestWithParam<StepCase>
+{
+};
 
 TEST_P (StepSubPresetTest, WalksTheRingOfFactoryThenUserNames)
 {
@@ -227,32 +229,32 @@ TEST_P (StepSubPresetTest, WalksTheRingOfFactoryThenUserNames)
     const auto user = juce::StringArray::fromTokens (c.user, " ", "");
     const juce::String current (c.current);
 
-    const auto step = step_sub_preset (factory, user, [&] (bool is_factory, int index)
-    {
+    const auto step = step_sub_preset (
+        factory, user,
+        [&] (bool is_factory, int index) {
         const auto name = (is_factory ? "f:" : "u:") + (is_factory ? factory : user)[index];
         return name == current;
-    }, c.forward);
+        },
+        c.forward);
 
     ASSERT_TRUE (step.found);
     EXPECT_EQ ((step.factory ? "f:" : "u:") + step.name, juce::String (c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P (Ring, StepSubPresetTest,
-                          ::testing::Values (StepCase { "A B", "C", "f:B", true, "u:C" },
-                                             StepCase { "A B", "C", "f:B", false, "f:A" },
-                                             StepCase { "A B", "C", "u:C", true, "f:A" },
-                                             StepCase { "A B", "C", "f:A", false, "u:C" },
-                                             StepCase { "A B", "", "f:A", false, "f:B" },
-                                             StepCase { "A B", "", "f:B", true, "f:A" },
-                                             StepCase { "", "C D", "u:C", false, "u:D" },
-                                             StepCase { "A B", "C", "", true, "f:A" },
-                                             StepCase { "A B", "C", "", false, "f:A" },
-                                             StepCase { "", "C D", "", false, "u:C" },
-                                             StepCase { "A", "A", "u:A", true, "f:A" }));
+INSTANTIATE_TEST_SUITE_P (
+    Ring, StepSubPresetTest,
+    ::testing::Values (StepCase { "A B", "C", "f:B", true, "u:C" }, StepCase { "A B", "C", "f:B", false, "f:A" },
+                       StepCase { "A B", "C", "u:C", true, "f:A" }, StepCase { "A B", "C", "f:A", false, "u:C" },
+                       StepCase { "A B", "", "f:A", false, "f:B" }, StepCase { "A B", "", "f:B", true, "f:A" },
+                       StepCase { "", "C D", "u:C", false, "u:D" }, StepCase { "A B", "C", "", true, "f:A" },
+                       StepCase { "A B", "C", "", false, "f:A" }, StepCase { "", "C D", "", false, "u:C" },
+                       StepCase { "A", "A", "u:A", true, "f:A" }));
 
 TEST (StepSubPreset, NothingListedFindsNothing)
 {
-    EXPECT_FALSE (step_sub_preset ({}, {}, [] (bool, int) { return true; }, true).found);
+    EXPECT_FALSE (step_sub_preset (
+                      {}, {}, [] (bool, int) { return true; }, true)
+                      .found);
 }
 
 TEST_F (SectionActionsTest, NextAndPreviousApplyFromTheFolderOfTheChosenList)
@@ -299,8 +301,7 @@ TEST_F (SectionActionsTest, RandomiseWithProbabilityZeroChangesNothingAndOneChan
     for (const auto& id : ids)
         param (id).set_value01 (0.5f);
 
-    const auto values = [&]
-    {
+    const auto values = [&] {
         juce::Array<float> v;
         for (const auto& id : ids)
             v.add (param (id).value->get_value01());
@@ -324,7 +325,10 @@ public:
     ~GestureCounter() override { Receiver::disconnect(); }
     void watch (PluginParam& p, const juce::String& id)
     {
-        p.value->_on_gesture_changed.connect (this, [this, id] (bool starting) { if (starting) ++count[id]; });
+        p.value->_on_gesture_changed.connect (this, [this, id] (bool starting) {
+            if (starting)
+                ++count[id];
+        });
     }
     std::map<juce::String, int> count;
 };

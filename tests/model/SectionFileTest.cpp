@@ -31,7 +31,9 @@ struct NamingCase
     const char* placeholder_id;
 };
 
-class SectionNamingTest : public ::testing::TestWithParam<NamingCase> {};
+class SectionNamingTest : public ::testing::TestWithParam<NamingCase>
+{
+};
 
 TEST_P (SectionNamingTest, TwinsShareTreeTypesAndIdsTakeThePlaceholder)
 {
@@ -148,7 +150,8 @@ TEST_F (SectionFileTest, FilesOfAnotherSectionOrMissingFilesAreRefusedWithTheirR
 
     EXPECT_FALSE (read_section_file ("FIL", temp / "GONE", model).valid);
     EXPECT_FALSE (read_section_file ("FIL", temp.folder, model).valid);
-    EXPECT_EQ (log.count_containing ("Cant read section as the file " + (temp / "GONE").getFullPathName() + " does not exist"), 1);
+    EXPECT_EQ (log.count_containing ("Cant read section as the file " + (temp / "GONE").getFullPathName() + " does not exist"),
+               1);
     EXPECT_EQ (log.count_containing ("Cant read section as the file " + temp.folder.getFullPathName() + " does not exist"), 1);
 
     EXPECT_FALSE (helper.matches_sub_preset_file (collect_section_data ("FIL", model), temp.folder, "FIL", "GONE"));

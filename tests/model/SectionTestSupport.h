@@ -41,7 +41,9 @@ struct InstrumentParams
                 continue;
             auto* parameter = state.getParameter (child.getProperty (ids::id).toString());
             if (parameter != nullptr
-                && std::abs (parameter->convertFrom0to1 (parameter->getValue()) - static_cast<float> (child.getProperty (ids::value))) > 1e-6f)
+                && std::abs (parameter->convertFrom0to1 (parameter->getValue())
+                             - static_cast<float> (child.getProperty (ids::value)))
+                       > 1e-6f)
                 return false;
         }
         return true;
@@ -133,7 +135,10 @@ struct FakeSectionModel : SectionModel
 
     void remove_all_modules (const juce::String& strip) override
     {
-        get_state_tree().getChildWithName (ids::PARTS).getChildWithName (juce::Identifier (strip)).removeAllChildren (&instrument.undo);
+        get_state_tree()
+            .getChildWithName (ids::PARTS)
+            .getChildWithName (juce::Identifier (strip))
+            .removeAllChildren (&instrument.undo);
     }
 
     void set (const juce::String& id, float plain) { instrument.registry.get_param (id)->set_value (plain); }

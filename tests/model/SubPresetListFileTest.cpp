@@ -13,8 +13,7 @@ namespace tessaron
 namespace
 {
 
-SectionMenuEntry entry (const juce::String& key, const juce::String& name, juce::StringArray ids,
-                        juce::Array<double> values)
+SectionMenuEntry entry (const juce::String& key, const juce::String& name, juce::StringArray ids, juce::Array<double> values)
 {
     return { key, name, std::move (ids), std::move (values) };
 }
@@ -120,7 +119,9 @@ struct NameCase
     const char* saved;
 };
 
-class EnteredNameTest : public ::testing::TestWithParam<NameCase> {};
+class EnteredNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
 
 TEST_P (EnteredNameTest, IsUpperCasedWithoutForbiddenCharacters)
 {
@@ -128,10 +129,8 @@ TEST_P (EnteredNameTest, IsUpperCasedWithoutForbiddenCharacters)
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, EnteredNameTest,
-                          ::testing::Values (NameCase { "soft pad", "SOFT PAD" },
-                                             NameCase { "a.b,c[d]e'f\"g", "ABCDEFG" },
-                                             NameCase { "[].,'\"", "" },
-                                             NameCase { "x-1_+", "X-1_+" }));
+                          ::testing::Values (NameCase { "soft pad", "SOFT PAD" }, NameCase { "a.b,c[d]e'f\"g", "ABCDEFG" },
+                                             NameCase { "[].,'\"", "" }, NameCase { "x-1_+", "X-1_+" }));
 
 class MenuEntryApplyTest : public ::testing::Test
 {
@@ -139,13 +138,13 @@ protected:
     test::InstrumentParams instrument;
     const juce::StringArray controls { "slider_A", "slider_D", "slider_S", "slider_R", "slider_ratio_A", "slider_ratio_DR" };
 
-    ControlParamLookup lookup = [this] (const juce::String& control) -> std::shared_ptr<PluginParam>
-    {
-        const std::map<juce::String, juce::String> bound {
-            { "slider_A", "z00_main_adsr_A" }, { "slider_D", "z00_main_adsr_D" },
-            { "slider_S", "z00_main_adsr_S" }, { "slider_R", "z00_main_adsr_R" },
-            { "slider_ratio_A", "z00_main_adsr_ratio_a" }, { "slider_ratio_DR", "z00_main_adsr_ratio_dr" }
-        };
+    ControlParamLookup lookup = [this] (const juce::String& control) -> std::shared_ptr<PluginParam> {
+        const std::map<juce::String, juce::String> bound { { "slider_A", "z00_main_adsr_A" },
+                                                           { "slider_D", "z00_main_adsr_D" },
+                                                           { "slider_S", "z00_main_adsr_S" },
+                                                           { "slider_R", "z00_main_adsr_R" },
+                                                           { "slider_ratio_A", "z00_main_adsr_ratio_a" },
+                                                           { "slider_ratio_DR", "z00_main_adsr_ratio_dr" } };
         const auto it = bound.find (control);
         return it == bound.end() ? nullptr : instrument.registry.get_param (it->second);
     };
@@ -160,8 +159,7 @@ TEST_F (MenuEntryApplyTest, NamedControlsTakeTheirValuesOthersTheirDefaultsInOne
     const float d_before = plain ("slider_D");
 
     instrument.settle();
-    apply_menu_entry (entry ("ADSR", "PLUCK", { "slider_A", "not_a_control" }, { 0.5, 3.0 }), controls, lookup,
-                      instrument.undo);
+    apply_menu_entry (entry ("ADSR", "PLUCK", { "slider_A", "not_a_control" }, { 0.5, 3.0 }), controls, lookup, instrument.undo);
     instrument.settle();
 
     EXPECT_NEAR (plain ("slider_A"), 0.5f, 1e-4f);
@@ -191,8 +189,10 @@ class SubPresetSaveMenuTest : public MenuEntryApplyTest
 protected:
     test::TempFolder temp;
     UserMessage messages;
-    SubPresetSaveMenu menu { nullptr, "ADSR", lookup, controls, temp / "user_sub_presets.txt",
-                             temp / "factory_sub_presets.txt", instrument.undo, &messages };
+    SubPresetSaveMenu menu {
+        nullptr,         "ADSR",   lookup, controls, temp / "user_sub_presets.txt", temp / "factory_sub_presets.txt",
+        instrument.undo, &messages
+    };
 
     juce::StringArray menu_texts()
     {
@@ -224,10 +224,9 @@ TEST_F (SubPresetSaveMenuTest, ListsFactoryThenUserEntriesOfItsKey)
 TEST_F (SubPresetSaveMenuTest, TheSaveItemAsksForANameAndALateNameAfterTheMenuHasGoneWritesNothing)
 {
     std::vector<std::function<void (const juce::String&)>> pending;
-    const auto ask = [&pending] (const juce::String&, const juce::String&, const juce::String&, std::function<void (const juce::String&)> on_name)
-    { pending.push_back (std::move (on_name)); };
-    const auto run_save_item = [] (SubPresetSaveMenu& m)
-    {
+    const auto ask = [&pending] (const juce::String&, const juce::String&, const juce::String&,
+                                 std::function<void (const juce::String&)> on_name) { pending.push_back (std::move (on_name)); };
+    const auto run_save_item = [] (SubPresetSaveMenu& m) {
         const auto built = m.build_menu();
         for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
             if (it.getItem().text == "SAVE SUB-PRESET AS ...")
@@ -237,22 +236,23 @@ TEST_F (SubPresetSaveMenuTest, TheSaveItemAsksForANameAndALateNameAfterTheMenuHa
     menu.ask_name = ask;
     run_save_item (menu);
     ASSERT_EQ (pending.size(), 1u);
-    pending[0] ("my pad");
+    pending[0]("my pad");
     ASSERT_EQ (menu.user_list.read_entries ("ADSR").size(), 1u);
     EXPECT_EQ (menu.user_list.read_entries ("ADSR")[0].name, "MY PAD");
 
     const auto other_file = temp / "other_sub_presets.txt";
-    auto gone = std::make_unique<SubPresetSaveMenu> (nullptr, "ADSR", lookup, controls, other_file, temp / "factory_sub_presets.txt",
-                                                     instrument.undo, &messages);
+    auto gone = std::make_unique<SubPresetSaveMenu> (nullptr, "ADSR", lookup, controls, other_file,
+                                                     temp / "factory_sub_presets.txt", instrument.undo, &messages);
     gone->ask_name = ask;
     run_save_item (*gone);
     ASSERT_EQ (pending.size(), 2u);
     gone.reset();
-    pending[1] ("late");
+    pending[1]("late");
     EXPECT_FALSE (other_file.existsAsFile());
 
     test::LogCapture log;
-    SubPresetSaveMenu unasked { nullptr, "ADSR", lookup, controls, other_file, temp / "factory_sub_presets.txt", instrument.undo, &messages };
+    SubPresetSaveMenu unasked { nullptr,         "ADSR",   lookup, controls, other_file, temp / "factory_sub_presets.txt",
+                                instrument.undo, &messages };
     run_save_item (unasked);
     EXPECT_EQ (log.count_containing ("No name entry"), 1);
 }
@@ -270,8 +270,17 @@ TEST_F (SubPresetSaveMenuTest, AFailedSaveIsShownToTheUser)
 TEST_F (SubPresetSaveMenuTest, InstanceTextStandsForTheHashInControlIds)
 {
     std::vector<juce::String> asked;
-    SubPresetSaveMenu numbered { nullptr, "ADSR", [&] (const juce::String& id) { asked.push_back (id); return lookup ("slider_A"); },
-                                 { "env#_a" }, temp / "u.txt", temp / "f.txt", instrument.undo, nullptr };
+    SubPresetSaveMenu numbered { nullptr,
+                                 "ADSR",
+                                 [&] (const juce::String& id) {
+        asked.push_back (id);
+        return lookup ("slider_A");
+                                },
+                                 { "env#_a" },
+                                 temp / "u.txt",
+                                 temp / "f.txt",
+                                 instrument.undo,
+                                 nullptr };
     numbered.instance_text = "3";
     ASSERT_TRUE (numbered.save_entry (numbered.user_list, "N"));
     EXPECT_EQ (asked, std::vector<juce::String> ({ "env3_a" }));

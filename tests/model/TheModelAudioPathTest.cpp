@@ -16,8 +16,14 @@
 
 using namespace tessaron;
 
-struct RampCase { double rate; int length; };
-class LoadingRamp : public ::testing::TestWithParam<RampCase> {};
+struct RampCase
+{
+    double rate;
+    int length;
+};
+class LoadingRamp : public ::testing::TestWithParam<RampCase>
+{
+};
 
 TEST_P (LoadingRamp, LastsTheSinglePrecisionTimeAndLandsOnItsTarget)
 {
@@ -113,7 +119,7 @@ TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheSta
     EXPECT_EQ (rec.start, 0);
     EXPECT_EQ (model().preview_note.load(), 60);
 
-    model().play_preview_note (62, 90);   // the old preview note is released first
+    model().play_preview_note (62, 90); // the old preview note is released first
     process ({});
     EXPECT_EQ (rec.held, 1);
 
@@ -124,7 +130,7 @@ TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheSta
     EXPECT_EQ (rec.held, 0);
     EXPECT_EQ (model().preview_note.load(), -1);
 
-    model().stop_preview_note (62);       // nothing sounds: nothing to end
+    model().stop_preview_note (62); // nothing sounds: nothing to end
     process ({});
     EXPECT_EQ (rec.held, 0);
     EXPECT_EQ (model().preview_note.load(), -1);
@@ -146,11 +152,11 @@ TEST_F (AudioPathFixture, AnEngineResetRequestedWhileNothingSoundsTakesEffectBef
 // soon as the killed voices have ended and the output has faded in again.
 TEST_F (AudioPathFixture, AnEngineResetWhileANoteSoundsFadesOutFirstAndPlaysAgainAfter)
 {
-    auto peak = [this] (int n = 32)
-    {
+    auto peak = [this] (int n = 32) {
         float largest = 0.0f;
         for (int i = 0; i < n; ++i)
-            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+            largest = std::max (
+                { largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
         return largest;
     };
 
@@ -196,8 +202,7 @@ TEST_F (AudioPathFixture, ASoundSwitchBesideARenderingAudioThreadBeginsOnlyOnceS
     std::atomic<bool> running { true };
     std::atomic<bool> strike { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::MidiBuffer midi;
         while (running.load())
         {
@@ -237,11 +242,11 @@ TEST_F (AudioPathFixture, ASoundSwitchBesideARenderingAudioThreadBeginsOnlyOnceS
 // in the block of the next note, which sounds in it.
 TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock)
 {
-    auto peak = [this]
-    {
+    auto peak = [this] {
         float largest = 0.0f;
         for (int i = 0; i < 32; ++i)
-            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+            largest = std::max (
+                { largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
         return largest;
     };
 
@@ -284,15 +289,15 @@ TEST_F (AudioPathFixture, WhileItRestsAGlobalLfoShowsTheValuesItShowsAwake)
     awake.model->load_init_patch ({});
     test::pump_until ([&awake] { return ! awake.model->is_loading(); }, test::load_wait_ms);
     for (auto* m : { &model(), awake.model.get() })
-        for (const auto& [id, value] : { std::pair { "uni1_type", 0.0f }, std::pair { "cfo1_POLY", 0.0f }, std::pair { "cfo1_RATE", 0.6f } })
+        for (const auto& [id, value] :
+             { std::pair { "uni1_type", 0.0f }, std::pair { "cfo1_POLY", 0.0f }, std::pair { "cfo1_RATE", 0.6f } })
             m->get_param (id)->set_value01 (value);
 
     const auto lfo = model().mod_src_provider->get_mod_src ("UNI_1");
     const auto twin = awake.model->mod_src_provider->get_mod_src ("UNI_1");
     ASSERT_TRUE (lfo != nullptr && twin != nullptr);
 
-    const auto both = [&] (std::initializer_list<juce::MidiMessage> events, bool keep_awake)
-    {
+    const auto both = [&] (std::initializer_list<juce::MidiMessage> events, bool keep_awake) {
         process (events);
         juce::MidiBuffer midi;
         for (const auto& e : events)
@@ -333,9 +338,14 @@ struct TailRestCase
     double rests_within; // seconds after the last sample at or above the floor
 };
 
-std::ostream& operator<< (std::ostream& os, const TailRestCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const TailRestCase& c)
+{
+    return os << c.name;
+}
 
-class TailedInstance : public AudioPathFixture, public ::testing::WithParamInterface<TailRestCase> {};
+class TailedInstance : public AudioPathFixture, public ::testing::WithParamInterface<TailRestCase>
+{
+};
 
 } // namespace
 
@@ -377,7 +387,8 @@ TEST_P (TailedInstance, RestsSoonAfterItsEffectsTailHasDied)
         }
         float largest = 0.0f;
         for (int i = 0; i < 32; ++i)
-            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+            largest = std::max (
+                { largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
         if (largest >= 1.0e-6f)
             last_sound = b;
         held_before_rest |= block->holds_sound();
@@ -387,23 +398,30 @@ TEST_P (TailedInstance, RestsSoonAfterItsEffectsTailHasDied)
     EXPECT_TRUE (held_before_rest) << "the effect took the note in";
     EXPECT_GT (last_sound, per_second) << "the tail sounds on for more than a second after the note";
     EXPECT_GE (rested_at - last_sound, per_second / 2) << "half a second of quiet first";
-    EXPECT_LT (rested_at - last_sound, (int) (c.rests_within * per_second)) << "rested "
-        << (rested_at - last_sound) / (double) per_second << " s after the last sound";
+    EXPECT_LT (rested_at - last_sound, (int) (c.rests_within * per_second))
+        << "rested " << (rested_at - last_sound) / (double) per_second << " s after the last sound";
     EXPECT_FALSE (block->holds_sound());
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, TailedInstance, ::testing::Values (
-    // The delay's silence window is 6 s; its line 5 s.
-    TailRestCase { "Delay", "DelayFx_1", { { "fx1_DelayFx_1_Feedback", 0.6f }, { "fx1_DelayFx_1_Wet", 1.0f } }, 7.0 },
-    // The dual delay's lines hold 5 s and a little more, rounded to a power of two.
-    TailRestCase { "DualDelay", "DualDelayFx_1", { { "fx1_DualDelayFx_1_Feedback_L", 0.6f }, { "fx1_DualDelayFx_1_Feedback_R", 0.6f }, { "fx1_DualDelayFx_1_Wet", 1.0f } }, 6.5 },
-    // Its loops go round behind gates that stay shut for a while.
-    TailRestCase { "Looper", "Loophole_1", { { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f } }, 4.0 },
-    // Silence windows of 2 s.
-    TailRestCase { "Grains", "GrainFx_1", { { "fx1_GrainFx_1_Wet", 1.0f } }, 3.0 },
-    TailRestCase { "Reverb", "ReverbFx_1", { { "fx1_ReverbFx_1_Wet", 1.0f } }, 3.0 },
-    TailRestCase { "Clouds", "CloudsFx_1", { { "fx1_CloudsFx_1_Wet", 1.0f } }, 3.0 },
-    TailRestCase { "Shimmer", "ShimmerFx_1", { { "fx1_ShimmerFx_1_Wet", 1.0f } }, 3.0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Blocks, TailedInstance,
+    ::testing::Values (
+        // The delay's silence window is 6 s; its line 5 s.
+        TailRestCase { "Delay", "DelayFx_1", { { "fx1_DelayFx_1_Feedback", 0.6f }, { "fx1_DelayFx_1_Wet", 1.0f } }, 7.0 },
+        // The dual delay's lines hold 5 s and a little more, rounded to a power of two.
+        TailRestCase { "DualDelay",
+                       "DualDelayFx_1",
+                       { { "fx1_DualDelayFx_1_Feedback_L", 0.6f },
+                         { "fx1_DualDelayFx_1_Feedback_R", 0.6f },
+                         { "fx1_DualDelayFx_1_Wet", 1.0f } },
+                       6.5 },
+        // Its loops go round behind gates that stay shut for a while.
+        TailRestCase { "Looper", "Loophole_1", { { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f } }, 4.0 },
+        // Silence windows of 2 s.
+        TailRestCase { "Grains", "GrainFx_1", { { "fx1_GrainFx_1_Wet", 1.0f } }, 3.0 },
+        TailRestCase { "Reverb", "ReverbFx_1", { { "fx1_ReverbFx_1_Wet", 1.0f } }, 3.0 },
+        TailRestCase { "Clouds", "CloudsFx_1", { { "fx1_CloudsFx_1_Wet", 1.0f } }, 3.0 },
+        TailRestCase { "Shimmer", "ShimmerFx_1", { { "fx1_ShimmerFx_1_Wet", 1.0f } }, 3.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // The model's timers run for the life of the instance: they read what they watch through
@@ -470,12 +488,17 @@ namespace
 struct TailSwitchCase
 {
     const char* name;
-    bool whole_switch;   // a change of sound held open, else an engine reset alone
+    bool whole_switch; // a change of sound held open, else an engine reset alone
 };
 
-std::ostream& operator<< (std::ostream& os, const TailSwitchCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const TailSwitchCase& c)
+{
+    return os << c.name;
+}
 
-class TailAtASwitch : public AudioPathFixture, public ::testing::WithParamInterface<TailSwitchCase> {};
+class TailAtASwitch : public AudioPathFixture, public ::testing::WithParamInterface<TailSwitchCase>
+{
+};
 
 } // namespace
 
@@ -492,11 +515,11 @@ TEST_P (TailAtASwitch, FadesTheRingingTailOutBeforeItClearsIt)
     model().get_param ("fx1_ReverbFx_1_Wet")->set_value01 (1.0f);
     test::pump_messages (50);
 
-    auto peak = [this]
-    {
+    auto peak = [this] {
         float largest = 0.0f;
         for (int i = 0; i < 32; ++i)
-            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+            largest = std::max (
+                { largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
         return largest;
     };
 

@@ -47,7 +47,7 @@ TEST_F (ModelSections, SaveAndRestoreSeeTheValuesTheHostJustSet)
 
     host_set ("fil_cutoff_a", 0.8f);
     host_set ("fil_resonance_a", 0.1f);
-    host_set ("osc_tune", 0.2f);   // outside the section: the restore must leave it as it is now
+    host_set ("osc_tune", 0.2f); // outside the section: the restore must leave it as it is now
 
     helper.apply_sub_preset (helper.get_user_section_folder ("FIL"), "FIL", "DARK", callback);
 
@@ -68,7 +68,11 @@ TEST_F (ModelSections, SaveAndRestoreSeeTheValuesTheHostJustSet)
 TEST_F (ModelSections, ListedNamesOpenTheirRealFiles)
 {
     const auto folder = helper.get_user_section_folder ("FIL");
-    const struct { const char* file; float cutoff; } saved[] = { { "bass", 0.25f }, { "pad.v2", 0.75f } };
+    const struct
+    {
+        const char* file;
+        float cutoff;
+    } saved[] = { { "bass", 0.25f }, { "pad.v2", 0.75f } };
 
     for (const auto& s : saved)
     {

@@ -46,8 +46,7 @@ struct ModelFixture : ::testing::Test
 /** A PNG whose header claims a picture of the given size and whose pixel data is damaged. */
 juce::MemoryBlock damaged_png (juce::uint32 width, juce::uint32 height)
 {
-    const auto crc32 = [] (const juce::uint8* data, size_t size)
-    {
+    const auto crc32 = [] (const juce::uint8* data, size_t size) {
         juce::uint32 crc = 0xffffffffu;
         for (size_t i = 0; i < size; ++i)
         {
@@ -62,8 +61,7 @@ juce::MemoryBlock damaged_png (juce::uint32 width, juce::uint32 height)
     const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     out.write (signature, sizeof (signature));
 
-    const auto chunk = [&] (const char* type, const juce::MemoryBlock& body)
-    {
+    const auto chunk = [&] (const char* type, const juce::MemoryBlock& body) {
         juce::MemoryBlock typed (type, 4);
         typed.append (body.getData(), body.getSize());
         out.writeIntBigEndian ((int) body.getSize());
@@ -156,7 +154,8 @@ TEST_F (ModelFixture, ALinkedPictureIsReadThroughTheCheckedPictureReader)
 
     model().source_link.set_file (picture.getFullPathName());
     model().reload_wavetable_from_source_link();
-    EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, test::load_wait_ms))
+    EXPECT_TRUE (
+        test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, test::load_wait_ms))
         << "waited for the reload's answer";
     EXPECT_EQ (model().get_wavetable()->get_name(), before);
     // The checked reader refuses it from the size its header claims, before any decoding.
@@ -171,7 +170,8 @@ TEST_F (ModelFixture, ABuiltTableGoesToTheEngineAsItIsAndUndoReadsTheStoredForm)
     for (int i = 0; i < 4 * TessaronWaveTable::frame_size; ++i)
         saw.add ((float) (i % TessaronWaveTable::frame_size) / TessaronWaveTable::frame_size * 2.0f - 1.0f);
     TessaronWaveTable imported;
-    ASSERT_TRUE (imported.import_audio (saw, TessaronWaveTable::import_levels, "Saw", 44100.0, TessaronWaveTable::frame_size).wasOk());
+    ASSERT_TRUE (
+        imported.import_audio (saw, TessaronWaveTable::import_levels, "Saw", 44100.0, TessaronWaveTable::frame_size).wasOk());
     const auto stored = imported.to_var();
     const auto built = TessaronWaveTable::make_shared_from_var (stored);
     const auto before = model().get_wavetable()->get_name();
@@ -291,14 +291,20 @@ TEST_F (ModelFixture, HeaderPropertiesAreWrittenIntoEverySavedPreset)
     EXPECT_EQ (tree.getProperty (ids::Q_TAGS).getArray()->size(), 2);
 }
 
-struct SubdirCase { const char* relative; const char* expected; };
-class UserPresetSubdir : public ModelFixture, public ::testing::WithParamInterface<SubdirCase> {};
+struct SubdirCase
+{
+    const char* relative;
+    const char* expected;
+};
+class UserPresetSubdir : public ModelFixture, public ::testing::WithParamInterface<SubdirCase>
+{
+};
 
 TEST_P (UserPresetSubdir, NamesTheFolderDirectlyBelowTheUserPresets)
 {
     const auto presets = user.folder.getChildFile ("Quorvale/Tessaron/USER PRESETS");
     const auto file = juce::String (GetParam().relative) == "outside" ? user.folder.getChildFile ("x.tessaron")
-                                                                       : presets.getChildFile (GetParam().relative);
+                                                                      : presets.getChildFile (GetParam().relative);
     EXPECT_EQ (TheModel::get_user_preset_subdir (file), GetParam().expected);
 }
 
@@ -332,15 +338,29 @@ TEST_F (ModelFixture, ExpressionSourcesAreCountedAndAFourthIsReported)
     EXPECT_EQ (log.count_containing ("ModSrc Exp gets removed, but there is no more Exp!?"), 1);
 }
 
-struct AutoinstallCase { bool disabled; bool hook_fails; bool disabled_after; const char* line; };
-class PackAutoinstall : public ModelFixture, public ::testing::WithParamInterface<AutoinstallCase> {};
+struct AutoinstallCase
+{
+    bool disabled;
+    bool hook_fails;
+    bool disabled_after;
+    const char* line;
+};
+class PackAutoinstall : public ModelFixture, public ::testing::WithParamInterface<AutoinstallCase>
+{
+};
 
 TEST_P (PackAutoinstall, AFailureTurnsTheScanOffForGood)
 {
     auto* settings = model().get_settings();
     settings->setValue (setting_keys::disable_autoinstall_packs, GetParam().disabled);
     int runs = 0;
-    PackAutoinstaller::run (settings, [&] { ++runs; return ! GetParam().hook_fails; }, model());
+    PackAutoinstaller::run (
+        settings,
+        [&] {
+        ++runs;
+        return ! GetParam().hook_fails;
+        },
+        model());
 
     EXPECT_EQ (runs, GetParam().disabled ? 0 : 1);
     EXPECT_EQ (settings->getBoolValue (setting_keys::disable_autoinstall_packs, false), GetParam().disabled_after);
@@ -349,7 +369,8 @@ TEST_P (PackAutoinstall, AFailureTurnsTheScanOffForGood)
 
 INSTANTIATE_TEST_SUITE_P (Cases, PackAutoinstall,
                           ::testing::Values (AutoinstallCase { true, false, true, "Autoscan for uninstalled packs is disabled." },
-                                             AutoinstallCase { false, true, true, "Disabled auto-install for packs due to timeout." },
+                                             AutoinstallCase { false, true, true,
+                                                               "Disabled auto-install for packs due to timeout." },
                                              AutoinstallCase { false, false, false, "Start autoscan for uninstalled packs." }));
 
 TEST (ModelLifetime, ThreeCyclesEndWithoutModulationsOrUndoSteps)
@@ -398,7 +419,8 @@ TEST_F (ModelFixture, AHostChunkWithBrokenInstrumentValuesFallsBackAndStillPlays
     auto part = tree.getChildWithName (ids::PARTS).getChildWithName (ids::QX4_SPECIFIC_STATE);
     ASSERT_TRUE (part.isValid());
     part.setProperty (ids::RECORDED_MOUSE_PATH, juce::Array<juce::var> { juce::var ("PathData"), juce::var (1) }, nullptr);
-    part.setProperty (ids::QX4_WAVE_TABLE, juce::Array<juce::var> { juce::var (268712888), juce::var (-5), juce::var ("x") }, nullptr);
+    part.setProperty (ids::QX4_WAVE_TABLE, juce::Array<juce::var> { juce::var (268712888), juce::var (-5), juce::var ("x") },
+                      nullptr);
     part.setProperty (ids::MODAL_COEFFS_LEFT, juce::Array<juce::var> { juce::var (2678132), juce::var (1000000) }, nullptr);
     part.setProperty (ids::MODAL_COEFFS_RIGHT, juce::var ("nothing"), nullptr);
 

@@ -101,8 +101,14 @@ TEST_F (PluginStateFixture, ReadersOfAnyTreeFallBackToDefaultsOnAnInvalidTree)
     EXPECT_TRUE (ThePluginState::read_wave_table ({}).isVoid());
 }
 
-struct AuthorCase { const char* typed; const char* stored; };
-class AuthorNames : public PluginStateFixture, public ::testing::WithParamInterface<AuthorCase> {};
+struct AuthorCase
+{
+    const char* typed;
+    const char* stored;
+};
+class AuthorNames : public PluginStateFixture, public ::testing::WithParamInterface<AuthorCase>
+{
+};
 
 TEST_P (AuthorNames, AreCleanedWithTheirOwnFallback)
 {
@@ -195,7 +201,9 @@ TEST_F (PluginStateFixture, UndoingAWavetableChangeSignalsAgain)
     EXPECT_EQ (TessaronWaveTable (part.get_wave_table()).get_name(), "None");
 }
 
-class WavetableLock : public PluginStateFixture, public ::testing::WithParamInterface<bool> {};
+class WavetableLock : public PluginStateFixture, public ::testing::WithParamInterface<bool>
+{
+};
 
 TEST_P (WavetableLock, DecidesWhetherALoadedStateBringsItsWavetable)
 {
@@ -263,8 +271,7 @@ TEST (PathDataRecord, RoundTripsAndRefusesWhatIsNotAPath)
 
 TEST (PathDataRecord, RefusesTimesOutOfOrderOrRangeAndPathsTooLong)
 {
-    auto stored_with = [] (std::function<void (PathData&)> change)
-    {
+    auto stored_with = [] (std::function<void (PathData&)> change) {
         PathData path;
         path.add_point (0.0f, 0.0f, 0.0f);
         path.add_point (0.5f, 0.5f, 1.0f);
@@ -282,17 +289,16 @@ TEST (PathDataRecord, RefusesTimesOutOfOrderOrRangeAndPathsTooLong)
     EXPECT_EQ (stored_with ([] (PathData& p) { p.last_time = 1.0e6f; }), nullptr);
 
     // One point per millisecond of ten minutes at most; a block of the wrong size is no list of floats.
-    auto crowded = stored_with ([] (PathData& p)
-    {
+    auto crowded = stored_with ([] (PathData& p) {
         for (int i = 2; i < PathData::max_points; ++i)
             p.add_point (0.0f, 0.0f, 1.0f);
     });
     EXPECT_NE (crowded, nullptr);
-    EXPECT_EQ (stored_with ([] (PathData& p)
-    {
-        for (int i = 2; i <= PathData::max_points; ++i)
-            p.add_point (0.0f, 0.0f, 1.0f);
-    }), nullptr);
+    EXPECT_EQ (stored_with ([] (PathData& p) {
+                   for (int i = 2; i <= PathData::max_points; ++i)
+                       p.add_point (0.0f, 0.0f, 1.0f);
+               }),
+               nullptr);
 
     PathData path;
     path.add_point (0.0f, 0.0f, 0.0f);

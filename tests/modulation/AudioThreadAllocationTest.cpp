@@ -12,11 +12,11 @@ namespace tessaron::test
 {
 namespace
 {
-    struct PlainSource final : IModSrc
-    {
-        using IModSrc::IModSrc;
-        juce::String get_type_name() const override { return "FUN"; }
-    };
+struct PlainSource final : IModSrc
+{
+    using IModSrc::IModSrc;
+    juce::String get_type_name() const override { return "FUN"; }
+};
 } // namespace
 
 TEST_F (ModulationFixture, EnvelopesMonoStateAndOutputStageNeverAllocateWhileTheyRun)

@@ -56,7 +56,7 @@ TEST_F (BpmSyncRates, DescribesThePeriodInWholeMillisecondsAndTheRateWithOneDeci
 TEST_F (BpmSyncRates, ReadsTheRateModulatedForTheVoiceOrMonoModulatedWithoutOne)
 {
     set ("cfo1_BPM", 120.0f);
-    set ("cfo1_RATE", 1.0f);   // at mid-travel
+    set ("cfo1_RATE", 1.0f); // at mid-travel
     param ("cfo1_SYNC")->set_value01 (0.0f);
     auto source = add_source ("SRC");
     source->voice_values[3] = 0.5f;

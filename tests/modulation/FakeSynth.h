@@ -19,7 +19,10 @@ class FakeSynth : public ISynth
 {
 public:
     explicit FakeSynth (int voices = 24, ParamRegistry* registry = nullptr, ModSrcProvider* provider_ = nullptr)
-        : envelopes ((size_t) voices), active ((size_t) voices, false), mono (voices), params (registry),
+        : envelopes ((size_t) voices),
+          active ((size_t) voices, false),
+          mono (voices),
+          params (registry),
           provider (provider_)
     {
     }
@@ -83,7 +86,7 @@ public:
     std::vector<bool> active;
     MonoNoteState mono;
     double sample_rate = -1.0;
-    int reported_active = -1;   // when set, the count the synthesiser reports instead of the flags' count
+    int reported_active = -1; // when set, the count the synthesiser reports instead of the flags' count
     ParamRegistry* params;
     ModSrcProvider* provider;
     std::vector<VoiceNote> notes = std::vector<VoiceNote> (envelopes.size());

@@ -12,7 +12,11 @@ namespace
 /** Records the events it hears. */
 struct RecordingSource final : IModSrc
 {
-    RecordingSource (juce::String id, juce::StringArray& journal_) : IModSrc (id), journal (journal_) {}
+    RecordingSource (juce::String id, juce::StringArray& journal_)
+        : IModSrc (id),
+          journal (journal_)
+    {
+    }
     juce::String get_type_name() const override { return "REC"; }
     void note (const juce::String& what) { journal.add (uuid + ":" + what); }
     void start_voice (int v) override { note ("start" + juce::String (v)); }
@@ -21,7 +25,10 @@ struct RecordingSource final : IModSrc
     void post_process_voice (int v, int n) override { note ("ppv" + juce::String (v) + "/" + juce::String (n)); }
     void process_global (int n) override { note ("pg" + juce::String (n)); }
     bool voice_steps_idle() override { return steps_idle; }
-    void controller_changed (int c, int cc, int value) override { note ("cc" + juce::String (c) + "/" + juce::String (cc) + "/" + juce::String (value)); }
+    void controller_changed (int c, int cc, int value) override
+    {
+        note ("cc" + juce::String (c) + "/" + juce::String (cc) + "/" + juce::String (value));
+    }
     void pitch_wheel_changed (float b) override { note ("pw" + juce::String (b)); }
     juce::StringArray& journal;
     bool steps_idle = false;
@@ -49,9 +56,9 @@ TEST_F (Provider, EventsReachEverySourceInOrder)
     provider->process_global (32);
     provider->controller_changed (1, 74, 127);
     provider->pitch_wheel_changed (-1.0f);
-    EXPECT_EQ (journal, juce::StringArray ({ "A:start2", "B:start2", "C:start2", "A:pv1/17", "B:pv1/17", "C:pv1/17",
-                                             "A:pg32", "B:pg32", "C:pg32", "A:cc1/74/127", "B:cc1/74/127", "C:cc1/74/127",
-                                             "A:pw-1", "B:pw-1", "C:pw-1" }));
+    EXPECT_EQ (journal,
+               juce::StringArray ({ "A:start2", "B:start2", "C:start2", "A:pv1/17", "B:pv1/17", "C:pv1/17", "A:pg32", "B:pg32",
+                                    "C:pg32", "A:cc1/74/127", "B:cc1/74/127", "C:cc1/74/127", "A:pw-1", "B:pw-1", "C:pw-1" }));
 
     journal.clear();
     provider->remove_mod_src ("B");
@@ -89,8 +96,7 @@ TEST_F (Provider, VoiceStepsLeaveOutIdleSourcesAndAskAgainAfterGlobalStepsAndVoi
     }
     auto& a = *sources[0];
 
-    const auto voice_steps = [&] (int voice)
-    {
+    const auto voice_steps = [&] (int voice) {
         journal.clear();
         provider->process_voice (voice, 32);
         return journal;
@@ -154,8 +160,7 @@ TEST_F (Provider, TheCounterIsReadWhileTheAudioThreadAdvancesIt)
     provider->add_mod_src (source);
 
     std::atomic<bool> done { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         for (int i = 0; i < 20000; ++i)
             provider->post_process_global (32);
         done = true;
@@ -280,7 +285,8 @@ namespace tessaron::test
 
 TEST_F (Provider, FollowsTheStripFromItsFirstContentOn)
 {
-    kinds->register_expression_kind ([] (juce::ValueTree, juce::String uuid, ISynth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
+    kinds->register_expression_kind (
+        [] (juce::ValueTree, juce::String uuid, ISynth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
     auto first = kinds->create_default_tree ("EXP");
     strip->tree.appendChild (first, nullptr);
 

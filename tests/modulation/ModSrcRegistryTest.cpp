@@ -20,8 +20,7 @@ struct BareSource final : IModSrc
 
 ModSrcRegistry::Factory bare_factory (juce::ValueTree* seen = nullptr)
 {
-    return [seen] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
-    {
+    return [seen] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc* {
         if (seen != nullptr)
             *seen = tree;
         return new BareSource (uuid, synth);
@@ -42,7 +41,7 @@ juce::StringArray dyn_types (const juce::ValueTree& tree)
 TEST (ModSrcBase, TestSineFollowsTheCounterAndIsTheSameForEveryVoice)
 {
     BareSource source ("u", nullptr);
-    EXPECT_EQ (source.get_value(), 0.0f);   // no counter yet
+    EXPECT_EQ (source.get_value(), 0.0f); // no counter yet
 
     std::atomic<std::int64_t> counter { 0 };
     source.set_sample_counter (&counter);
@@ -83,14 +82,18 @@ TEST_F (SourceKinds, RegistersInTheHubAndLeavesItOnDestruction)
     EXPECT_EQ (hub->mod_src_registry, &registry);
     {
         auto other_hub = std::make_shared<IModSys>();
-        { ModSrcRegistry other (other_hub); EXPECT_NE (other_hub->mod_src_registry, nullptr); }
+        {
+            ModSrcRegistry other (other_hub);
+            EXPECT_NE (other_hub->mod_src_registry, nullptr);
+        }
         EXPECT_EQ (other_hub->mod_src_registry, nullptr);
     }
 }
 
 TEST_F (SourceKinds, KnownKindsHaveTheirNamesAndDefaults)
 {
-    for (auto [type, name] : { std::pair { "MAIN_ADSR", "MAIN_ADSR" }, { "EXP", "EXPRESSION" }, { "MAC", "MACRO" }, { "UNI", "UNI" } })
+    for (auto [type, name] :
+         { std::pair { "MAIN_ADSR", "MAIN_ADSR" }, { "EXP", "EXPRESSION" }, { "MAC", "MACRO" }, { "UNI", "UNI" } })
     {
         SCOPED_TRACE (type);
         EXPECT_TRUE (registry.has_kind (type));
@@ -145,7 +148,7 @@ TEST_F (SourceKinds, CreatedSourceSharesTheLiveTreeAndHearsOnCreated)
     ASSERT_NE (source, nullptr);
     EXPECT_EQ (source->uuid, get_object_id (tree));
     EXPECT_EQ (static_cast<BareSource&> (*source).created_calls, 1);
-    EXPECT_TRUE (seen == tree);   // the same shared data, not a copy
+    EXPECT_TRUE (seen == tree); // the same shared data, not a copy
 }
 
 TEST_F (SourceKinds, ConformAddsMissingAndRemovesUnlistedParamNodes)

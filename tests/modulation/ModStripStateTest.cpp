@@ -12,8 +12,12 @@ struct StripSignals : Receiver
 {
     explicit StripSignals (ModStripState& strip)
     {
-        strip._on_fx_inserted.connect (this, [this] (juce::ValueTree c, int i) { inserted.add (get_object_id (c) + "@" + juce::String (i)); });
-        strip._on_fx_removed.connect (this, [this] (juce::ValueTree c, int i) { removed.add (get_object_id (c) + "@" + juce::String (i)); });
+        strip._on_fx_inserted.connect (this, [this] (juce::ValueTree c, int i) {
+            inserted.add (get_object_id (c) + "@" + juce::String (i));
+        });
+        strip._on_fx_removed.connect (this, [this] (juce::ValueTree c, int i) {
+            removed.add (get_object_id (c) + "@" + juce::String (i));
+        });
         strip._on_order_changed.connect (this, [this] (int a, int b) { moved.add (juce::String (a) + ">" + juce::String (b)); });
     }
     ~StripSignals() override { Receiver::disconnect(); }
@@ -86,7 +90,8 @@ TEST_F (Strip, RemovalSettlesTheSelectionBeforeItIsAnnounced)
     fill ({ "a", "b", "c" });
     StripSignals signals (*strip);
     juce::String selection_seen;
-    strip->_on_fx_removed.connect (&signals, [&] (juce::ValueTree, int) { selection_seen = strip->_selected_mod_src_uuid.get(); });
+    strip->_on_fx_removed.connect (&signals,
+                                   [&] (juce::ValueTree, int) { selection_seen = strip->_selected_mod_src_uuid.get(); });
 
     strip->_selected_mod_src_uuid.set ("b");
     strip->tree.removeChild (1, nullptr);
@@ -94,7 +99,7 @@ TEST_F (Strip, RemovalSettlesTheSelectionBeforeItIsAnnounced)
     EXPECT_EQ (selection_seen, "c");
     EXPECT_EQ (signals.removed, juce::StringArray ("b@1"));
 
-    strip->tree.removeChild (0, nullptr);    // not selected
+    strip->tree.removeChild (0, nullptr); // not selected
     EXPECT_EQ (strip->_selected_mod_src_uuid.get(), "c");
 
     strip->tree.removeChild (0, nullptr);
@@ -146,7 +151,11 @@ TEST_F (Strip, RunSanitizersRepairsTheLiveStripUnderTheLock)
 {
     struct Counting final : ModStripState::ISanitizer
     {
-        void sanitize (ModStripState& s) override { held = s.lock->get_count(); s.tree.appendChild (source_tree (ids::EXP, "EXP_1"), nullptr); }
+        void sanitize (ModStripState& s) override
+        {
+            held = s.lock->get_count();
+            s.tree.appendChild (source_tree (ids::EXP, "EXP_1"), nullptr);
+        }
         void sanitize_tree (ModStripState&, juce::ValueTree) override {}
         int held = 0;
     };

@@ -22,7 +22,11 @@ namespace tessaron::test
 /** A source with values the test sets, read from any thread. */
 struct SettableSource final : IModSrc
 {
-    SettableSource (juce::String id, juce::String type = "UNI") : IModSrc (std::move (id)), type_name (std::move (type)) {}
+    SettableSource (juce::String id, juce::String type = "UNI")
+        : IModSrc (std::move (id)),
+          type_name (std::move (type))
+    {
+    }
 
     float get_voice_value (int voice) override { return voice_values[(size_t) juce::jlimit (0, 23, voice)].load(); }
     float get_value() override { return mono.load(); }

@@ -12,9 +12,20 @@ const juce::String cutoff = "fil_cutoff_a";
 /** A source that runs a callback in the middle of the sums, as if the message thread acted then. */
 struct InterruptingSource final : IModSrc
 {
-    explicit InterruptingSource (juce::String id) : IModSrc (std::move (id)) {}
-    float get_voice_value (int) override { interrupt(); return 1.0f; }
-    float get_value() override { interrupt(); return 1.0f; }
+    explicit InterruptingSource (juce::String id)
+        : IModSrc (std::move (id))
+    {
+    }
+    float get_voice_value (int) override
+    {
+        interrupt();
+        return 1.0f;
+    }
+    float get_value() override
+    {
+        interrupt();
+        return 1.0f;
+    }
     float get_display_value() override { return 1.0f; }
     juce::String get_type_name() const override { return "UNI"; }
 
@@ -30,7 +41,11 @@ struct InterruptingSource final : IModSrc
 /** Records the thread that destroys it. */
 struct WatchedSource final : IModSrc
 {
-    WatchedSource (juce::String id, std::atomic<int>& off_thread_) : IModSrc (std::move (id)), off_thread (off_thread_) {}
+    WatchedSource (juce::String id, std::atomic<int>& off_thread_)
+        : IModSrc (std::move (id)),
+          off_thread (off_thread_)
+    {
+    }
     ~WatchedSource() override
     {
         if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
@@ -133,8 +148,8 @@ TEST_F (Offsets, RefreshEvery32SamplesWhateverTheSubBlocks)
     const auto p = param (cutoff);
 
     // (sub-block length, whether the mono offset refreshes before the block), counter from 0
-    const std::vector<std::pair<int, bool>> blocks { { 32, true }, { 32, true }, { 17, false }, { 17, true },
-                                                     { 8, false }, { 8, false }, { 8, false }, { 8, true }, { 1, false } };
+    const std::vector<std::pair<int, bool>> blocks { { 32, true }, { 32, true }, { 17, false }, { 17, true }, { 8, false },
+                                                     { 8, false }, { 8, false }, { 8, true },   { 1, false } };
     float value = 0.0f;
 
     for (const auto& [n, refreshes] : blocks)
@@ -166,8 +181,7 @@ TEST_F (Offsets, EditsAgainstARunningAudioLoop)
     std::atomic<bool> running { true };
     const auto p = param (cutoff);
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (running)
         {
             provider->process_global (32);
@@ -215,7 +229,9 @@ TEST_F (Offsets, EditsAgainstARunningAudioLoop)
     undo.clearUndoHistory();
     mods.reset();
     provider.reset();
-    while (pool->drop_unused() > 0) {}
+    while (pool->drop_unused() > 0)
+    {
+    }
     EXPECT_EQ (off_thread.load(), 0);
 }
 

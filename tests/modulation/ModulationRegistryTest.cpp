@@ -23,8 +23,10 @@ struct SignalLog : Receiver
 juce::ValueTree mod_child (const juce::String& src, const juce::String& dst, double depth)
 {
     auto child = make_object_tree (ids::MOD);
-    if (src.isNotEmpty()) child.setProperty (ids::mod_src_uuid, src, nullptr);
-    if (dst.isNotEmpty()) child.setProperty (ids::mod_dest_uuid, dst, nullptr);
+    if (src.isNotEmpty())
+        child.setProperty (ids::mod_src_uuid, src, nullptr);
+    if (dst.isNotEmpty())
+        child.setProperty (ids::mod_dest_uuid, dst, nullptr);
     child.setProperty (ids::type_id, "mod_depth", nullptr);
     child.setProperty (ids::value, depth, nullptr);
     return child;
@@ -109,7 +111,7 @@ TEST_F (Modulations, SanitizeDropsUnknownDestinationsAndDuplicatesButKeepsUnknow
     juce::ValueTree incoming (ids::MODS);
     incoming.appendChild (mod_child ("A", cutoff_id, 0.1), nullptr);
     incoming.appendChild (mod_child ("A", "no_such_param", 0.2), nullptr);
-    incoming.appendChild (mod_child ("A", "", 0.3), nullptr);           // reads as INVALID
+    incoming.appendChild (mod_child ("A", "", 0.3), nullptr); // reads as INVALID
     incoming.appendChild (mod_child ("GHOST", cutoff_id, 0.4), nullptr);
     incoming.appendChild (mod_child ("A", cutoff_id, 0.5), nullptr);
 
@@ -145,7 +147,7 @@ TEST_F (Modulations, QueriesAndComputerFollowTheMap)
 
     const auto computer = mods->create_mod_value_offset_computer (cutoff_id);
     EXPECT_EQ (computer->get_num_sources(), 2);
-    EXPECT_FLOAT_EQ (computer->compute_mono_offsets().first, 0.0f);   // 0.5 x 1 - 1 x 0.5
+    EXPECT_FLOAT_EQ (computer->compute_mono_offsets().first, 0.0f); // 0.5 x 1 - 1 x 0.5
     EXPECT_FALSE (mods->has_modulations_from ("C"));
     EXPECT_TRUE (mods->get_destinations_of ("C").empty());
 }

@@ -11,10 +11,19 @@ namespace tessaron::test
 {
 namespace
 {
-    std::unique_ptr<ScanVisuData> make() { return std::make_unique<ScanVisuData>(); }
+std::unique_ptr<ScanVisuData> make()
+{
+    return std::make_unique<ScanVisuData>();
+}
 
-    std::uint32_t low (std::uint32_t w) { return w & 0xFFFFu; }
-    std::uint32_t high (std::uint32_t w) { return w >> 16; }
+std::uint32_t low (std::uint32_t w)
+{
+    return w & 0xFFFFu;
+}
+std::uint32_t high (std::uint32_t w)
+{
+    return w >> 16;
+}
 } // namespace
 
 TEST (ScanVisuData, APointIsPackedXLowYHighIntoItsVoicesRow)

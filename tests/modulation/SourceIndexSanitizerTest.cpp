@@ -15,9 +15,10 @@ protected:
     EnvelopeIndexSanitizer()
     {
         kinds->register_main_adsr_kind (create_main_adsr_source);
-        kinds->register_kind (juce::ValueTree ("ADSR"), "ADSR", [] (juce::ValueTree tree, juce::String uuid, ISynth* s) -> IModSrc* {
-            return new ModSrcADSR (tree, uuid, s);
-        });
+        kinds->register_kind (juce::ValueTree ("ADSR"), "ADSR",
+                              [] (juce::ValueTree tree, juce::String uuid, ISynth* s) -> IModSrc* {
+                                  return new ModSrcADSR (tree, uuid, s);
+                              });
         strip->add_sanitizer (new SourceIndexSanitizer ("ADSR", 5));
     }
 
@@ -54,10 +55,12 @@ struct IndexCase
     const char* name;
     std::vector<juce::var> indices;
     std::vector<const char*> kept;
-    const char* logged;   // empty: nothing removed
+    const char* logged; // empty: nothing removed
 };
 
-class EnvelopeIndices : public EnvelopeIndexSanitizer, public ::testing::WithParamInterface<IndexCase> {};
+class EnvelopeIndices : public EnvelopeIndexSanitizer, public ::testing::WithParamInterface<IndexCase>
+{
+};
 
 TEST_P (EnvelopeIndices, KeepOnlySourcesWithTheirOwnParameterSet)
 {
@@ -77,17 +80,16 @@ TEST_P (EnvelopeIndices, KeepOnlySourcesWithTheirOwnParameterSet)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Strips, EnvelopeIndices,
-    ::testing::Values (
-        IndexCase { "valid", { 1, 5, 3 }, { "ADSR_0", "ADSR_1", "ADSR_2" }, "" },
-        IndexCase { "unnumbered", { juce::var(), 2 }, { "ADSR_0", "ADSR_1" }, "" },
-        IndexCase { "zero", { 0, 2 }, { "ADSR_1" }, "with invalid index 0" },
-        IndexCase { "beyond", { 6, 99, 4 }, { "ADSR_2" }, "with invalid index 99" },
-        IndexCase { "negative", { -1 }, {}, "with invalid index -1" },
-        IndexCase { "duplicate", { 2, 3, 2, 2 }, { "ADSR_0", "ADSR_1" }, "with duplicate index 2" },
-        IndexCase { "text", { "4", "x", "" }, { "ADSR_0" }, "with invalid index x" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Strips, EnvelopeIndices,
+                          ::testing::Values (IndexCase { "valid", { 1, 5, 3 }, { "ADSR_0", "ADSR_1", "ADSR_2" }, "" },
+                                             IndexCase { "unnumbered", { juce::var(), 2 }, { "ADSR_0", "ADSR_1" }, "" },
+                                             IndexCase { "zero", { 0, 2 }, { "ADSR_1" }, "with invalid index 0" },
+                                             IndexCase { "beyond", { 6, 99, 4 }, { "ADSR_2" }, "with invalid index 99" },
+                                             IndexCase { "negative", { -1 }, {}, "with invalid index -1" },
+                                             IndexCase {
+                                                 "duplicate", { 2, 3, 2, 2 }, { "ADSR_0", "ADSR_1" }, "with duplicate index 2" },
+                                             IndexCase { "text", { "4", "x", "" }, { "ADSR_0" }, "with invalid index x" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (EnvelopeIndexSanitizer, DamagedStripPlaysANoteWithTheSourcesThatAreLeft)
 {

@@ -25,8 +25,7 @@ struct Recorder : Receiver
 {
     explicit Recorder (FloatValue& v)
     {
-        v._on_value01_changed.connect (this, [this] (float x)
-        {
+        v._on_value01_changed.connect (this, [this] (float x) {
             values.add (x);
             on_message_thread.add (juce::MessageManager::existsAndIsCurrentThread());
         });
@@ -134,7 +133,7 @@ TEST_F (HostParameterTest, ADestroyedOrDetachedValueHearsNothingMore)
     {
         HostParameter gone (parameter, 2, true);
     }
-    parameter.setValueNotifyingHost (0.3f);   // would reach a destroyed listener
+    parameter.setValueNotifyingHost (0.3f); // would reach a destroyed listener
 
     HostParameter value (parameter, 2, true);
     Recorder recorder (value);
@@ -156,9 +155,14 @@ struct WorkerCase
     std::function<std::unique_ptr<FloatValue> (ParamTestProcessor&)> make;
 };
 
-void PrintTo (const WorkerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const WorkerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class WorkerSet : public ::testing::TestWithParam<WorkerCase> {};
+class WorkerSet : public ::testing::TestWithParam<WorkerCase>
+{
+};
 
 TEST_P (WorkerSet, TheValueArrivesThroughTheMessageThread)
 {
@@ -181,15 +185,23 @@ TEST_P (WorkerSet, TheValueArrivesThroughTheMessageThread)
     EXPECT_NEAR (value->get_value01(), 0.75f, 1.0e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P (Kinds, WorkerSet,
-                          ::testing::Values (
-                              WorkerCase { "HostParameter", [] (ParamTestProcessor& p) -> std::unique_ptr<FloatValue>
-                                           { return std::make_unique<HostParameter> (p.parameter ("pd_fv_worker"), 2, false); } },
-                              WorkerCase { "ValueTreeParameter", [] (ParamTestProcessor&) -> std::unique_ptr<FloatValue>
-                                           { return std::make_unique<ValueTreeParameter> (dyn_param ("A"), juce::NormalisableRange<float> (0, 10), 0.5f, nullptr, "A"); } },
-                              WorkerCase { "ModulationDepthParam", [] (ParamTestProcessor&) -> std::unique_ptr<FloatValue>
-                                           { return std::make_unique<ModulationDepthParam> (dyn_param ("mod_depth"), nullptr, "x"); } }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Kinds, WorkerSet,
+    ::testing::Values (WorkerCase { "HostParameter",
+                                    [] (ParamTestProcessor& p) -> std::unique_ptr<FloatValue> {
+                                        return std::make_unique<HostParameter> (p.parameter ("pd_fv_worker"), 2, false);
+                                    } },
+                       WorkerCase { "ValueTreeParameter",
+                                    [] (ParamTestProcessor&) -> std::unique_ptr<FloatValue> {
+                                        return std::make_unique<ValueTreeParameter> (dyn_param ("A"),
+                                                                                     juce::NormalisableRange<float> (0, 10), 0.5f,
+                                                                                     nullptr, "A");
+                                    } },
+                       WorkerCase { "ModulationDepthParam",
+                                    [] (ParamTestProcessor&) -> std::unique_ptr<FloatValue> {
+                                        return std::make_unique<ModulationDepthParam> (dyn_param ("mod_depth"), nullptr, "x");
+                                    } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST (ValueTreeParameter, ANodeWithoutValueGetsItsPlainDefault)
@@ -217,10 +229,10 @@ TEST (ValueTreeParameter, SettingTheHeldValueEmitsOnlyOnce)
     ValueTreeParameter value (node, juce::NormalisableRange<float> (0, 1), 0.25f, nullptr, "S");
     Recorder recorder (value);
 
-    value.set_value01 (0.25f);   // the tree holds 0.25 already: no listener call, one own emission
+    value.set_value01 (0.25f); // the tree holds 0.25 already: no listener call, one own emission
     EXPECT_EQ (recorder.values, juce::Array<float> ({ 0.25f }));
 
-    value.set_value01 (0.5f);    // a change: the listener emits, and so does the setter
+    value.set_value01 (0.5f); // a change: the listener emits, and so does the setter
     EXPECT_EQ (recorder.values, juce::Array<float> ({ 0.25f, 0.5f, 0.5f }));
 }
 
@@ -239,7 +251,7 @@ TEST (ValueTreeParameter, UndoAndForeignEditsReachTheSignal)
     EXPECT_FLOAT_EQ (value.get_value(), 0.0f);
     EXPECT_FLOAT_EQ (value.get_value01(), 0.0f);
 
-    node.setProperty (ids::value, 3.0, nullptr);   // a preset load
+    node.setProperty (ids::value, 3.0, nullptr); // a preset load
     EXPECT_FLOAT_EQ (value.get_value01(), 0.75f);
 
     EXPECT_EQ (recorder.values.getLast(), 0.75f);

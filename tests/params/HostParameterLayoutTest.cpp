@@ -26,15 +26,15 @@ juce::StringArray ids_of (const std::vector<ParamDef>& defs)
 
 TEST (HostParameterLayout, WithoutHostIndexesTheHostSeesCodePointOrder)
 {
-    const auto ordered = order_host_params ({ host_def ("b"), host_def ("a"), host_def ("Z"), host_def ("z00_x"),
-                                              host_def ("ab"), host_def ("hidden", -666, false) });
+    const auto ordered = order_host_params ({ host_def ("b"), host_def ("a"), host_def ("Z"), host_def ("z00_x"), host_def ("ab"),
+                                              host_def ("hidden", -666, false) });
     EXPECT_EQ (ids_of (ordered), juce::StringArray ({ "Z", "a", "ab", "b", "z00_x" }));
 }
 
 TEST (HostParameterLayout, WithEveryHostIndexSetTheIndexDecides)
 {
-    const auto ordered = order_host_params ({ host_def ("a", 3), host_def ("b", 1), host_def ("c", 2),
-                                              host_def ("hidden", 0, false) });
+    const auto ordered = order_host_params (
+        { host_def ("a", 3), host_def ("b", 1), host_def ("c", 2), host_def ("hidden", 0, false) });
     EXPECT_EQ (ids_of (ordered), juce::StringArray ({ "b", "c", "a" }));
 
     // A single host definition without an index sends everything back to id order.
@@ -50,9 +50,14 @@ struct TextCase
     const char* text;
 };
 
-void PrintTo (const TextCase& c, std::ostream* os) { *os << c.value << " dec " << c.decimals << " '" << c.unit << "'"; }
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << c.value << " dec " << c.decimals << " '" << c.unit << "'";
+}
 
-class ValueText : public ::testing::TestWithParam<TextCase> {};
+class ValueText : public ::testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P (ValueText, PlainValueGivesItsText)
 {
@@ -61,14 +66,10 @@ TEST_P (ValueText, PlainValueGivesItsText)
 }
 
 INSTANTIATE_TEST_SUITE_P (Units, ValueText,
-                          ::testing::Values (TextCase { 2.5f, 0, "ms", "3 ms" },
-                                             TextCase { -2.5f, 0, "ms", "-3 ms" },
-                                             TextCase { 2.5f, 0, "", "3" },
-                                             TextCase { -0.4f, 0, "", "0" },
-                                             TextCase { 0.5f, 2, "dB", "0.50 dB" },
-                                             TextCase { 120.0f, 2, "", "120.00" },
-                                             TextCase { -6.27f, 1, "dB", "-6.3 dB" },
-                                             TextCase { 0.25f, -1, "", "0.25" }));
+                          ::testing::Values (TextCase { 2.5f, 0, "ms", "3 ms" }, TextCase { -2.5f, 0, "ms", "-3 ms" },
+                                             TextCase { 2.5f, 0, "", "3" }, TextCase { -0.4f, 0, "", "0" },
+                                             TextCase { 0.5f, 2, "dB", "0.50 dB" }, TextCase { 120.0f, 2, "", "120.00" },
+                                             TextCase { -6.27f, 1, "dB", "-6.3 dB" }, TextCase { 0.25f, -1, "", "0.25" }));
 
 struct RoundTripCase
 {
@@ -77,9 +78,14 @@ struct RoundTripCase
     const char* unit;
 };
 
-void PrintTo (const RoundTripCase& c, std::ostream* os) { *os << c.value << " dec " << c.decimals << " '" << c.unit << "'"; }
+void PrintTo (const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.value << " dec " << c.decimals << " '" << c.unit << "'";
+}
 
-class TextRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class TextRoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{
+};
 
 // What a host writes into its automation lane comes back as the value it stood for.
 TEST_P (TextRoundTrip, TextReadsBackWithinTheShownPrecision)
@@ -91,14 +97,10 @@ TEST_P (TextRoundTrip, TextReadsBackWithinTheShownPrecision)
 }
 
 INSTANTIATE_TEST_SUITE_P (Units, TextRoundTrip,
-                          ::testing::Values (RoundTripCase { 12.5f, 2, "ms" },
-                                             RoundTripCase { 4999.99f, 2, "ms" },
-                                             RoundTripCase { -119.7f, 1, "dB" },
-                                             RoundTripCase { 0.0f, 1, "dB" },
-                                             RoundTripCase { -24.0f, 0, "" },
-                                             RoundTripCase { 7.4f, 0, "st" },
-                                             RoundTripCase { 0.015625f, -1, "" },
-                                             RoundTripCase { 21999.5f, 2, "Hz" }));
+                          ::testing::Values (RoundTripCase { 12.5f, 2, "ms" }, RoundTripCase { 4999.99f, 2, "ms" },
+                                             RoundTripCase { -119.7f, 1, "dB" }, RoundTripCase { 0.0f, 1, "dB" },
+                                             RoundTripCase { -24.0f, 0, "" }, RoundTripCase { 7.4f, 0, "st" },
+                                             RoundTripCase { 0.015625f, -1, "" }, RoundTripCase { 21999.5f, 2, "Hz" }));
 
 TEST (HostParameterLayout, TextWithAUnitReadsAsItsNumber)
 {
@@ -112,7 +114,7 @@ struct ChoiceTexts final : Value2StringAccessor
     juce::String value_to_string (const juce::String& id, float value) override
     {
         if (id == "choice")
-            return juce::StringArray { "OFF", "ON" } [(int) value];
+            return juce::StringArray { "OFF", "ON" }[(int) value];
         return {};
     }
 };

@@ -17,10 +17,8 @@ TEST (ParamDef, TheFirstDefinitionOfAnIdStays)
 {
     ASSERT_TRUE (register_param (ParamSpec ("pd_first", "FIRST", "First").with_range (0, 10, 0).with_default (0.3f)));
 
-    EXPECT_FALSE (register_param (ParamSpec ("pd_first", "OTHER", "Other")
-                                      .with_range (-5, 5, 1)
-                                      .with_choices ({ "A", "B" }, 1)
-                                      .with_group ("G")));
+    EXPECT_FALSE (register_param (
+        ParamSpec ("pd_first", "OTHER", "Other").with_range (-5, 5, 1).with_choices ({ "A", "B" }, 1).with_group ("G")));
 
     const auto def = get_param_def ("pd_first");
     EXPECT_EQ (def.short_name, "FIRST");
@@ -81,8 +79,10 @@ TEST (ParamDef, AChoiceListSpansItsIndexesLinearly)
 TEST (ParamDef, AChoiceDefaultIsTheTruncatedIndex)
 {
     // 0.8 of five steps is index 4; 0.7 of three steps truncates to index 2.
-    ASSERT_TRUE (register_param (ParamSpec ("pd_trunc_a", "T", "T").with_choices ({ "1", "2", "3", "4", "5", "6" }, 0).with_default (0.8f)));
-    ASSERT_TRUE (register_param (ParamSpec ("pd_trunc_b", "T", "T").with_choices ({ "1", "2", "3", "4" }, 0).with_default (0.7f)));
+    ASSERT_TRUE (register_param (
+        ParamSpec ("pd_trunc_a", "T", "T").with_choices ({ "1", "2", "3", "4", "5", "6" }, 0).with_default (0.8f)));
+    ASSERT_TRUE (
+        register_param (ParamSpec ("pd_trunc_b", "T", "T").with_choices ({ "1", "2", "3", "4" }, 0).with_default (0.7f)));
 
     EXPECT_FLOAT_EQ (get_param_def ("pd_trunc_a").default01, 0.8f);
     EXPECT_FLOAT_EQ (get_param_def ("pd_trunc_b").default01, 2.0f / 3.0f);
@@ -123,12 +123,17 @@ struct InstanceCase
 {
     int count;
     int width;
-    std::vector<const char*> ids;   // a sample of the ids made
+    std::vector<const char*> ids; // a sample of the ids made
 };
 
-void PrintTo (const InstanceCase& c, std::ostream* os) { *os << c.count << " x width " << c.width; }
+void PrintTo (const InstanceCase& c, std::ostream* os)
+{
+    *os << c.count << " x width " << c.width;
+}
 
-class ParamInstances : public ::testing::TestWithParam<InstanceCase> {};
+class ParamInstances : public ::testing::TestWithParam<InstanceCase>
+{
+};
 
 TEST_P (ParamInstances, EachInstanceReplacesTheMarker)
 {
@@ -161,8 +166,7 @@ TEST_P (ParamInstances, EachInstanceReplacesTheMarker)
 INSTANTIATE_TEST_SUITE_P (Widths, ParamInstances,
                           ::testing::Values (InstanceCase { 5, 2, { "x01", "x02", "x03", "x04", "x05" } },
                                              InstanceCase { 5, 0, { "x1", "x2", "x3", "x4", "x5" } },
-                                             InstanceCase { 12, 1, { "x1", "x9", "x10", "x12" } },
-                                             InstanceCase { 0, 2, {} },
+                                             InstanceCase { 12, 1, { "x1", "x9", "x10", "x12" } }, InstanceCase { 0, 2, {} },
                                              InstanceCase { -3, 2, {} }));
 
 TEST (ParamDef, ReplaceInstanceMarkerPadsButNeverCuts)
@@ -187,16 +191,21 @@ TEST (ParamDef, SpecsWithoutARangeAreRefused)
 
 TEST (ParamDef, StaticDefinitionsExistBeforeAnyProcessor)
 {
-    struct Expected { const char* id; const char* name; bool automatable; float min, max, default01, centre; };
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        bool automatable;
+        float min, max, default01, centre;
+    };
 
-    for (const auto& e : { Expected { "amt", "Amt", true, 0, 1, 1.0f, 0.5f },
-                           Expected { "A", "Attack", false, 0, 10, 0.15f, 0.8f },
-                           Expected { "D", "Decay", false, 0.001f, 10, 0.2f, 1.0f },
-                           Expected { "S", "Sustain", false, 0, 1, 0.8f, 0.5f },
-                           Expected { "R", "Release", false, 0.01f, 20, 0.4f, 1.0f },
-                           Expected { "ratio_a", "Slope A", false, 0.0001f, 100, 0.0f, 1.0f },
-                           Expected { "ratio_dr", "Slope DR", false, 0.001f, 100, 1.0f, 1.0f },
-                           Expected { "adsr_amt", "AMT", false, 0, 1, 1.0f, 0.5f } })
+    for (const auto& e :
+         { Expected { "amt", "Amt", true, 0, 1, 1.0f, 0.5f }, Expected { "A", "Attack", false, 0, 10, 0.15f, 0.8f },
+           Expected { "D", "Decay", false, 0.001f, 10, 0.2f, 1.0f }, Expected { "S", "Sustain", false, 0, 1, 0.8f, 0.5f },
+           Expected { "R", "Release", false, 0.01f, 20, 0.4f, 1.0f },
+           Expected { "ratio_a", "Slope A", false, 0.0001f, 100, 0.0f, 1.0f },
+           Expected { "ratio_dr", "Slope DR", false, 0.001f, 100, 1.0f, 1.0f },
+           Expected { "adsr_amt", "AMT", false, 0, 1, 1.0f, 0.5f } })
     {
         SCOPED_TRACE (e.id);
         const auto def = get_param_def (e.id);
@@ -222,8 +231,7 @@ TEST (ParamDef, RegistrationFromManyThreadsKeepsOneDefinitionPerId)
     std::vector<std::thread> workers;
 
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&, t]
-        {
+        workers.emplace_back ([&, t] {
             for (int i = 0; i < ids; ++i)
             {
                 if (register_param (ParamSpec ("pd_mt_" + juce::String (i), "T" + juce::String (t), "N").with_range (0, 1, 0)))

@@ -20,9 +20,21 @@ namespace
 // A source with fixed values that counts how often the sums read it.
 struct FixedSource final : IModSrc
 {
-    FixedSource (float voice_, float mono_) : voice_value (voice_), mono_value (mono_) {}
-    float get_voice_value (int) override { ++voice_reads; return voice_value; }
-    float get_value() override { ++mono_reads; return mono_value; }
+    FixedSource (float voice_, float mono_)
+        : voice_value (voice_),
+          mono_value (mono_)
+    {
+    }
+    float get_voice_value (int) override
+    {
+        ++voice_reads;
+        return voice_value;
+    }
+    float get_value() override
+    {
+        ++mono_reads;
+        return mono_value;
+    }
     float get_display_value() override { return mono_value; }
     juce::String get_type_name() const override { return "FIXED"; }
     float voice_value, mono_value;
@@ -110,7 +122,8 @@ TEST_F (Registry, GroupsAndDefaultsComeFromTheDefinitions)
         EXPECT_TRUE (groups.contains (g)) << g;
     EXPECT_FALSE (groups.contains (""));
 
-    EXPECT_EQ (registry->get_param_ids_in_group ("PATH"), juce::StringArray ({ "path_mode", "path_poly", "path_rate", "path_scale" }));
+    EXPECT_EQ (registry->get_param_ids_in_group ("PATH"),
+               juce::StringArray ({ "path_mode", "path_poly", "path_rate", "path_scale" }));
     EXPECT_TRUE (registry->get_param_ids_in_group ("path").isEmpty());
     EXPECT_NEAR (registry->get_default_value ("legato_time"), 0.2f, 1.0e-4);
     EXPECT_FLOAT_EQ (registry->get_default_value ("seq_step_dur"), 4.0f);
@@ -142,7 +155,7 @@ TEST_F (Registry, TreeParametersFollowTheirNodes)
     juce::ValueTree source (ids::ADSR);
     auto attack = dyn_param ("A", "attack-1");
     source.appendChild (attack, nullptr);
-    source.appendChild (dyn_param ("S", ""), nullptr);   // no object id: not a parameter
+    source.appendChild (dyn_param ("S", ""), nullptr); // no object id: not a parameter
     juce::ValueTree nested ("GROUP");
     nested.appendChild (dyn_param ("R", "release-1"), nullptr);
     source.appendChild (nested, nullptr);
@@ -151,7 +164,7 @@ TEST_F (Registry, TreeParametersFollowTheirNodes)
     root.appendChild (source, nullptr);
     registry->on_child_added (root, source);
     const auto first = registry->get_param ("attack-1");
-    registry->on_child_added (root, source);            // the same subtree again
+    registry->on_child_added (root, source); // the same subtree again
 
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (registry->get_param ("attack-1"), first);
@@ -180,7 +193,7 @@ TEST_F (Registry, OffsetsAreRefreshedEvery32SamplesPerVoiceAndGlobally)
     EXPECT_EQ (registry->modulated.load()->size(), 1u);
     EXPECT_TRUE (param->has_modulation());
 
-    registry->advance_global (16);                      // the countdown starts at 0: refresh at once
+    registry->advance_global (16); // the countdown starts at 0: refresh at once
     EXPECT_FLOAT_EQ (param->offsets.mono.load(), 0.1f);
     EXPECT_EQ (source->mono_reads, 1);
     registry->advance_global (16);
@@ -188,7 +201,7 @@ TEST_F (Registry, OffsetsAreRefreshedEvery32SamplesPerVoiceAndGlobally)
     registry->advance_global (16);
     EXPECT_EQ (source->mono_reads, 2);
 
-    registry->advance_voice (3, 16);                    // voices start at -1: refresh at once
+    registry->advance_voice (3, 16); // voices start at -1: refresh at once
     EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (3), 0.4f);
     EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (4), 0.0f);
     registry->advance_voice (3, 16);
@@ -267,7 +280,8 @@ TEST_F (Registry, FirstReadingsOfANewParameterMatchTheValuesOwn)
         for (const float normalised : { 0.0f, 0.5f, 1.0f })
         {
             host->setValueNotifyingHost (normalised);
-            const auto value = std::make_shared<HostParameter> (*host, param->def.decimals, param->def.automatable, param->def.range);
+            const auto value = std::make_shared<HostParameter> (*host, param->def.decimals, param->def.automatable,
+                                                                param->def.range);
             const PluginParam fresh (param->def, value, 24);
             EXPECT_EQ (bits_of (fresh.get_value01()), bits_of (value->get_value01())) << id << " at " << host->get();
             EXPECT_EQ (bits_of (fresh.get_voice_modulated_value (0)), bits_of (fresh.to_real (value->get_value01())))
@@ -342,8 +356,8 @@ TEST_F (Registry, AfterTheLastModulationGoesTheOffsetsAreZeroAndStay)
 
 TEST (ModValueOffsetComputer, SumsDepthTimesSourceInOrder)
 {
-    const auto c = computer_of ({ { std::make_shared<FixedSource> (0.8f, 0.1f), 0.5f },
-                                  { std::make_shared<FixedSource> (-1.0f, 1.0f), -0.25f } });
+    const auto c = computer_of (
+        { { std::make_shared<FixedSource> (0.8f, 0.1f), 0.5f }, { std::make_shared<FixedSource> (-1.0f, 1.0f), -0.25f } });
     EXPECT_FLOAT_EQ (c->compute_voice_offset (0), 0.4f + 0.25f);
     EXPECT_FLOAT_EQ (c->compute_mono_offsets().first, 0.05f - 0.25f);
     EXPECT_EQ (c->get_num_sources(), 2);

@@ -21,7 +21,10 @@ struct TableCase
     const std::vector<ParamRow>* rows;
 };
 
-void PrintTo (const TableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ParamTable : public ::testing::TestWithParam<TableCase>
 {
@@ -102,23 +105,21 @@ TEST_P (ParamTable, EveryRowBecomesTheHostParameterItDeclares)
             EXPECT_TRUE (text.endsWith (juce::String (" ") + row.unit)) << text;
         }
 
-        const float tolerance = row.decimals == 0 ? 0.5f : row.decimals < 0 ? 1.0e-3f : 0.5f * std::pow (10.0f, -(float) row.decimals);
+        const float tolerance = row.decimals == 0 ? 0.5f
+                              : row.decimals < 0  ? 1.0e-3f
+                                                  : 0.5f * std::pow (10.0f, -(float) row.decimals);
         const float read_back = parameter->convertFrom0to1 (base.getValueForText (text));
         EXPECT_NEAR (read_back, parameter->get(), tolerance * 1.001f + 1.0e-6f) << text;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Tables, ParamTable,
-                          ::testing::Values (TableCase { "Voice", &voice_rows },
-                                             TableCase { "Oscillators", &oscillators_rows },
-                                             TableCase { "Scan", &scan_rows },
-                                             TableCase { "Filter", &filter_rows },
+                          ::testing::Values (TableCase { "Voice", &voice_rows }, TableCase { "Oscillators", &oscillators_rows },
+                                             TableCase { "Scan", &scan_rows }, TableCase { "Filter", &filter_rows },
                                              TableCase { "MainEnvelope", &main_envelope_rows },
                                              TableCase { "Envelopes", &envelopes_rows },
-                                             TableCase { "Sequencer", &sequencer_rows },
-                                             TableCase { "Output", &output_rows },
-                                             TableCase { "Effects", &effects_rows },
-                                             TableCase { "Macros", &macros_rows },
+                                             TableCase { "Sequencer", &sequencer_rows }, TableCase { "Output", &output_rows },
+                                             TableCase { "Effects", &effects_rows }, TableCase { "Macros", &macros_rows },
                                              TableCase { "ModSources", &mod_sources_rows },
                                              TableCase { "PauseSwitches", &pause_switches_rows }),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -149,8 +150,7 @@ TEST_F (AllParams, TheHostSeesExactlyTheTablesInIdOrder)
     ASSERT_EQ (seen.size(), 360);
     EXPECT_EQ (seen, expected);
 
-    const auto layout_ids = [&]
-    {
+    const auto layout_ids = [&] {
         juce::AudioProcessorValueTreeState::ParameterLayout layout = build_parameter_layout (nullptr);
         juce::StringArray result;
         // The layout is consumed by a parameter state; reading it back needs one.
@@ -174,7 +174,7 @@ TEST_F (AllParams, EnvelopeAndPauseIdsComeAfterEveryOtherId)
     for (const auto& def : ordered)
     {
         const bool z = def.id.startsWith ("z") && juce::CharacterFunctions::isDigit (def.id[1])
-                       && juce::CharacterFunctions::isDigit (def.id[2]);
+                    && juce::CharacterFunctions::isDigit (def.id[2]);
         EXPECT_FALSE (in_z && ! z) << def.id;
         in_z = in_z || z;
     }
@@ -222,10 +222,8 @@ TEST_P (SkewedRows, SkewPutsTheCentreAtTheMiddle)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, SkewedRows,
-                          ::testing::Values (SkewCase { "reduce", 1386.0f, 1.0f },
-                                             SkewCase { "fil_resonance_a", 3.106f, 0.01f },
-                                             SkewCase { "seq_bpm", 1.0f, 1.0e-6f },
-                                             SkewCase { "osc_on", 1.0f, 1.0e-6f }));
+                          ::testing::Values (SkewCase { "reduce", 1386.0f, 1.0f }, SkewCase { "fil_resonance_a", 3.106f, 0.01f },
+                                             SkewCase { "seq_bpm", 1.0f, 1.0e-6f }, SkewCase { "osc_on", 1.0f, 1.0e-6f }));
 
 } // namespace
 } // namespace tessaron::test

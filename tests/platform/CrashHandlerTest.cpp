@@ -24,8 +24,9 @@ namespace
 
 juce::File fresh_folder()
 {
-    auto root = juce::File (juce::SystemStats::getEnvironmentVariable ("TESSARON_TEST_DATA_ROOT",
-                                                                        juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
+    auto root = juce::File (
+        juce::SystemStats::getEnvironmentVariable ("TESSARON_TEST_DATA_ROOT",
+                                                   juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
     auto folder = root.getChildFile ("crash-" + juce::String (::getpid()) + "-" + juce::Uuid().toString());
     folder.createDirectory();
     return folder;
@@ -39,9 +40,18 @@ volatile int numerator = 7;
 volatile int sink = 0;
 volatile bool never = false;
 
-void write_through_null() { *reinterpret_cast<volatile int*> (null_address) = 1; }
-void call_abort() { std::abort(); }
-void divide_by_zero() { sink = numerator / zero_divisor; }
+void write_through_null()
+{
+    *reinterpret_cast<volatile int*> (null_address) = 1;
+}
+void call_abort()
+{
+    std::abort();
+}
+void divide_by_zero()
+{
+    sink = numerator / zero_divisor;
+}
 
 int recurse (int depth)
 {
@@ -51,7 +61,10 @@ int recurse (int depth)
         return 0;
     return recurse (depth + 1) + pad[0];
 }
-void overflow_the_stack() { (void) recurse (0); }
+void overflow_the_stack()
+{
+    (void) recurse (0);
+}
 
 struct ChildResult
 {
@@ -64,8 +77,7 @@ struct ChildResult
 
 /** Forks a child that installs the handler (after `before`) and then runs `crash`. The child
     never writes a core file and is killed by an alarm if it hangs. */
-ChildResult run_crashing_child (const juce::File& crashlogs, const juce::File& log_file,
-                                const std::function<void()>& crash,
+ChildResult run_crashing_child (const juce::File& crashlogs, const juce::File& log_file, const std::function<void()>& crash,
                                 const std::function<void()>& before = {})
 {
     const pid_t pid = ::fork();
@@ -110,8 +122,8 @@ juce::Time parse_file_time (const juce::String& text)
     parts.addTokens (text, "-_", "");
     if (parts.size() != 6)
         return {};
-    return juce::Time (parts[0].getIntValue(), parts[1].getIntValue() - 1, parts[2].getIntValue(),
-                       parts[3].getIntValue(), parts[4].getIntValue(), parts[5].getIntValue(), 0, true);
+    return juce::Time (parts[0].getIntValue(), parts[1].getIntValue() - 1, parts[2].getIntValue(), parts[3].getIntValue(),
+                       parts[4].getIntValue(), parts[5].getIntValue(), 0, true);
 }
 
 //==============================================================================
@@ -123,9 +135,14 @@ struct CrashCase
     const char* signal_name;
 };
 
-void PrintTo (const CrashCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const CrashCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CrashRecord : public ::testing::TestWithParam<CrashCase> {};
+class CrashRecord : public ::testing::TestWithParam<CrashCase>
+{
+};
 
 TEST_P (CrashRecord, ChildLeavesCrashLogAndDumpAndDiesOfItsSignal)
 {
@@ -150,8 +167,7 @@ TEST_P (CrashRecord, ChildLeavesCrashLogAndDumpAndDiesOfItsSignal)
 
     const auto stamp = time_part (logs[0], "crashlog_");
     EXPECT_EQ (stamp, time_part (dumps[0], "dump_"));
-    EXPECT_TRUE (juce::String ("0000-00-00_00-00-00").length() == stamp.length()
-                 && stamp.containsOnly ("0123456789-_")) << stamp;
+    EXPECT_TRUE (juce::String ("0000-00-00_00-00-00").length() == stamp.length() && stamp.containsOnly ("0123456789-_")) << stamp;
     const auto crash_time = parse_file_time (stamp);
     EXPECT_GE (crash_time.toMilliseconds(), before.toMilliseconds() - 1000) << stamp;
     EXPECT_LE (crash_time.toMilliseconds(), after.toMilliseconds()) << stamp;
@@ -189,10 +205,8 @@ TEST (CrashRecordOnAnotherThread, StackOverflowOnTheAudioThreadLeavesARecordNami
     const auto crashlogs = root.getChildFile ("crashlogs");
     const auto log_file = root.getChildFile ("log.txt");
 
-    const auto child = run_crashing_child (crashlogs, log_file, []
-    {
-        std::thread audio ([]
-        {
+    const auto child = run_crashing_child (crashlogs, log_file, [] {
+        std::thread audio ([] {
             CrashHandler::prepare_thread();
             const ScopedBreadcrumb section ("audio: voices and effects");
             overflow_the_stack();
@@ -237,7 +251,9 @@ TEST (CrashHandlerChain, PreviousHandlerRunsAfterTheRecordIsWritten)
 
     const auto child = run_crashing_child (crashlogs, {}, write_through_null, [&] {
         mark_path = mark_text.toRawUTF8();
-        struct sigaction earlier {};
+        struct sigaction earlier
+        {
+        };
         earlier.sa_sigaction = earlier_handler;
         earlier.sa_flags = SA_SIGINFO;
         sigemptyset (&earlier.sa_mask);
@@ -271,9 +287,14 @@ struct WhoseCase
     bool ours; // a frame of the test program is on the faulting stack
 };
 
-void PrintTo (const WhoseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const WhoseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CrashWhose : public ::testing::TestWithParam<WhoseCase> {};
+class CrashWhose : public ::testing::TestWithParam<WhoseCase>
+{
+};
 
 // The host's own crash leaves no record of ours, ours does; either way the signal goes on to the
 // handler that was there before, or, with none, to the default action, which ends the process.
@@ -293,7 +314,9 @@ TEST_P (CrashWhose, OnlyACrashWithAFrameOfOursIsRecordedAndEveryOneIsHandedOn)
             if (! earlier)
                 return;
             mark_path = mark_text.toRawUTF8();
-            struct sigaction before {};
+            struct sigaction before
+            {
+            };
             before.sa_sigaction = earlier_handler;
             before.sa_flags = SA_SIGINFO;
             sigemptyset (&before.sa_mask);
@@ -322,9 +345,12 @@ TEST_P (CrashWhose, OnlyACrashWithAFrameOfOursIsRecordedAndEveryOneIsHandedOn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Frames, CrashWhose,
-                          ::testing::Values (WhoseCase { "HostFaultOnAHostThread", [] { crash_host_run_on_thread (crash_host_fault); }, SIGSEGV, false },
-                                             WhoseCase { "HostAbortOnAHostThread", [] { crash_host_run_on_thread (crash_host_abort); }, SIGABRT, false },
-                                             WhoseCase { "OurFaultOnAHostThread", [] { crash_host_run_on_thread (write_through_null); }, SIGSEGV, true },
+                          ::testing::Values (WhoseCase { "HostFaultOnAHostThread",
+                                                         [] { crash_host_run_on_thread (crash_host_fault); }, SIGSEGV, false },
+                                             WhoseCase { "HostAbortOnAHostThread",
+                                                         [] { crash_host_run_on_thread (crash_host_abort); }, SIGABRT, false },
+                                             WhoseCase { "OurFaultOnAHostThread",
+                                                         [] { crash_host_run_on_thread (write_through_null); }, SIGSEGV, true },
                                              WhoseCase { "HostFaultCalledFromOurs", [] { crash_host_fault(); }, SIGSEGV, true },
                                              WhoseCase { "OurFaultOnOurThread", write_through_null, SIGSEGV, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -343,7 +369,8 @@ TEST (CrashHandlerChain, SameSecondAppendsToTheCrashLogAndReplacesTheDump)
         char stamp[32];
         crash_detail::format_file_time (now + s, offset, stamp);
         crashlogs.getChildFile ("crashlog_" + juce::String (stamp) + ".txt").replaceWithText ("earlier crash\r\n");
-        crashlogs.getChildFile ("dump_" + juce::String (stamp) + ".dmp").replaceWithText ("earlier dump, longer than a line of the new one would be if it were merely overwritten in place");
+        crashlogs.getChildFile ("dump_" + juce::String (stamp) + ".dmp")
+            .replaceWithText ("earlier dump, longer than a line of the new one would be if it were merely overwritten in place");
     }
 
     const auto child = run_crashing_child (crashlogs, {}, call_abort);
@@ -382,9 +409,14 @@ struct BlockedCase
     bool block_dump;
 };
 
-void PrintTo (const BlockedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BlockedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class CrashBlockedFile : public ::testing::TestWithParam<BlockedCase> {};
+class CrashBlockedFile : public ::testing::TestWithParam<BlockedCase>
+{
+};
 
 TEST_P (CrashBlockedFile, OtherStepsStillRun)
 {
@@ -461,14 +493,18 @@ void test_handler (int) {}
 
 bool action_is (int signal_number, void (*handler) (int))
 {
-    struct sigaction current {};
+    struct sigaction current
+    {
+    };
     ::sigaction (signal_number, nullptr, &current);
     return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == handler;
 }
 
 bool action_is_ours (int signal_number)
 {
-    struct sigaction current {};
+    struct sigaction current
+    {
+    };
     ::sigaction (signal_number, nullptr, &current);
     return (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == &CrashHandler::handle_crash;
 }
@@ -479,7 +515,9 @@ protected:
     void SetUp() override
     {
         folder = fresh_folder();
-        struct sigaction mine {};
+        struct sigaction mine
+        {
+        };
         mine.sa_handler = test_handler;
         sigemptyset (&mine.sa_mask);
         for (const int s : CrashHandler::handled_signals())
@@ -498,7 +536,9 @@ protected:
     }
 
     juce::File folder;
-    struct sigaction originals[NSIG] {};
+    struct sigaction originals[NSIG]
+    {
+    };
 };
 
 TEST_F (CrashHandlerInstall, LastUninstallRestoresThePreviousHandlers)
@@ -532,7 +572,9 @@ TEST_F (CrashHandlerInstall, HandlerSetAfterOursIsLeftInPlace)
 {
     CrashHandler::install (folder);
 
-    struct sigaction later {};
+    struct sigaction later
+    {
+    };
     later.sa_handler = SIG_IGN;
     sigemptyset (&later.sa_mask);
     ::sigaction (SIGBUS, &later, nullptr);
@@ -575,24 +617,21 @@ TEST_F (CrashHandlerInstall, EveryInstallingThreadAndTheAudioThreadGetAStackOfTh
         bool has_stack = false;
         void* stack = nullptr;
     };
-    const auto stack_of_this_thread = []
-    {
+    const auto stack_of_this_thread = [] {
         stack_t s {};
         ::sigaltstack (nullptr, &s);
         return Seen { (s.ss_flags & SS_DISABLE) == 0, s.ss_sp };
     };
 
     Seen host, audio, plain;
-    std::thread host_thread ([&]
-    {
+    std::thread host_thread ([&] {
         CrashHandler::install (folder); // a second instance built on a host thread
         host = stack_of_this_thread();
         EXPECT_EQ (CrashHandler::alternate_stacks_in_use(), in_use + 1);
         CrashHandler::uninstall();
     });
     host_thread.join();
-    std::thread audio_thread ([&]
-    {
+    std::thread audio_thread ([&] {
         CrashHandler::prepare_thread();
         CrashHandler::prepare_thread(); // every block: only the first takes a stack
         audio = stack_of_this_thread();
@@ -621,9 +660,14 @@ struct TimeCase
     long offset;
 };
 
-void PrintTo (const TimeCase& c, std::ostream* os) { *os << c.utc_seconds << " s, offset " << c.offset; }
+void PrintTo (const TimeCase& c, std::ostream* os)
+{
+    *os << c.utc_seconds << " s, offset " << c.offset;
+}
 
-class CrashFileTime : public ::testing::TestWithParam<TimeCase> {};
+class CrashFileTime : public ::testing::TestWithParam<TimeCase>
+{
+};
 
 TEST_P (CrashFileTime, MatchesTheCalendar)
 {
@@ -655,15 +699,14 @@ TEST_P (CrashFileTime, LogTimeMatchesTheLogger)
 }
 
 INSTANTIATE_TEST_SUITE_P (Instants, CrashFileTime,
-                          ::testing::Values (TimeCase { 0, 0 },
-                                             TimeCase { -1, 0 },                 // 1969-12-31 23:59:59
-                                             TimeCase { 951782400, 0 },          // 2000-02-29
-                                             TimeCase { 951868799, 0 },          // last second of 2000-02-29
-                                             TimeCase { 1735689599, 0 },         // 2024-12-31 23:59:59
-                                             TimeCase { 1735689599, 3600 },      // a positive offset crosses the year
-                                             TimeCase { 1735689600, -5 * 3600 }, // a negative offset goes back into it
-                                             TimeCase { 1709164800, 19800 },     // 2024-02-29 at +05:30
-                                             TimeCase { 4107542400, 0 }),        // 2100-03-01 (2100 is no leap year)
+                          ::testing::Values (TimeCase { 0, 0 }, TimeCase { -1, 0 }, // 1969-12-31 23:59:59
+                                             TimeCase { 951782400, 0 },             // 2000-02-29
+                                             TimeCase { 951868799, 0 },             // last second of 2000-02-29
+                                             TimeCase { 1735689599, 0 },            // 2024-12-31 23:59:59
+                                             TimeCase { 1735689599, 3600 },         // a positive offset crosses the year
+                                             TimeCase { 1735689600, -5 * 3600 },    // a negative offset goes back into it
+                                             TimeCase { 1709164800, 19800 },        // 2024-02-29 at +05:30
+                                             TimeCase { 4107542400, 0 }),           // 2100-03-01 (2100 is no leap year)
                           [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 } // namespace

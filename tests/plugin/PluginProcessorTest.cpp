@@ -18,7 +18,10 @@ namespace
 /** A model that records what the processor hands it and plays a constant. */
 struct RecordingModel final : Model
 {
-    explicit RecordingModel (PluginProcessor& p) : Model (p) {}
+    explicit RecordingModel (PluginProcessor& p)
+        : Model (p)
+    {
+    }
 
     struct Call
     {
@@ -191,7 +194,9 @@ struct BypassCase
     bool silent;
 };
 
-class PluginProcessorBypassTest : public PluginProcessorTest, public ::testing::WithParamInterface<BypassCase> {};
+class PluginProcessorBypassTest : public PluginProcessorTest, public ::testing::WithParamInterface<BypassCase>
+{
+};
 
 TEST_P (PluginProcessorBypassTest, BypassSilencesTheOutputWhileTheModelRuns)
 {
@@ -212,14 +217,13 @@ TEST_P (PluginProcessorBypassTest, BypassSilencesTheOutputWhileTheModelRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, PluginProcessorBypassTest,
-                          ::testing::Values (BypassCase { 0.0f, false }, BypassCase { 0.499f, false },
-                                             BypassCase { 0.5f, true }, BypassCase { 1.0f, true }));
+                          ::testing::Values (BypassCase { 0.0f, false }, BypassCase { 0.499f, false }, BypassCase { 0.5f, true },
+                                             BypassCase { 1.0f, true }));
 
 TEST_F (PluginProcessorTest, OnlyStereoOutputWithoutInputIsAccepted)
 {
     using Set = juce::AudioChannelSet;
-    auto layout = [] (Set in, Set out)
-    {
+    auto layout = [] (Set in, Set out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);
@@ -290,7 +294,10 @@ TEST_F (PluginProcessorTest, AHostDeactivatingTheInstanceWaitsForALatencyReportA
             if (deactivated == nullptr)
                 return;
             // The host's thread is asked to deactivate while the report is still in here.
-            deactivating = std::thread ([this] { owner->releaseResources(); *deactivated = true; });
+            deactivating = std::thread ([this] {
+                owner->releaseResources();
+                *deactivated = true;
+            });
             juce::Thread::sleep (200);
             deactivated_during_report = deactivated->load();
         }

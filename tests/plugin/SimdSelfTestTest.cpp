@@ -72,7 +72,10 @@ struct LevelCase
     const char* expected;
 };
 
-void PrintTo (const LevelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 SimdLevels levels_with (std::initializer_list<bool SimdLevels::*> offered)
 {
@@ -82,7 +85,9 @@ SimdLevels levels_with (std::initializer_list<bool SimdLevels::*> offered)
     return l;
 }
 
-class BestSimdLevel : public ::testing::TestWithParam<LevelCase> {};
+class BestSimdLevel : public ::testing::TestWithParam<LevelCase>
+{
+};
 
 TEST_P (BestSimdLevel, NamesTheBestOfferedSet)
 {
@@ -92,11 +97,12 @@ TEST_P (BestSimdLevel, NamesTheBestOfferedSet)
 INSTANTIATE_TEST_SUITE_P (
     Cpus, BestSimdLevel,
     ::testing::Values (
-        LevelCase { "Avx2WithoutNeon", levels_with ({ &SimdLevels::avx2, &SimdLevels::avx, &SimdLevels::sse42, &SimdLevels::sse2 }), "AVX2" },
+        LevelCase { "Avx2WithoutNeon",
+                    levels_with ({ &SimdLevels::avx2, &SimdLevels::avx, &SimdLevels::sse42, &SimdLevels::sse2 }), "AVX2" },
         LevelCase { "NeonFirst", levels_with ({ &SimdLevels::neon, &SimdLevels::avx2 }), "NEON" },
-        LevelCase { "Sse41NotSse42", levels_with ({ &SimdLevels::sse41, &SimdLevels::ssse3, &SimdLevels::sse3, &SimdLevels::sse2 }), "SSE41" },
-        LevelCase { "Sse2Only", levels_with ({ &SimdLevels::sse2 }), "SSE2" },
-        LevelCase { "Nothing", SimdLevels {}, "unknown" }),
+        LevelCase { "Sse41NotSse42",
+                    levels_with ({ &SimdLevels::sse41, &SimdLevels::ssse3, &SimdLevels::sse3, &SimdLevels::sse2 }), "SSE41" },
+        LevelCase { "Sse2Only", levels_with ({ &SimdLevels::sse2 }), "SSE2" }, LevelCase { "Nothing", SimdLevels {}, "unknown" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (SimdMessages, CpuMessageNamesThisMachinesBestSet)

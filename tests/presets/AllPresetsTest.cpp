@@ -9,39 +9,39 @@ namespace tessaron::test
 
 namespace
 {
-    struct AllPresetsFixture : ::testing::Test
+struct AllPresetsFixture : ::testing::Test
+{
+    void make (int pause_ms = 60 * 60 * 1000)
     {
-        void make (int pause_ms = 60 * 60 * 1000)
-        {
-            all = std::make_unique<AllPresets> (&closing, pause_ms);
-            all->on_change.connect (&receiver, [this] { ++changes; });
-        }
-
-        void TearDown() override
-        {
-            closing = true;
-            all.reset();
-        }
-
-        juce::String keys() const
-        {
-            juce::StringArray list;
-            for (const auto& info : all->get_presets())
-                list.add (info->location_key);
-            return list.joinIntoString (",");
-        }
-
-        PresetRoots roots;
-        std::atomic<bool> closing { false };
-        Receiver receiver;
-        std::unique_ptr<AllPresets> all;
-        int changes = 0;
-    };
-
-    void touch (const juce::File& file)
-    {
-        file.setLastModificationTime (juce::Time (file.getLastModificationTime().toMilliseconds() + 5000));
+        all = std::make_unique<AllPresets> (&closing, pause_ms);
+        all->on_change.connect (&receiver, [this] { ++changes; });
     }
+
+    void TearDown() override
+    {
+        closing = true;
+        all.reset();
+    }
+
+    juce::String keys() const
+    {
+        juce::StringArray list;
+        for (const auto& info : all->get_presets())
+            list.add (info->location_key);
+        return list.joinIntoString (",");
+    }
+
+    PresetRoots roots;
+    std::atomic<bool> closing { false };
+    Receiver receiver;
+    std::unique_ptr<AllPresets> all;
+    int changes = 0;
+};
+
+void touch (const juce::File& file)
+{
+    file.setLastModificationTime (juce::Time (file.getLastModificationTime().toMilliseconds() + 5000));
+}
 } // namespace
 
 TEST_F (AllPresetsFixture, TheFirstScanReadsEveryValidPresetOfTheThreeRootsAndSkipsTheRest)
@@ -136,10 +136,7 @@ TEST_F (AllPresetsFixture, TheObserverBringsAddedChangedAndRemovedFilesOfEveryRo
     write_preset (kept, renamed_author);
     touch (kept);
 
-    const auto settled = [this]
-    {
-        return all->get_presets().size() == 3 && all->get_presets()[0]->author == "CHANGED";
-    };
+    const auto settled = [this] { return all->get_presets().size() == 3 && all->get_presets()[0]->author == "CHANGED"; };
     ASSERT_TRUE (pump_until (settled, 8000)) << keys();
     pump_messages (600);
 

@@ -49,7 +49,11 @@ TEST_F (BlockPresetFiles, SavedPresetIsACrlfJsonFileThatRestoresTheBlockInAnothe
     const auto text = user_file().loadFileAsString();
     EXPECT_TRUE (text.contains ("\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line break is CR LF";
-    const auto bytes = [this] { juce::MemoryBlock m; user_file().loadFileAsData (m); return m; }();
+    const auto bytes = [this] {
+        juce::MemoryBlock m;
+        user_file().loadFileAsData (m);
+        return m;
+    }();
     EXPECT_NE ((unsigned char) bytes[0], 0xef) << "no byte-order mark";
     EXPECT_EQ ((int) juce::JSON::parse (text)[0], 38123123);
     EXPECT_EQ (user_file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1)
@@ -101,7 +105,10 @@ TEST_F (BlockPresetFiles, NoFilesGiveEmptyListsAndAMissingNameLeavesTheBlockAlon
 
 TEST_F (BlockPresetFiles, FaultyFilesAreLoggedAndKeepTheListAsItWas)
 {
-    struct Case { juce::String name, text, line; };
+    struct Case
+    {
+        juce::String name, text, line;
+    };
     const juce::String deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
     const Case cases[] = {
         { "not JSON", "this is no json {", "Cant read block presets as content is not an array all=" },
@@ -109,8 +116,10 @@ TEST_F (BlockPresetFiles, FaultyFilesAreLoggedAndKeepTheListAsItWas)
         { "two elements", "[38123123,\"GainTest\"]", "Cant read block presets as array has invalid size all=" },
         { "wrong magic", "[1,\"GainTest\",[]]", "Cant read block presets as magic value is wrong mid=1 all=" },
         { "magic as text", "[\"x\",\"GainTest\",[]]", "Cant read block presets as magic value is wrong mid=0" },
-        { "other type", file_of ("", "DelayFx"), "Cant read block presets as block_type does not match file_block_type=DelayFx _block_tid=GainTest" },
-        { "odd pairs", "[38123123,\"GainTest\",[\"A\"]]", "Cant read block preset as content is not a NamedValueSet arr->getUnchecked( 2 )=" },
+        { "other type", file_of ("", "DelayFx"),
+          "Cant read block presets as block_type does not match file_block_type=DelayFx _block_tid=GainTest" },
+        { "odd pairs", "[38123123,\"GainTest\",[\"A\"]]",
+          "Cant read block preset as content is not a NamedValueSet arr->getUnchecked( 2 )=" },
         { "list not an array", "[38123123,\"GainTest\",7]", "Cant read block preset as content is not a NamedValueSet" },
         { "deep nest", deep, "Cant read block presets as content is nested too deeply" },
         { "too large", file_of (entry ("A", "\"Gain\",1") + "," + juce::String::repeatedString (" ", 9 * 1024 * 1024)),
@@ -137,7 +146,12 @@ TEST_F (BlockPresetFiles, FaultyFilesAreLoggedAndKeepTheListAsItWas)
 
 TEST_F (BlockPresetFiles, PresetsThatDoNotDecodeStayCountedButAreNeitherListedNorApplied)
 {
-    const auto huge = [] { juce::String s; for (int i = 0; i < 5000; ++i) s << "\"p" << i << "\",1,"; return s + "\"Gain\",2"; }();
+    const auto huge = [] {
+        juce::String s;
+        for (int i = 0; i < 5000; ++i)
+            s << "\"p" << i << "\",1,";
+        return s + "\"Gain\",2";
+    }();
     user_file().replaceWithText (file_of (entry ("GOOD", "\"Gain\",1.5") + ",\"SHORT\",[11278379,\"SHORT\",[]],"
                                           + entry ("WORDS", "\"Gain\",\"loud\"") + "," + entry ("HUGE", huge) + ","
                                           + entry ("ALIEN", "\"Drive\",1,\"Color\",0.5")));
@@ -158,7 +172,8 @@ TEST_F (BlockPresetFiles, PresetsThatDoNotDecodeStayCountedButAreNeitherListedNo
 
     EXPECT_TRUE (presets.apply_user_preset (gain(), "ALIEN"));
     EXPECT_EQ (gain_value(), 0.3f) << "ids the block lacks change nothing";
-    EXPECT_EQ (log.count_containing ("ignore non existing param generic_param_id=Drive specific_param_id=fx1_GainTest_1_Drive"), 1);
+    EXPECT_EQ (log.count_containing ("ignore non existing param generic_param_id=Drive specific_param_id=fx1_GainTest_1_Drive"),
+               1);
 
     ASSERT_TRUE (presets.add_block_as_user_preset (gain(), "NEW"));
     EXPECT_EQ (BlockPresets ("GainTest").count(), 6) << "entries that do not decode are written back";
@@ -204,8 +219,8 @@ TEST_F (BlockPresetFiles, AFailedSaveIsReportedAndChangesNeitherListNorFile)
 
 TEST_F (BlockPresetFiles, UniqueNamesCountUpPastValidPresetsOnly)
 {
-    user_file().replaceWithText (file_of (entry ("GAIN", "\"Gain\",1") + "," + entry ("GAIN 2", "\"Gain\",1")
-                                          + ",\"GAIN 3\",[11278379,\"GAIN 3\",[]]"));
+    user_file().replaceWithText (
+        file_of (entry ("GAIN", "\"Gain\",1") + "," + entry ("GAIN 2", "\"Gain\",1") + ",\"GAIN 3\",[11278379,\"GAIN 3\",[]]"));
     BlockPresets presets ("GainTest");
     EXPECT_EQ (gain().get_name(), "GAIN");
     EXPECT_EQ (presets.make_unique_name (gain()), "GAIN 3");
@@ -217,8 +232,8 @@ TEST_F (BlockPresetFiles, UniqueNamesCountUpPastValidPresetsOnly)
 
 TEST_F (BlockPresetFiles, IndexOfPrefersTheEntryNamedLikeThePreset)
 {
-    user_file().replaceWithText (file_of (entry ("ONE", "\"Gain\",1.5") + "," + entry ("TWO", "\"Gain\",1.5") + ","
-                                          + entry ("OTHER", "\"Gain\",0.5")));
+    user_file().replaceWithText (
+        file_of (entry ("ONE", "\"Gain\",1.5") + "," + entry ("TWO", "\"Gain\",1.5") + "," + entry ("OTHER", "\"Gain\",0.5")));
     BlockPresets presets ("GainTest");
     juce::NamedValueSet values;
     values.set ("Gain", 1.5);
@@ -237,10 +252,12 @@ struct DamagedUserFileCase
     std::function<juce::String (const juce::String&)> damage;
 };
 
-void PrintTo (const DamagedUserFileCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const DamagedUserFileCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class BlockPresetDamagedFile : public BlockPresetFiles,
-                               public ::testing::WithParamInterface<DamagedUserFileCase>
+class BlockPresetDamagedFile : public BlockPresetFiles, public ::testing::WithParamInterface<DamagedUserFileCase>
 {
 };
 
@@ -274,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (BlockPresetFiles, TwoListsSavingInTurnKeepEachOthersPresets)
 {
     BlockPresets a ("GainTest");
-    BlockPresets b ("GainTest");   // read before a saved anything
+    BlockPresets b ("GainTest"); // read before a saved anything
 
     ASSERT_TRUE (a.add_block_as_user_preset (gain(), "FROM A"));
     ASSERT_TRUE (b.add_block_as_user_preset (gain(), "FROM B"));

@@ -12,29 +12,29 @@ namespace tessaron::test
 
 namespace
 {
-    /** Every emission of a folder observer, in order, as "kind name". */
-    struct Recorder : Receiver
+/** Every emission of a folder observer, in order, as "kind name". */
+struct Recorder : Receiver
+{
+    explicit Recorder (FolderObserver& observer)
     {
-        explicit Recorder (FolderObserver& observer)
-        {
-            observer._on_file_added.connect (this, [this] (juce::File f) { add ("added", f); });
-            observer._on_file_changed.connect (this, [this] (juce::File f) { add ("changed", f); });
-            observer._on_file_removed.connect (this, [this] (juce::File f) { add ("removed", f); });
-            observer._on_folder_changed.connect (this, [this] (juce::File f) { add ("folder", f); });
-        }
-
-        ~Recorder() override { disconnect(); }
-
-        void add (const char* kind, const juce::File& f) { events.add (juce::String (kind) + " " + f.getFileName()); }
-
-        juce::StringArray events;
-    };
-
-    // Distinct modification times: file systems keep them in whole seconds at worst.
-    void touch (const juce::File& file, juce::int64 offset_ms)
-    {
-        file.setLastModificationTime (juce::Time (file.getLastModificationTime().toMilliseconds() + offset_ms));
+        observer._on_file_added.connect (this, [this] (juce::File f) { add ("added", f); });
+        observer._on_file_changed.connect (this, [this] (juce::File f) { add ("changed", f); });
+        observer._on_file_removed.connect (this, [this] (juce::File f) { add ("removed", f); });
+        observer._on_folder_changed.connect (this, [this] (juce::File f) { add ("folder", f); });
     }
+
+    ~Recorder() override { disconnect(); }
+
+    void add (const char* kind, const juce::File& f) { events.add (juce::String (kind) + " " + f.getFileName()); }
+
+    juce::StringArray events;
+};
+
+// Distinct modification times: file systems keep them in whole seconds at worst.
+void touch (const juce::File& file, juce::int64 offset_ms)
+{
+    file.setLastModificationTime (juce::Time (file.getLastModificationTime().toMilliseconds() + offset_ms));
+}
 } // namespace
 
 TEST (FolderObserver, ReportsAddedChangedAndRemovedPathsOncePerPassAndIgnoresHiddenOnes)

@@ -24,160 +24,159 @@ namespace tessaron::test
 
 namespace
 {
-    /** One entry of an archive written byte by byte, so that its directory may say what the
+/** One entry of an archive written byte by byte, so that its directory may say what the
         framework's writer never would: any name, any declared size, a symbolic link. */
-    struct RawEntry
+struct RawEntry
+{
+    juce::String name;
+    juce::MemoryBlock data; // as stored: deflated when `deflated` is set
+    bool deflated = false;
+    juce::uint32 declared_size = 0;
+    juce::uint32 external_attributes = 0;
+};
+
+constexpr juce::uint32 symlink_attributes = 0xA1ED0000u;
+
+RawEntry stored (const juce::String& name, const juce::String& text)
+{
+    RawEntry e;
+    e.name = name;
+    e.data.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    e.declared_size = (juce::uint32) e.data.getSize();
+    return e;
+}
+
+RawEntry stored_file (const juce::String& name, const juce::File& file)
+{
+    RawEntry e;
+    e.name = name;
+    file.loadFileAsData (e.data);
+    e.declared_size = (juce::uint32) e.data.getSize();
+    return e;
+}
+
+RawEntry deflated_zeros (const juce::String& name, size_t bytes, juce::uint32 declared)
+{
+    RawEntry e;
+    e.name = name;
+    e.deflated = true;
+    e.declared_size = declared;
+    juce::MemoryOutputStream compressed (e.data, false);
     {
-        juce::String name;
-        juce::MemoryBlock data; // as stored: deflated when `deflated` is set
-        bool deflated = false;
-        juce::uint32 declared_size = 0;
-        juce::uint32 external_attributes = 0;
+        juce::GZIPCompressorOutputStream deflate (compressed, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+        juce::HeapBlock<char> zeros (65536, true);
+        for (size_t done = 0; done < bytes; done += 65536)
+            deflate.write (zeros.get(), juce::jmin ((size_t) 65536, bytes - done));
+    }
+    return e;
+}
+
+juce::MemoryBlock raw_zip (const std::vector<RawEntry>& entries)
+{
+    juce::MemoryOutputStream out;
+    std::vector<juce::uint32> offsets;
+    constexpr short dos_date = (short) ((40 << 9) | (1 << 5) | 1); // 1 January 2020
+
+    const auto sizes_and_name = [&out] (const RawEntry& e) {
+        out.writeInt (0); // checksum: the reader does not look at it
+        out.writeInt ((int) e.data.getSize());
+        out.writeInt ((int) e.declared_size);
+        out.writeShort ((short) e.name.getNumBytesAsUTF8());
     };
 
-    constexpr juce::uint32 symlink_attributes = 0xA1ED0000u;
-
-    RawEntry stored (const juce::String& name, const juce::String& text)
+    for (const auto& e : entries)
     {
-        RawEntry e;
-        e.name = name;
-        e.data.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        e.declared_size = (juce::uint32) e.data.getSize();
-        return e;
+        offsets.push_back ((juce::uint32) out.getPosition());
+        out.writeInt (0x04034b50);
+        out.writeShort (20);
+        out.writeShort (0);
+        out.writeShort (e.deflated ? 8 : 0);
+        out.writeShort (0);
+        out.writeShort (dos_date);
+        sizes_and_name (e);
+        out.writeShort (0);
+        out.write (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8());
+        out.write (e.data.getData(), e.data.getSize());
     }
 
-    RawEntry stored_file (const juce::String& name, const juce::File& file)
+    const auto directory_start = (juce::uint32) out.getPosition();
+
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        RawEntry e;
-        e.name = name;
-        file.loadFileAsData (e.data);
-        e.declared_size = (juce::uint32) e.data.getSize();
-        return e;
-    }
-
-    RawEntry deflated_zeros (const juce::String& name, size_t bytes, juce::uint32 declared)
-    {
-        RawEntry e;
-        e.name = name;
-        e.deflated = true;
-        e.declared_size = declared;
-        juce::MemoryOutputStream compressed (e.data, false);
-        {
-            juce::GZIPCompressorOutputStream deflate (compressed, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
-            juce::HeapBlock<char> zeros (65536, true);
-            for (size_t done = 0; done < bytes; done += 65536)
-                deflate.write (zeros.get(), juce::jmin ((size_t) 65536, bytes - done));
-        }
-        return e;
-    }
-
-    juce::MemoryBlock raw_zip (const std::vector<RawEntry>& entries)
-    {
-        juce::MemoryOutputStream out;
-        std::vector<juce::uint32> offsets;
-        constexpr short dos_date = (short) ((40 << 9) | (1 << 5) | 1); // 1 January 2020
-
-        const auto sizes_and_name = [&out] (const RawEntry& e)
-        {
-            out.writeInt (0); // checksum: the reader does not look at it
-            out.writeInt ((int) e.data.getSize());
-            out.writeInt ((int) e.declared_size);
-            out.writeShort ((short) e.name.getNumBytesAsUTF8());
-        };
-
-        for (const auto& e : entries)
-        {
-            offsets.push_back ((juce::uint32) out.getPosition());
-            out.writeInt (0x04034b50);
-            out.writeShort (20);
-            out.writeShort (0);
-            out.writeShort (e.deflated ? 8 : 0);
-            out.writeShort (0);
-            out.writeShort (dos_date);
-            sizes_and_name (e);
-            out.writeShort (0);
-            out.write (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8());
-            out.write (e.data.getData(), e.data.getSize());
-        }
-
-        const auto directory_start = (juce::uint32) out.getPosition();
-
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            const auto& e = entries[i];
-            out.writeInt (0x02014b50);
-            out.writeShort (0x0314);
-            out.writeShort (20);
-            out.writeShort (0);
-            out.writeShort (e.deflated ? 8 : 0);
-            out.writeShort (0);
-            out.writeShort (dos_date);
-            sizes_and_name (e);
-            out.writeShort (0);
-            out.writeShort (0);
-            out.writeShort (0);
-            out.writeShort (0);
-            out.writeInt ((int) e.external_attributes);
-            out.writeInt ((int) offsets[i]);
-            out.write (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8());
-        }
-
-        const auto directory_size = (juce::uint32) out.getPosition() - directory_start;
-        out.writeInt (0x06054b50);
+        const auto& e = entries[i];
+        out.writeInt (0x02014b50);
+        out.writeShort (0x0314);
+        out.writeShort (20);
+        out.writeShort (0);
+        out.writeShort (e.deflated ? 8 : 0);
+        out.writeShort (0);
+        out.writeShort (dos_date);
+        sizes_and_name (e);
         out.writeShort (0);
         out.writeShort (0);
-        out.writeShort ((short) entries.size());
-        out.writeShort ((short) entries.size());
-        out.writeInt ((int) directory_size);
-        out.writeInt ((int) directory_start);
         out.writeShort (0);
-        return out.getMemoryBlock();
+        out.writeShort (0);
+        out.writeInt ((int) e.external_attributes);
+        out.writeInt ((int) offsets[i]);
+        out.write (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8());
     }
 
-    /** Every file and folder below the folder, by path, with its size (-1 for a folder). */
-    std::map<juce::String, juce::int64> snapshot (const juce::File& folder)
+    const auto directory_size = (juce::uint32) out.getPosition() - directory_start;
+    out.writeInt (0x06054b50);
+    out.writeShort (0);
+    out.writeShort (0);
+    out.writeShort ((short) entries.size());
+    out.writeShort ((short) entries.size());
+    out.writeInt ((int) directory_size);
+    out.writeInt ((int) directory_start);
+    out.writeShort (0);
+    return out.getMemoryBlock();
+}
+
+/** Every file and folder below the folder, by path, with its size (-1 for a folder). */
+std::map<juce::String, juce::int64> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::int64> result;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+        result[entry.getFile().getFullPathName()] = entry.isDirectory() ? -1 : entry.getFileSize();
+    return result;
+}
+
+juce::StringArray entry_names (const juce::File& pack)
+{
+    juce::ZipFile zip (pack);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    names.sort (false);
+    return names;
+}
+
+struct PackFixture : ::testing::Test
+{
+    juce::File rendered() const { return roots.user.folder.getChildFile ("Quorvale/Tessaron/RENDERED WAVS"); }
+
+    /** A pack file in the outside folder, written byte by byte. */
+    juce::File raw_pack (const juce::String& file_name, const std::vector<RawEntry>& entries) const
     {
-        std::map<juce::String, juce::int64> result;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-            result[entry.getFile().getFullPathName()] = entry.isDirectory() ? -1 : entry.getFileSize();
-        return result;
+        const auto file = outside.folder.getChildFile (file_name);
+        const auto bytes = raw_zip (entries);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
     }
 
-    juce::StringArray entry_names (const juce::File& pack)
+    juce::File a_preset() const
     {
-        juce::ZipFile zip (pack);
-        juce::StringArray names;
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-            names.add (zip.getEntry (i)->filename);
-        names.sort (false);
-        return names;
+        const auto file = outside.folder.getChildFile ("source preset/A.tessaron");
+        write_preset (file);
+        return file;
     }
 
-    struct PackFixture : ::testing::Test
-    {
-        juce::File rendered() const { return roots.user.folder.getChildFile ("Quorvale/Tessaron/RENDERED WAVS"); }
-
-        /** A pack file in the outside folder, written byte by byte. */
-        juce::File raw_pack (const juce::String& file_name, const std::vector<RawEntry>& entries) const
-        {
-            const auto file = outside.folder.getChildFile (file_name);
-            const auto bytes = raw_zip (entries);
-            file.replaceWithData (bytes.getData(), bytes.getSize());
-            return file;
-        }
-
-        juce::File a_preset() const
-        {
-            const auto file = outside.folder.getChildFile ("source preset/A.tessaron");
-            write_preset (file);
-            return file;
-        }
-
-        LogCapture log;
-        PresetRoots roots;
-        TempFolder outside; // where packs come from, and where nothing may be written
-    };
+    LogCapture log;
+    PresetRoots roots;
+    TempFolder outside; // where packs come from, and where nothing may be written
+};
 } // namespace
 
 //==============================================================================
@@ -259,8 +258,7 @@ TEST_F (PackFixture, ACreatedPackInstallsUnderItsUpperCasedNameAndItsPresetsAppe
     EXPECT_EQ (entry_names (made.file).joinIntoString (","),
                "Leads/Buried.tessaron,Leads/Lead.tessaron,Pads/Loud.TESSARON,Top.tessaron")
         << "deeper folders flattened into their first-level folder; nothing but presets";
-    EXPECT_EQ (rendered().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
-        << "the working folder is gone";
+    EXPECT_EQ (rendered().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "the working folder is gone";
 
     std::atomic<bool> closing { false };
     AllPresets all (&closing, 50);
@@ -276,10 +274,9 @@ TEST_F (PackFixture, ACreatedPackInstallsUnderItsUpperCasedNameAndItsPresetsAppe
     for (const auto& info : all.get_presets())
         keys.add (info->location_key + "|" + info->pack + "|" + info->subdir);
     keys.sort (false);
-    EXPECT_EQ (keys.joinIntoString (","),
-               "PACKS:NIGHT PACK:Leads:BURIED.tessaron|NIGHT PACK|LEADS,"
-               "PACKS:NIGHT PACK:Leads:LEAD.tessaron|NIGHT PACK|LEADS,"
-               "PACKS:NIGHT PACK:TOP.tessaron|NIGHT PACK|<NO SUBDIRS>");
+    EXPECT_EQ (keys.joinIntoString (","), "PACKS:NIGHT PACK:Leads:BURIED.tessaron|NIGHT PACK|LEADS,"
+                                          "PACKS:NIGHT PACK:Leads:LEAD.tessaron|NIGHT PACK|LEADS,"
+                                          "PACKS:NIGHT PACK:TOP.tessaron|NIGHT PACK|<NO SUBDIRS>");
     closing = true;
 }
 
@@ -352,10 +349,8 @@ TEST_F (PackFixture, CreatingAPackRemovesOnlyTheFolderItMade)
 TEST_F (PackFixture, InstallingTakesWindowsAndMacArchivesAndOverwritesOnlyWhatThePackBrings)
 {
     const auto preset = a_preset();
-    const auto pack = raw_pack ("Mixed.tessaronPACK", { stored_file ("Leads\\Win.tessaron", preset),
-                                                        stored ("__MACOSX/", ""),
-                                                        stored ("__MACOSX/._Win.tessaron", "resource fork"),
-                                                        stored ("Pads/", ""),
+    const auto pack = raw_pack ("Mixed.tessaronPACK", { stored_file ("Leads\\Win.tessaron", preset), stored ("__MACOSX/", ""),
+                                                        stored ("__MACOSX/._Win.tessaron", "resource fork"), stored ("Pads/", ""),
                                                         stored_file ("Top.tessaron", preset) });
     const auto folder = roots.packs().getChildFile ("MIXED");
     folder.getChildFile ("__MACOSX").createDirectory();
@@ -374,8 +369,8 @@ TEST_F (PackFixture, InstallingTakesWindowsAndMacArchivesAndOverwritesOnlyWhatTh
 TEST_F (PackFixture, AReinstallKeepsThePresetsTheUserChangedUnderANewNameAndSaysSo)
 {
     const auto preset = a_preset();
-    const auto pack = raw_pack ("Keep.TessaronPack", { stored_file ("Leads/A.tessaron", preset),
-                                                       stored_file ("Leads/B.tessaron", preset) });
+    const auto pack = raw_pack ("Keep.TessaronPack",
+                                { stored_file ("Leads/A.tessaron", preset), stored_file ("Leads/B.tessaron", preset) });
     const auto folder = roots.packs().getChildFile ("KEEP");
     ASSERT_TRUE (install_pack_reporting (pack).ok());
 
@@ -424,8 +419,8 @@ TEST_F (PackFixture, AKeptPresetNeverTakesTheNameOfOneThePackBrings)
 TEST_F (PackFixture, AFolderLinkInsideAnInstalledPackLeadsNoInstallOutsideIt)
 {
     const auto preset = a_preset();
-    const auto pack = raw_pack ("Linked.TessaronPack", { stored_file ("Top.tessaron", preset),
-                                                         stored_file ("Leads/Victim.tessaron", preset) });
+    const auto pack = raw_pack ("Linked.TessaronPack",
+                                { stored_file ("Top.tessaron", preset), stored_file ("Leads/Victim.tessaron", preset) });
     const auto folder = roots.packs().getChildFile ("LINKED");
     ASSERT_TRUE (install_pack_reporting (pack).ok());
 
@@ -450,16 +445,15 @@ TEST_F (PackFixture, AFolderLinkInsideAnInstalledPackLeadsNoInstallOutsideIt)
 TEST_F (PackFixture, RunningOutOfTimeInsideAnEntryInstallsNothing)
 {
     const auto preset = a_preset();
-    const auto pack = raw_pack ("Slow.TessaronPack", { stored_file ("A.tessaron", preset),
-                                                       deflated_zeros ("Large.tessaron", 3u << 20, 3u << 20) });
+    const auto pack = raw_pack ("Slow.TessaronPack",
+                                { stored_file ("A.tessaron", preset), deflated_zeros ("Large.tessaron", 3u << 20, 3u << 20) });
     get_packs_dir();
     const auto shared_before = snapshot (roots.shared.folder);
-    PackLimits roomy;   // zeros compress far better than presets do
+    PackLimits roomy; // zeros compress far better than presets do
     roomy.max_expansion = 1 << 20;
     roomy.max_bytes_per_preset = roomy.max_entry_bytes;
     // Time runs out once the large entry has begun to unpack (into the hidden folder of the install).
-    const auto large_begun = [this]
-    {
+    const auto large_begun = [this] {
         for (const auto& entry : juce::RangedDirectoryIterator (roots.packs(), true, "Large.tessaron", juce::File::findFiles))
             if (entry.getFileSize() > 0)
                 return true;
@@ -489,7 +483,10 @@ struct HostileCase
     const char* message; // a part of the message
 };
 
-void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo (const HostileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 /** The label in camel case: "parent after a folder" gives ParentAfterAFolder. */
 std::string hostile_case_name (const ::testing::TestParamInfo<HostileCase>& info)
@@ -513,7 +510,9 @@ std::string hostile_case_name (const ::testing::TestParamInfo<HostileCase>& info
     return name;
 }
 
-class HostilePack : public PackFixture, public ::testing::WithParamInterface<HostileCase> {};
+class HostilePack : public PackFixture, public ::testing::WithParamInterface<HostileCase>
+{
+};
 
 TEST_P (HostilePack, InstallsNothingWritesNothingOutsideAndSaysWhy)
 {
@@ -547,99 +546,96 @@ std::vector<RawEntry> with_good (const juce::File& preset, std::vector<RawEntry>
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, HostilePack,
-    ::testing::Values (
-        HostileCase { "parent", "P.TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, { stored ("../escaped.tessaron", "x") }); },
-                      "'../escaped.tessaron', which points outside the pack's folder" },
-        HostileCase { "parent after a folder", "P.TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, { stored ("Leads/../../../escaped.tessaron", "x") }); },
-                      "which points outside the pack's folder" },
-        HostileCase { "parent with backslashes", "P.TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, { stored ("..\\..\\escaped.tessaron", "x") }); },
-                      "which points outside the pack's folder" },
-        HostileCase { "absolute", "P.TessaronPack",
-                      [] (auto& p, const juce::File& o)
-                      { return with_good (p, { stored (o.getChildFile ("escaped.tessaron").getFullPathName(), "x") }); },
-                      "which points outside the pack's folder" },
-        HostileCase { "the folder itself", "P.TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, { stored ("./", "") }); },
-                      "which points outside the pack's folder" },
-        HostileCase { "symbolic link to a file", "P.TessaronPack",
-                      [] (auto& p, const juce::File& o)
-                      {
-                          auto link = stored ("Link.tessaron", o.getChildFile ("source preset/A.tessaron").getFullPathName());
-                          link.external_attributes = symlink_attributes;
-                          return with_good (p, { link });
-                      },
-                      "'Link.tessaron', which is a symbolic link" },
-        HostileCase { "symbolic link to a folder, then through it", "P.TessaronPack",
-                      [] (auto& p, const juce::File& o)
-                      {
-                          auto link = stored ("Leads", o.getFullPathName());
-                          link.external_attributes = symlink_attributes;
-                          return with_good (p, { link, stored_file ("Leads/escaped.tessaron", p) });
-                      },
-                      "which is a symbolic link" },
-        HostileCase { "not a preset", "P.TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, { stored ("Leads/run.sh", "#!/bin/sh") }); },
-                      "'Leads/run.sh', which is not a preset file" },
-        HostileCase { "name of dots", "...TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, {}); }, "has no name to install it under" },
-        HostileCase { "name of two dots", "..TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, {}); }, "has no name to install it under" },
-        HostileCase { "declared huge", "P.TessaronPack",
-                      [] (auto& p, auto&)
-                      {
-                          auto big = stored ("Big.tessaron", "tiny");
-                          big.declared_size = 0xF0000000u;
-                          return with_good (p, { big });
-                      },
-                      "'Big.tessaron', which unpacks to more than 4 MB" },
-        HostileCase { "many large entries", "P.TessaronPack",
-                      [] (auto& p, auto&)
-                      {
-                          std::vector<RawEntry> list;
-                          for (int i = 0; i < 20; ++i)
-                          {
-                              auto e = stored ("E" + juce::String (i) + ".tessaron", "tiny");
-                              e.declared_size = 3u << 20;
-                              list.push_back (e);
-                          }
-                          return with_good (p, list);
-                      },
-                      "unpacks to more than" },
-        HostileCase { "small archive of many honest megabytes", "P.TessaronPack",
-                      [] (auto& p, auto&)
-                      {
-                          std::vector<RawEntry> list;
-                          for (int i = 0; i < 200; ++i)
-                              list.push_back (deflated_zeros ("Z" + juce::String (i) + ".tessaron", 1u << 20, 1u << 20));
-                          return with_good (p, list);
-                      },
-                      "unpacks to more than" },
-        HostileCase { "one name twice", "P.TessaronPack",
-                      [] (auto& p, auto&)
-                      { return with_good (p, { stored ("Leads/A.tessaron", "first"), stored ("Leads\\A.tessaron", "second") }); },
-                      "holds the entry 'Leads\\A.tessaron' twice" },
-        HostileCase { "declared small, unpacks large", "P.TessaronPack",
-                      [] (auto& p, auto&) { return with_good (p, { deflated_zeros ("Bomb.tessaron", 8u << 20, 1000) }); },
-                      "the entry 'Bomb.tessaron' does not unpack to its declared size" },
-        HostileCase { "too many entries", "P.TessaronPack",
-                      [] (auto& p, auto&)
-                      {
-                          std::vector<RawEntry> list;
-                          for (int i = 0; i < 10001; ++i)
-                              list.push_back (stored ("E" + juce::String (i) + ".tessaron", ""));
-                          return with_good (p, list);
-                      },
-                      "holds too many entries: 10002, at most 10000" },
-        HostileCase { "no preset", "P.TessaronPack",
-                      [] (auto&, auto&) { return std::vector<RawEntry> { stored ("Leads/", ""), stored ("__MACOSX/._x.tessaron", "") }; },
-                      "holds no preset" },
-        HostileCase { "empty archive", "P.TessaronPack", [] (auto&, auto&) { return std::vector<RawEntry> {}; },
-                      "is not a valid pack" },
-        HostileCase { "not a zip archive", "P.TessaronPack", nullptr, "is not a valid pack" }),
-    hostile_case_name);
+    ::testing::Values (HostileCase { "parent", "P.TessaronPack",
+                                     [] (auto& p, auto&) { return with_good (p, { stored ("../escaped.tessaron", "x") }); },
+                                     "'../escaped.tessaron', which points outside the pack's folder" },
+                       HostileCase { "parent after a folder", "P.TessaronPack",
+                                     [] (auto& p, auto&) {
+    return with_good (p, { stored ("Leads/../../../escaped.tessaron", "x") });
+                                    },
+                                     "which points outside the pack's folder" },
+                       HostileCase { "parent with backslashes", "P.TessaronPack",
+                                     [] (auto& p, auto&) { return with_good (p, { stored ("..\\..\\escaped.tessaron", "x") }); },
+                                     "which points outside the pack's folder" },
+                       HostileCase { "absolute", "P.TessaronPack",
+                                     [] (auto& p, const juce::File& o) {
+    return with_good (p, { stored (o.getChildFile ("escaped.tessaron").getFullPathName(), "x") });
+                                    },
+                                     "which points outside the pack's folder" },
+    HostileCase { "the folder itself", "P.TessaronPack", [] (auto& p, auto&) { return with_good (p, { stored ("./", "") }); },
+                  "which points outside the pack's folder" },
+    HostileCase { "symbolic link to a file", "P.TessaronPack",
+                  [] (auto& p, const juce::File& o) {
+    auto link = stored ("Link.tessaron", o.getChildFile ("source preset/A.tessaron").getFullPathName());
+    link.external_attributes = symlink_attributes;
+    return with_good (p, { link });
+                 },
+                  "'Link.tessaron', which is a symbolic link" },
+    HostileCase { "symbolic link to a folder, then through it", "P.TessaronPack",
+                  [] (auto& p, const juce::File& o) {
+    auto link = stored ("Leads", o.getFullPathName());
+    link.external_attributes = symlink_attributes;
+    return with_good (p, { link, stored_file ("Leads/escaped.tessaron", p) });
+                 },
+                  "which is a symbolic link" },
+    HostileCase { "not a preset", "P.TessaronPack",
+                  [] (auto& p, auto&) { return with_good (p, { stored ("Leads/run.sh", "#!/bin/sh") }); },
+                  "'Leads/run.sh', which is not a preset file" },
+    HostileCase { "name of dots", "...TessaronPack", [] (auto& p, auto&) { return with_good (p, {}); },
+                  "has no name to install it under" },
+    HostileCase { "name of two dots", "..TessaronPack", [] (auto& p, auto&) { return with_good (p, {}); },
+                  "has no name to install it under" },
+    HostileCase { "declared huge", "P.TessaronPack",
+                  [] (auto& p, auto&) {
+    auto big = stored ("Big.tessaron", "tiny");
+    big.declared_size = 0xF0000000u;
+    return with_good (p, { big });
+                 },
+                  "'Big.tessaron', which unpacks to more than 4 MB" },
+    HostileCase { "many large entries", "P.TessaronPack",
+                  [] (auto& p, auto&) {
+    std::vector<RawEntry> list;
+    for (int i = 0; i < 20; ++i)
+    {
+        auto e = stored ("E" + juce::String (i) + ".tessaron", "tiny");
+        e.declared_size = 3u << 20;
+        list.push_back (e);
+    }
+    return with_good (p, list);
+                 },
+                  "unpacks to more than" },
+    HostileCase { "small archive of many honest megabytes", "P.TessaronPack",
+                  [] (auto& p, auto&) {
+    std::vector<RawEntry> list;
+    for (int i = 0; i < 200; ++i)
+        list.push_back (deflated_zeros ("Z" + juce::String (i) + ".tessaron", 1u << 20, 1u << 20));
+    return with_good (p, list);
+                 },
+                  "unpacks to more than" },
+    HostileCase { "one name twice", "P.TessaronPack",
+                  [] (auto& p, auto&) {
+    return with_good (p, { stored ("Leads/A.tessaron", "first"), stored ("Leads\\A.tessaron", "second") });
+                 },
+                  "holds the entry 'Leads\\A.tessaron' twice" },
+    HostileCase { "declared small, unpacks large", "P.TessaronPack",
+                  [] (auto& p, auto&) { return with_good (p, { deflated_zeros ("Bomb.tessaron", 8u << 20, 1000) }); },
+                  "the entry 'Bomb.tessaron' does not unpack to its declared size" },
+    HostileCase { "too many entries", "P.TessaronPack",
+                  [] (auto& p, auto&) {
+    std::vector<RawEntry> list;
+    for (int i = 0; i < 10001; ++i)
+        list.push_back (stored ("E" + juce::String (i) + ".tessaron", ""));
+    return with_good (p, list);
+                 },
+                  "holds too many entries: 10002, at most 10000" },
+    HostileCase { "no preset", "P.TessaronPack",
+                  [] (auto&, auto&) {
+    return std::vector<RawEntry> { stored ("Leads/", ""), stored ("__MACOSX/._x.tessaron", "") };
+                 },
+                  "holds no preset" },
+    HostileCase { "empty archive", "P.TessaronPack", [] (auto&, auto&) { return std::vector<RawEntry> {}; },
+                  "is not a valid pack" },
+    HostileCase { "not a zip archive", "P.TessaronPack", nullptr, "is not a valid pack" }), hostile_case_name);
 
 //==============================================================================
 struct AutoinstallFixture : PackFixture
@@ -687,7 +683,8 @@ TEST_F (AutoinstallFixture, InstallsAndDeletesThePacksOfTheDownloadsFolderAndKee
     EXPECT_EQ (log.count_containing ("Found 3 packs"), 1);
     EXPECT_EQ (log.count_containing ("Installed pack: Night.TessaronPack"), 1);
     EXPECT_EQ (log.count_containing ("Cant install pack: Broken.TessaronPack - The file '"), 1);
-    EXPECT_EQ (log.count_containing ("Cant install pack: Hostile.TessaronPack - The pack 'Hostile.TessaronPack' holds the entry"), 1);
+    EXPECT_EQ (log.count_containing ("Cant install pack: Hostile.TessaronPack - The pack 'Hostile.TessaronPack' holds the entry"),
+               1);
     EXPECT_EQ (log.count_containing ("Finished iterating downloads folder for zipped packs. Ignored 0 files"), 1);
 }
 
@@ -697,7 +694,10 @@ TEST_F (AutoinstallFixture, StopsAfterTheFileThatRanOverTheBudgetAndLeavesTheRes
         moved_to_downloads (good_pack (name));
 
     // Each pack takes three seconds, whatever is asked while it installs.
-    const auto clock = [this] { return 3000 * (juce::int64) roots.packs().getNumberOfChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles); };
+    const auto clock = [this] {
+        return 3000
+             * (juce::int64) roots.packs().getNumberOfChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles);
+    };
     EXPECT_FALSE (autoinstall_packs (5000, clock));
 
     EXPECT_EQ (downloads.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
@@ -728,7 +728,9 @@ TEST_F (AutoinstallFixture, AFifoUnderAPackNameIsNeverWaitedOnAndThePacksBesideI
     ASSERT_TRUE (returned) << "the start-up waited on the FIFO";
     EXPECT_TRUE (outcome.get());
     EXPECT_TRUE (roots.packs().getChildFile ("NIGHT/Leads/Night.tessaron").existsAsFile());
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_TRUE (::lstat (fifo.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode)) << "left where it was";
 }
 
@@ -750,49 +752,51 @@ TEST_F (AutoinstallFixture, APackOfManyTinyEntriesIsStoppedByTheBudgetAndInstall
     EXPECT_LT (reads, 16000) << "stopped as soon as the budget was spent";
     EXPECT_TRUE (pack.existsAsFile()) << "kept for the next start";
     EXPECT_EQ (snapshot (roots.shared.folder), before) << "nothing of the pack installed";
-    EXPECT_EQ (log.count_containing ("Cant install pack: Many.TessaronPack - Installing the pack 'Many.TessaronPack' took too long; nothing was installed."), 1);
+    EXPECT_EQ (log.count_containing ("Cant install pack: Many.TessaronPack - Installing the pack 'Many.TessaronPack' took too "
+                                     "long; nothing was installed."),
+               1);
 }
 
 namespace
 {
-    /** Starts the processes together, each installing the Downloads packs as a starting instance
+/** Starts the processes together, each installing the Downloads packs as a starting instance
         does, and waits for them all. False when one did not start or end in time. */
-    bool start_instances_together (int count, const juce::File& sandbox)
+bool start_instances_together (int count, const juce::File& sandbox)
+{
+    const auto go = sandbox.getChildFile ("go");
+    go.deleteFile();
+    std::vector<std::unique_ptr<juce::ChildProcess>> children;
+    juce::Array<juce::File> ready;
+
+    for (int i = 0; i < count; ++i)
     {
-        const auto go = sandbox.getChildFile ("go");
-        go.deleteFile();
-        std::vector<std::unique_ptr<juce::ChildProcess>> children;
-        juce::Array<juce::File> ready;
+        ready.add (sandbox.getChildFile ("ready" + juce::String (i)));
+        ready.getLast().deleteFile();
+        children.push_back (std::make_unique<juce::ChildProcess>());
 
-        for (int i = 0; i < count; ++i)
-        {
-            ready.add (sandbox.getChildFile ("ready" + juce::String (i)));
-            ready.getLast().deleteFile();
-            children.push_back (std::make_unique<juce::ChildProcess>());
-
-            if (! children.back()->start (juce::StringArray { autoinstall_child().getFullPathName(),
-                                                              ready.getLast().getFullPathName(), go.getFullPathName() },
-                                          0))
-                return false;
-        }
-
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-        for (const auto& file : ready)
-            while (! file.existsAsFile())
-                if (juce::Time::getMillisecondCounter() > deadline)
-                    return false;
-                else
-                    juce::Thread::sleep (1);
-
-        go.replaceWithText ("go");
-        bool ended = true;
-
-        for (auto& child : children)
-            ended = child->waitForProcessToFinish (60000) && ended;
-
-        return ended;
+        if (! children.back()->start (juce::StringArray { autoinstall_child().getFullPathName(),
+                                                          ready.getLast().getFullPathName(), go.getFullPathName() },
+                                      0))
+            return false;
     }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    for (const auto& file : ready)
+        while (! file.existsAsFile())
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+            else
+                juce::Thread::sleep (1);
+
+    go.replaceWithText ("go");
+    bool ended = true;
+
+    for (auto& child : children)
+        ended = child->waitForProcessToFinish (60000) && ended;
+
+    return ended;
+}
 } // namespace
 
 TEST_F (AutoinstallFixture, TwoInstancesStartingTogetherKeepEveryPresetTheUserChanged)

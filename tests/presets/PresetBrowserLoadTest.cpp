@@ -7,34 +7,33 @@ namespace tessaron::test
 
 namespace
 {
-    constexpr int library_size = 20000;
+constexpr int library_size = 20000;
 
-    /** Every prefix of the text typed into the search, then deleted again: the shown list after
+/** Every prefix of the text typed into the search, then deleted again: the shown list after
         each keystroke. */
-    std::vector<juce::Array<PresetInfo>> type_into (PresetBrowser& browser, const juce::String& text)
-    {
-        std::vector<juce::Array<PresetInfo>> shown;
-        const auto keystroke = [&] (const juce::String& typed)
-        {
-            browser.search.text = typed;
-            browser.update_presets();
-            shown.push_back (browser.get_shown());
-        };
+std::vector<juce::Array<PresetInfo>> type_into (PresetBrowser& browser, const juce::String& text)
+{
+    std::vector<juce::Array<PresetInfo>> shown;
+    const auto keystroke = [&] (const juce::String& typed) {
+        browser.search.text = typed;
+        browser.update_presets();
+        shown.push_back (browser.get_shown());
+    };
 
-        for (int n = 1; n <= text.length(); ++n)
-            keystroke (text.substring (0, n));
-        for (int n = text.length() - 1; n >= 0; --n)
-            keystroke (text.substring (0, n));
-        return shown;
-    }
+    for (int n = 1; n <= text.length(); ++n)
+        keystroke (text.substring (0, n));
+    for (int n = text.length() - 1; n >= 0; --n)
+        keystroke (text.substring (0, n));
+    return shown;
+}
 
-    int count_names_containing (const juce::Array<PresetInfo>& list, const juce::String& text)
-    {
-        int count = 0;
-        for (const auto& preset : list)
-            count += preset->name.containsIgnoreCase (text) ? 1 : 0;
-        return count;
-    }
+int count_names_containing (const juce::Array<PresetInfo>& list, const juce::String& text)
+{
+    int count = 0;
+    for (const auto& preset : list)
+        count += preset->name.containsIgnoreCase (text) ? 1 : 0;
+    return count;
+}
 } // namespace
 
 // Each keystroke in the search field rebuilds the whole chain: filters, search, collections and

@@ -9,83 +9,83 @@ namespace tessaron::test
 
 namespace
 {
-    constexpr int no_pass = 60 * 60 * 1000; // the observers stay idle; events are fed by hand
+constexpr int no_pass = 60 * 60 * 1000; // the observers stay idle; events are fed by hand
 
-    PresetContent content (const juce::String& author, const juce::StringArray& tags, const juce::String& notes = {})
+PresetContent content (const juce::String& author, const juce::StringArray& tags, const juce::String& notes = {})
+{
+    PresetContent c;
+    c.author = author;
+    c.tags = tags;
+    c.notes = notes;
+    return c;
+}
+
+/** A library in temporary roots and a browser set up over it as the model sets it up. */
+struct BrowserFixture : ::testing::Test
+{
+    juce::File user (const juce::String& path) const { return roots.user_presets().getChildFile (path + ".tessaron"); }
+    juce::File factory (const juce::String& path) const { return roots.factory().getChildFile (path + ".tessaron"); }
+    juce::File pack (const juce::String& path) const { return roots.packs().getChildFile (path + ".tessaron"); }
+
+    void write_library()
     {
-        PresetContent c;
-        c.author = author;
-        c.tags = tags;
-        c.notes = notes;
-        return c;
+        write_preset (user ("Pad 10"), content ("Zoe", { "PAD", "WARM" }, "slow swell"));
+        write_preset (user ("Pad 2"), content ("amy", { "PAD" }));
+        write_preset (user ("Bass/Deep/Wobble"), content ("Bob", { "BASS" }, "pad-like tail"));
+        write_preset (factory ("Keys/Organ"), content ("Amy", { "KEYS", "BRIGHT" }));
+        write_preset (factory ("Init"), content ("Quorvale", {}));
+        write_preset (pack ("Night Pack/Leads/Zap"), content ("Nyx", { "LEAD" }));
+        write_preset (pack ("Night Pack/Drone"), content ("Nyx", { "DRONE", "DARK" }));
     }
 
-    /** A library in temporary roots and a browser set up over it as the model sets it up. */
-    struct BrowserFixture : ::testing::Test
+    void make()
     {
-        juce::File user (const juce::String& path) const { return roots.user_presets().getChildFile (path + ".tessaron"); }
-        juce::File factory (const juce::String& path) const { return roots.factory().getChildFile (path + ".tessaron"); }
-        juce::File pack (const juce::String& path) const { return roots.packs().getChildFile (path + ".tessaron"); }
+        group = std::make_shared<PresetCollectionGroup> (&closing, no_pass);
+        group->load();
+        browser = std::make_shared<PresetBrowser> (group->get_favourites(), group, &closing, 4, no_pass);
+        browser->on_list_changed.connect (&receiver, [this] { ++rebuilds; });
 
-        void write_library()
-        {
-            write_preset (user ("Pad 10"), content ("Zoe", { "PAD", "WARM" }, "slow swell"));
-            write_preset (user ("Pad 2"), content ("amy", { "PAD" }));
-            write_preset (user ("Bass/Deep/Wobble"), content ("Bob", { "BASS" }, "pad-like tail"));
-            write_preset (factory ("Keys/Organ"), content ("Amy", { "KEYS", "BRIGHT" }));
-            write_preset (factory ("Init"), content ("Quorvale", {}));
-            write_preset (pack ("Night Pack/Leads/Zap"), content ("Nyx", { "LEAD" }));
-            write_preset (pack ("Night Pack/Drone"), content ("Nyx", { "DRONE", "DARK" }));
-        }
+        TagGroups tags;
+        tags.add_type_group();
+        tags.add_timbre_group();
+        set_up_browser (*browser, tags);
+    }
 
-        void make()
-        {
-            group = std::make_shared<PresetCollectionGroup> (&closing, no_pass);
-            group->load();
-            browser = std::make_shared<PresetBrowser> (group->get_favourites(), group, &closing, 4, no_pass);
-            browser->on_list_changed.connect (&receiver, [this] { ++rebuilds; });
+    void TearDown() override
+    {
+        closing = true;
+        browser.reset();
+        group.reset();
+    }
 
-            TagGroups tags;
-            tags.add_type_group();
-            tags.add_timbre_group();
-            set_up_browser (*browser, tags);
-        }
+    juce::String shown() const
+    {
+        juce::StringArray names;
+        for (const auto& info : browser->get_shown())
+            names.add (info->name);
+        return names.joinIntoString (",");
+    }
 
-        void TearDown() override
-        {
-            closing = true;
-            browser.reset();
-            group.reset();
-        }
+    juce::String slot_names() const
+    {
+        juce::StringArray names;
+        for (int slot = 0; slot < browser->slots.size(); ++slot)
+            names.add (browser->filter_in_slot (slot) != nullptr ? browser->filter_in_slot (slot)->name : "-");
+        return names.joinIntoString (",");
+    }
 
-        juce::String shown() const
-        {
-            juce::StringArray names;
-            for (const auto& info : browser->get_shown())
-                names.add (info->name);
-            return names.joinIntoString (",");
-        }
+    juce::String selection (const juce::String& filter) const
+    {
+        return browser->find_filter (filter)->selected.joinIntoString (",");
+    }
 
-        juce::String slot_names() const
-        {
-            juce::StringArray names;
-            for (int slot = 0; slot < browser->slots.size(); ++slot)
-                names.add (browser->filter_in_slot (slot) != nullptr ? browser->filter_in_slot (slot)->name : "-");
-            return names.joinIntoString (",");
-        }
-
-        juce::String selection (const juce::String& filter) const
-        {
-            return browser->find_filter (filter)->selected.joinIntoString (",");
-        }
-
-        PresetRoots roots;
-        std::atomic<bool> closing { false };
-        Receiver receiver;
-        std::shared_ptr<PresetCollectionGroup> group;
-        std::shared_ptr<PresetBrowser> browser;
-        int rebuilds = 0;
-    };
+    PresetRoots roots;
+    std::atomic<bool> closing { false };
+    Receiver receiver;
+    std::shared_ptr<PresetCollectionGroup> group;
+    std::shared_ptr<PresetBrowser> browser;
+    int rebuilds = 0;
+};
 } // namespace
 
 TEST_F (BrowserFixture, AfterSetUpTheSlotsHoldPackTypeTimbreAuthorAndShowUserAndFactoryPresetsByName)
@@ -150,7 +150,7 @@ TEST_F (BrowserFixture, TheSearchLooksInTheFieldsItsFlagsName)
 
     const Case cases[] = {
         { true, false, false, false, "pad", "PAD 2,PAD 10" },
-        { true, true, false, false, "pad", "PAD 2,PAD 10,WOBBLE" },      // notes "pad-like tail"
+        { true, true, false, false, "pad", "PAD 2,PAD 10,WOBBLE" }, // notes "pad-like tail"
         { false, false, true, false, "AMY", "ORGAN,PAD 2" },
         { false, false, false, true, "dar", "DRONE" },
         { false, false, false, false, "pad", "DRONE,INIT,ORGAN,PAD 2,PAD 10,WOBBLE,ZAP" }, // no field: inactive
@@ -211,8 +211,7 @@ TEST_F (BrowserFixture, NextAndPreviousWalkTheShownListRound)
     ASSERT_EQ (shown(), "INIT,ORGAN,PAD 2,PAD 10,WOBBLE");
 
     // A whole round either way visits every shown preset once, in the shown order.
-    const auto walk = [this] (bool forward)
-    {
+    const auto walk = [this] (bool forward) {
         juce::StringArray visited;
         auto file = factory ("Init");
         for (int step = 0; step < 5; ++step)

@@ -16,30 +16,30 @@ namespace tessaron::test
 
 namespace
 {
-    constexpr int observers_never_pass = 60 * 60 * 1000;
+constexpr int observers_never_pass = 60 * 60 * 1000;
 
-    juce::MemoryBlock bytes_of (const juce::File& file)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        return block;
-    }
+juce::MemoryBlock bytes_of (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
 
-    juce::String text_of (const juce::File& file)
-    {
-        return bytes_of (file).toString().replace ("\r", "<CR>").replace ("\n", "<LF>");
-    }
+juce::String text_of (const juce::File& file)
+{
+    return bytes_of (file).toString().replace ("\r", "<CR>").replace ("\n", "<LF>");
+}
 
-    struct CollectionFixture : ::testing::Test
-    {
-        juce::File user (const juce::String& name) const { return roots.user_presets().getChildFile (name + ".tessaron"); }
+struct CollectionFixture : ::testing::Test
+{
+    juce::File user (const juce::String& name) const { return roots.user_presets().getChildFile (name + ".tessaron"); }
 
-        void TearDown() override { closing = true; }
+    void TearDown() override { closing = true; }
 
-        PresetRoots roots;
-        std::atomic<bool> closing { false };
-        Receiver receiver;
-    };
+    PresetRoots roots;
+    std::atomic<bool> closing { false };
+    Receiver receiver;
+};
 } // namespace
 
 TEST_F (CollectionFixture, KeysAreReadAtEveryKindOfLineBreakAndSavedWithCrLfBetweenThem)
@@ -107,8 +107,7 @@ TEST_F (CollectionFixture, MembersAreAddedOnceRemovedEverywhereAndEveryChangeIsS
 {
     PresetCollection faved ("FAVED");
     juce::StringArray heard;
-    faved.on_change.connect (&receiver, [&heard] (juce::File f, bool flag)
-    {
+    faved.on_change.connect (&receiver, [&heard] (juce::File f, bool flag) {
         heard.add (f.getFileNameWithoutExtension() + (flag ? "+" : "-"));
     });
 

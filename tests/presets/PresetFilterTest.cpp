@@ -8,51 +8,55 @@ namespace tessaron::test
 
 namespace
 {
-    PresetInfo preset (const juce::String& name, const juce::String& pack, const juce::String& subdir,
-                       const juce::String& author, const juce::StringArray& tags)
-    {
-        // Outside every root: the location key is the path, nothing on disk is needed.
-        return make_preset_info (name, juce::File ("/nowhere/" + name + ".tessaron"), pack, subdir, author, {}, tags);
-    }
+PresetInfo preset (const juce::String& name, const juce::String& pack, const juce::String& subdir, const juce::String& author,
+                   const juce::StringArray& tags)
+{
+    // Outside every root: the location key is the path, nothing on disk is needed.
+    return make_preset_info (name, juce::File ("/nowhere/" + name + ".tessaron"), pack, subdir, author, {}, tags);
+}
 
-    TagGroups standard_groups()
-    {
-        TagGroups groups;
-        groups.add_type_group();
-        groups.add_timbre_group();
-        return groups;
-    }
+TagGroups standard_groups()
+{
+    TagGroups groups;
+    groups.add_type_group();
+    groups.add_timbre_group();
+    return groups;
+}
 
-    juce::Array<PresetInfo> library()
-    {
-        return { preset ("A", "USER", "Bass", "ZED", { "LEAD", "BASS", "WARM" }),
-                 preset ("B", "FACTORY", "<NO SUBDIRS>", "amy", { "PAD", "COLD" }),
-                 preset ("C", "NIGHT PACK", "VERSION 1", "Bob", { "WARM" }),
-                 preset ("D", "USER", "a", "ZED", { "BASS" }) };
-    }
+juce::Array<PresetInfo> library()
+{
+    return { preset ("A", "USER", "Bass", "ZED", { "LEAD", "BASS", "WARM" }),
+             preset ("B", "FACTORY", "<NO SUBDIRS>", "amy", { "PAD", "COLD" }),
+             preset ("C", "NIGHT PACK", "VERSION 1", "Bob", { "WARM" }), preset ("D", "USER", "a", "ZED", { "BASS" }) };
+}
 
-    juce::String names (const juce::Array<PresetInfo>& list)
-    {
-        juce::StringArray result;
-        for (const auto& info : list)
-            result.add (info->name);
-        return result.joinIntoString (",");
-    }
+juce::String names (const juce::Array<PresetInfo>& list)
+{
+    juce::StringArray result;
+    for (const auto& info : list)
+        result.add (info->name);
+    return result.joinIntoString (",");
+}
 
-    struct FilterCase
-    {
-        const char* label;
-        std::function<std::shared_ptr<PresetFilter>()> make;
-        const char* name;
-        const char* keys_of_first;
-        const char* choices;
-        const char* select;
-        const char* passed;
-    };
+struct FilterCase
+{
+    const char* label;
+    std::function<std::shared_ptr<PresetFilter>()> make;
+    const char* name;
+    const char* keys_of_first;
+    const char* choices;
+    const char* select;
+    const char* passed;
+};
 
-    std::ostream& operator<< (std::ostream& out, const FilterCase& c) { return out << c.label; }
+std::ostream& operator<< (std::ostream& out, const FilterCase& c)
+{
+    return out << c.label;
+}
 
-    struct StandardFilters : ::testing::TestWithParam<FilterCase> {};
+struct StandardFilters : ::testing::TestWithParam<FilterCase>
+{
+};
 } // namespace
 
 TEST_P (StandardFilters, NameKeysChoicesAndResultFollowTheFilterKind)
@@ -76,12 +80,15 @@ INSTANTIATE_TEST_SUITE_P (
         // Choices in order of first appearance.
         FilterCase { "pack", [] { return make_pack_filter ("PACK"); }, "PACK", "USER", "USER,FACTORY,NIGHT PACK", "USER", "A,D" },
         // "VERSION" folders first, then the root's own presets, then the rest ignoring case.
-        FilterCase { "subdir", [] { return make_subdir_filter ("SUBDIR"); }, "SUBDIR", "Bass", "VERSION 1,<NO SUBDIRS>,a,Bass", "a", "D" },
+        FilterCase { "subdir", [] { return make_subdir_filter ("SUBDIR"); }, "SUBDIR", "Bass", "VERSION 1,<NO SUBDIRS>,a,Bass",
+                     "a", "D" },
         FilterCase { "author", [] { return make_author_filter ("AUTHOR"); }, "AUTHOR", "ZED", "amy,Bob,ZED", "amy", "B" },
         // Keys and choices in the group's order, whatever order the preset lists its tags in;
         // tags of other groups are not offered.
-        FilterCase { "type", [] { return make_tag_group_filter (standard_groups().group (0)); }, "TYPE", "BASS,LEAD", "BASS,LEAD,PAD", "BASS", "A,D" },
-        FilterCase { "timbre", [] { return make_tag_group_filter (standard_groups().group (1)); }, "TIMBRE", "WARM", "WARM,COLD", "COLD", "B" }),
+        FilterCase { "type", [] { return make_tag_group_filter (standard_groups().group (0)); }, "TYPE", "BASS,LEAD",
+                     "BASS,LEAD,PAD", "BASS", "A,D" },
+        FilterCase { "timbre", [] { return make_tag_group_filter (standard_groups().group (1)); }, "TIMBRE", "WARM", "WARM,COLD",
+                     "COLD", "B" }),
     [] (const auto& info) { return juce::String (info.param.label).toStdString(); });
 
 TEST (PresetFilter, AnEmptySelectionOrOneThatMatchesNothingPassesEverythingAndEachPresetPassesOnce)
@@ -94,7 +101,7 @@ TEST (PresetFilter, AnEmptySelectionOrOneThatMatchesNothingPassesEverythingAndEa
 
     const Case cases[] = {
         { {}, "A,B,C,D" },
-        { { "DRONE" }, "A,B,C,D" },   // selected, but carried by none
+        { { "DRONE" }, "A,B,C,D" },    // selected, but carried by none
         { { "BASS", "LEAD" }, "A,D" }, // A carries both and is listed once
         { { "PAD" }, "B" },
     };
@@ -127,11 +134,11 @@ TEST (PresetFilter, SoloAndToggleEditTheSelection)
 
     const Case cases[] = {
         { {}, "sA", { "A" } },
-        { { "A" }, "sA", {} },              // soloing the only selected value clears it
+        { { "A" }, "sA", {} }, // soloing the only selected value clears it
         { { "A" }, "sB", { "B" } },
-        { { "A", "B" }, "sA", { "A" } },    // with two selected, solo keeps only the value
+        { { "A", "B" }, "sA", { "A" } }, // with two selected, solo keeps only the value
         { { "B" }, "tA", { "B", "A" } },
-        { { "A", "B", "A" }, "tA", { "B" } }, // every occurrence goes
+        { { "A", "B", "A" }, "tA", { "B" } },   // every occurrence goes
         { { "A", "B" }, "tAtA", { "B", "A" } }, // twice: the same values, A now last
         { { "A" }, "tB", { "A", "B" } },
     };
@@ -160,8 +167,7 @@ TEST (PresetFilter, SubfolderChoicesKeepOneOrderWhateverTheNumberOfPresets)
                "VERSION 1,<NO SUBDIRS>,a,B");
 
     // The order of the versions must not flip with the count of presets that carry them.
-    const auto choices_for = [] (int copies)
-    {
+    const auto choices_for = [] (int copies) {
         juce::Array<PresetInfo> input { preset ("A", "USER", "VERSION 1", "", {}) };
         for (int i = 0; i < copies; ++i)
             input.add (preset ("B", "USER", "VERSION 2", "", {}));

@@ -113,7 +113,8 @@ TEST (PresetInfo, UnreadableFilesGiveTheEmptyInfo)
     ASSERT_TRUE (read_preset_info (huge).is_valid());
     std::filesystem::resize_file (huge.getFullPathName().toStdString(), (std::uintmax_t) max_preset_file_size + 1);
 
-    for (const auto& file : { garbage, wrong_root, no_metadata, too_deep, huge, folder.getChildFile ("Missing.tessaron"), folder, juce::File() })
+    for (const auto& file :
+         { garbage, wrong_root, no_metadata, too_deep, huge, folder.getChildFile ("Missing.tessaron"), folder, juce::File() })
     {
         const auto info = read_preset_info (file);
         EXPECT_FALSE (info.is_valid()) << file.getFullPathName();
@@ -139,10 +140,14 @@ TEST (PresetInfo, LocationsKeysAndDisplayTextsFollowTheRoots)
     const auto look_alike = roots.user.folder.getChildFile ("Quorvale/Tessaron/USER PRESETS 2/Near.tessaron");
 
     const Case cases[] = {
-        { roots.user_presets().getChildFile ("Bass/Deep/wobble.tessaron"), "USER", "BASS", "USER:Bass:Deep:WOBBLE.tessaron", "USER - BASS:   WOBBLE.tessaron (by SOMEONE)" },
-        { roots.user_presets().getChildFile ("Plain.tessaron"), "USER", "<NO SUBDIRS>", "USER:PLAIN.tessaron", "USER:   PLAIN.tessaron (by SOMEONE)" },
-        { roots.packs().getChildFile ("Night Pack/Leads/zap.tessaron"), "NIGHT PACK", "LEADS", "PACKS:Night Pack:Leads:ZAP.tessaron", "NIGHT PACK - LEADS:   ZAP.tessaron (by SOMEONE)" },
-        { roots.packs().getChildFile ("Night Pack/A/B/C/deep.tessaron"), "NIGHT PACK", "A", "PACKS:Night Pack:A:B:C:DEEP.tessaron", nullptr },
+        { roots.user_presets().getChildFile ("Bass/Deep/wobble.tessaron"), "USER", "BASS", "USER:Bass:Deep:WOBBLE.tessaron",
+          "USER - BASS:   WOBBLE.tessaron (by SOMEONE)" },
+        { roots.user_presets().getChildFile ("Plain.tessaron"), "USER", "<NO SUBDIRS>", "USER:PLAIN.tessaron",
+          "USER:   PLAIN.tessaron (by SOMEONE)" },
+        { roots.packs().getChildFile ("Night Pack/Leads/zap.tessaron"), "NIGHT PACK", "LEADS",
+          "PACKS:Night Pack:Leads:ZAP.tessaron", "NIGHT PACK - LEADS:   ZAP.tessaron (by SOMEONE)" },
+        { roots.packs().getChildFile ("Night Pack/A/B/C/deep.tessaron"), "NIGHT PACK", "A",
+          "PACKS:Night Pack:A:B:C:DEEP.tessaron", nullptr },
         { roots.packs().getChildFile ("loose.tessaron"), "PACKS", "<NO SUBDIRS>", "PACKS:PACKS:LOOSE.tessaron", nullptr },
         { roots.factory().getChildFile ("INIT.tessaron"), "FACTORY", "<NO SUBDIRS>", "FACTORY:INIT.tessaron", nullptr },
         { roots.user_presets().getChildFile ("Lead #2.tessaron"), "USER", "<NO SUBDIRS>", "USER:LEAD 2.tessaron", nullptr },
@@ -189,7 +194,9 @@ TEST (PresetInfo, OnlyExistingFilesWithTheExactExtensionArePresets)
 
 TEST (PresetInfo, OrderPrefixesAreStrippedFromLongerNames)
 {
-    const std::pair<const char*, const char*> cases[] = { { "01_BASS", "BASS" }, { "1_X", "1_X" }, { "AB_CD", "AB_CD" }, { "__X1", "1" } };
+    const std::pair<const char*, const char*> cases[] = {
+        { "01_BASS", "BASS" }, { "1_X", "1_X" }, { "AB_CD", "AB_CD" }, { "__X1", "1" }
+    };
 
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (strip_order_prefix (text), expected) << text;

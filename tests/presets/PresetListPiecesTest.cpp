@@ -19,7 +19,7 @@ TEST (PresetTableScrollBarListener, CallsTheTablesCallbackOnceSet)
 {
     PresetTableScrollBarListener listener;
     juce::ScrollBar bar (true);
-    listener.scrollBarMoved (&bar, 4.0);   // nothing set: nothing happens
+    listener.scrollBarMoved (&bar, 4.0); // nothing set: nothing happens
 
     juce::ScrollBar* heard_bar = nullptr;
     double heard_start = -1.0;
@@ -45,14 +45,29 @@ TEST (PresetListsEqual, ComparesEveryFieldInOrder)
 {
     const juce::Array<PresetInfo> base { preset ("Amber", "/p/Amber.tessaron"), preset ("Brass", "/p/Brass.tessaron") };
 
-    const struct { const char* what; juce::Array<PresetInfo> other; bool equal; } cases[] = {
-        { "the same presets in new records", { preset ("Amber", "/p/Amber.tessaron"), preset ("Brass", "/p/Brass.tessaron") }, true },
-        { "files differing only in letter case", { preset ("Amber", "/P/amber.TESSARON"), preset ("Brass", "/p/Brass.tessaron") }, true },
+    const struct
+    {
+        const char* what;
+        juce::Array<PresetInfo> other;
+        bool equal;
+    } cases[] = {
+        { "the same presets in new records",
+          { preset ("Amber", "/p/Amber.tessaron"), preset ("Brass", "/p/Brass.tessaron") },
+          true },
+        { "files differing only in letter case",
+          { preset ("Amber", "/P/amber.TESSARON"), preset ("Brass", "/p/Brass.tessaron") },
+          true },
         { "another order", { preset ("Brass", "/p/Brass.tessaron"), preset ("Amber", "/p/Amber.tessaron") }, false },
-        { "a name differing in letter case", { preset ("amber", "/p/Amber.tessaron"), preset ("Brass", "/p/Brass.tessaron") }, false },
+        { "a name differing in letter case",
+          { preset ("amber", "/p/Amber.tessaron"), preset ("Brass", "/p/Brass.tessaron") },
+          false },
         { "another file", { preset ("Amber", "/q/Amber.tessaron"), preset ("Brass", "/p/Brass.tessaron") }, false },
-        { "other tags", { preset ("Amber", "/p/Amber.tessaron", { "BASS", "WARM" }), preset ("Brass", "/p/Brass.tessaron") }, false },
-        { "tags in letter case", { preset ("Amber", "/p/Amber.tessaron", { "bass" }), preset ("Brass", "/p/Brass.tessaron") }, false },
+        { "other tags",
+          { preset ("Amber", "/p/Amber.tessaron", { "BASS", "WARM" }), preset ("Brass", "/p/Brass.tessaron") },
+          false },
+        { "tags in letter case",
+          { preset ("Amber", "/p/Amber.tessaron", { "bass" }), preset ("Brass", "/p/Brass.tessaron") },
+          false },
         { "one preset fewer", { preset ("Amber", "/p/Amber.tessaron") }, false },
     };
     for (const auto& c : cases)
@@ -62,14 +77,13 @@ TEST (PresetListsEqual, ComparesEveryFieldInOrder)
     }
 
     // Each text field on its own.
-    const auto differs = [&] (PresetInfo::Info changed)
-    {
+    const auto differs = [&] (PresetInfo::Info changed) {
         return ! preset_lists_equal ({ base[0] }, { PresetInfo (std::make_shared<const PresetInfo::Info> (changed)) });
     };
     auto info = *base[0];
     EXPECT_FALSE (differs (info));
-    for (auto field : { &PresetInfo::Info::author, &PresetInfo::Info::pack, &PresetInfo::Info::subdir,
-                        &PresetInfo::Info::notes, &PresetInfo::Info::location_key })
+    for (auto field : { &PresetInfo::Info::author, &PresetInfo::Info::pack, &PresetInfo::Info::subdir, &PresetInfo::Info::notes,
+                        &PresetInfo::Info::location_key })
     {
         auto changed = info;
         changed.*field = (changed.*field).toLowerCase() + "x";

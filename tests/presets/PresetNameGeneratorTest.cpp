@@ -47,14 +47,18 @@ TEST (NameAlphabet, HasThirtyEightCharactersInItsOrder)
 
 TEST (NamePhrases, AreCleanedToCapitalsDigitsAndBlanksWithTheEndMark)
 {
-    const struct { const char* phrase; const char* cleaned; } cases[] = {
+    const struct
+    {
+        const char* phrase;
+        const char* cleaned;
+    } cases[] = {
         { "Rust & Bone", "RUST  BONE#" },
         { "  it's 9 o'clock!  ", "ITS 9 OCLOCK#" },
         { "Wait - Listen", "WAIT  LISTEN#" },
-        { "#hash#tag#", "HASHTAG#" },         // the end mark is not kept from the phrase
+        { "#hash#tag#", "HASHTAG#" }, // the end mark is not kept from the phrase
         { "...!?", "#" },
         { "", "#" },
-        { "Caf\xc3\xa9 Noir", "CAF NOIR#" },   // letters outside the alphabet go
+        { "Caf\xc3\xa9 Noir", "CAF NOIR#" }, // letters outside the alphabet go
         { "ab", "AB#" },
     };
     for (const auto& c : cases)
@@ -138,10 +142,14 @@ TEST (NameGenerator, UntrainedSaysError)
 // six characters gets a second part while one of seven does not.
 TEST (NameGenerator, AddsASecondPartOnlyToShortFirstParts)
 {
-    const struct { const char* phrase; const char* name; } cases[] = {
+    const struct
+    {
+        const char* phrase;
+        const char* name;
+    } cases[] = {
         { "Abcdef", "ABCDEF ABCDEF" },
         { "Abcdefg", "ABCDEFG" },
-        { "Ab", "AB AB" },                     // a three-character start ends the word at once
+        { "Ab", "AB AB" }, // a three-character start ends the word at once
         { "Abcdefghij klmnopq rstuvwxyz 0123", "ABCDEFGHIJ KLMNOPQ RSTUVWXYZ" },
     };
     for (const auto& c : cases)
@@ -155,9 +163,14 @@ TEST (NameGenerator, AddsASecondPartOnlyToShortFirstParts)
 // its own is cut: no name is ever longer than asked for.
 TEST (NameGenerator, ShortensToWholeWordsAndCutsAWordThatAloneIsTooLong)
 {
-    const juce::String words = "AMBER TIDE OVER THE GLASS HILLS AT NOON";   // 39 characters
+    const juce::String words = "AMBER TIDE OVER THE GLASS HILLS AT NOON"; // 39 characters
     const auto solid = juce::String::repeatedString ("Q", 40);
-    const struct { juce::String text; int maximum; juce::String expected; } cases[] = {
+    const struct
+    {
+        juce::String text;
+        int maximum;
+        juce::String expected;
+    } cases[] = {
         { words, 25, "AMBER TIDE OVER THE GLASS" },
         { words, 39, words },
         { words, 3, "AMB" },
@@ -215,7 +228,7 @@ TEST (NameGenerator, TrainedOnTheBuiltInListMakesNamesFromSeenContexts)
             EXPECT_EQ (seen_grams.count (word.substring (k, k + 4)), 1u) << word;
         const auto last = word.getLastCharacters (3);
         if (word.length() < 3)
-            EXPECT_TRUE (g.starts.contains (word + "#")) << word;   // a phrase of two letters
+            EXPECT_TRUE (g.starts.contains (word + "#")) << word; // a phrase of two letters
         else if (word.length() < 30)
             EXPECT_TRUE (seen_grams.count (last + "#") + seen_grams.count (last + " ") > 0) << word;
         else
@@ -226,8 +239,7 @@ TEST (NameGenerator, TrainedOnTheBuiltInListMakesNamesFromSeenContexts)
 TEST (NameGenerator, ASeededRunIsReproducible)
 {
     const auto cleaned = normalise_name_corpus (preset_name_corpus());
-    auto run = [&cleaned] (juce::int64 seed)
-    {
+    auto run = [&cleaned] (juce::int64 seed) {
         juce::Random random (seed);
         PresetNameGenerator g (random);
         g.train (cleaned);

@@ -59,12 +59,16 @@ juce::StringArray walk (WavetableBrowser& browser, const juce::String& name, int
 
 TEST (PathStem, IsTheNameBetweenTheLastSeparatorAndTheLastDot)
 {
-    const struct { const char* text; const char* stem; } cases[] = {
+    const struct
+    {
+        const char* text;
+        const char* stem;
+    } cases[] = {
         { "/a/b/Bell.wav", "Bell" },
         { "/a/b/Bell.tone.wav", "Bell.tone" },
         { "Bell.wav", "Bell" },
-        { "/a/b.c/Bell", "Bell" },          // a dot in a folder name does not count
-        { "/a/b/.hidden", ".hidden" },      // no dot after the first character
+        { "/a/b.c/Bell", "Bell" },     // a dot in a folder name does not count
+        { "/a/b/.hidden", ".hidden" }, // no dot after the first character
         { "/a/b/", "" },
         { "Bell", "Bell" },
     };
@@ -85,7 +89,8 @@ TEST (PathStem, IsTheNameBetweenTheLastSeparatorAndTheLastDot)
 TEST (ResoBrowser, ListsTheAudioFilesOfItsOwnFolderInNaturalOrder)
 {
     test::TempFolder root;
-    touch (root.folder, { "Bell 10.wav", "Bell 2.flac", "notes.txt", "picture.png", ".hidden.wav", "deep/Gong.wav", "Anvil.AIFF" });
+    touch (root.folder,
+           { "Bell 10.wav", "Bell 2.flac", "notes.txt", "picture.png", ".hidden.wav", "deep/Gong.wav", "Anvil.AIFF" });
 
     const auto browser = make_reso_browser (root.folder);
     EXPECT_EQ (names_of (browser->entries), juce::StringArray ({ "Anvil.AIFF", "Bell 2.flac", "Bell 10.wav" }));
@@ -110,7 +115,7 @@ TEST (ResoBrowser, StepsByStemAndWrapsAtBothEnds)
     EXPECT_EQ (browser->previous (make_reso_entry ("Nowhere")).name, "C.wav");
 
     EXPECT_EQ (browser->find ("B").name, "B.wav");
-    EXPECT_EQ (browser->find ("b").name, "");   // letter case counts
+    EXPECT_EQ (browser->find ("b").name, ""); // letter case counts
     EXPECT_EQ (browser->index_of ("C"), 2);
     EXPECT_EQ (browser->index_of ("C.wav"), -1);
 }
@@ -204,10 +209,9 @@ struct Library
 {
     Library()
     {
-        touch (root.folder, { "Zeta.wav", "Alpha.png", "readme.txt",
-                              "Strings/Violin.wav", "Strings/Cello.flac", "Strings/old/Viola.wav",
-                              "Basic Shapes.v2/Saw.wav", "Basic Shapes.v2/Square.jpg", "Basic Shapes.v2/info.txt",
-                              ".hidden/Ghost.wav" });
+        touch (root.folder,
+               { "Zeta.wav", "Alpha.png", "readme.txt", "Strings/Violin.wav", "Strings/Cello.flac", "Strings/old/Viola.wav",
+                 "Basic Shapes.v2/Saw.wav", "Basic Shapes.v2/Square.jpg", "Basic Shapes.v2/info.txt", ".hidden/Ghost.wav" });
         browser = make_wavetable_browser (root.folder);
     }
 
@@ -224,9 +228,8 @@ TEST (WavetableBrowser, ListsEverySubFolderInTurnThenItsOwnFiles)
     Library lib;
     const auto& entries = lib.browser->entries;
 
-    EXPECT_EQ (names_of (entries), juce::StringArray ({ "Saw.wav", "Square.jpg",
-                                                        "Cello.flac", "Viola.wav", "Violin.wav",
-                                                        "Alpha.png", "Zeta.wav" }));
+    EXPECT_EQ (names_of (entries),
+               juce::StringArray ({ "Saw.wav", "Square.jpg", "Cello.flac", "Viola.wav", "Violin.wav", "Alpha.png", "Zeta.wav" }));
     juce::StringArray folders;
     for (const auto& e : entries)
         folders.add (e.folder);
@@ -247,7 +250,7 @@ TEST (WavetableBrowser, StepsByFileNameAcrossTheLibraryAndWraps)
 
     EXPECT_EQ (walk (b, "Violin.wav", 3, true), juce::StringArray ({ "Alpha.png", "Zeta.wav", "Saw.wav" }));
     EXPECT_EQ (walk (b, "Square.jpg", 2, false), juce::StringArray ({ "Saw.wav", "Zeta.wav" }));
-    EXPECT_EQ (b.next (make_browser_entry ("Violin")).name, "Saw.wav");   // the key is the whole file name
+    EXPECT_EQ (b.next (make_browser_entry ("Violin")).name, "Saw.wav"); // the key is the whole file name
     EXPECT_EQ (b.previous (make_browser_entry ("None")).name, "Zeta.wav");
     EXPECT_EQ (b.find ("Cello.flac").folder, "Strings");
     EXPECT_EQ (b.find ("cello.flac"), WavetableEntry());

@@ -172,7 +172,9 @@ std::ostream& operator<< (std::ostream& out, const LyingStream& s)
     return out << s.what;
 }
 
-class BoundedTreeReaderRefuses : public ::testing::TestWithParam<LyingStream> {};
+class BoundedTreeReaderRefuses : public ::testing::TestWithParam<LyingStream>
+{
+};
 
 TEST_P (BoundedTreeReaderRefuses, WithAReasonAndNoTree)
 {
@@ -181,26 +183,127 @@ TEST_P (BoundedTreeReaderRefuses, WithAReasonAndNoTree)
     expect_refused (out.getMemoryBlock(), GetParam().what);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Streams, BoundedTreeReaderRefuses,
-    ::testing::Values (
-        LyingStream { "empty type", [] (auto& o) { o.writeString (""); o.writeCompressedInt (0); o.writeCompressedInt (0); } },
-        LyingStream { "huge property count", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (0x7fffffff); o.writeString ("a"); o.writeCompressedInt (0); } },
-        LyingStream { "negative property count", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (-1); o.writeCompressedInt (0); } },
-        LyingStream { "huge child count", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (0); o.writeCompressedInt (100000000); o.writeString ("c"); o.writeCompressedInt (0); o.writeCompressedInt (0); } },
-        LyingStream { "fewer children than counted", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (0); o.writeCompressedInt (3); for (int i = 0; i < 2; ++i) { o.writeString ("c"); o.writeCompressedInt (0); o.writeCompressedInt (0); } o.writeCompressedInt (0); } },
-        LyingStream { "value larger than the data", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (1 << 30); o.writeByte (8); o.writeCompressedInt (0); } },
-        LyingStream { "negative value size", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (-5); o.writeByte (1); o.writeInt (0); o.writeCompressedInt (0); } },
-        LyingStream { "int value of the wrong size", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (3); o.writeByte (1); o.writeShort (0); o.writeCompressedInt (0); } },
-        LyingStream { "huge array count", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (6); o.writeByte (7); o.writeCompressedInt (0x7fffffff); o.writeCompressedInt (0); } },
-        LyingStream { "array element past its array", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (3); o.writeByte (7); o.writeCompressedInt (1); o.writeCompressedInt (5); o.writeByte (1); o.writeInt (9); o.writeCompressedInt (0); } },
-        LyingStream { "number of five bytes", [] (auto& o) { o.writeString ("t"); o.writeByte (5); o.writeInt (1); o.writeByte (0); o.writeCompressedInt (0); } },
-        LyingStream { "property without a name", [] (auto& o) { o.writeString ("t"); o.writeCompressedInt (1); o.writeString (""); o.writeCompressedInt (0); o.writeCompressedInt (0); } },
-        LyingStream { "type without its end", [] (auto& o) { o.write ("qx4_Plugin", 10); } },
-        LyingStream { "type that is not UTF-8", [] (auto& o) { o.writeByte ((char) 0xff); o.writeByte ((char) 0xfe); o.writeByte (0); o.writeCompressedInt (0); o.writeCompressedInt (0); } }),
-    [] (const auto& info)
+INSTANTIATE_TEST_SUITE_P (Streams, BoundedTreeReaderRefuses,
+                          ::testing::Values (LyingStream { "empty type",
+                                                           [] (auto& o) {
+    o.writeString ("");
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (0);
+                                                          } },
+                                             LyingStream { "huge property count",
+                                                           [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (0x7fffffff);
+    o.writeString ("a");
+    o.writeCompressedInt (0);
+                                                          } },
+                          LyingStream { "negative property count",
+                                        [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (-1);
+    o.writeCompressedInt (0);
+                                       } },
+                          LyingStream { "huge child count",
+                                        [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (100000000);
+    o.writeString ("c");
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (0);
+                                       } },
+    LyingStream { "fewer children than counted",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (3);
+    for (int i = 0; i < 2; ++i)
     {
-        return juce::String (info.param.what).replaceCharacter (' ', '_').replaceCharacter ('-', '_').toStdString();
+        o.writeString ("c");
+        o.writeCompressedInt (0);
+        o.writeCompressedInt (0);
+    }
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "value larger than the data",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (1);
+    o.writeString ("p");
+    o.writeCompressedInt (1 << 30);
+    o.writeByte (8);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "negative value size",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (1);
+    o.writeString ("p");
+    o.writeCompressedInt (-5);
+    o.writeByte (1);
+    o.writeInt (0);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "int value of the wrong size",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (1);
+    o.writeString ("p");
+    o.writeCompressedInt (3);
+    o.writeByte (1);
+    o.writeShort (0);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "huge array count",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (1);
+    o.writeString ("p");
+    o.writeCompressedInt (6);
+    o.writeByte (7);
+    o.writeCompressedInt (0x7fffffff);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "array element past its array",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (1);
+    o.writeString ("p");
+    o.writeCompressedInt (3);
+    o.writeByte (7);
+    o.writeCompressedInt (1);
+    o.writeCompressedInt (5);
+    o.writeByte (1);
+    o.writeInt (9);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "number of five bytes",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeByte (5);
+    o.writeInt (1);
+    o.writeByte (0);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "property without a name",
+                  [] (auto& o) {
+    o.writeString ("t");
+    o.writeCompressedInt (1);
+    o.writeString ("");
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (0);
+                 } },
+    LyingStream { "type without its end", [] (auto& o) { o.write ("qx4_Plugin", 10); } },
+    LyingStream { "type that is not UTF-8",
+                  [] (auto& o) {
+    o.writeByte ((char) 0xff);
+    o.writeByte ((char) 0xfe);
+    o.writeByte (0);
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (0);
+                 } }),
+    [] (const auto& info) {
+    return juce::String (info.param.what).replaceCharacter (' ', '_').replaceCharacter ('-', '_').toStdString();
     });
 
 TEST (BoundedTreeReader, SurvivesRandomBytesAndRandomDamage)

@@ -10,14 +10,16 @@ namespace
 {
 bool other_thread_can_enter (const LockWithCounter& lock)
 {
-    return std::async (std::launch::async, [&lock]
-    {
+    return std::async (
+               std::launch::async,
+               [&lock] {
         if (! lock.section.tryEnter())
             return false;
 
         lock.section.exit();
         return true;
-    }).get();
+               })
+        .get();
 }
 } // namespace
 
@@ -48,7 +50,9 @@ TEST (LockWithCounter, ScopedHolderLeavesAlsoWhenAnExceptionPasses)
         EXPECT_EQ (lock->get_count(), 2);
         throw std::runtime_error ("leave");
     }
-    catch (const std::runtime_error&) {}
+    catch (const std::runtime_error&)
+    {
+    }
 
     EXPECT_EQ (lock->get_count(), 0);
     EXPECT_TRUE (other_thread_can_enter (*lock));

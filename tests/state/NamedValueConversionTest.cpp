@@ -32,9 +32,14 @@ struct BadArray
     int entries;
 };
 
-std::ostream& operator<< (std::ostream& out, const BadArray& c) { return out << c.name; }
+std::ostream& operator<< (std::ostream& out, const BadArray& c)
+{
+    return out << c.name;
+}
 
-class NamedValueSetFromBadVar : public ::testing::TestWithParam<BadArray> {};
+class NamedValueSetFromBadVar : public ::testing::TestWithParam<BadArray>
+{
+};
 
 TEST_P (NamedValueSetFromBadVar, LogsAndKeepsWhatItCan)
 {
@@ -53,9 +58,10 @@ TEST_P (NamedValueSetFromBadVar, LogsAndKeepsWhatItCan)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, NamedValueSetFromBadVar,
-    ::testing::Values (
-        BadArray { "not_an_array", juce::var (12), "Cant create NamedValueSet from var - is no array nvs=", false, 0 },
-        BadArray { "odd_size", juce::var (juce::Array<juce::var> { "a", 1, "b" }), "Cant create NamedValueSet from var - invalid size nvs=", false, 0 },
-        BadArray { "number_as_name", juce::var (juce::Array<juce::var> { "a", 1, 7, 2, "c", 3 }),
-                   "Invalid entry while creating NamedValueSet from var - not a string name=7", true, 2 }),
+    ::testing::Values (BadArray { "not_an_array", juce::var (12), "Cant create NamedValueSet from var - is no array nvs=", false,
+                                  0 },
+                       BadArray { "odd_size", juce::var (juce::Array<juce::var> { "a", 1, "b" }),
+                                  "Cant create NamedValueSet from var - invalid size nvs=", false, 0 },
+                       BadArray { "number_as_name", juce::var (juce::Array<juce::var> { "a", 1, 7, 2, "c", 3 }),
+                                  "Invalid entry while creating NamedValueSet from var - not a string name=7", true, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -17,7 +17,7 @@ TEST (ObjectTree, IdsAreFreshVersionFourUuidsInLowerCaseHex)
     for (const auto& id : { a, b })
     {
         EXPECT_TRUE (std::regex_match (id.toStdString(), std::regex ("[0-9a-f]{32}"))) << id;
-        EXPECT_EQ (id[12], '4') << id;                                  // version
+        EXPECT_EQ (id[12], '4') << id;                                   // version
         EXPECT_TRUE (juce::String ("89ab").containsChar (id[16])) << id; // variant
     }
 }
@@ -80,8 +80,7 @@ TEST (ObjectTree, ParamNodesAreMadeReadAndSetByIdAmongSiblings)
 
 TEST (ObjectTree, DynParamTypesAreCollectedInOrderWithoutSearchingInsideThem)
 {
-    auto dyn = [] (const char* type)
-    {
+    auto dyn = [] (const char* type) {
         juce::ValueTree t (ids::DYN_PARAM);
         if (type != nullptr)
             t.setProperty (ids::type_id, type, nullptr);

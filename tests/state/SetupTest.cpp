@@ -46,9 +46,10 @@ struct SetupFixture : ::testing::Test
 
 TEST_F (SetupFixture, ANewSetupHoldsEveryDefaultInOrderAndIsNotModified)
 {
-    const char* keys[] = { setup_ids::SetupName, setup_ids::MasterTune, setup_ids::PBRange, setup_ids::GlideRange, setup_ids::CpuMode,
-                           setup_ids::E1Mode, setup_ids::E2Mode, setup_ids::E3Mode, setup_ids::E1CC, setup_ids::E2CC, setup_ids::E3CC,
-                           setup_ids::E1Curve, setup_ids::E2Curve, setup_ids::E3Curve, setup_ids::Microtuning };
+    const char* keys[] = { setup_ids::SetupName, setup_ids::MasterTune, setup_ids::PBRange,    setup_ids::GlideRange,
+                           setup_ids::CpuMode,   setup_ids::E1Mode,     setup_ids::E2Mode,     setup_ids::E3Mode,
+                           setup_ids::E1CC,      setup_ids::E2CC,       setup_ids::E3CC,       setup_ids::E1Curve,
+                           setup_ids::E2Curve,   setup_ids::E3Curve,    setup_ids::Microtuning };
 
     ASSERT_EQ (setup->tree.getNumProperties(), 15);
     for (int i = 0; i < 15; ++i)
@@ -77,7 +78,9 @@ TEST_F (SetupFixture, ChangeSignalsComeInOrderAndModifiedIsAnnouncedOnce)
     std::vector<juce::String> events;
     the_setup->PBRange._on_change.connect (&receiver, [&] (double v) { events.push_back ("PBRange " + juce::String (v)); });
     the_setup->_on_change.connect (&receiver, [&] { events.push_back ("change"); });
-    the_setup->_on_modified_changed.connect (&receiver, [&] (bool m) { events.push_back ("modified " + juce::String (m ? "true" : "false")); });
+    the_setup->_on_modified_changed.connect (&receiver, [&] (bool m) {
+        events.push_back ("modified " + juce::String (m ? "true" : "false"));
+    });
 
     the_setup->PBRange.set (2.0);
     setup->set_value (setup_ids::PBRange, 2); // an int equal to the stored double is no change
@@ -135,7 +138,10 @@ TEST_F (SetupFixture, AFullRoundTripThroughAFileKeepsEveryValueAndUnknownKeys)
     const auto file = temp / "setups/Stage.synsetup";
     EXPECT_EQ (setup->save_to_file (file, true), "Saved setup as " + file.getFullPathName());
     EXPECT_FALSE (setup->modified);
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1)
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                                    | juce::File::ignoreHiddenFiles,
+                                                                "*"),
+               1)
         << "no temporary file is left behind";
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
@@ -178,9 +184,14 @@ struct BadValueCase
     juce::var stored; // void: the value is dropped and the default stays
 };
 
-void PrintTo (const BadValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BadValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SetupBadValues : public SetupFixture, public ::testing::WithParamInterface<BadValueCase> {};
+class SetupBadValues : public SetupFixture, public ::testing::WithParamInterface<BadValueCase>
+{
+};
 
 TEST_P (SetupBadValues, AreClampedOrDroppedWithALogLineAndNeverReachTheValues)
 {
@@ -214,28 +225,36 @@ TEST_P (SetupBadValues, AreClampedOrDroppedWithALogLineAndNeverReachTheValues)
 const juce::var nan = std::nan ("");
 const juce::var inf = HUGE_VAL;
 
-INSTANTIATE_TEST_SUITE_P (Keys, SetupBadValues, ::testing::Values (
-    BadValueCase { "BendRangeTooLarge", setup_ids::PBRange, 1000.0, 96.0 },
-    BadValueCase { "BendRangeNaN", setup_ids::PBRange, nan, {} },
-    BadValueCase { "BendRangeText", setup_ids::PBRange, "12", {} },
-    BadValueCase { "BendRangeBool", setup_ids::PBRange, true, {} },
-    BadValueCase { "TuningNegative", setup_ids::MasterTune, -5.0, 220.0 },
-    BadValueCase { "TuningInfinite", setup_ids::MasterTune, inf, {} },
-    BadValueCase { "TuningZeroInt", setup_ids::MasterTune, 0, 220.0 },
-    BadValueCase { "CpuModeTooLarge", setup_ids::CpuMode, 9.0, 3.0 },
-    BadValueCase { "KindTooLarge", setup_ids::E1Mode, 99, 7 },
-    BadValueCase { "KindNotWhole", setup_ids::E1Mode, 2.6, 3 },
-    BadValueCase { "ControllerZero", setup_ids::E2CC, 0, 1 },
-    BadValueCase { "MicrotuningNegative", setup_ids::Microtuning, -1, 0 },
-    BadValueCase { "MicrotuningHuge", setup_ids::Microtuning, (juce::int64) 1 << 40, 2 },
-    BadValueCase { "NameNotText", setup_ids::SetupName, 5, {} },
-    BadValueCase { "CurveNotArray", setup_ids::E1Curve, "curve", {} },
-    BadValueCase { "CurveTooShort", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 1, 0.0, 0.0 }, {} },
-    BadValueCase { "CurveWrongCount", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 1.0, 1.0 }, {} },
-    BadValueCase { "CurveNaNPoint", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, nan, 1.0, 1.0 }, {} },
-    BadValueCase { "CurveOutOfRange", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, 0.0, 1.0, 7.0 }, {} },
-    BadValueCase { "CurveBackwards", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.8, 0.5, 0.2, 1.0 }, {} },
-    BadValueCase { "CurveWrongMarker", setup_ids::E1Curve, juce::Array<juce::var> { "PathData", 2, 0.0, 0.0, 1.0, 1.0 }, {} }));
+INSTANTIATE_TEST_SUITE_P (
+    Keys, SetupBadValues,
+    ::testing::Values (
+        BadValueCase { "BendRangeTooLarge", setup_ids::PBRange, 1000.0, 96.0 },
+        BadValueCase { "BendRangeNaN", setup_ids::PBRange, nan, {} },
+        BadValueCase { "BendRangeText", setup_ids::PBRange, "12", {} },
+        BadValueCase { "BendRangeBool", setup_ids::PBRange, true, {} },
+        BadValueCase { "TuningNegative", setup_ids::MasterTune, -5.0, 220.0 },
+        BadValueCase { "TuningInfinite", setup_ids::MasterTune, inf, {} },
+        BadValueCase { "TuningZeroInt", setup_ids::MasterTune, 0, 220.0 },
+        BadValueCase { "CpuModeTooLarge", setup_ids::CpuMode, 9.0, 3.0 },
+        BadValueCase { "KindTooLarge", setup_ids::E1Mode, 99, 7 }, BadValueCase { "KindNotWhole", setup_ids::E1Mode, 2.6, 3 },
+        BadValueCase { "ControllerZero", setup_ids::E2CC, 0, 1 },
+        BadValueCase { "MicrotuningNegative", setup_ids::Microtuning, -1, 0 },
+        BadValueCase { "MicrotuningHuge", setup_ids::Microtuning, (juce::int64) 1 << 40, 2 },
+        BadValueCase { "NameNotText", setup_ids::SetupName, 5, {} },
+        BadValueCase { "CurveNotArray", setup_ids::E1Curve, "curve", {} },
+        BadValueCase { "CurveTooShort", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 1, 0.0, 0.0 }, {} },
+        BadValueCase {
+            "CurveWrongCount", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 1.0, 1.0 }, {} },
+        BadValueCase {
+            "CurveNaNPoint", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, nan, 1.0, 1.0 }, {} },
+        BadValueCase {
+            "CurveOutOfRange", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, 0.0, 1.0, 7.0 }, {} },
+        BadValueCase { "CurveBackwards",
+                       setup_ids::E1Curve,
+                       juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.8, 0.5, 0.2, 1.0 },
+                       {} },
+        BadValueCase {
+            "CurveWrongMarker", setup_ids::E1Curve, juce::Array<juce::var> { "PathData", 2, 0.0, 0.0, 1.0, 1.0 }, {} }));
 
 TEST_F (SetupFixture, GoodValuesOfAnotherNumberKindAreTakenSilently)
 {
@@ -256,12 +275,14 @@ TEST_F (SetupFixture, LoadFailuresReportTheirTextsAndChangeNothing)
 
     const auto missing = temp / "missing.synsetup";
     EXPECT_EQ (setup->load_from_file (missing), "Cant load setup - the file " + missing.getFullPathName() + " does not exist.");
-    EXPECT_EQ (setup->load_from_file (temp.folder), "Cant load setup - the file " + temp.folder.getFullPathName() + " does not exist.");
+    EXPECT_EQ (setup->load_from_file (temp.folder),
+               "Cant load setup - the file " + temp.folder.getFullPathName() + " does not exist.");
     EXPECT_EQ (setup->load_from_file (juce::File()), "Cant load setup - the file  does not exist.");
 
     const auto garbage = temp / "garbage.synsetup";
     garbage.replaceWithText ("this is no setup");
-    EXPECT_EQ (setup->load_from_file (garbage), "Cant load setup - the file " + garbage.getFullPathName() + " is not a setup file.");
+    EXPECT_EQ (setup->load_from_file (garbage),
+               "Cant load setup - the file " + garbage.getFullPathName() + " is not a setup file.");
 
     const auto empty = temp / "empty.synsetup";
     empty.create();
@@ -272,7 +293,8 @@ TEST_F (SetupFixture, LoadFailuresReportTheirTextsAndChangeNothing)
         const auto locked = raw_file ({ { setup_ids::MasterTune, 432.0 } });
         locked.setReadOnly (true);
         ::chmod (locked.getFullPathName().toRawUTF8(), 0);
-        EXPECT_EQ (setup->load_from_file (locked), "Cant load setup - no permission to access the file " + locked.getFullPathName());
+        EXPECT_EQ (setup->load_from_file (locked),
+                   "Cant load setup - no permission to access the file " + locked.getFullPathName());
         ::chmod (locked.getFullPathName().toRawUTF8(), 0644);
     }
 

@@ -110,7 +110,11 @@ TEST (InterfaceState, StartsAtItsDefaultsAndAnnouncesRealChangesOnly)
     EXPECT_EQ (ui.mod_page.get(), 0);
     EXPECT_TRUE (ui.auto_reload_wavetable.get());
 
-    struct R : Receiver { ~R() override { Receiver::disconnect(); } int n = 0; } r;
+    struct R : Receiver
+    {
+        ~R() override { Receiver::disconnect(); }
+        int n = 0;
+    } r;
     ui.preset_folder._on_change.connect (&r, [&r] (juce::File) { ++r.n; });
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);

@@ -142,9 +142,14 @@ struct BadFile
     const char* error_prefix;
 };
 
-std::ostream& operator<< (std::ostream& out, const BadFile& f) { return out << f.name; }
+std::ostream& operator<< (std::ostream& out, const BadFile& f)
+{
+    return out << f.name;
+}
 
-class ReadTypedTreeFile : public StateFileFixture, public ::testing::WithParamInterface<BadFile> {};
+class ReadTypedTreeFile : public StateFileFixture, public ::testing::WithParamInterface<BadFile>
+{
+};
 
 TEST_P (ReadTypedTreeFile, RefusesWithItsErrorText)
 {
@@ -164,41 +169,48 @@ TEST_P (ReadTypedTreeFile, RefusesWithItsErrorText)
 
 INSTANTIATE_TEST_SUITE_P (
     Corpus, ReadTypedTreeFile,
-    ::testing::Values (
-        BadFile { "missing", nullptr, "File does not exist: " },
-        BadFile { "folder", [] (const juce::File& f) { f.createDirectory(); }, "File does not exist: " },
-        BadFile { "empty", [] (const juce::File& f) { f.create(); }, "Corrupt file format: " },
-        BadFile { "truncated", [] (const juce::File& f)
-                  {
-                      auto data = state_stream_of (make_state_tree());
-                      data.setSize (data.getSize() / 2);
-                      write_bytes (f, data);
-                  }, "Corrupt file format: " },
-        BadFile { "huge_child_count", [] (const juce::File& f)
-                  {
-                      juce::MemoryOutputStream o;
-                      o.writeString ("qx4_Plugin");
-                      o.writeCompressedInt (0);
-                      o.writeCompressedInt (0x7fffffff);
-                      write_bytes (f, o.getMemoryBlock());
-                  }, "Corrupt file format: " },
-        BadFile { "deep_nesting", [] (const juce::File& f)
-                  {
-                      juce::ValueTree root (ids::qx4_Plugin);
-                      auto t = root;
-                      for (int i = 0; i < 500; ++i) { juce::ValueTree c ("n"); t.appendChild (c, nullptr); t = c; }
-                      write_bytes (f, state_stream_of (root));
-                  }, "Corrupt file format: " },
-        BadFile { "random_bytes", [] (const juce::File& f)
-                  {
-                      juce::MemoryBlock data (4096);
-                      juce::Random (7).fillBitsRandomly (data.getData(), data.getSize());
-                      write_bytes (f, data);
-                  }, "Corrupt file format: " },
-        BadFile { "wrong_type", [] (const juce::File& f)
-                  {
-                      write_bytes (f, state_stream_of (juce::ValueTree (ids::VoskSynthSetup)));
-                  }, "Wrong file format: " }),
+    ::testing::Values (BadFile { "missing", nullptr, "File does not exist: " },
+                       BadFile { "folder", [] (const juce::File& f) { f.createDirectory(); }, "File does not exist: " },
+                       BadFile { "empty", [] (const juce::File& f) { f.create(); }, "Corrupt file format: " },
+                       BadFile { "truncated",
+                                 [] (const juce::File& f) {
+    auto data = state_stream_of (make_state_tree());
+    data.setSize (data.getSize() / 2);
+    write_bytes (f, data);
+                                },
+                                 "Corrupt file format: " },
+                       BadFile { "huge_child_count",
+                                 [] (const juce::File& f) {
+    juce::MemoryOutputStream o;
+    o.writeString ("qx4_Plugin");
+    o.writeCompressedInt (0);
+    o.writeCompressedInt (0x7fffffff);
+    write_bytes (f, o.getMemoryBlock());
+                                },
+                                 "Corrupt file format: " },
+    BadFile { "deep_nesting",
+              [] (const juce::File& f) {
+    juce::ValueTree root (ids::qx4_Plugin);
+    auto t = root;
+    for (int i = 0; i < 500; ++i)
+    {
+        juce::ValueTree c ("n");
+        t.appendChild (c, nullptr);
+        t = c;
+    }
+    write_bytes (f, state_stream_of (root));
+             },
+              "Corrupt file format: " },
+    BadFile { "random_bytes",
+              [] (const juce::File& f) {
+    juce::MemoryBlock data (4096);
+    juce::Random (7).fillBitsRandomly (data.getData(), data.getSize());
+    write_bytes (f, data);
+             },
+              "Corrupt file format: " },
+    BadFile { "wrong_type",
+              [] (const juce::File& f) { write_bytes (f, state_stream_of (juce::ValueTree (ids::VoskSynthSetup))); },
+              "Wrong file format: " }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (StateFileFixture, RefusedDataIsLoggedWithItsReason)

@@ -13,7 +13,11 @@ namespace
 
 struct SimplePart : TheState::Part
 {
-    explicit SimplePart (const juce::Identifier& type) : TheState::Part (type.toString()), tree (make_object_tree (type)) {}
+    explicit SimplePart (const juce::Identifier& type)
+        : TheState::Part (type.toString()),
+          tree (make_object_tree (type))
+    {
+    }
 
     juce::ValueTree get_tree() override { return tree; }
 
@@ -266,9 +270,14 @@ struct EternalIdCase
     const char* expected;
 };
 
-std::ostream& operator<< (std::ostream& out, const EternalIdCase& c) { return out << c.type << " " << c.old_id; }
+std::ostream& operator<< (std::ostream& out, const EternalIdCase& c)
+{
+    return out << c.type << " " << c.old_id;
+}
 
-class EternalIds : public UpgradeFixture, public ::testing::WithParamInterface<EternalIdCase> {};
+class EternalIds : public UpgradeFixture, public ::testing::WithParamInterface<EternalIdCase>
+{
+};
 
 TEST_P (EternalIds, FixedSourcesGetIdsThatNeverChange)
 {
@@ -288,9 +297,6 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (EternalIdCase { "CFO", "9f8e7d6c5b4a49382716a5b4c3d2e1f0", 2, "CFO_2" },
                        EternalIdCase { "MAIN_ADSR", "9f8e7d6c5b4a49382716a5b4c3d2e1f0", 0, "MAIN_ADSR_0UUID" },
                        EternalIdCase { "MAIN_ADSR", "MAIN_ADSR_custom", 0, "MAIN_ADSR_custom" },
-                       EternalIdCase { "MAC", "abc", 3, "MAC_3" },
-                       EternalIdCase { "MATH", "abc", 1, "MATH_1" },
-                       EternalIdCase { "MIDI", "abc", 1, "MIDI_1" },
-                       EternalIdCase { "EXP", "abc", 1, "EXP_1" },
-                       EternalIdCase { "LFO", "abc", 1, "abc" },
-                       EternalIdCase { "UNI", "abc", 1, "abc" }));
+                       EternalIdCase { "MAC", "abc", 3, "MAC_3" }, EternalIdCase { "MATH", "abc", 1, "MATH_1" },
+                       EternalIdCase { "MIDI", "abc", 1, "MIDI_1" }, EternalIdCase { "EXP", "abc", 1, "EXP_1" },
+                       EternalIdCase { "LFO", "abc", 1, "abc" }, EternalIdCase { "UNI", "abc", 1, "abc" }));

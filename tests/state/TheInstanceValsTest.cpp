@@ -34,7 +34,10 @@ struct InstanceValsFixture : ::testing::Test
         std::shared_ptr<tessaron::Setup> setup = std::make_shared<tessaron::Setup> (setup_ids::instance_vals_type);
         TheInstanceVals vals;
 
-        explicit Instance (juce::PropertiesFile& s) : vals (setup, s) {}
+        explicit Instance (juce::PropertiesFile& s)
+            : vals (setup, s)
+        {
+        }
     };
 
     // The host state as the processor writes it: the state tree with the instance values as a
@@ -83,9 +86,14 @@ struct SettingCase
     int cap;
 };
 
-void PrintTo (const SettingCase& c, std::ostream* os) { *os << '"' << c.text << "\" -> " << c.cap; }
+void PrintTo (const SettingCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" -> " << c.cap;
+}
 
-class InstanceValsSetting : public InstanceValsFixture, public ::testing::WithParamInterface<SettingCase> {};
+class InstanceValsSetting : public InstanceValsFixture, public ::testing::WithParamInterface<SettingCase>
+{
+};
 
 TEST_P (InstanceValsSetting, AnEditedSettingGivesASaneCap)
 {
@@ -95,9 +103,9 @@ TEST_P (InstanceValsSetting, AnEditedSettingGivesASaneCap)
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, InstanceValsSetting,
-    ::testing::Values (SettingCase { "24", 24 }, SettingCase { " 4 ", 4 }, SettingCase { "abc", 12 },
-                       SettingCase { "", 12 }, SettingCase { "0", 1 }, SettingCase { "1000", 24 },
-                       SettingCase { "99999999999999", 12 }, SettingCase { "6.5", 12 }));
+                          ::testing::Values (SettingCase { "24", 24 }, SettingCase { " 4 ", 4 }, SettingCase { "abc", 12 },
+                                             SettingCase { "", 12 }, SettingCase { "0", 1 }, SettingCase { "1000", 24 },
+                                             SettingCase { "99999999999999", 12 }, SettingCase { "6.5", 12 }));
 
 TEST_F (InstanceValsFixture, TheCapSurvivesTheHostStateRoundTripWhateverTheSettingSays)
 {
@@ -149,9 +157,14 @@ struct AuthorCase
     const char* stored;
 };
 
-void PrintTo (const AuthorCase& c, std::ostream* os) { *os << '"' << c.typed << "\" -> \"" << c.stored << '"'; }
+void PrintTo (const AuthorCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << "\" -> \"" << c.stored << '"';
+}
 
-class AuthorName : public InstanceValsFixture, public ::testing::WithParamInterface<AuthorCase> {};
+class AuthorName : public InstanceValsFixture, public ::testing::WithParamInterface<AuthorCase>
+{
+};
 
 TEST_P (AuthorName, IsStoredCleanedAndReadBackFromTheFile)
 {
@@ -163,10 +176,10 @@ TEST_P (AuthorName, IsStoredCleanedAndReadBackFromTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, AuthorName,
-    ::testing::Values (AuthorCase { "Ada Lovelace", "Ada Lovelace" },
-                       AuthorCase { "<Ada>", "Ada" },
-                       AuthorCase { "    ", "UNKNOWN HERO" },
-                       AuthorCase { "12345678901234567890123456789012345678901234567890", "1234567890123456789012345678901234567890" }));
+                          ::testing::Values (AuthorCase { "Ada Lovelace", "Ada Lovelace" }, AuthorCase { "<Ada>", "Ada" },
+                                             AuthorCase { "    ", "UNKNOWN HERO" },
+                                             AuthorCase { "12345678901234567890123456789012345678901234567890",
+                                                          "1234567890123456789012345678901234567890" }));
 
 } // namespace
 } // namespace tessaron

@@ -47,7 +47,11 @@ struct RecordingListener : TheState::Listener
 
 struct TestPart : TheState::Part
 {
-    explicit TestPart (const juce::Identifier& type) : TheState::Part (type.toString()), tree (make_object_tree (type)) {}
+    explicit TestPart (const juce::Identifier& type)
+        : TheState::Part (type.toString()),
+          tree (make_object_tree (type))
+    {
+    }
 
     juce::ValueTree get_tree() override { return tree; }
     bool sanitize (juce::ValueTree& incoming) override { return incoming.getType() == tree.getType(); }
@@ -84,7 +88,9 @@ struct StateFixture : ::testing::Test
         state._on_unsaved_state_change.connect (&signals, [this] (bool v) { signals.unsaved_changes.add (v); });
         state._on_patch_name_change.connect (&signals, [this] { ++signals.patch_name_changes; });
         state._on_patch_filename_change.connect (&signals, [this] { ++signals.patch_filename_changes; });
-        state._on_child_added.connect (&signals, [this] (juce::ValueTree child) { signals.children_added.add (child.getType().toString()); });
+        state._on_child_added.connect (&signals, [this] (juce::ValueTree child) {
+            signals.children_added.add (child.getType().toString());
+        });
         undo._on_new_transaction.connect (&signals, [this] (juce::String name) { signals.transactions.add (name); });
     }
 
@@ -201,7 +207,10 @@ TEST_F (StateFixture, ChildrenAddedAtAnyDepthOfAPartReachIt)
     auto block = add_block();
 
     int hook_calls = 0;
-    state.structure_changed_hook = [&hook_calls] (bool load_ended) { EXPECT_FALSE (load_ended); ++hook_calls; };
+    state.structure_changed_hook = [&hook_calls] (bool load_ended) {
+        EXPECT_FALSE (load_ended);
+        ++hook_calls;
+    };
 
     block.appendChild (juce::ValueTree ("INNER"), nullptr);
 
@@ -326,8 +335,7 @@ TEST_F (StateFixture, FlagHoldsStillWithinTheDelayAfterAnUndo)
     const juce::String mode_end = "The State: is no longer in undo/redo mode";
     ASSERT_TRUE (test::pump_until ([this] { return ! state.undo_redo_mode; }, 10000)) << "waited for the mode to end";
     const auto lines = log.lines_containing ("The State: ");
-    const auto line_of = [&lines] (const juce::String& text)
-    {
+    const auto line_of = [&lines] (const juce::String& text) {
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].contains (text))
                 return i;

@@ -18,7 +18,9 @@ std::ostream& operator<< (std::ostream& out, const FloatCase& c)
     return out << c.a << " vs " << c.b;
 }
 
-class FloatsEquivalent : public ::testing::TestWithParam<FloatCase> {};
+class FloatsEquivalent : public ::testing::TestWithParam<FloatCase>
+{
+};
 
 TEST_P (FloatsEquivalent, UnderTheTreeTolerance)
 {
@@ -30,20 +32,16 @@ TEST_P (FloatsEquivalent, UnderTheTreeTolerance)
 const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P (
-    Table, FloatsEquivalent,
-    ::testing::Values (
-        FloatCase { 0.0, 2e-6, true },          // absolute test
-        FloatCase { 0.0, 4e-6, false },
-        FloatCase { 100.0, 100.0002, true },    // relative test: limit 3e-4 at 100
-        FloatCase { 100.0, 100.01, false },
-        FloatCase { -100.0, -100.0002, true },
-        FloatCase { 1.0, 1.0 + 1e-9, true },    // equal once in single precision
-        FloatCase { 0.5, 0.500001, true },
-        FloatCase { infinity, infinity, true },
-        FloatCase { infinity, -infinity, false },
-        FloatCase { not_a_number, not_a_number, false },
-        FloatCase { not_a_number, 0.0, false }));
+INSTANTIATE_TEST_SUITE_P (Table, FloatsEquivalent,
+                          ::testing::Values (FloatCase { 0.0, 2e-6, true }, // absolute test
+                                             FloatCase { 0.0, 4e-6, false },
+                                             FloatCase { 100.0, 100.0002, true }, // relative test: limit 3e-4 at 100
+                                             FloatCase { 100.0, 100.01, false }, FloatCase { -100.0, -100.0002, true },
+                                             FloatCase { 1.0, 1.0 + 1e-9, true }, // equal once in single precision
+                                             FloatCase { 0.5, 0.500001, true }, FloatCase { infinity, infinity, true },
+                                             FloatCase { infinity, -infinity, false },
+                                             FloatCase { not_a_number, not_a_number, false },
+                                             FloatCase { not_a_number, 0.0, false }));
 
 TEST (VarsEquivalent, OnlyTwoDoublesGetTheTolerance)
 {

@@ -14,38 +14,38 @@
 // allocator, so there the count comes from the sanitizer's allocation hook instead.
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TESSARON_ALLOCATION_HOOK 1
+#define TESSARON_ALLOCATION_HOOK 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define TESSARON_ALLOCATION_HOOK 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESSARON_ALLOCATION_HOOK 1
+#endif
 #endif
 
 namespace
 {
-    // Plain zero-initialised thread-locals of the executable live in its static TLS block:
-    // reading them allocates nothing, so the allocation functions themselves may use them.
-    thread_local bool counting = false;
-    thread_local std::size_t count = 0;
-    // Bytes this thread allocated less the bytes it freed while counting, and their highest mark.
-    thread_local long long live_bytes = 0;
-    thread_local long long peak_live_bytes = 0;
+// Plain zero-initialised thread-locals of the executable live in its static TLS block:
+// reading them allocates nothing, so the allocation functions themselves may use them.
+thread_local bool counting = false;
+thread_local std::size_t count = 0;
+// Bytes this thread allocated less the bytes it freed while counting, and their highest mark.
+thread_local long long live_bytes = 0;
+thread_local long long peak_live_bytes = 0;
 
-    inline void note_allocation() noexcept
-    {
-        if (counting)
-            ++count;
-    }
-
-    inline void note_bytes (long long delta) noexcept
-    {
-        if (! counting)
-            return;
-        live_bytes += delta;
-        if (live_bytes > peak_live_bytes)
-            peak_live_bytes = live_bytes;
-    }
+inline void note_allocation() noexcept
+{
+    if (counting)
+        ++count;
 }
+
+inline void note_bytes (long long delta) noexcept
+{
+    if (! counting)
+        return;
+    live_bytes += delta;
+    if (live_bytes > peak_live_bytes)
+        peak_live_bytes = live_bytes;
+}
+} // namespace
 
 #if TESSARON_ALLOCATION_HOOK
 
@@ -59,20 +59,20 @@ extern "C"
 
 namespace
 {
-    void on_malloc (const volatile void*, std::size_t size)
-    {
-        note_allocation();
-        note_bytes ((long long) size);
-    }
-
-    void on_free (const volatile void* p)
-    {
-        if (counting && p != nullptr)
-            note_bytes (-(long long) __sanitizer_get_allocated_size (p));
-    }
-
-    const int hooks_installed = __sanitizer_install_malloc_and_free_hooks (on_malloc, on_free);
+void on_malloc (const volatile void*, std::size_t size)
+{
+    note_allocation();
+    note_bytes ((long long) size);
 }
+
+void on_free (const volatile void* p)
+{
+    if (counting && p != nullptr)
+        note_bytes (-(long long) __sanitizer_get_allocated_size (p));
+}
+
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks (on_malloc, on_free);
+} // namespace
 
 #else
 
@@ -177,53 +177,106 @@ extern "C"
 
 namespace
 {
-    void* allocate (std::size_t size)
-    {
-        if (size == 0)
-            size = 1;
-        if (void* p = std::malloc (size))
-            return p;
-        throw std::bad_alloc();
-    }
-
-    void* allocate_aligned (std::size_t size, std::align_val_t alignment)
-    {
-        const auto a = static_cast<std::size_t> (alignment);
-        const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
-        if (void* p = std::aligned_alloc (a, rounded))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocate (std::size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (void* p = std::malloc (size))
+        return p;
+    throw std::bad_alloc();
 }
 
+void* allocate_aligned (std::size_t size, std::align_val_t alignment)
+{
+    const auto a = static_cast<std::size_t> (alignment);
+    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
+    if (void* p = std::aligned_alloc (a, rounded))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
 // operator new goes through the C allocation functions above, where it is counted once.
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new (std::size_t size, std::align_val_t a) { return allocate_aligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocate_aligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocate_aligned (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocate_aligned (size, a);
+}
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
 
 namespace tessaron::test
 {
 
 AllocationGuard::AllocationGuard()
-    : was_counting (counting), start_count (count), start_live (live_bytes), outer_peak (peak_live_bytes)
+    : was_counting (counting),
+      start_count (count),
+      start_live (live_bytes),
+      outer_peak (peak_live_bytes)
 {
     peak_live_bytes = live_bytes;
 #if TESSARON_ALLOCATION_HOOK

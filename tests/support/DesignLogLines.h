@@ -13,21 +13,21 @@ namespace tessaron::test
 inline const juce::StringArray& design_fault_texts()
 {
     static const juce::StringArray texts {
-        "Did not found definition of uikit",           // a kit without a body
-        "Cant parse the line",                         // a line no rule reads
-        "ERROR: while parsing dynamic layout",         // every parse error, indentation included
-        "unknown named (string-)parameter",            // an attribute the widget does not have
+        "Did not found definition of uikit",   // a kit without a body
+        "Cant parse the line",                 // a line no rule reads
+        "ERROR: while parsing dynamic layout", // every parse error, indentation included
+        "unknown named (string-)parameter",    // an attribute the widget does not have
         "unknown named (float-)parameter",
-        "; the line is skipped",                       // a widget maker that made nothing
-        "Layout text refused",                         // a text past the reader's limits
-        "uikit * failed",                              // a kit component looked up and not found
-        "UixSet failed",                               // a page the page set does not hold
-        "Cant show: ",                                 // a page or dialog not found by name
-        "Cant bring up",                               // a tab page that no tab holds
-        "not defined in the colours file",             // a colour name missing from the table
-        "Can't access binary image",                   // a raster image not carried
+        "; the line is skipped",           // a widget maker that made nothing
+        "Layout text refused",             // a text past the reader's limits
+        "uikit * failed",                  // a kit component looked up and not found
+        "UixSet failed",                   // a page the page set does not hold
+        "Cant show: ",                     // a page or dialog not found by name
+        "Cant bring up",                   // a tab page that no tab holds
+        "not defined in the colours file", // a colour name missing from the table
+        "Can't access binary image",       // a raster image not carried
         "Can't decode binary image",
-        "Can't access binary svg",                     // an icon not carried
+        "Can't access binary svg", // an icon not carried
         "Can't parse binary svg",
     };
     return texts;
@@ -42,9 +42,11 @@ inline juce::StringArray design_fault_lines (const juce::String& log)
         for (const auto& text : design_fault_texts())
             if (line.matchesWildcard ("*" + text + "*", false))
             {
-                found.addIfNotAlreadyThere ((line.contains ("] (") ? line.fromFirstOccurrenceOf ("] (", false, false)
-                                                                       .fromFirstOccurrenceOf (") ", false, false)
-                                                                 : line).trim());
+                found.addIfNotAlreadyThere (
+                    (line.contains ("] (")
+                         ? line.fromFirstOccurrenceOf ("] (", false, false).fromFirstOccurrenceOf (") ", false, false)
+                         : line)
+                        .trim());
                 break;
             }
     return found;

@@ -11,13 +11,7 @@
 namespace tessaron::test
 {
 
-enum class SignalKind
-{
-    silence,
-    noise,
-    dc,
-    impulse
-};
+enum class SignalKind { silence, noise, dc, impulse };
 
 inline std::string signal_name (SignalKind k)
 {

@@ -7,7 +7,10 @@
 // Readable failure messages for the framework's texts.
 namespace juce
 {
-inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo (const String& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 inline void PrintTo (const StringArray& a, std::ostream* os)
 {
@@ -17,5 +20,8 @@ inline void PrintTo (const StringArray& a, std::ostream* os)
     *os << "}";
 }
 
-inline void PrintTo (const File& f, std::ostream* os) { *os << f.getFullPathName().toStdString(); }
+inline void PrintTo (const File& f, std::ostream* os)
+{
+    *os << f.getFullPathName().toStdString();
+}
 } // namespace juce

@@ -58,8 +58,8 @@ bool pump_until_still (const std::function<long long()>& count, int quiet_millis
 {
     auto seen = count();
     auto seen_at = juce::Time::getMillisecondCounterHiRes();
-    return pump_until ([&]
-    {
+    return pump_until (
+        [&] {
         const auto now = juce::Time::getMillisecondCounterHiRes();
         if (const auto c = count(); c != seen)
         {
@@ -67,7 +67,8 @@ bool pump_until_still (const std::function<long long()>& count, int quiet_millis
             seen_at = now;
         }
         return (! ready || ready()) && now - seen_at >= quiet_milliseconds;
-    }, timeout_milliseconds);
+        },
+        timeout_milliseconds);
 }
 
 bool deliver_posted_messages (int timeout_milliseconds)

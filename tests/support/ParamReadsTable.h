@@ -27,11 +27,11 @@ using ReadValues = std::vector<std::pair<std::string, float>>;
 struct ReadRow
 {
     std::string id;
-    std::set<std::string> moves;   // the values of the reading that the parameter moves
-    ReadValues setting {};         // other parameters (normalised) that the parameter needs to act
-    float to01 = -1.0f;            // where it is moved to (normalised); else well away from its default
-    ReadValues expect {};          // what some of the moved values must then be, where the set alone
-                                   // would not tell the parameter's value from a neighbour's
+    std::set<std::string> moves; // the values of the reading that the parameter moves
+    ReadValues setting {};       // other parameters (normalised) that the parameter needs to act
+    float to01 = -1.0f;          // where it is moved to (normalised); else well away from its default
+    ReadValues expect {};        // what some of the moved values must then be, where the set alone
+                                 // would not tell the parameter's value from a neighbour's
 };
 
 /** A normalised value well away from the parameter's default (its other end for a switch); a
@@ -95,8 +95,8 @@ void check_reading_rows (ParamRegistry& registry, const std::vector<ReadRow>& ro
     the reading's value `name` must be the choice nearest to the host's value, or with `nearest`
     false the choice at or below it. */
 template <class Make>
-void check_choice_reads (juce::AudioProcessorValueTreeState& state, const std::string& id, const std::string& name,
-                         int count, bool nearest, Make make)
+void check_choice_reads (juce::AudioProcessorValueTreeState& state, const std::string& id, const std::string& name, int count,
+                         bool nearest, Make make)
 {
     SCOPED_TRACE (id);
     auto* host = state.getParameter (id);

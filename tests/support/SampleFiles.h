@@ -39,8 +39,7 @@ inline bool write_mono_wav (const juce::File& file, int length, double rate, con
 /** A wavetable file of four 2048-sample frames: pulses whose width narrows frame by frame. */
 inline bool write_pulse_wavetable (const juce::File& file, float first_width = 0.5f)
 {
-    return write_mono_wav (file, 4 * 2048, 48000.0, [first_width] (int i)
-    {
+    return write_mono_wav (file, 4 * 2048, 48000.0, [first_width] (int i) {
         const int frame = i / 2048, pos = i % 2048;
         const float width = first_width / (float) (1 + frame);
         return (float) pos < width * 2048.0f ? 0.8f : -0.8f;
@@ -51,8 +50,7 @@ inline bool write_pulse_wavetable (const juce::File& file, float first_width = 0
 inline bool write_struck_sample (const juce::File& file, std::initializer_list<double> ratios)
 {
     const std::vector<double> r (ratios);
-    return write_mono_wav (file, 48000, 48000.0, [r] (int i)
-    {
+    return write_mono_wav (file, 48000, 48000.0, [r] (int i) {
         const double t = i / 48000.0;
         double v = 0.0;
         for (size_t k = 0; k < r.size(); ++k)

@@ -9,7 +9,10 @@ namespace tessaron::test
     parameter state or a playhead in a test. */
 struct SilentProcessor : juce::AudioProcessor
 {
-    SilentProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
+    SilentProcessor()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo()))
+    {
+    }
 
     const juce::String getName() const override { return "test"; }
     void prepareToPlay (double, int) override {}

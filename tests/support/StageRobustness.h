@@ -25,7 +25,10 @@ struct StageRunner
 template <typename Fn>
 struct LambdaRunner final : StageRunner
 {
-    explicit LambdaRunner (Fn f) : fn (std::move (f)) {}
+    explicit LambdaRunner (Fn f)
+        : fn (std::move (f))
+    {
+    }
     void process (float* left, float* right, int n) override { fn (left, right, n); }
     Fn fn;
 };
@@ -44,8 +47,14 @@ struct StageFactory
     std::function<std::unique_ptr<StageRunner> (double rate)> make;
 };
 
-inline void PrintTo (const StageFactory& f, std::ostream* os) { *os << f.name; }
-inline void PrintTo (SignalKind k, std::ostream* os) { *os << signal_name (k); }
+inline void PrintTo (const StageFactory& f, std::ostream* os)
+{
+    *os << f.name;
+}
+inline void PrintTo (SignalKind k, std::ostream* os)
+{
+    *os << signal_name (k);
+}
 
 using RobustnessParam = std::tuple<StageFactory, SignalKind>;
 

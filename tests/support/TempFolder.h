@@ -13,9 +13,9 @@ struct TempFolder
     TempFolder()
     {
         auto root = juce::SystemStats::getEnvironmentVariable ("TESSARON_TEST_DATA_ROOT", {});
-        const auto base = root.isNotEmpty() ? juce::File (root)
-                                            : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder = base.getNonexistentChildFile ("t" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false);
+        const auto base = root.isNotEmpty() ? juce::File (root) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        folder = base.getNonexistentChildFile ("t" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {},
+                                               false);
         folder.createDirectory();
     }
 
@@ -29,7 +29,8 @@ struct TempFolder
 /** Points an environment variable elsewhere for the life of the object. */
 struct ScopedEnvironment
 {
-    ScopedEnvironment (const char* variable, const juce::String& value) : name (variable)
+    ScopedEnvironment (const char* variable, const juce::String& value)
+        : name (variable)
     {
         if (const char* old = std::getenv (variable))
             previous = old, had_value = true;

@@ -18,8 +18,7 @@ namespace tessaron::test
 /** The relative luminance of an opaque colour, as the web's contrast formula defines it. */
 inline double relative_luminance (juce::Colour c)
 {
-    auto channel = [] (juce::uint8 v)
-    {
+    auto channel = [] (juce::uint8 v) {
         const auto s = v / 255.0;
         return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
     };
@@ -38,11 +37,11 @@ struct GlyphDraw
 {
     int number = 0;
     juce::Font font;
-    juce::AffineTransform placement;       // the glyph's own transform, in the user space
-    juce::AffineTransform user_to_device;  // the renderer's transform then, inside its layer
-    bool only_translated = true;           // the renderer's transform was a whole-pixel move
-    juce::Point<int> layer_corner;         // where that layer's pixels start on the device
-    juce::Rectangle<int> clip;             // device pixels
+    juce::AffineTransform placement;      // the glyph's own transform, in the user space
+    juce::AffineTransform user_to_device; // the renderer's transform then, inside its layer
+    bool only_translated = true;          // the renderer's transform was a whole-pixel move
+    juce::Point<int> layer_corner;        // where that layer's pixels start on the device
+    juce::Rectangle<int> clip;            // device pixels
 };
 
 struct DrawnRun
@@ -57,16 +56,16 @@ struct DrawnRun
     bool ellipsis = false;        // the text was cut short with "…"
     std::vector<GlyphDraw> glyphs;
 
-    juce::String describe() const
-    {
-        return "\"" + text + "\" ink " + ink.toNearestInt().toString() + " clip " + clip.toString();
-    }
+    juce::String describe() const { return "\"" + text + "\" ink " + ink.toNearestInt().toString() + " clip " + clip.toString(); }
 };
 
 class TextRecordingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
-    explicit TextRecordingRenderer (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+    explicit TextRecordingRenderer (const juce::Image& image)
+        : juce::LowLevelGraphicsSoftwareRenderer (image)
+    {
+    }
 
     void beginTransparencyLayer (float opacity) override
     {
@@ -97,8 +96,8 @@ public:
         for (const auto& g : glyphs)
         {
             const bool continues = previous != nullptr && previous->clip == g.clip && previous->colour == g.colour
-                                   && std::abs (previous->font_height - g.font_height) < 0.01f
-                                   && std::abs (previous->baseline - g.baseline) < 0.5f && g.x >= previous->x - 0.5f;
+                                && std::abs (previous->font_height - g.font_height) < 0.01f
+                                && std::abs (previous->baseline - g.baseline) < 0.5f && g.x >= previous->x - 0.5f;
             if (! continues)
             {
                 DrawnRun run;
@@ -121,8 +120,9 @@ public:
         for (auto& run : out)
             run.ellipsis = run.ellipsis || (run.text.length() > 3 && run.text.endsWith ("..."));
         // Glyphs drawn fully transparent (the framework's alert draws such a run) show nothing.
-        out.erase (std::remove_if (out.begin(), out.end(), [] (const DrawnRun& r)
-                                   { return r.ink.isEmpty() || r.colour.getAlpha() == 0 || r.layer_opacity <= 0.0f; }),
+        out.erase (std::remove_if (out.begin(), out.end(),
+                                   [] (const DrawnRun&
+                                           r) { return r.ink.isEmpty() || r.colour.getAlpha() == 0 || r.layer_opacity <= 0.0f; }),
                    out.end());
         return out;
     }
@@ -180,12 +180,14 @@ private:
     {
         const auto& font = stack->font;
         const float h = font.getHeight();
-        const auto to_device = stack->transform.getTransformWith (juce::AffineTransform::scale (h * font.getHorizontalScale(), h).followedBy (t));
+        const auto to_device = stack->transform.getTransformWith (
+            juce::AffineTransform::scale (h * font.getHorizontalScale(), h).followedBy (t));
         const auto offset = layer_offset().toFloat();
 
         juce::Path outline;
         font.getTypefacePtr()->getOutlineForGlyph (glyph, outline);
-        auto ink = outline.isEmpty() ? juce::Rectangle<float>() : outline.getBoundsTransformed (to_device).translated (offset.x, offset.y);
+        auto ink = outline.isEmpty() ? juce::Rectangle<float>()
+                                     : outline.getBoundsTransformed (to_device).translated (offset.x, offset.y);
 
         const auto origin = stack->transform.getTransformWith (t);
         float opacity = 1.0f;
@@ -196,7 +198,8 @@ private:
         g.character = character_of (font, glyph);
         g.ink = ink;
         g.clip = stack->clip != nullptr ? stack->clip->getClipBounds() + layer_offset() : juce::Rectangle<int>();
-        g.colour = stack->fillType.isColour() ? stack->fillType.colour.withMultipliedAlpha (stack->fillType.getOpacity()) : juce::Colours::transparentBlack;
+        g.colour = stack->fillType.isColour() ? stack->fillType.colour.withMultipliedAlpha (stack->fillType.getOpacity())
+                                              : juce::Colours::transparentBlack;
         g.layer_opacity = opacity;
         g.font_height = h * std::sqrt (std::abs (origin.getDeterminant()));
         g.horizontal_scale = font.getHorizontalScale();
@@ -231,8 +234,9 @@ inline juce::Image coverage_of (const DrawnRun& run, juce::Rectangle<int> box, j
         }
         else if (g.only_translated)
         {
-            r.setOrigin (corner + juce::Point<int> (juce::roundToInt (g.user_to_device.getTranslationX()),
-                                                    juce::roundToInt (g.user_to_device.getTranslationY())));
+            r.setOrigin (corner
+                         + juce::Point<int> (juce::roundToInt (g.user_to_device.getTranslationX()),
+                                             juce::roundToInt (g.user_to_device.getTranslationY())));
         }
         else
         {
@@ -266,8 +270,7 @@ inline double stroke_contrast_at (const juce::Image& image, const DrawnRun& run,
             if (covered < 0.5f)
                 continue;
             const auto p = image.getPixelAt (box.getX() + x, box.getY() + y);
-            const auto channel = [covered] (juce::uint8 pixel, juce::uint8 ground)
-            {
+            const auto channel = [covered] (juce::uint8 pixel, juce::uint8 ground) {
                 const float v = (float) ground + ((float) pixel - (float) ground) / covered;
                 return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (v));
             };

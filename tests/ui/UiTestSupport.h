@@ -14,9 +14,15 @@
 namespace juce
 {
 template <typename T>
-void PrintTo (const Rectangle<T>& r, std::ostream* os) { *os << r.toString().toStdString(); }
+void PrintTo (const Rectangle<T>& r, std::ostream* os)
+{
+    *os << r.toString().toStdString();
+}
 
-inline void PrintTo (const Colour& c, std::ostream* os) { *os << c.toDisplayString (true).toStdString(); }
+inline void PrintTo (const Colour& c, std::ostream* os)
+{
+    *os << c.toDisplayString (true).toStdString();
+}
 } // namespace juce
 
 namespace tessaron::test
@@ -28,19 +34,18 @@ inline void fill_test_colours()
     ColourRegistry::clear();
     ColourRegistry::set_high_contrast (false);
 
-    const juce::String text (
-        "invisible = 0x00000000\n"
-        "shade4 = 0xff404040\n"
-        "shade5 = 0xff505050\n"
-        "shade9 = 0xff909090\n"
-        "acc_2 = 0xffff8000\n"
-        "red_clr = 0xffff0000\n"
-        "blue_clr = 0xff0000ff\n"
-        "green = 0xff00c000\n"
-        "back_clr = 0xff102030\n"
-        "sel_indicator_default = 0xffffffff\n"
-        "block_disabled_frame_clr = 0xff00ffff\n"
-        "hcm_shade4 = 0xffeeeeee\n");
+    const juce::String text ("invisible = 0x00000000\n"
+                             "shade4 = 0xff404040\n"
+                             "shade5 = 0xff505050\n"
+                             "shade9 = 0xff909090\n"
+                             "acc_2 = 0xffff8000\n"
+                             "red_clr = 0xffff0000\n"
+                             "blue_clr = 0xff0000ff\n"
+                             "green = 0xff00c000\n"
+                             "back_clr = 0xff102030\n"
+                             "sel_indicator_default = 0xffffffff\n"
+                             "block_disabled_frame_clr = 0xff00ffff\n"
+                             "hcm_shade4 = 0xffeeeeee\n");
     juce::MemoryInputStream colours (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
     ColourRegistry::parse_colours (colours);
 }
@@ -48,7 +53,10 @@ inline void fill_test_colours()
 /** A plain laid-out component, as a widget would be. */
 struct Box : juce::Component, Layoutable
 {
-    explicit Box (PluginUi* editor, LayoutMargins margins = {}) : Layoutable (editor, this, margins) {}
+    explicit Box (PluginUi* editor, LayoutMargins margins = {})
+        : Layoutable (editor, this, margins)
+    {
+    }
 };
 
 /** Counts the repaints asked of a component: the framework tells a component's cached image of
@@ -57,14 +65,25 @@ struct Box : juce::Component, Layoutable
     through it and are counted too. The component owns it once set. */
 struct RepaintCounter : juce::CachedComponentImage
 {
-    explicit RepaintCounter (juce::Component& c) : component (c) {}
+    explicit RepaintCounter (juce::Component& c)
+        : component (c)
+    {
+    }
     void paint (juce::Graphics& g) override
     {
         ++paints;
         component.paintEntireComponent (g, true);
     }
-    bool invalidateAll() override { ++repaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+    bool invalidateAll() override
+    {
+        ++repaints;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++repaints;
+        return true;
+    }
     void releaseResources() override {}
 
     juce::Component& component;
@@ -118,8 +137,21 @@ inline void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance)
 inline juce::MouseEvent mouse_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down = {})
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::currentModifiers,
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys::currentModifiers,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             1,
+             false };
 }
 
 /** A mouse event with the left button held, or with the given modifiers. */
@@ -127,8 +159,21 @@ inline juce::MouseEvent press_event (juce::Component& c, juce::Point<float> posi
                                      juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, down, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             1,
+             false };
 }
 
 } // namespace tessaron::test

@@ -58,7 +58,8 @@ TEST (XServerRunChild, OpensTheDisplayItWasGiven)
         GTEST_SKIP() << "run by the XServerRun cases only";
 
     Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "could not open the display " << juce::SystemStats::getEnvironmentVariable ("DISPLAY", "(none)");
+    ASSERT_NE (display, nullptr) << "could not open the display "
+                                 << juce::SystemStats::getEnvironmentVariable ("DISPLAY", "(none)");
     std::printf ("opened %s\n", DisplayString (display));
     std::fflush (stdout);
     XCloseDisplay (display);
@@ -73,8 +74,8 @@ TEST (XServerRun, RunsStartedTogetherEachOpenAServerOfTheirOwn)
     std::vector<std::unique_ptr<juce::ChildProcess>> processes;
     for (int i = 0; i < runs; ++i)
     {
-        processes.push_back (start ({ test::x_server_run().getFullPathName(), "-screen 0 320x240x24", self,
-                                      "--gtest_filter=XServerRunChild.*" }));
+        processes.push_back (
+            start ({ test::x_server_run().getFullPathName(), "-screen 0 320x240x24", self, "--gtest_filter=XServerRunChild.*" }));
         ASSERT_NE (processes.back(), nullptr);
     }
 
@@ -83,7 +84,8 @@ TEST (XServerRun, RunsStartedTogetherEachOpenAServerOfTheirOwn)
     {
         const auto run = finish (*process);
         EXPECT_EQ (run.exit_code, 0) << run.output;
-        const auto opened = run.output.fromFirstOccurrenceOf ("opened ", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        const auto opened =
+            run.output.fromFirstOccurrenceOf ("opened ", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
         EXPECT_TRUE (opened.isNotEmpty()) << run.output;
         displays.insert (opened);
     }

@@ -56,7 +56,7 @@ struct ScratchInstance
 struct Entry
 {
     juce::String name;
-    juce::StringPairArray values;   // in recipe order
+    juce::StringPairArray values; // in recipe order
     juce::StringArray keys;
     int line = 0;
 };
@@ -99,7 +99,8 @@ Recipe read_recipe (const juce::File& file)
 
         if (line.startsWithChar ('['))
         {
-            recipe.groups.push_back ({ line.fromFirstOccurrenceOf ("[", false, false).upToLastOccurrenceOf ("]", false, false).trim(), {} });
+            recipe.groups.push_back (
+                { line.fromFirstOccurrenceOf ("[", false, false).upToLastOccurrenceOf ("]", false, false).trim(), {} });
             open = nullptr;
             continue;
         }
@@ -168,7 +169,10 @@ bool set_from_text (PluginParam& param, const juce::String& text)
     return true;
 }
 
-void reset_to_default (PluginParam& param) { param.set_value01 (param.def.default01); }
+void reset_to_default (PluginParam& param)
+{
+    param.set_value01 (param.def.default01);
+}
 
 juce::File ensure_child_folder (const juce::File& parent, const juce::String& name)
 {
@@ -208,7 +212,8 @@ int make_module_presets (TheModel& model, const juce::File& recipes, const juce:
             {
                 auto param = block->find_param (block->to_specific_id (key));
                 if (param == nullptr || ! set_from_text (*param, entry.values[key]))
-                    recipe.problem (entry.line, block->name + " has no parameter " + key + " that takes \"" + entry.values[key] + "\"");
+                    recipe.problem (entry.line,
+                                    block->name + " has no parameter " + key + " that takes \"" + entry.values[key] + "\"");
             }
             if (! list.add_block_as_user_preset (*block, entry.name))
                 recipe.problem (entry.line, "cannot keep " + entry.name + ": " + list.last_error);
@@ -307,8 +312,7 @@ int make_section_presets (TheModel& model, const juce::File& recipes, const juce
 MSEGPoints lfo_points (const Entry& entry, Recipe& recipe)
 {
     MSEGPoints points;
-    const auto numbers = [] (const juce::String& text)
-    {
+    const auto numbers = [] (const juce::String& text) {
         juce::Array<float> list;
         for (const auto& t : juce::StringArray::fromTokens (text, ",;", {}))
             if (t.trim().isNotEmpty())
@@ -344,8 +348,8 @@ MSEGPoints lfo_points (const Entry& entry, Recipe& recipe)
         const auto levels = numbers (entry.values["ramp"]);
         const auto curve = entry.values.containsKey ("curve") ? entry.values["curve"].getFloatValue() : 0.0f;
         for (int i = 0; i < levels.size(); ++i)
-            points.push_back ({ levels.size() > 1 ? (float) i / (float) (levels.size() - 1) : 0.0f, levels[i],
-                                i % 2 == 0 ? curve : -curve });
+            points.push_back (
+                { levels.size() > 1 ? (float) i / (float) (levels.size() - 1) : 0.0f, levels[i], i % 2 == 0 ? curve : -curve });
     }
 
     if (! is_usable_shape (to_var (points)))
@@ -450,12 +454,12 @@ int make_setups (const juce::File& recipes, const juce::File& destination)
 int install_documents (const juce::File& recipes, const juce::File& destination)
 {
     int failures = 0;
-    const auto copy = [&] (const juce::File& from, const juce::String& name)
-    {
+    const auto copy = [&] (const juce::File& from, const juce::String& name) {
         const auto to = destination.getChildFile (name);
         if (! from.existsAsFile() || ! from.copyFileTo (to))
         {
-            std::cerr << "tessaron-factory: cannot put " << from.getFullPathName() << " in place as " << to.getFullPathName() << "\n";
+            std::cerr << "tessaron-factory: cannot put " << from.getFullPathName() << " in place as " << to.getFullPathName()
+                      << "\n";
             ++failures;
         }
     };
@@ -529,7 +533,8 @@ int run_content_command (int argc, char** argv)
         const auto target = get_factory_data_dir().getChildFile (file.getFileName());
         if (! file.existsAsFile() || ! file.copyFileTo (target))
         {
-            std::cerr << "tessaron-factory: cannot put " << file.getFullPathName() << " in place as " << target.getFullPathName() << "\n";
+            std::cerr << "tessaron-factory: cannot put " << file.getFullPathName() << " in place as " << target.getFullPathName()
+                      << "\n";
             return 1;
         }
         std::cout << "installed " << target.getFullPathName() << "\n";

@@ -12,7 +12,7 @@ namespace tessaron
 {
 class TheModel;
 class VoiceBlock;
-}
+} // namespace tessaron
 
 namespace tessaron::factory
 {

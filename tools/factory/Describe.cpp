@@ -58,7 +58,8 @@ int describe_sections (TheModel& model)
                 std::cout << "    " << describe_def (p->def) << "\n";
     }
     std::cout << "[main envelope]\n";
-    for (const auto* id : { "z00_main_adsr_A", "z00_main_adsr_D", "z00_main_adsr_S", "z00_main_adsr_R", "z00_main_adsr_ratio_a", "z00_main_adsr_ratio_dr" })
+    for (const auto* id : { "z00_main_adsr_A", "z00_main_adsr_D", "z00_main_adsr_S", "z00_main_adsr_R", "z00_main_adsr_ratio_a",
+                            "z00_main_adsr_ratio_dr" })
         if (auto p = registry.get_param (id))
             std::cout << "    " << describe_def (p->def) << "\n";
     return 0;

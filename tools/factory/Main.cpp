@@ -126,16 +126,16 @@ bool save (tessaron::TheModel& model, const juce::File& file)
 }
 
 /** One preset from its recipe, in an instance of its own that starts from the init patch. */
-bool make_preset (const tessaron::factory::Recipe& recipe, const tessaron::TessaronWaveTable& table,
-                  const juce::File& folder, const juce::File& assets)
+bool make_preset (const tessaron::factory::Recipe& recipe, const tessaron::TessaronWaveTable& table, const juce::File& folder,
+                  const juce::File& assets)
 {
     tessaron::TheProcessor processor;
     auto& model = *processor.model;
     apply_init (model, table);
 
     juce::String error;
-    if (! tessaron::factory::apply_recipe (model, recipe, assets.getChildFile ("WAVETABLES"),
-                                           assets.getChildFile ("RESONATORS"), error))
+    if (! tessaron::factory::apply_recipe (model, recipe, assets.getChildFile ("WAVETABLES"), assets.getChildFile ("RESONATORS"),
+                                           error))
     {
         std::cerr << "tessaron-factory: " << error << "\n";
         return false;
@@ -228,8 +228,8 @@ int install_library (const juce::File& destination)
         std::cout << "factory: kept " << kept << " (not written by the library)\n";
     for (const auto& failed : report.failed)
         std::cerr << "tessaron-factory: cannot install " << failed << "\n";
-    std::cout << "factory: sound library " << report.written << " files written, " << report.unchanged
-              << " unchanged, " << report.kept.size() << " kept\n";
+    std::cout << "factory: sound library " << report.written << " files written, " << report.unchanged << " unchanged, "
+              << report.kept.size() << " kept\n";
     return report.ok() ? 0 : 1;
 }
 

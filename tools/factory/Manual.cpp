@@ -49,7 +49,10 @@ juce::String quoted_value (const juce::String& line, const juce::String& key)
     called, so each control stands on a line of its own with its texts. */
 juce::StringArray expanded_layout (const juce::StringArray& lines)
 {
-    struct Def { juce::StringArray params, body; };
+    struct Def
+    {
+        juce::StringArray params, body;
+    };
     std::map<juce::String, Def> defs;
     juce::StringArray out;
 
@@ -60,7 +63,8 @@ juce::StringArray expanded_layout (const juce::StringArray& lines)
         {
             Def def;
             const auto name = line.fromFirstOccurrenceOf ("DEF ", false, false).upToFirstOccurrenceOf ("(", false, false).trim();
-            def.params.addTokens (line.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false), ",", {});
+            def.params.addTokens (line.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false), ",",
+                                  {});
             def.params.trim();
             def.params.removeEmptyStrings();
             while (++i < lines.size() && ! lines[i].startsWith ("END"))
@@ -74,14 +78,16 @@ juce::StringArray expanded_layout (const juce::StringArray& lines)
         if (trimmed.endsWithChar (')') && trimmed.containsChar ('(') && defs.count (name) > 0)
         {
             juce::StringArray args;
-            args.addTokens (trimmed.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false), ",", "\"");
+            args.addTokens (trimmed.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false), ",",
+                            "\"");
             args.trim();
             const auto& def = defs[name];
             for (auto body : def.body)
             {
                 // Longer names first, so $TEXT is not taken for $T followed by EXT.
                 juce::StringArray order (def.params);
-                std::sort (order.begin(), order.end(), [] (const juce::String& a, const juce::String& b) { return a.length() > b.length(); });
+                std::sort (order.begin(), order.end(),
+                           [] (const juce::String& a, const juce::String& b) { return a.length() > b.length(); });
                 for (const auto& p : order)
                     body = body.replace (p, args[def.params.indexOf (p)]);
                 out.add (line.upToFirstOccurrenceOf (trimmed, false, false) + body);
@@ -235,8 +241,9 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
     lines.addLines (layout.loadFileAsString());
     lines = expanded_layout (lines);
 
-    const juce::StringArray interactive { "Slider", "Choice", "TextButton", "TextActionBtn", "TextEditor", "PrevBtn", "NextBtn",
-                                          "Dice", "Reset", "Burger", "Power", "Gear", "PointBtn", "Label", "LED" };
+    const juce::StringArray interactive { "Slider",  "Choice",  "TextButton", "TextActionBtn", "TextEditor",
+                                          "PrevBtn", "NextBtn", "Dice",       "Reset",         "Burger",
+                                          "Power",   "Gear",    "PointBtn",   "Label",         "LED" };
     juce::String text;
     int listed = 0;
 
@@ -281,7 +288,8 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
                 does = param->def.description;
             if (does.isEmpty())
                 does = kind_default (kind, id);
-            if (does.isEmpty() || (kind == "Label" && tooltip.isEmpty()) || (! interactive.contains (kind) && tooltip.isEmpty() && sync.isEmpty()))
+            if (does.isEmpty() || (kind == "Label" && tooltip.isEmpty())
+                || (! interactive.contains (kind) && tooltip.isEmpty() && sync.isEmpty()))
                 continue;
 
             if (caption.isEmpty() && param != nullptr)
@@ -323,7 +331,9 @@ juce::String module_reference (TheModel& model)
     juce::String text;
     for (const auto& block : first_instances (model))
     {
-        text << ".ne 8v\n.SH 2\n" << roff (block->name) << "\n.PP\n" << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
+        text << ".ne 8v\n.SH 2\n"
+             << roff (block->name) << "\n.PP\n"
+             << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
              << "\\fBDial\\fR\t\\fBRange\\fR\t\\fBWhat it does\\fR\n_\n";
         for (const auto& spec : block->get_param_defs())
         {
@@ -331,9 +341,14 @@ juce::String module_reference (TheModel& model)
             if (! spec.choices.isEmpty())
                 range = spec.choices.joinIntoString (", ");
             else
-                range = juce::String (spec.min) + " to " + juce::String (spec.max) + (spec.unit.isNotEmpty() ? " " + spec.unit : juce::String());
-            const auto does = spec.description.isNotEmpty() ? spec.description : "The " + spec.name.toLowerCase() + " of the module.";
-            text << "T{\n" << roff (spec.name.toUpperCase()) << "\nT}\tT{\n" << roff (range) << "\nT}\tT{\n" << roff (does) << "\nT}\n";
+                range = juce::String (spec.min) + " to " + juce::String (spec.max)
+                      + (spec.unit.isNotEmpty() ? " " + spec.unit : juce::String());
+            const auto does = spec.description.isNotEmpty() ? spec.description
+                                                            : "The " + spec.name.toLowerCase() + " of the module.";
+            text << "T{\n"
+                 << roff (spec.name.toUpperCase()) << "\nT}\tT{\n"
+                 << roff (range) << "\nT}\tT{\n"
+                 << roff (does) << "\nT}\n";
         }
         text << "_\n.TE\n";
     }
@@ -348,7 +363,11 @@ juce::String content_lists (const juce::File& recipes, TheModel& model)
     for (const auto& block : first_instances (model))
         kind_names[block->type_id] = block->name;
 
-    struct List { const char* file; const char* intro; };
+    struct List
+    {
+        const char* file;
+        const char* intro;
+    };
     const List lists[] = {
         { "module_presets.txt", "Module presets, by module kind" },
         { "section_presets.txt", "Section presets, by section" },
@@ -365,8 +384,7 @@ juce::String content_lists (const juce::File& recipes, TheModel& model)
         lines.addLines (recipes.getChildFile (list.file).loadFileAsString());
         juce::String header;
         juce::StringArray names;
-        const auto flush = [&]
-        {
+        const auto flush = [&] {
             if (! names.isEmpty())
                 text << ".IP \"" << roff (header) << "\"\n" << roff (names.joinIntoString (", ")) << "\n";
             names.clear();
@@ -417,7 +435,8 @@ juce::String sound_chapter (const juce::File& recipe_folder)
             auto what = lines[0].fromFirstOccurrenceOf (":", false, false).trim();
             for (int i = 1; i < lines.size() && lines[i].startsWithChar ('#'); ++i)
                 what << " " << lines[i].substring (1).trim();
-            const auto designer = lines[0].fromFirstOccurrenceOf ("# Presets by ", false, false).upToFirstOccurrenceOf (":", false, false).trim();
+            const auto designer =
+                lines[0].fromFirstOccurrenceOf ("# Presets by ", false, false).upToFirstOccurrenceOf (":", false, false).trim();
             folder_intro[designer] = what.substring (0, 1).toUpperCase() + what.substring (1);
         }
 
@@ -431,22 +450,21 @@ juce::String sound_chapter (const juce::File& recipe_folder)
                 continue;
             }
             if (line.startsWith ("[TUTORIALS/") && ! comment.isEmpty())
-                tutorial_note[line.removeCharacters ("[]").fromLastOccurrenceOf ("/", false, false)] = comment.joinIntoString (" ");
+                tutorial_note[line.removeCharacters ("[]").fromLastOccurrenceOf ("/", false, false)] = comment.joinIntoString (
+                    " ");
             if (line.isNotEmpty())
                 comment.clear();
         }
     }
 
     static const juce::StringArray types { "BASS", "LEAD", "PAD", "KEYS", "ARP/SEQ", "PERC", "FX", "DRONE" };
-    const auto type_of = [] (const Recipe& r)
-    {
+    const auto type_of = [] (const Recipe& r) {
         for (const auto& tag : r.tags)
             if (types.contains (tag))
                 return tag;
         return juce::String();
     };
-    const auto timbres_of = [] (const Recipe& r)
-    {
+    const auto timbres_of = [] (const Recipe& r) {
         juce::StringArray timbres;
         for (const auto& tag : r.tags)
             if (! types.contains (tag))
@@ -521,8 +539,7 @@ int write_manual_presets (TheModel& model, const juce::File& start_patch, const 
 {
     folder.createDirectory();
     int failures = 0;
-    const auto save = [&] (const juce::String& name, const std::function<void()>& change)
-    {
+    const auto save = [&] (const juce::String& name, const std::function<void()>& change) {
         if (! model.state->set_plugin_state_from_file (start_patch, {}))
         {
             std::cerr << "tessaron-factory: cannot read " << start_patch.getFullPathName() << "\n";
@@ -533,19 +550,20 @@ int write_manual_presets (TheModel& model, const juce::File& start_patch, const 
         if (! model.state->save_to_file (folder.getChildFile (name + preset_file_extension)))
             ++failures;
     };
-    const auto set = [&] (const juce::String& id, float plain)
-    {
+    const auto set = [&] (const juce::String& id, float plain) {
         if (auto p = model.param_registry->get_param (id))
             p->set_value (plain);
     };
 
-    save ("sources", [&] { for (int n = 1; n <= 5; ++n) set ("uni" + juce::String (n) + "_type", (float) (n - 1)); });
+    save ("sources", [&] {
+        for (int n = 1; n <= 5; ++n)
+            set ("uni" + juce::String (n) + "_type", (float) (n - 1));
+    });
     save ("function", [&] { set ("uni1_type", 5.0f); });
 
     const auto blocks = first_instances (model);
     for (size_t row = 0; row * 5 < blocks.size(); ++row)
-        save ("modules_" + juce::String ((int) row + 1), [&]
-        {
+        save ("modules_" + juce::String ((int) row + 1), [&] {
             model.fx_strip->remove_all_modules();
             for (size_t i = row * 5; i < std::min (blocks.size(), row * 5 + 5); ++i)
                 model.fx_strip->add_module (*blocks[i]);
@@ -561,8 +579,7 @@ int write_manual_presets (TheModel& model, const juce::File& start_patch, const 
 int write_manual_sources (TheModel& model, const juce::File& root, const juce::File& folder)
 {
     folder.createDirectory();
-    const auto write = [&] (const juce::String& name, const juce::String& text)
-    {
+    const auto write = [&] (const juce::String& name, const juce::String& text) {
         return folder.getChildFile (name).replaceWithText (text, false, false, "\n") ? 0 : 1;
     };
     int failures = 0;
@@ -570,8 +587,9 @@ int write_manual_sources (TheModel& model, const juce::File& root, const juce::F
     failures += write ("modules.ms", module_reference (model));
     failures += write ("content.ms", content_lists (root.getChildFile ("resources/recipes"), model));
     failures += write ("sounds.ms", sound_chapter (root.getChildFile ("tools/factory/recipes")));
-    failures += write_manual_presets (model, root.getChildFile ("resources/factory/FACTORY/Quorvale Sound Design/RANDOM ROLLER.tessaron"),
-                                      folder.getChildFile ("presets"));
+    failures +=
+        write_manual_presets (model, root.getChildFile ("resources/factory/FACTORY/Quorvale Sound Design/RANDOM ROLLER.tessaron"),
+                              folder.getChildFile ("presets"));
     return failures == 0 ? 0 : 1;
 }
 
@@ -613,8 +631,7 @@ int write_picture_pdf (const juce::File& png, const juce::File& pdf)
     // reference table: the form every PDF reader, groff's own among them, takes.
     juce::MemoryOutputStream out;
     juce::Array<juce::int64> offsets;
-    const auto object = [&] (const juce::String& body)
-    {
+    const auto object = [&] (const juce::String& body) {
         offsets.add (out.getPosition());
         out << juce::String (offsets.size()) << " 0 obj\n" << body << "\nendobj\n";
     };
@@ -628,7 +645,8 @@ int write_picture_pdf (const juce::File& png, const juce::File& pdf)
     object ("<< /Length " + juce::String (content.length()) + " >>\nstream\n" + content + "\nendstream");
     offsets.add (out.getPosition());
     out << "5 0 obj\n<< /Type /XObject /Subtype /Image /Width " << w << " /Height " << h
-        << " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length " << (int) pixels.getSize() << " >>\nstream\n";
+        << " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length " << (int) pixels.getSize()
+        << " >>\nstream\n";
     out.write (pixels.getData(), pixels.getSize());
     out << "\nendstream\nendobj\n";
 

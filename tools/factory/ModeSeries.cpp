@@ -11,7 +11,10 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 /** The mallet's (or bow's) contact: modes above the ratio come out softer. */
-double soft (double ratio, double above) { return std::exp (-(ratio / above) * (ratio / above)); }
+double soft (double ratio, double above)
+{
+    return std::exp (-(ratio / above) * (ratio / above));
+}
 
 std::vector<Mode> sorted (std::vector<Mode> list, size_t keep = 40)
 {
@@ -131,8 +134,8 @@ std::vector<Mode> clamped_free_bar (double pluck, double decay)
         const double b = clamped_free_root (n);
         const double ratio = (b / first) * (b / first);
         const double drive = clamped_free_shape (b, pluck) / std::sqrt (ratio);
-        list.push_back ({ ratio, drive * clamped_free_shape (b, 1.0), drive * clamped_free_shape (b, 0.8),
-                          decay * std::pow (ratio, -0.25) });
+        list.push_back (
+            { ratio, drive * clamped_free_shape (b, 1.0), drive * clamped_free_shape (b, 0.8), decay * std::pow (ratio, -0.25) });
     }
     return list;
 }
@@ -191,8 +194,12 @@ std::vector<Mode> rectangular_plate (double aspect, double strike_x, double stri
 std::vector<Mode> circular_plate()
 {
     // A free circular plate, relative to its (2, 0) mode, with each mode's nodal diameters.
-    struct Entry { double ratio; int diameters; };
-    static constexpr Entry entries[] = { { 1.0, 2 }, { 1.73, 0 }, { 2.33, 3 }, { 3.91, 1 }, { 4.11, 4 }, { 6.30, 5 },
+    struct Entry
+    {
+        double ratio;
+        int diameters;
+    };
+    static constexpr Entry entries[] = { { 1.0, 2 },  { 1.73, 0 }, { 2.33, 3 }, { 3.91, 1 }, { 4.11, 4 }, { 6.30, 5 },
                                          { 6.71, 2 }, { 7.34, 0 }, { 8.95, 6 }, { 10.0, 3 }, { 11.7, 1 }, { 12.0, 7 } };
     std::vector<Mode> list;
     for (const auto& e : entries)
@@ -216,10 +223,11 @@ std::vector<Mode> circular_membrane (double strike, double decay)
             if (ratio > 10.0)
                 break;
             // The strike's share of the mode, normalised by the mode's own size at its peak.
-            const double drive = std::cyl_bessel_j ((double) m, zero * strike) / std::abs (std::cyl_bessel_j ((double) m + 1.0, zero));
+            const double drive = std::cyl_bessel_j ((double) m, zero * strike)
+                               / std::abs (std::cyl_bessel_j ((double) m + 1.0, zero));
             const double pickup = std::cyl_bessel_j ((double) m, zero * 0.5);
-            list.push_back ({ ratio, drive * pickup * std::cos (m * 0.3), drive * pickup * std::cos (m * 1.4),
-                              decay / std::sqrt (ratio) });
+            list.push_back (
+                { ratio, drive * pickup * std::cos (m * 0.3), drive * pickup * std::cos (m * 1.4), decay / std::sqrt (ratio) });
         }
     return sorted (list);
 }
@@ -253,8 +261,9 @@ std::vector<Mode> orthotropic_plate()
 {
     // Stiffness along the grain (1), across it (0.08) and in twist (0.2); sides 1 x 0.6.
     constexpr double along = 1.0, across = 0.08, twist = 0.2, b = 0.6;
-    const auto f = [=] (int m, int n)
-    { return std::sqrt (along * std::pow (m, 4.0) + 2.0 * twist * std::pow (m * n / b, 2.0) + across * std::pow (n / b, 4.0)); };
+    const auto f = [=] (int m, int n) {
+        return std::sqrt (along * std::pow (m, 4.0) + 2.0 * twist * std::pow (m * n / b, 2.0) + across * std::pow (n / b, 4.0));
+    };
     std::vector<Mode> list;
     const double first = f (1, 1);
     for (int m = 1; m <= 10; ++m)
@@ -279,7 +288,11 @@ std::vector<Mode> cylinder_shell()
     constexpr double radius_to_length = 0.35, kappa = 1.0e-4 / 12.0;
     std::vector<Mode> list;
     double first = 1.0e30;
-    struct Raw { double frequency; int m, n; };
+    struct Raw
+    {
+        double frequency;
+        int m, n;
+    };
     std::vector<Raw> raw;
     for (int m = 1; m <= 3; ++m)
         for (int n = 0; n <= 10; ++n)

@@ -24,8 +24,7 @@ namespace
 {
 
 // The kinds a universal source's MIDI part can follow, by the names a recipe uses.
-const juce::StringArray midi_kinds { "PRESSURE", "VELOCITY", "SLIDE", "GLIDE", "PITCHBEND", "LIFT", "CC",
-                                     "PRESS+SLIDE" };
+const juce::StringArray midi_kinds { "PRESSURE", "VELOCITY", "SLIDE", "GLIDE", "PITCHBEND", "LIFT", "CC", "PRESS+SLIDE" };
 
 bool fail (juce::String& error, const juce::File& file, int line, const juce::String& what)
 {
@@ -69,7 +68,8 @@ bool read_recipes (const juce::Array<juce::File>& files, std::vector<Recipe>& re
             raw.addLines (file.loadFileAsString());
             // Several steps may share a line, separated by semicolons.
             for (int i = 0; i < raw.size(); ++i)
-                for (const auto& piece : juce::StringArray::fromTokens (raw[i].upToFirstOccurrenceOf ("#", false, false), ";", {}))
+                for (const auto& piece :
+                     juce::StringArray::fromTokens (raw[i].upToFirstOccurrenceOf ("#", false, false), ";", {}))
                 {
                     lines.add (piece);
                     numbers.add (i + 1);
@@ -88,7 +88,8 @@ bool read_recipes (const juce::Array<juce::File>& files, std::vector<Recipe>& re
 
             if (line.startsWith ("designer "))
             {
-                const auto folder = line.fromFirstOccurrenceOf ("designer ", false, false).upToFirstOccurrenceOf ("=", false, false).trim();
+                const auto folder =
+                    line.fromFirstOccurrenceOf ("designer ", false, false).upToFirstOccurrenceOf ("=", false, false).trim();
                 const auto author = line.fromFirstOccurrenceOf ("=", false, false).trim();
                 if (folder.isEmpty() || author.isEmpty())
                     return fail (error, file, number, "a designer line names a folder and an author");
@@ -182,7 +183,7 @@ bool read_recipes (const juce::Array<juce::File>& files, std::vector<Recipe>& re
             {
                 step.kind = Recipe::Step::set;
                 if (! parse_number (value, step.value))
-                    step.value = std::numeric_limits<float>::quiet_NaN();   // a choice by name
+                    step.value = std::numeric_limits<float>::quiet_NaN(); // a choice by name
             }
             current->steps.push_back (step);
         }
@@ -218,11 +219,10 @@ bool check_recipes (const std::vector<Recipe>& recipes, juce::String& error)
     return true;
 }
 
-bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wavetables,
-                   const juce::File& resonators, juce::String& error)
+bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wavetables, const juce::File& resonators,
+                   juce::String& error)
 {
-    const auto where = [&recipe] (const Recipe::Step& step)
-    {
+    const auto where = [&recipe] (const Recipe::Step& step) {
         return recipe.name + " (line " + juce::String (step.line) + "): ";
     };
 
@@ -249,14 +249,16 @@ bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wave
                     value = (float) index;
                 }
                 if (value < def.min || value > def.max)
-                    return (error = where (step) + step.a + " takes " + juce::String (def.min) + " to " + juce::String (def.max)), false;
+                    return (error = where (step) + step.a + " takes " + juce::String (def.min) + " to " + juce::String (def.max)),
+                           false;
                 param->set_value (value);
                 // A value the control cannot hold (on a steep curve a plain value far from the
                 // centre can round to an end of its travel) would silently be another sound.
                 if (const float held = param->to_real (param->get_value01());
                     std::abs (held - value) > 1.0e-3f * (def.max - def.min) + 0.5f * def.interval)
-                    return (error = where (step) + step.a + " = " + juce::String (value) + " is held as "
-                                    + juce::String (held) + ": give a value the control can take"), false;
+                    return (error = where (step) + step.a + " = " + juce::String (value) + " is held as " + juce::String (held)
+                                  + ": give a value the control can take"),
+                           false;
                 break;
             }
 

@@ -39,19 +39,19 @@ namespace tessaron::factory
 
 struct Recipe
 {
-    juce::String root;          // "FACTORY" or "TUTORIALS"
-    juce::String folder;        // the designer's folder
+    juce::String root;   // "FACTORY" or "TUTORIALS"
+    juce::String folder; // the designer's folder
     juce::String name;
     juce::String author;
     juce::StringArray tags;
-    juce::String source_line;   // where the recipe starts, for messages
+    juce::String source_line; // where the recipe starts, for messages
 
     struct Step
     {
         enum Kind { set, mod, block, uni_source, wavetable, resonator, path, macro_name } kind;
         juce::String a, b;
         float value = 0.0f;
-        juce::String text;      // a value given by name (a choice)
+        juce::String text; // a value given by name (a choice)
         int line = 0;
     };
     std::vector<Step> steps;
@@ -70,8 +70,8 @@ juce::Array<juce::File> recipe_files (const juce::File& folder);
 /** Applies a recipe's steps to an instance that holds the init patch. Wavetables and resonator
     bodies are looked up in the folders given (the factory set being made). False with the reason
     when a step names what the instrument does not have or a value out of its range. */
-bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wavetables,
-                   const juce::File& resonators, juce::String& error);
+bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wavetables, const juce::File& resonators,
+                   juce::String& error);
 
 /** Checks what the library must hold: names unique and short, tags from the groups (one TYPE,
     one to three TIMBRE). False with the first fault. */

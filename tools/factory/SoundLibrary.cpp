@@ -20,9 +20,9 @@ juce::MemoryBlock wav_bytes (const juce::AudioBuffer<float>& buffer, double rate
     juce::MemoryBlock block;
     {
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned int) buffer.getNumChannels(),
-                                    24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (block, false),
+                                                                                 rate, (unsigned int) buffer.getNumChannels(), 24,
+                                                                                 {}, 0));
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
             return {};
     } // the writer completes the header as it goes
@@ -60,7 +60,8 @@ struct Manifest
     juce::File file;
     juce::StringPairArray written; // path -> hash
 
-    explicit Manifest (const juce::File& folder) : file (folder.getChildFile (manifest_name))
+    explicit Manifest (const juce::File& folder)
+        : file (folder.getChildFile (manifest_name))
     {
         juce::StringArray lines;
         lines.addLines (file.loadFileAsString());
@@ -80,8 +81,8 @@ struct Manifest
 };
 
 
-void install_file (const juce::File& folder, const juce::String& relative, const juce::MemoryBlock& bytes,
-                   Manifest& manifest, InstallReport& report)
+void install_file (const juce::File& folder, const juce::String& relative, const juce::MemoryBlock& bytes, Manifest& manifest,
+                   InstallReport& report)
 {
     const auto target = folder.getChildFile (relative);
     const auto hash = hash_of (bytes);
@@ -164,7 +165,8 @@ juce::AudioBuffer<float> render_resonator (const ResonatorRecipe& recipe)
     {
         // The bow's stick and slip lock the first mode into a periodic motion: besides the body's
         // own modes the recording holds that motion's harmonics.
-        const auto first = *std::min_element (modes.begin(), modes.end(), [] (const Mode& a, const Mode& b) { return a.ratio < b.ratio; });
+        const auto first = *std::min_element (modes.begin(), modes.end(),
+                                              [] (const Mode& a, const Mode& b) { return a.ratio < b.ratio; });
         for (int k = 2; k <= 8; ++k)
         {
             const double share = 0.2 / std::pow (k, 1.5);
@@ -301,7 +303,8 @@ void store_in_cache (const juce::File& cache, const std::vector<Made>& made)
     {
         const auto target = cache.getChildFile (file.path);
 
-        if (! target.getParentDirectory().createDirectory() || ! target.replaceWithData (file.bytes.getData(), file.bytes.getSize()))
+        if (! target.getParentDirectory().createDirectory()
+            || ! target.replaceWithData (file.bytes.getData(), file.bytes.getSize()))
             return;
     }
 
@@ -315,8 +318,7 @@ void compute_library (std::vector<Made>& made)
     const auto& tables = wavetable_recipes();
     const auto& bodies = resonator_recipes();
     std::atomic<size_t> next { 0 };
-    const auto work = [&]
-    {
+    const auto work = [&] {
         for (size_t job; (job = next++) < tables.size() + bodies.size();)
         {
             if (job < tables.size())

@@ -43,8 +43,7 @@ struct Mode
 
 struct ResonatorRecipe
 {
-    enum class Excitation
-    {
+    enum class Excitation {
         struck, // an impulse through a short, soft mallet: every mode rings down from the hit
         bowed   // a steady drive: the modes rise and sustain, then ring out
     };
@@ -80,8 +79,8 @@ juce::Image draw_thumbnail (const std::vector<float>& frames);
 
 struct InstallReport
 {
-    int written = 0;   // new or changed files
-    int unchanged = 0; // already as the recipes make them
+    int written = 0;        // new or changed files
+    int unchanged = 0;      // already as the recipes make them
     juce::StringArray kept; // files of the same name that the library did not write: left alone
     juce::StringArray failed;
     bool ok() const { return failed.isEmpty(); }

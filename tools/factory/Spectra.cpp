@@ -48,7 +48,10 @@ void transform (std::vector<Complex>& a, bool inverse)
 }
 
 // sin (h t) = Re (-i e^(i h t))
-Complex sine_term (double amplitude) { return Complex (0.0, -amplitude); }
+Complex sine_term (double amplitude)
+{
+    return Complex (0.0, -amplitude);
+}
 
 void add_sine (Spectrum& s, int harmonic, double amplitude)
 {
@@ -70,7 +73,10 @@ double bessel (int order, double x)
 
 } // namespace
 
-Spectrum silence() { return Spectrum ((size_t) highest_harmonic + 1, Complex {}); }
+Spectrum silence()
+{
+    return Spectrum ((size_t) highest_harmonic + 1, Complex {});
+}
 
 Spectrum sines (const std::function<double (int)>& amplitude)
 {
@@ -88,8 +94,7 @@ Spectrum piecewise_linear (const std::vector<Corner>& corners)
     // `instant` is a jump: its slope counts as none, and the corner it ends at jumps.
     constexpr double instant = 1.0e-9;
     const size_t n = corners.size();
-    const auto length_after = [&] (size_t j)
-    {
+    const auto length_after = [&] (size_t j) {
         const double dt = corners[(j + 1) % n].t - corners[j].t;
         return j + 1 == n ? dt + 1.0 : dt;
     };
@@ -133,7 +138,10 @@ Spectrum sampled (const std::function<double (double)>& f, int oversampling)
     return s;
 }
 
-Spectrum sine() { return sines ([] (int h) { return h == 1 ? 1.0 : 0.0; }); }
+Spectrum sine()
+{
+    return sines ([] (int h) { return h == 1 ? 1.0 : 0.0; });
+}
 
 Spectrum saw()
 {
@@ -141,7 +149,10 @@ Spectrum saw()
     return sines ([] (int h) { return (h % 2 == 1 ? 2.0 : -2.0) / (pi * h); });
 }
 
-Spectrum square() { return sines ([] (int h) { return h % 2 == 1 ? 4.0 / (pi * h) : 0.0; }); }
+Spectrum square()
+{
+    return sines ([] (int h) { return h % 2 == 1 ? 4.0 / (pi * h) : 0.0; });
+}
 
 Spectrum triangle()
 {
@@ -196,8 +207,7 @@ Spectrum scaled (Spectrum s, const std::function<double (int)>& gain)
 
 Spectrum low_pass (Spectrum s, double cutoff_harmonic, double slope_db, double resonance_db)
 {
-    return scaled (std::move (s), [=] (int h)
-    {
+    return scaled (std::move (s), [=] (int h) {
         const double octaves = std::log2 ((double) h / cutoff_harmonic);
         double db = octaves > 0.0 ? -slope_db * octaves : 0.0;
         // A resonant bump a third of an octave wide around the cutoff.
@@ -249,8 +259,8 @@ Spectrum feedback_fm (double beta)
     // y = sin (t + beta y) is Kepler's equation E - beta sin E = t with y = sin E: one solution
     // for beta below 1, found by Newton's method from the cycle's phase.
     beta = std::clamp (beta, 0.0, 0.99);
-    return sampled ([beta] (double t)
-    {
+    return sampled (
+        [beta] (double t) {
         const double phase = 2.0 * pi * t;
         double e = phase;
         for (int i = 0; i < 50; ++i)
@@ -261,13 +271,13 @@ Spectrum feedback_fm (double beta)
                 break;
         }
         return std::sin (e);
-    }, 32);
+        },
+        32);
 }
 
 Spectrum voice (double f0, const std::vector<Formant>& formants, double source_tilt_db)
 {
-    return sines ([&] (int h)
-    {
+    return sines ([&] (int h) {
         const double f = h * f0;
         if (f > 20000.0)
             return 0.0;

@@ -87,7 +87,10 @@ std::vector<Formant> blend_formants (const std::vector<Formant>& a, const std::v
 struct Random
 {
     std::uint64_t state;
-    explicit Random (std::uint64_t seed) : state (seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit Random (std::uint64_t seed)
+        : state (seed * 0x9E3779B97F4A7C15ull + 1)
+    {
+    }
     double uniform(); // [0, 1)
 };
 /** Random phases (seed) on the given magnitudes. */

@@ -5,7 +5,11 @@
 namespace tessaron::host
 {
 
-SteadyPlayHead::SteadyPlayHead (double sample_rate_, double bpm_) : sample_rate (sample_rate_), bpm (bpm_) {}
+SteadyPlayHead::SteadyPlayHead (double sample_rate_, double bpm_)
+    : sample_rate (sample_rate_),
+      bpm (bpm_)
+{
+}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SteadyPlayHead::getPosition() const
 {
@@ -21,8 +25,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SteadyPlayHead::getPosition() 
     return info;
 }
 
-std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sample_rate,
-                                                  int block_size, juce::String& error)
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sample_rate, int block_size,
+                                                  juce::String& error)
 {
     if (! bundle.exists())
     {
@@ -77,8 +81,7 @@ HostedPlugin::~HostedPlugin()
     }
 }
 
-juce::AudioBuffer<float> HostedPlugin::render (const juce::MidiMessageSequence& sequence,
-                                               double seconds, int block_size)
+juce::AudioBuffer<float> HostedPlugin::render (const juce::MidiMessageSequence& sequence, double seconds, int block_size)
 {
     jassert (block_size > 0);
 
@@ -342,8 +345,7 @@ juce::MidiMessageSequence read_midi_file (const juce::File& file, juce::String& 
     return merged;
 }
 
-bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sample_rate,
-                juce::String& error)
+bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sample_rate, juce::String& error)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();

@@ -31,8 +31,7 @@ class HostedPlugin
 {
 public:
     /** Loads the first plug-in class of the bundle. Returns null and fills error on failure. */
-    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sample_rate,
-                                               int block_size, juce::String& error);
+    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sample_rate, int block_size, juce::String& error);
 
     ~HostedPlugin();
 
@@ -43,8 +42,7 @@ public:
     /** Renders the sequence (time stamps in seconds from the start of this render) into a stereo
         buffer of the given length, cutting it into host blocks of block_size samples. The host's
         play position runs on from the previous render. */
-    juce::AudioBuffer<float> render (const juce::MidiMessageSequence& sequence,
-                                     double seconds, int block_size);
+    juce::AudioBuffer<float> render (const juce::MidiMessageSequence& sequence, double seconds, int block_size);
 
     /** Stops or starts the host's transport for the renders that follow. */
     void set_transport_playing (bool playing);
@@ -97,7 +95,6 @@ juce::MidiMessageSequence built_in_phrase();
 juce::MidiMessageSequence read_midi_file (const juce::File& file, juce::String& error);
 
 /** Writes a buffer as a 32-bit float WAV file. */
-bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sample_rate,
-                juce::String& error);
+bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sample_rate, juce::String& error);
 
 } // namespace tessaron::host

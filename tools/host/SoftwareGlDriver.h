@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #if defined(__SANITIZE_ADDRESS__)
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace tessaron::host

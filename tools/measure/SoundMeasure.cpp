@@ -30,8 +30,14 @@ void pump_messages (double milliseconds)
             juce::Thread::sleep (1);
 }
 
-double to_db (double linear) { return 20.0 * std::log10 (std::max (linear, 1.0e-9)); }
-double power_db (double power) { return 10.0 * std::log10 (std::max (power, 1.0e-18)); }
+double to_db (double linear)
+{
+    return 20.0 * std::log10 (std::max (linear, 1.0e-9));
+}
+double power_db (double power)
+{
+    return 10.0 * std::log10 (std::max (power, 1.0e-18));
+}
 
 double median (std::vector<double> values)
 {
@@ -42,7 +48,10 @@ double median (std::vector<double> values)
 }
 
 /** The third-octave band centres the band levels are read at: 50 Hz to 12.7 kHz. */
-double band_centre (int band) { return 50.0 * std::pow (2.0, band / 3.0); }
+double band_centre (int band)
+{
+    return 50.0 * std::pow (2.0, band / 3.0);
+}
 
 /** The level of 20 ms frames of a stretch, dBFS peak of both channels. */
 std::vector<double> frame_peaks (const juce::AudioBuffer<float>& buffer, int from, int to, int frame)
@@ -142,7 +151,10 @@ Phrase phrase_for (const juce::String& type, int velocity)
     return p;
 }
 
-int home_note (const juce::String& type) { return type == "BASS" || type == "DRONE" ? 36 : 60; }
+int home_note (const juce::String& type)
+{
+    return type == "BASS" || type == "DRONE" ? 36 : 60;
+}
 
 Phrase chromatic_run()
 {
@@ -162,9 +174,9 @@ Loudness loudness_of (const juce::AudioBuffer<float>& buffer, double sample_rate
     const int n = buffer.getNumSamples();
     if (n <= 0)
         return result;
-    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state (
-        ebur128_init (2, (unsigned long) sample_rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
-        [] (ebur128_state* s) { ebur128_destroy (&s); });
+    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state (ebur128_init (2, (unsigned long) sample_rate,
+                                                                                   EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
+                                                                     [] (ebur128_state* s) { ebur128_destroy (&s); });
     if (state == nullptr)
         return result;
 
@@ -365,8 +377,7 @@ double timbre_change_db (const Frames& a, const Frames& b, double from, double t
 {
     // Each render's band levels averaged (in power) over the stretch: a free-running LFO's phase,
     // which differs from render to render, averages out; what a control does to the sound stays.
-    const auto mean_bands = [from, to] (const Frames& f)
-    {
+    const auto mean_bands = [from, to] (const Frames& f) {
         std::array<double, Frames::bands> power {};
         int count = 0;
         for (size_t i = 0; i < f.frames.size(); ++i)
@@ -423,8 +434,7 @@ WindowsApart windows_apart (const Frames& f, double from, double to)
     for (const auto& s : seconds)
         for (double v : s)
             top = std::max (top, v);
-    const auto apart = [&] (size_t i, size_t j)
-    {
+    const auto apart = [&] (size_t i, size_t j) {
         double sum = 0.0;
         int count = 0;
         for (int k = 0; k < Frames::bands; ++k)
@@ -600,8 +610,7 @@ FoldBack fold_back (const juce::AudioBuffer<float>& run, const std::vector<Note>
             data[(size_t) i] = 0.5f * (run.getSample (0, start + i) + run.getSample (1, start + i)) * w;
         }
         fft.performFrequencyOnlyForwardTransform (data.data());
-        const auto energy_at = [&] (double hz)
-        {
+        const auto energy_at = [&] (double hz) {
             const int centre = (int) std::lround (hz / bin_hz);
             double e = 0.0;
             for (int k = std::max (1, centre - 2); k <= std::min (size / 2 - 1, centre + 2); ++k)
@@ -611,8 +620,7 @@ FoldBack fold_back (const juce::AudioBuffer<float>& run, const std::vector<Note>
         // Lines no closer than this to a harmonic of half the note (a sub-octave oscillator's)
         // or of half one of the three notes before it (whose tails may still ring).
         const double clearance = std::max (6.0 * bin_hz, 0.05 * f0);
-        const auto clear = [&] (double hz)
-        {
+        const auto clear = [&] (double hz) {
             if (hz < 100.0 || hz > nyquist - 200.0)
                 return false;
             for (int back = 0; back < 4; ++back)
@@ -667,8 +675,8 @@ double largest_held_fall_db (const juce::AudioBuffer<float>& buffer, double from
     const int window = (int) (0.02 * sample_rate), hop = (int) (0.005 * sample_rate);
     const int steps = (int) std::lround (0.05 * sample_rate / hop);
     std::vector<double> levels;
-    for (int start = std::max (0, (int) (from * sample_rate)); start + window <= std::min ((int) (to * sample_rate), buffer.getNumSamples());
-         start += hop)
+    for (int start = std::max (0, (int) (from * sample_rate));
+         start + window <= std::min ((int) (to * sample_rate), buffer.getNumSamples()); start += hop)
     {
         double e = 0.0;
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -694,8 +702,8 @@ double band_edge_db (const juce::AudioBuffer<float>& buffer, double from, double
     std::vector<float> data ((size_t) size * 2);
     const int edge = (int) std::ceil (0.45 * size);
     double top = 0.0, all = 0.0;
-    for (int start = std::max (0, (int) (from * sample_rate)); start + size <= std::min ((int) (to * sample_rate), buffer.getNumSamples());
-         start += size / 2)
+    for (int start = std::max (0, (int) (from * sample_rate));
+         start + size <= std::min ((int) (to * sample_rate), buffer.getNumSamples()); start += size / 2)
     {
         std::fill (data.begin(), data.end(), 0.0f);
         for (int i = 0; i < size; ++i)
@@ -724,8 +732,8 @@ double glide_seconds (const juce::AudioBuffer<float>& buffer, double at, double 
     std::vector<double> nsdf ((size_t) longest + 2);
     const int hold = (int) std::lround (0.03 * sample_rate / hop);
     int arrived = 0;
-    for (int centre = (int) (at * sample_rate); centre - window / 2 >= 0 && centre + window / 2 <= buffer.getNumSamples()
-                                                && centre < (int) ((at + 1.0) * sample_rate);
+    for (int centre = (int) (at * sample_rate);
+         centre - window / 2 >= 0 && centre + window / 2 <= buffer.getNumSamples() && centre < (int) ((at + 1.0) * sample_rate);
          centre += hop)
     {
         const int start = centre - window / 2;
@@ -814,8 +822,7 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     // What the load posted to the message thread runs before the first note.
     pump_messages (50);
 
-    const auto keep = [&] (const juce::String& what, const juce::AudioBuffer<float>& buffer)
-    {
+    const auto keep = [&] (const juce::String& what, const juce::AudioBuffer<float>& buffer) {
         f.render_seconds += buffer.getNumSamples() / rate;
         if (wav_folder != juce::File())
         {
@@ -824,8 +831,7 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         }
     };
     // Each render starts from silence: what the previous one left ringing is rendered away.
-    const auto play = [&] (const Phrase& phrase, double extra_seconds)
-    {
+    const auto play = [&] (const Phrase& phrase, double extra_seconds) {
         plugin.render ({}, 0.3, block);
         return plugin.render (phrase.midi(), phrase.seconds + extra_seconds, block);
     };
@@ -878,8 +884,7 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         auto notes = phrase.notes;
         std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.on < b.on; });
         double from = notes.front().on, to = notes.front().off;
-        const auto add_stretch = [&] (double a, double b)
-        {
+        const auto add_stretch = [&] (double a, double b) {
             const auto s = held_silences (out, a + 0.05, b);
             f.silences.seconds += s.seconds;
             f.silences.gaps += s.gaps;
@@ -906,16 +911,14 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
 
     // Velocity, the wheel and pressure, each on one held note of the TYPE's home key.
     const int key = home_note (type);
-    const auto single = [key] (int velocity, juce::MidiMessageSequence extra)
-    {
+    const auto single = [key] (int velocity, juce::MidiMessageSequence extra) {
         Phrase p;
         p.notes.push_back ({ key, 0.0, 1.6, velocity });
         p.extra = std::move (extra);
         p.seconds = 2.0;
         return p;
     };
-    const auto with_wheel = [] (int value)
-    {
+    const auto with_wheel = [] (int value) {
         juce::MidiMessageSequence s;
         s.addEvent (juce::MidiMessage::controllerEvent (1, 1, value), 0.0);
         return s;
@@ -926,7 +929,8 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     keep ("velocity 110", hard);
     f.velocity_db = loudness_of (hard).integrated - loudness_of (soft).integrated;
     const auto soft_frames = frames_of (soft), hard_frames = frames_of (hard);
-    f.velocity_centroid = std::log2 (std::max (20.0, hard_frames.centroid (0.0, 1.6)) / std::max (20.0, soft_frames.centroid (0.0, 1.6)));
+    f.velocity_centroid = std::log2 (std::max (20.0, hard_frames.centroid (0.0, 1.6))
+                                     / std::max (20.0, soft_frames.centroid (0.0, 1.6)));
     {
         // The top of the range: 127 against 110, in level and bands together.
         const auto hardest = play (single (127, with_wheel (0)), 0.0);
@@ -980,8 +984,7 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     keep ("pressure", pressed);
     {
         // While pressure is full (0.8 s to the note-off), against the same note without it.
-        const auto excerpt = [] (const juce::AudioBuffer<float>& b)
-        {
+        const auto excerpt = [] (const juce::AudioBuffer<float>& b) {
             juce::AudioBuffer<float> e (2, (int) (0.8 * rate));
             for (int ch = 0; ch < 2; ++ch)
                 e.copyFrom (ch, 0, b, ch, (int) (0.8 * rate), e.getNumSamples());
@@ -1079,8 +1082,7 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         f.onsets = (int) onsets.size();
         // 120 bpm: a sixteenth is 0.125 s, an eighth-note triplet 1/6 s. A pattern is on the host's
         // grid when its notes land on the one or on the other (a triplet pattern on the triplets).
-        const auto share_on = [&onsets] (double step)
-        {
+        const auto share_on = [&onsets] (double step) {
             int on = 0;
             for (double t : onsets)
                 if (std::abs (t / step - std::round (t / step)) * step < 0.008)
@@ -1095,10 +1097,11 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
 
 juce::String heading_line()
 {
-    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s %5s %4s %4s %4s %6s %5s %5s %5s %5s %5s",
+    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s "
+                                    "%5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s %5s %4s %4s %4s %6s %5s %5s %5s %5s %5s",
                                     "preset", "type", "LUFS", "dBTP", "pkdB", "limdB", "gaindB", "DC", "corr", "centHz", "<250",
-                                    "flat", "vel", "velOc", "whl", "whlCh", "prs", "prsCh", "tail", "sil", "gaps",
-                                    "rise", "close", "far", "fade", "fold", "foldL", "ons", "grid", "parts", "fund", "rep", "decay",
+                                    "flat", "vel", "velOc", "whl", "whlCh", "prs", "prsCh", "tail", "sil", "gaps", "rise",
+                                    "close", "far", "fade", "fold", "foldL", "ons", "grid", "parts", "fund", "rep", "decay",
                                     "fall", "mac1", "mac2", "mac3", "glide", "chTP", "chLim", "range", "edge", "v127");
 }
 
@@ -1106,16 +1109,23 @@ juce::String figures_line (const Figures& f)
 {
     if (f.error.isNotEmpty())
         return juce::String::formatted ("%-25s %-7s ", f.name.toRawUTF8(), f.type.toRawUTF8()) + "not measured: " + f.error;
-    return juce::String::formatted (
-        "%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f %4.1f %5.2f %5.1f %4.1f %4.1f %4.1f %5.3f%s %5.1f %5.1f %5.1f %5.1f %5.1f",
-        f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db, f.sample_peak_db, f.limiter_db, f.master_gain_db,
-        f.dc, f.correlation, f.centroid, f.low_share, f.flatness, f.velocity_db, f.velocity_centroid, f.wheel_db,
-        f.wheel_change_db, f.pressure_db, f.pressure_change_db, f.tail_seconds, f.tail_cut ? "+" : " ", f.silences.seconds,
-        f.silences.gaps, f.rise_seconds, f.windows.closest_db, f.windows.farthest_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db,
-        f.onsets, f.onsets_on_grid, f.partials.count, f.partials.fundamental_db, f.repeat_change_db, f.decay_seconds,
-        f.held_fall_db, f.macro_change_db[0], f.macro_change_db[1], f.macro_change_db[2], f.glide_seconds,
-        f.glides ? "g" : f.mono ? "m" : "-", f.chord_true_peak_db, f.chord_limiter_db, f.range_spread_db, f.band_edge_db,
-        f.velocity_top_change_db);
+    return juce::String::formatted ("%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f "
+                                    "%5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f "
+                                    "%4.1f %5.2f %5.1f %4.1f %4.1f %4.1f %5.3f%s %5.1f %5.1f %5.1f %5.1f %5.1f",
+                                    f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db,
+                                    f.sample_peak_db, f.limiter_db, f.master_gain_db, f.dc, f.correlation, f.centroid,
+                                    f.low_share, f.flatness, f.velocity_db, f.velocity_centroid, f.wheel_db, f.wheel_change_db,
+                                    f.pressure_db, f.pressure_change_db, f.tail_seconds, f.tail_cut ? "+" : " ",
+                                    f.silences.seconds, f.silences.gaps, f.rise_seconds, f.windows.closest_db,
+                                    f.windows.farthest_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db, f.onsets,
+                                    f.onsets_on_grid, f.partials.count, f.partials.fundamental_db, f.repeat_change_db,
+                                    f.decay_seconds, f.held_fall_db, f.macro_change_db[0], f.macro_change_db[1],
+                                    f.macro_change_db[2], f.glide_seconds,
+                                    f.glides ? "g"
+                                    : f.mono ? "m"
+                                             : "-",
+                                    f.chord_true_peak_db, f.chord_limiter_db, f.range_spread_db, f.band_edge_db,
+                                    f.velocity_top_change_db);
 }
 
 } // namespace tessaron::measure

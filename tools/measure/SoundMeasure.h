@@ -36,7 +36,7 @@ struct Phrase
 {
     std::vector<Note> notes;
     juce::MidiMessageSequence extra;
-    double seconds = 0.0;     // the render's length (the last note-off lies before it)
+    double seconds = 0.0; // the render's length (the last note-off lies before it)
 
     double last_off() const;
     juce::MidiMessageSequence midi() const;
@@ -186,41 +186,41 @@ struct Figures
 {
     juce::String name, type;
     juce::StringArray timbres;
-    juce::String error;                 // set when the preset could not be measured
+    juce::String error; // set when the preset could not be measured
 
     double lufs = 0.0, true_peak_db = 0.0, sample_peak_db = 0.0;
-    double limiter_db = 0.0;            // what the master limiter took off over the phrase
-    double master_gain_db = 0.0;        // the preset's master trim
-    double dc = 0.0;                    // over every render
+    double limiter_db = 0.0;     // what the master limiter took off over the phrase
+    double master_gain_db = 0.0; // the preset's master trim
+    double dc = 0.0;             // over every render
     double correlation = 1.0;
     double centroid = 0.0, low_share = 0.0, flatness = 0.0;
-    double velocity_db = 0.0;           // loudness at velocity 110 less at 30 (LU)
-    double velocity_centroid = 0.0;     // octaves the centroid moved from 30 to 110
-    double velocity_top_change_db = 0.0; // how far velocity 127 lies from 110 (timbre_change_db: level and bands)
-    double wheel_db = 0.0;              // loudness with the wheel at 127 less at 0
-    double wheel_change_db = 0.0;       // how far the wheel moves the sound (timbre_change_db)
-    double repeat_change_db = 0.0;      // how far the same note rendered again lies (what varies by itself)
-    Partials partials;                  // of the home key's note, wheel down
-    double decay_seconds = 0.0;         // of the velocity 110 note, to 40 dB below its loudest
-    double pressure_db = 0.0, pressure_change_db = 0.0;  // rising pressure against none, while it is high
-    double tail_seconds = 0.0;          // from the last note-off to below -60 dBFS for good
-    bool tail_cut = false;              // still above -60 dBFS when the render stopped (45 s)
-    Silences silences;                  // while notes are held: the phrase, C6 and C7
-    double rise_seconds = 0.0;          // of the phrase's first notes to within 3 dB of their loudest
-    WindowsApart windows;               // over the held part of a PAD's, DRONE's or FX's phrase
-    double held_fade_db = 0.0;          // the held part's last second against its loudest
+    double velocity_db = 0.0;                           // loudness at velocity 110 less at 30 (LU)
+    double velocity_centroid = 0.0;                     // octaves the centroid moved from 30 to 110
+    double velocity_top_change_db = 0.0;                // how far velocity 127 lies from 110 (timbre_change_db: level and bands)
+    double wheel_db = 0.0;                              // loudness with the wheel at 127 less at 0
+    double wheel_change_db = 0.0;                       // how far the wheel moves the sound (timbre_change_db)
+    double repeat_change_db = 0.0;                      // how far the same note rendered again lies (what varies by itself)
+    Partials partials;                                  // of the home key's note, wheel down
+    double decay_seconds = 0.0;                         // of the velocity 110 note, to 40 dB below its loudest
+    double pressure_db = 0.0, pressure_change_db = 0.0; // rising pressure against none, while it is high
+    double tail_seconds = 0.0;                          // from the last note-off to below -60 dBFS for good
+    bool tail_cut = false;                              // still above -60 dBFS when the render stopped (45 s)
+    Silences silences;                                  // while notes are held: the phrase, C6 and C7
+    double rise_seconds = 0.0;                          // of the phrase's first notes to within 3 dB of their loudest
+    WindowsApart windows;                               // over the held part of a PAD's, DRONE's or FX's phrase
+    double held_fade_db = 0.0;                          // the held part's last second against its loudest
     FoldBack fold;
-    int onsets = 0;                     // of the sequencer's own pattern (the effect row off), ARP/SEQ
-    double onsets_on_grid = 0.0;        // share of them within 8 ms of the host's 16th grid
-    double held_fall_db = 0.0;          // the largest fall within 50 ms of the held velocity 100 note
+    int onsets = 0;                                              // of the sequencer's own pattern (the effect row off), ARP/SEQ
+    double onsets_on_grid = 0.0;                                 // share of them within 8 ms of the host's 16th grid
+    double held_fall_db = 0.0;                                   // the largest fall within 50 ms of the held velocity 100 note
     std::array<double, 3> macro_change_db { { 0.0, 0.0, 0.0 } }; // each macro turned over, on a note and its release
-    bool mono = false, glides = false;  // mono_mode and porta_mode on
-    double glide_seconds = 0.0;         // of a legato step up a fifth, where the preset is mono
-    double chord_true_peak_db = 0.0, chord_limiter_db = 0.0; // the 8-note chord's
-    std::array<double, 7> range_lufs {}; // C1..C7 held alone (KEYS, LEAD and PAD)
-    double range_spread_db = 0.0;       // the farthest of them from their median
-    double band_edge_db = -120.0;       // C6 and C7 held: the most energy at the band's top
-    double render_seconds = 0.0;        // audio rendered to measure it
+    bool mono = false, glides = false;                           // mono_mode and porta_mode on
+    double glide_seconds = 0.0;                                  // of a legato step up a fifth, where the preset is mono
+    double chord_true_peak_db = 0.0, chord_limiter_db = 0.0;     // the 8-note chord's
+    std::array<double, 7> range_lufs {};                         // C1..C7 held alone (KEYS, LEAD and PAD)
+    double range_spread_db = 0.0;                                // the farthest of them from their median
+    double band_edge_db = -120.0;                                // C6 and C7 held: the most energy at the band's top
+    double render_seconds = 0.0;                                 // audio rendered to measure it
 };
 
 /** Loads the preset into the instance (as a host loads a preset file) and measures it. `wav_folder`,

@@ -95,8 +95,7 @@ struct FrameWatch
 
         const auto area = peer->getBounds();
         std::atomic<bool> stop { false };
-        std::thread grabber ([&]
-        {
+        std::thread grabber ([&] {
             tessaron::render::ScreenGrabber screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
             shared_memory = screen.uses_shared_memory();
             while (! stop.load())
@@ -137,47 +136,46 @@ struct FrameWatch
 
 void print_usage()
 {
-    std::cout <<
-        "usage: tessaron-render BUNDLE.vst3 [options]\n"
-        "  --out FILE.wav      where to write (default: tessaron-render.wav)\n"
-        "  --midi FILE.mid     play this MIDI file (default: a built-in phrase)\n"
-        "  --state FILE        host state to load before playing (as a host stores it, or the\n"
-        "                      instrument's own chunk)\n"
-        "  --preset FILE       preset file to load before playing\n"
-        "  --save-state FILE   write the host state, as a host stores it, before playing\n"
-        "  --rate HZ           sample rate (default 48000)\n"
-        "  --block N           host block size (default 512)\n"
-        "  --seconds S         length (default: the phrase plus 1.5 s)\n"
-        "editor mode (needs an X display):\n"
-        "  --editor FILE.png   open the editor as a host does, run the message loop, save a\n"
-        "                      screenshot read back from the X server (no audio is rendered\n"
-        "                      unless --editor-note asks for it)\n"
-        "  --editor-seconds S  how long the message loop runs first (default 1)\n"
-        "  --scale F           the host's content scale (default 1)\n"
-        "  --first-frame       grab the screen every 20 ms over the first half of the run and\n"
-        "                      report when the window first showed no more black than at the\n"
-        "                      end, and when it first showed the settled frame; the times\n"
-        "                      count from the host's hasEditor() call, which comes right\n"
-        "                      before its createEditor()\n"
-        "  --idle-baseline     after the screenshot, closes the editor (its window stays open)\n"
-        "                      and measures the process's idle load again, for the editor's share\n"
-        "  --show NAME[,NAME]  one editor after the other, each bringing up the named tab page\n"
-        "                      (\"fil_tab\", \"UNI_2_tab\", ...) or dialog (\"preset_dialog\",\n"
-        "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
-        "                      the editor as it opens); with several names each screenshot is\n"
-        "                      FILE_NAME.png\n"
-        "  --editor-note N     holds MIDI note N (0-127, velocity 100) from when the editor is\n"
-        "                      shown, rendering audio at the pace of the clock on a thread of\n"
-        "                      its own, so the editor shows a sounding voice; a note the instrument drops\n"
-        "                      (it drops notes while it loads a patch) is struck again until it\n"
-        "                      sounds, over the first 20 s at most\n"
-        "  --editor-blocks N   with --editor-note: renders N blocks of 256 samples, then no more\n"
-        "                      audio while the note stays held, so every run shows the same\n"
-        "                      voice; the picture is the window once it stays the same to the\n"
-        "                      pixel over half a second and three of the longest frame times\n"
-        "                      seen while the note played\n"
-        "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
-        "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
+    std::cout << "usage: tessaron-render BUNDLE.vst3 [options]\n"
+                 "  --out FILE.wav      where to write (default: tessaron-render.wav)\n"
+                 "  --midi FILE.mid     play this MIDI file (default: a built-in phrase)\n"
+                 "  --state FILE        host state to load before playing (as a host stores it, or the\n"
+                 "                      instrument's own chunk)\n"
+                 "  --preset FILE       preset file to load before playing\n"
+                 "  --save-state FILE   write the host state, as a host stores it, before playing\n"
+                 "  --rate HZ           sample rate (default 48000)\n"
+                 "  --block N           host block size (default 512)\n"
+                 "  --seconds S         length (default: the phrase plus 1.5 s)\n"
+                 "editor mode (needs an X display):\n"
+                 "  --editor FILE.png   open the editor as a host does, run the message loop, save a\n"
+                 "                      screenshot read back from the X server (no audio is rendered\n"
+                 "                      unless --editor-note asks for it)\n"
+                 "  --editor-seconds S  how long the message loop runs first (default 1)\n"
+                 "  --scale F           the host's content scale (default 1)\n"
+                 "  --first-frame       grab the screen every 20 ms over the first half of the run and\n"
+                 "                      report when the window first showed no more black than at the\n"
+                 "                      end, and when it first showed the settled frame; the times\n"
+                 "                      count from the host's hasEditor() call, which comes right\n"
+                 "                      before its createEditor()\n"
+                 "  --idle-baseline     after the screenshot, closes the editor (its window stays open)\n"
+                 "                      and measures the process's idle load again, for the editor's share\n"
+                 "  --show NAME[,NAME]  one editor after the other, each bringing up the named tab page\n"
+                 "                      (\"fil_tab\", \"UNI_2_tab\", ...) or dialog (\"preset_dialog\",\n"
+                 "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
+                 "                      the editor as it opens); with several names each screenshot is\n"
+                 "                      FILE_NAME.png\n"
+                 "  --editor-note N     holds MIDI note N (0-127, velocity 100) from when the editor is\n"
+                 "                      shown, rendering audio at the pace of the clock on a thread of\n"
+                 "                      its own, so the editor shows a sounding voice; a note the instrument drops\n"
+                 "                      (it drops notes while it loads a patch) is struck again until it\n"
+                 "                      sounds, over the first 20 s at most\n"
+                 "  --editor-blocks N   with --editor-note: renders N blocks of 256 samples, then no more\n"
+                 "                      audio while the note stays held, so every run shows the same\n"
+                 "                      voice; the picture is the window once it stays the same to the\n"
+                 "                      pixel over half a second and three of the longest frame times\n"
+                 "                      seen while the note played\n"
+                 "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
+                 "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
 }
 
 /** Writes the OpenGL switch into the instrument's settings file of the redirected data folder:
@@ -213,7 +211,8 @@ bool set_opengl_setting (bool on, juce::String& error)
 /** The host's window around the editor: follows the editor's size as a host's frame does. */
 struct HostWindow : juce::Component, juce::ComponentListener
 {
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (&e)
+    explicit HostWindow (juce::AudioProcessorEditor& e)
+        : editor (&e)
     {
         setOpaque (true);
         addAndMakeVisible (e);
@@ -292,10 +291,10 @@ public:
     static constexpr int block_size = 256;
 
     /** blocks: how many blocks to render before stopping; 0 renders until destroyed. */
-    HeldNote (tessaron::host::HostedPlugin& plugin, int note, int blocks = 0) : hosted (plugin)
+    HeldNote (tessaron::host::HostedPlugin& plugin, int note, int blocks = 0)
+        : hosted (plugin)
     {
-        worker = std::thread ([this, note, blocks]
-        {
+        worker = std::thread ([this, note, blocks] {
             const double block_seconds = (double) block_size / hosted.sample_rate();
             juce::MidiMessageSequence on, again;
             on.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
@@ -319,7 +318,10 @@ public:
                     strikes.store (strikes.load() + 1);
                 }
 
-                const auto out = hosted.render (first ? on : retry ? again : juce::MidiMessageSequence(), block_seconds, block_size);
+                const auto out = hosted.render (first   ? on
+                                                : retry ? again
+                                                        : juce::MidiMessageSequence(),
+                                                block_seconds, block_size);
                 if (! has_sounded.load() && out.getMagnitude (0, out.getNumSamples()) > 0.0f)
                     has_sounded.store (true);
 
@@ -373,7 +375,7 @@ juce::File shot_file (const juce::File& png, const juce::String& name, bool seve
 bool is_page_name (const juce::String& name)
 {
     return name.isNotEmpty() && name.length() <= 64
-           && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+        && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
 
 /** How each editor is opened, shown and measured. */
@@ -390,8 +392,7 @@ struct EditorRun
     bool baseline = false;
 };
 
-int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name,
-                  const EditorRun& run)
+int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name, const EditorRun& run)
 {
     const double seconds = run.seconds;
     const float scale = run.scale;
@@ -459,7 +460,9 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         const bool fixed_blocks = sounding != nullptr && run.held_blocks > 0;
         auto* peer = window.getPeer();
         const auto area = peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
-        const auto grab = [&] { return tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
+        const auto grab = [&] {
+            return tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        };
         const auto sample = [&] (const std::vector<uint32_t>& p) { return sample_of (p, area.getWidth(), area.getHeight()); };
 
         // While the note plays, the longest time between two changes of the window is how long
@@ -484,15 +487,16 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
             }
             if (sounding->blocks_rendered() < run.held_blocks)
             {
-                std::cerr << "tessaron-render: gave up after 60 s waiting for the held note's " << run.held_blocks
-                          << " blocks (" << sounding->blocks_rendered() << " rendered)\n";
+                std::cerr << "tessaron-render: gave up after 60 s waiting for the held note's " << run.held_blocks << " blocks ("
+                          << sounding->blocks_rendered() << " rendered)\n";
                 return 1;
             }
             std::cout << "note:    " << run.held_blocks << " blocks of " << HeldNote::block_size
                       << " samples played, then no more audio (" << (sounding->sounded() ? "it sounded" : "it never sounded")
                       << ", struck " << sounding->struck() << (sounding->struck() == 1 ? " time)\n" : " times)\n");
         }
-        for (int waited = 0; ! fixed_blocks && sounding != nullptr && sounding->rendered_seconds() < seconds && waited < 60000; waited += 50)
+        for (int waited = 0; ! fixed_blocks && sounding != nullptr && sounding->rendered_seconds() < seconds && waited < 60000;
+             waited += 50)
             run_message_loop (50);
         if (sounding != nullptr && ! fixed_blocks)
             std::cout << "note:    " << juce::String (sounding->rendered_seconds(), 2) << " s played before the picture\n";
@@ -520,12 +524,13 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
             }
             if (! pixels.empty() && same < needed)
             {
-                std::cerr << "tessaron-render: gave up after " << attempts / 10 << " s waiting for the window to stay the same over "
-                          << needed * 100 << " ms after the note's last block\n";
+                std::cerr << "tessaron-render: gave up after " << attempts / 10
+                          << " s waiting for the window to stay the same over " << needed * 100
+                          << " ms after the note's last block\n";
                 return 1;
             }
-            std::cout << "settled: the same over " << needed * 100 << " ms (the longest frame while playing: "
-                      << juce::roundToInt (longest_frame_ms) << " ms)\n";
+            std::cout << "settled: the same over " << needed * 100
+                      << " ms (the longest frame while playing: " << juce::roundToInt (longest_frame_ms) << " ms)\n";
             settled = true;
         }
         for (int attempt = 0; attempt < 60 && ! pixels.empty() && ! settled; ++attempt)
@@ -561,12 +566,12 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
             frames.report (sample_of (pixels, area.getWidth(), area.getHeight()));
         if (name.isNotEmpty())
             std::cout << "show:    " << name << "\n";
-        std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight()
-                  << ", window " << area.getWidth() << " x " << area.getHeight() << " at content scale " << scale << "\n"
+        std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight() << ", window "
+                  << area.getWidth() << " x " << area.getHeight() << " at content scale " << scale << "\n"
                   << "asked:   " << juce::String (asked_ms, 1) << " ms in the host's hasEditor() before createEditor()\n"
                   << "shown:   " << juce::String (shown_ms, 1) << " ms after the editor was asked for\n"
-                  << "idle:    " << juce::String (idle.percent, 2)
-                  << " % of one core over the last " << juce::String (idle.seconds, 2) << " s\n"
+                  << "idle:    " << juce::String (idle.percent, 2) << " % of one core over the last "
+                  << juce::String (idle.seconds, 2) << " s\n"
                   << "threads: " << idle.threads << "\n"
                   << "png:     " << png.getFullPathName() << "\n";
 
@@ -598,8 +603,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 
 /** One editor after the other, one for each name (a single one without names), each shown for
     the given time and saved. */
-int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::StringArray& names,
-                const EditorRun& run)
+int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::StringArray& names, const EditorRun& run)
 {
     if (! plugin.instance().hasEditor())
     {
@@ -625,8 +629,7 @@ int run (const juce::StringArray& args)
         return args.isEmpty() ? 2 : 0;
     }
 
-    auto option = [&] (const char* name, const juce::String& fallback)
-    {
+    auto option = [&] (const char* name, const juce::String& fallback) {
         const int i = args.indexOf (name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };

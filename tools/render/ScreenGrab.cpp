@@ -15,8 +15,8 @@ namespace
 void copy_pixels (XImage& image, int width, int height, std::vector<uint32_t>& pixels)
 {
     pixels.resize ((size_t) width * (size_t) height);
-    const bool direct = image.bits_per_pixel == 32 && image.byte_order == LSBFirst
-                        && image.red_mask == 0xff0000 && image.green_mask == 0xff00 && image.blue_mask == 0xff;
+    const bool direct = image.bits_per_pixel == 32 && image.byte_order == LSBFirst && image.red_mask == 0xff0000
+                     && image.green_mask == 0xff00 && image.blue_mask == 0xff;
     for (int row = 0; row < height; ++row)
     {
         auto* out = pixels.data() + (size_t) row * (size_t) width;
@@ -68,15 +68,19 @@ struct ScreenGrabber::Impl
     XShmSegmentInfo segment {};
     bool shared = false;
 
-    Impl (int x_, int y_, int w, int h) : x (x_), y (y_), width (w), height (h)
+    Impl (int x_, int y_, int w, int h)
+        : x (x_),
+          y (y_),
+          width (w),
+          height (h)
     {
         display = XOpenDisplay (nullptr);
         if (display == nullptr || width <= 0 || height <= 0 || ! XShmQueryExtension (display))
             return;
 
         const int screen = DefaultScreen (display);
-        image = XShmCreateImage (display, DefaultVisual (display, screen), (unsigned) DefaultDepth (display, screen),
-                                 ZPixmap, nullptr, &segment, (unsigned) width, (unsigned) height);
+        image = XShmCreateImage (display, DefaultVisual (display, screen), (unsigned) DefaultDepth (display, screen), ZPixmap,
+                                 nullptr, &segment, (unsigned) width, (unsigned) height);
         if (image == nullptr)
             return;
 
@@ -102,7 +106,10 @@ struct ScreenGrabber::Impl
         // which Xlib's own handler would end the process for: it is caught here and the grabs
         // then go through the socket.
         attach_failed = false;
-        const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { attach_failed = true; return 0; });
+        const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) {
+            attach_failed = true;
+            return 0;
+        });
         shared = XShmAttach (display, &segment) != 0;
         XSync (display, False);
         XSetErrorHandler (previous);
@@ -138,11 +145,17 @@ struct ScreenGrabber::Impl
     }
 };
 
-ScreenGrabber::ScreenGrabber (int x, int y, int width, int height) : impl (std::make_unique<Impl> (x, y, width, height)) {}
+ScreenGrabber::ScreenGrabber (int x, int y, int width, int height)
+    : impl (std::make_unique<Impl> (x, y, width, height))
+{
+}
 
 ScreenGrabber::~ScreenGrabber() = default;
 
-bool ScreenGrabber::uses_shared_memory() const { return impl->shared; }
+bool ScreenGrabber::uses_shared_memory() const
+{
+    return impl->shared;
+}
 
 std::vector<uint32_t> ScreenGrabber::grab()
 {
@@ -161,10 +174,9 @@ void prepare_display()
     if (kept == nullptr)
         return;
 
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                              "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                              "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                              "_NET_FRAME_EXTENTS" })
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL",
+                              "_NET_WM_WINDOW_TYPE_COMBO", "_NET_FRAME_EXTENTS" })
         XInternAtom (kept, name, False);
 
     // A desktop's screen has been drawn on before any plug-in opens; a new virtual server's

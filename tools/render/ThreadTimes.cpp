@@ -74,8 +74,8 @@ double process_cpu_ms()
     return 1000.0 * (double) now.tv_sec + (double) now.tv_nsec / 1.0e6;
 }
 
-std::string busy_threads (const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after,
-                          double wall_ms, double min_percent)
+std::string busy_threads (const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, double wall_ms,
+                          double min_percent)
 {
     struct Row
     {

@@ -22,7 +22,7 @@ double process_cpu_ms();
 
 /** One line per thread that used at least min_percent of a core between two readings taken
     wall_ms apart, busiest first: "name (tid) P %". */
-std::string busy_threads (const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after,
-                          double wall_ms, double min_percent);
+std::string busy_threads (const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, double wall_ms,
+                          double min_percent);
 
 } // namespace tessaron::render

@@ -132,11 +132,10 @@ void DualDelayBlock::build_panel (BlockPanel& panel)
     shown.rate = panel.rate_display ("p_4", "rate_label_L", rate_left_cache);
     shown.rate_right = panel.rate_display ("p_5", "rate_label_R", rate_right_cache);
 
-    const auto rate_label = [this, &panel, shown] (const juce::String& label, const juce::String& slider, const juce::String& undo)
-    {
+    const auto rate_label =
+        [this, &panel, shown] (const juce::String& label, const juce::String& slider, const juce::String& undo) {
         if (panel.has_widget (label))
-            panel.on_mouse_down (label, [this, &panel, shown, label, slider, undo]
-            {
+            panel.on_mouse_down (label, [this, &panel, shown, label, slider, undo] {
                 panel.show_sync_rate_menu (label, slider, undo);
                 refresh_panel (panel, shown);
             });
@@ -149,13 +148,11 @@ void DualDelayBlock::build_panel (BlockPanel& panel)
     build_block_panel (panel, module_id, "DELAY");
 
     auto link = get_switch_param (link_switch);
-    const auto relink = [this, &panel]
-    {
+    const auto relink = [this, &panel] {
         if (panel.has_widget ("p_2"))
             panel.link_syncable_source ("p_2", get_param_shared (is_linked() ? feedback_left : feedback_right));
     };
-    panel.on_param_change (link->def.id, [this, relink] (float)
-    {
+    panel.on_param_change (link->def.id, [this, relink] (float) {
         relink();
         // Linked from anywhere (the host, an undo): the next unlinking press copies the feedback.
         if (is_linked())

@@ -39,7 +39,11 @@ public:
     void settle() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
-    void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }
+    void skip (std::int64_t samples) override
+    {
+        if (holder != nullptr)
+            holder->skip (samples);
+    }
     void create_engine() override;
     void on_user_added() override;
     /** The tempo menu, the rate as a note value with its menu, the gear and the title. */

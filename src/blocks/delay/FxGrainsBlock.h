@@ -36,7 +36,11 @@ public:
     void settle() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
-    void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }
+    void skip (std::int64_t samples) override
+    {
+        if (holder != nullptr)
+            holder->skip (samples);
+    }
     void create_engine() override;
     void request_clear() override;
     void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "GRAINS"); }

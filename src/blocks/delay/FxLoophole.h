@@ -37,7 +37,11 @@ public:
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
-    void skip (std::int64_t samples) override { if (auto l = looper) l->skip (samples); }
+    void skip (std::int64_t samples) override
+    {
+        if (auto l = looper)
+            l->skip (samples);
+    }
     void create_engine() override;
     /** Asks the audio thread to clear the loops before its next block; any thread. */
     void request_clear() override;

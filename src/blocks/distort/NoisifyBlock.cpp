@@ -17,8 +17,7 @@ NoisifyBlock::~NoisifyBlock()
 
 ParamSpecList NoisifyBlock::param_table()
 {
-    auto amount = [] (const char* id, const char* short_name, const char* name, const char* description)
-    {
+    auto amount = [] (const char* id, const char* short_name, const char* name, const char* description) {
         return ParamSpec (id, short_name, name)
             .with_range (0.01f, 1.0f, 0.0f)
             .with_centre (0.1f)

@@ -68,15 +68,14 @@ void OrbModBlock::process (StereoBuffer& buffer, int n)
     const int mode = get_switch_value (mode_switch);
     orbit.modulator_through_hilbert = mode == circle;
     orbit.modulator_from_chainsaw = mode != ellipse;
-    orbit.set_params (get_modulated_param (character), get_modulated_param (ratio), note,
-                      get_modulated_param (inharm), flux_to_engine (get_modulated_param (flux)),
-                      get_modulated_param (wet));
+    orbit.set_params (get_modulated_param (character), get_modulated_param (ratio), note, get_modulated_param (inharm),
+                      flux_to_engine (get_modulated_param (flux)), get_modulated_param (wet));
     orbit.process (buffer, n);
 }
 
 void OrbModBlock::build_panel (BlockPanel& panel)
 {
-    static const juce::StringArray texts { "1/3", "1/2", "2/3", "1",  "2",  "2.5",  "3",  "4",
+    static const juce::StringArray texts { "1/3",  "1/2",  "2/3",  "1",  "2",  "2.5",  "3",  "4",
                                            "-1/3", "-1/2", "-2/3", "-1", "-2", "-2.5", "-3", "-4" };
     juce::Array<float> values;
 
@@ -85,9 +84,9 @@ void OrbModBlock::build_panel (BlockPanel& panel)
         const bool negative = text.startsWithChar ('-');
         const auto magnitude = negative ? text.substring (1) : text;
         const float value = magnitude.containsChar ('/')
-                                ? magnitude.upToFirstOccurrenceOf ("/", false, false).getFloatValue()
-                                      / magnitude.fromFirstOccurrenceOf ("/", false, false).getFloatValue()
-                                : magnitude.getFloatValue();
+                              ? magnitude.upToFirstOccurrenceOf ("/", false, false).getFloatValue()
+                                    / magnitude.fromFirstOccurrenceOf ("/", false, false).getFloatValue()
+                              : magnitude.getFloatValue();
         values.add (negative ? -value : value);
     }
 

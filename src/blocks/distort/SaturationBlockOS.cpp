@@ -129,8 +129,7 @@ void SaturationBlockOS::shape (float* l, float* r, int count) noexcept
     const float norm = 1.0f / saturation::curve (type, g);
 
     // The curve is chosen once per block; the loops then run without a branch on the type.
-    auto run = [&] (auto curve)
-    {
+    auto run = [&] (auto curve) {
         for (int i = 0; i < count; ++i)
         {
             l[i] = curve (g * l[i]) * norm;

@@ -110,7 +110,10 @@ std::shared_ptr<PluginParam> BlockWithParams::param_named (const juce::String& g
     return {};
 }
 
-int BlockWithParams::misnamed_lookups() noexcept { return misnamed.load (std::memory_order_relaxed); }
+int BlockWithParams::misnamed_lookups() noexcept
+{
+    return misnamed.load (std::memory_order_relaxed);
+}
 
 namespace
 {
@@ -153,8 +156,7 @@ float BlockWithParams::get_modulated_param (int i, int for_voice) const
 
 void BlockWithParams::reset_to_defaults()
 {
-    auto to_default = [] (const std::shared_ptr<PluginParam>& p)
-    {
+    auto to_default = [] (const std::shared_ptr<PluginParam>& p) {
         if (p == nullptr)
             return;
 

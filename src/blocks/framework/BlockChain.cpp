@@ -20,18 +20,15 @@ BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on
 
     if (strip != nullptr)
     {
-        strip->_on_module_added.connect (this, [this] (juce::ValueTree module, int index)
-        {
+        strip->_on_module_added.connect (this, [this] (juce::ValueTree module, int index) {
             insert_block (module.getProperty (ids::BLOCK_IID).toString(), index);
         });
         // Removals and moves follow the module's instance id, not the tree's index: the two
         // only agree while the sequence mirrors the tree exactly.
-        strip->_on_module_removed.connect (this, [this] (juce::ValueTree module, int)
-        {
+        strip->_on_module_removed.connect (this, [this] (juce::ValueTree module, int) {
             remove_block (module.getProperty (ids::BLOCK_IID).toString());
         });
-        strip->_on_modules_moved.connect (this, [this] (int, int to)
-        {
+        strip->_on_modules_moved.connect (this, [this] (int, int to) {
             move_block_to (strip->tree.getChild (to).getProperty (ids::BLOCK_IID).toString(), to);
         });
     }
@@ -382,8 +379,7 @@ void BlockChain::add_block_instance (std::shared_ptr<VoiceBlock> block, const ju
         const auto prefix = block->module_id + "_";
         auto* b = block.get();
 
-        strip->_on_property_changed.connect (b, [b, prefix] (juce::String property)
-        {
+        strip->_on_property_changed.connect (b, [b, prefix] (juce::String property) {
             if (property.startsWith (prefix))
                 b->_on_property_changed.emit (property.substring (prefix.length()));
         });
@@ -558,8 +554,8 @@ void BlockChain::release_removed_blocks()
             r.block->prepared_rate = -1.0;
         }
 
-    removals.erase (std::remove_if (removals.begin(), removals.end(), [&] (const Removal& r)
-                                    { return ! still_running (r) || r.block->in_use; }),
+    removals.erase (std::remove_if (removals.begin(), removals.end(),
+                                    [&] (const Removal& r) { return ! still_running (r) || r.block->in_use; }),
                     removals.end());
 }
 

@@ -10,8 +10,8 @@
 namespace tessaron
 {
 
-juce::String make_block_param_id (const juce::String& first, const juce::String& chain_id,
-                                  const juce::String& instance_id, const juce::String& last)
+juce::String make_block_param_id (const juce::String& first, const juce::String& chain_id, const juce::String& instance_id,
+                                  const juce::String& last)
 {
     if (last.isEmpty())
         return {};
@@ -49,7 +49,7 @@ juce::String BlockChainDef::make_param_display_name (const juce::String& instanc
 
 void BlockChainDef::register_block_type (const BlockTypeEntry& entry)
 {
-    const juce::String prefix_of_type;   // no registered type carries an id prefix
+    const juce::String prefix_of_type; // no registered type carries an id prefix
     const auto table = entry.param_defs != nullptr ? entry.param_defs() : ParamSpecList();
     const bool single = entry.instances == 1;
 
@@ -110,8 +110,7 @@ void BlockChainDef::register_block_type (const BlockTypeEntry& entry)
         args.smoothed_ids = smoothed_ids;
         args.switch_ids = switch_ids;
 
-        factories.push_back ([args, make = entry.make, prefix_of_type] (int voice, std::shared_ptr<BlockContext> model)
-        {
+        factories.push_back ([args, make = entry.make, prefix_of_type] (int voice, std::shared_ptr<BlockContext> model) {
             auto a = args;
             a.voice = voice;
             a.context = std::move (model);
@@ -138,7 +137,7 @@ std::shared_ptr<BlockChain> BlockChainDef::create_block_chain (BlockStripState* 
     auto chain = std::make_shared<BlockChain> (strip, on);
 
     for (size_t i = 0; i < factories.size(); ++i)
-        chain->add_block_instance (factories[i] (-1, model), categories[(int) i]);
+        chain->add_block_instance (factories[i](-1, model), categories[(int) i]);
 
     if (strip != nullptr && strip->chain == nullptr)
         strip->chain = chain;

@@ -15,8 +15,8 @@ class BlockStripState;
 
 /** The specific (host) id of one block parameter: [first_] chain_ instance_ last; empty when
     last is empty. */
-juce::String make_block_param_id (const juce::String& first, const juce::String& chain_id,
-                                  const juce::String& instance_id, const juce::String& last);
+juce::String make_block_param_id (const juce::String& first, const juce::String& chain_id, const juce::String& instance_id,
+                                  const juce::String& last);
 
 /** Everything one block type's registration needs; made by the type's catalogue entry. */
 struct BlockTypeEntry

@@ -5,7 +5,10 @@
 namespace tessaron
 {
 
-BlockChainModStrip::BlockChainModStrip (std::shared_ptr<BlockChain> chain_) : chain (std::move (chain_)) {}
+BlockChainModStrip::BlockChainModStrip (std::shared_ptr<BlockChain> chain_)
+    : chain (std::move (chain_))
+{
+}
 
 void BlockChainModStrip::set_bipolar (bool bipolar)
 {

@@ -5,19 +5,19 @@ namespace tessaron
 
 namespace
 {
-    const juce::String gear_id { "gear" };
-    const juce::String detail_id { "detail" };
-    const juce::String wet_label_id { "wet_label" };
+const juce::String gear_id { "gear" };
+const juce::String detail_id { "detail" };
+const juce::String wet_label_id { "wet_label" };
 
-    void apply_gear (BlockPanel& panel, const juce::String& key)
-    {
-        if (! panel.is_image_button (gear_id))
-            return;
+void apply_gear (BlockPanel& panel, const juce::String& key)
+{
+    if (! panel.is_image_button (gear_id))
+        return;
 
-        const bool on = panel.get_toggle_state (gear_id);
-        panel.select_tab (detail_id, on ? 1 : 0);
-        panel.set_instance_value (key, on);
-    }
+    const bool on = panel.get_toggle_state (gear_id);
+    panel.select_tab (detail_id, on ? 1 : 0);
+    panel.set_instance_value (key, on);
+}
 } // namespace
 
 void build_gear (BlockPanel& panel, const juce::String& key)
@@ -27,8 +27,7 @@ void build_gear (BlockPanel& panel, const juce::String& key)
 
     panel.set_toggle_state_quietly (gear_id, panel.get_instance_value (key));
     // The gear is a plain image button: its click flips the state the tabs follow.
-    panel.on_click (gear_id, [&panel, key]
-    {
+    panel.on_click (gear_id, [&panel, key] {
         panel.set_toggle_state_quietly (gear_id, ! panel.get_toggle_state (gear_id));
         apply_gear (panel, key);
     });

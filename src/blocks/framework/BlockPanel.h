@@ -72,14 +72,12 @@ public:
     // is missing.
     /** Shows the labelled slider's value on the label as the nearest tempo division, where it
         changed since the cache. */
-    virtual std::function<void()> rate_display (const juce::String& slider_id, const juce::String& label_id,
-                                                float& cache) = 0;
+    virtual std::function<void()> rate_display (const juce::String& slider_id, const juce::String& label_id, float& cache) = 0;
     /** Shows the tempo on the label (the host's while the sync parameter is on, else the tempo
         parameter's, rounded) where it changed since the cache, and, where the panel has the
         tabbed layout, its tab 1 while synced and tab 0 otherwise. */
     virtual std::function<void()> tempo_display (const juce::String& sync_id, const juce::String& bpm_id,
-                                                 const juce::String& label_id, const juce::String& tabs_id,
-                                                 float& cache) = 0;
+                                                 const juce::String& label_id, const juce::String& tabs_id, float& cache) = 0;
     /** Greys the widget out (true) or back. */
     virtual std::function<void (bool)> grey_out_switch (const juce::String& widget_id) = 0;
 

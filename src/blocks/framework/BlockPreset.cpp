@@ -78,25 +78,24 @@ bool BlockPreset::equals (const BlockPreset& other) const
 
 namespace
 {
-    bool is_finite_number (const juce::var& v)
-    {
-        if (v.isInt() || v.isInt64())
-            return true;
+bool is_finite_number (const juce::var& v)
+{
+    if (v.isInt() || v.isInt64())
+        return true;
 
-        return v.isDouble() && std::isfinite ((double) v);
-    }
-
-    bool has_too_many_values (const juce::var& pairs)
-    {
-        const auto* arr = pairs.getArray();
-        return arr != nullptr && arr->size() > 2 * BlockPreset::max_values;
-    }
+    return v.isDouble() && std::isfinite ((double) v);
 }
+
+bool has_too_many_values (const juce::var& pairs)
+{
+    const auto* arr = pairs.getArray();
+    return arr != nullptr && arr->size() > 2 * BlockPreset::max_values;
+}
+} // namespace
 
 BlockPreset block_preset_from_var (const juce::var& value)
 {
-    const auto fail = [] (const juce::String& message, const juce::String& name, const juce::String& detail)
-    {
+    const auto fail = [] (const juce::String& message, const juce::String& name, const juce::String& detail) {
         log_static_error (to_string ("cant create BlockPreset from var - " + message, to_string_concat (name, "=", detail)));
         return BlockPreset();
     };

@@ -13,12 +13,12 @@ namespace tessaron
 
 namespace
 {
-    juce::String id_details (const juce::String& generic_id, const juce::String& specific_id)
-    {
-        return to_string (to_string_concat ("generic_param_id", "=", generic_id),
-                          to_string_concat ("specific_param_id", "=", specific_id));
-    }
+juce::String id_details (const juce::String& generic_id, const juce::String& specific_id)
+{
+    return to_string (to_string_concat ("generic_param_id", "=", generic_id),
+                      to_string_concat ("specific_param_id", "=", specific_id));
 }
+} // namespace
 
 BlockPreset BlockWithParams::make_block_preset (const juce::String& preset_name) const
 {

@@ -9,8 +9,8 @@
 namespace tessaron
 {
 
-BlockStripState::BlockStripState (juce::String name_, std::shared_ptr<LockWithCounter> lock_,
-                                  VoskUndoManager* undo_manager_, std::shared_ptr<BlockContext> model_)
+BlockStripState::BlockStripState (juce::String name_, std::shared_ptr<LockWithCounter> lock_, VoskUndoManager* undo_manager_,
+                                  std::shared_ptr<BlockContext> model_)
     : TheState::Part (name_),
       name (name_),
       tree (make_object_tree (juce::Identifier (name_))),
@@ -203,8 +203,7 @@ bool BlockStripState::sanitize (juce::ValueTree& incoming)
     if (chain == nullptr)
         return true;
 
-    auto sort_order_of = [this] (const juce::ValueTree& module)
-    {
+    auto sort_order_of = [this] (const juce::ValueTree& module) {
         auto block = chain->get_block_for_tree (module);
         return block != nullptr ? block->sort_order : 0;
     };

@@ -16,8 +16,7 @@ class BlockChain;
     uses, in processing order, as the children of its tree. Every edit is an undoable change of
     the tree; the strip's signals carry it to the live chain, which rebuilds its sequence. Undo,
     presets and host state reach the chain the same way. Message thread only. */
-class BlockStripState : public TheState::Part,
-                        public Receiver
+class BlockStripState : public TheState::Part, public Receiver
 {
 public:
     BlockStripState (juce::String name, std::shared_ptr<LockWithCounter> lock, VoskUndoManager* undo_manager,

@@ -25,8 +25,7 @@ VoiceBlock::VoiceBlock (juce::String module_id_, juce::String instance_id_, juce
     voice = voice_;
 
     auto* registry = context != nullptr ? context->param_registry : nullptr;
-    auto lookup = [registry] (const juce::String& id) -> std::shared_ptr<PluginParam>
-    {
+    auto lookup = [registry] (const juce::String& id) -> std::shared_ptr<PluginParam> {
         return registry != nullptr ? registry->get_param (id) : nullptr;
     };
 

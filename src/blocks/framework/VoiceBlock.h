@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cstdint>
 
-namespace juce { class Component; }
+namespace juce
+{
+class Component;
+}
 
 namespace tessaron
 {
@@ -21,8 +24,7 @@ class BlockPanel;
     fade with a dry copy (taken by the sequence before process) and a clip counter.
 
     Voices are passed by index; -1 stands for no voice (the global value). */
-class VoiceBlock : public BlockWithParams,
-                   public Receiver
+class VoiceBlock : public BlockWithParams, public Receiver
 {
 public:
     static constexpr int max_block = kSubBlockSize;

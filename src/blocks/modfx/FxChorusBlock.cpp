@@ -19,8 +19,7 @@ FxChorusBlock::~FxChorusBlock()
 
 ParamSpecList FxChorusBlock::param_table()
 {
-    auto unit = [] (const char* id, const char* short_name, float default01, const char* text)
-    {
+    auto unit = [] (const char* id, const char* short_name, float default01, const char* text) {
         return ParamSpec (id, short_name, id).with_range (0.0f, 1.0f, 0.0f).with_default (default01).with_description (text);
     };
 

@@ -31,7 +31,11 @@ public:
     void settle() override { holder->request_settle(); }
     void prepare (double rate) override { holder->prepare (rate); }
     void process (StereoBuffer& buffer, int n) override { holder->process_replacing (buffer, n, grid_phase); }
-    void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }
+    void skip (std::int64_t samples) override
+    {
+        if (holder != nullptr)
+            holder->skip (samples);
+    }
 
     std::shared_ptr<FxHolder> holder;
 };

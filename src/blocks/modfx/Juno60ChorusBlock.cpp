@@ -63,8 +63,7 @@ void Juno60ChorusBlock::build_panel (BlockPanel& panel)
         for (int k = 1; k <= 3; ++k)
             for (const auto& id : { "btn_" + juce::String (k), "lab_" + juce::String (k) })
                 if (panel.has_widget (id))
-                    panel.on_mouse_down (id, [mode, k, choices]
-                    {
+                    panel.on_mouse_down (id, [mode, k, choices] {
                         mode->value->begin_gesture();
                         mode->value->set_value01_now ((float) (k - 1) / (float) (choices - 1));
                         mode->value->end_gesture();

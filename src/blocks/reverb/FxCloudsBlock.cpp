@@ -30,7 +30,7 @@ void FxCloudsBlock::create_engine()
     auto engine = std::make_shared<CloudsReverb>();
     holder = std::make_shared<FxHolder> (engine);
     bind_holder (
-            { { "Size", &engine->size }, { "Space", &engine->space }, { "Lush", &engine->lush }, { "Early", &engine->early } });
+        { { "Size", &engine->size }, { "Space", &engine->space }, { "Lush", &engine->lush }, { "Early", &engine->early } });
 
     if (sample_rate > 0.0)
         holder->prepare (sample_rate);

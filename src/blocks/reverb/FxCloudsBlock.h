@@ -9,7 +9,10 @@ namespace tessaron
 class FxCloudsBlock final : public FxHolderReverbBlock
 {
 public:
-    explicit FxCloudsBlock (const BlockTypeEntry::Args& args) : FxHolderReverbBlock (args) {}
+    explicit FxCloudsBlock (const BlockTypeEntry::Args& args)
+        : FxHolderReverbBlock (args)
+    {
+    }
 
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();

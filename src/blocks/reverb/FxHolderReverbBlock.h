@@ -25,7 +25,11 @@ public:
     void settle() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
-    void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }
+    void skip (std::int64_t samples) override
+    {
+        if (holder != nullptr)
+            holder->skip (samples);
+    }
     /** A fresh engine and holder in place of the prepared ones, sized at the next prepare. */
     void release_buffers() override;
 

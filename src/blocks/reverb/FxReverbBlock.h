@@ -9,7 +9,10 @@ namespace tessaron
 class FxReverbBlock final : public FxHolderReverbBlock
 {
 public:
-    explicit FxReverbBlock (const BlockTypeEntry::Args& args) : FxHolderReverbBlock (args) {}
+    explicit FxReverbBlock (const BlockTypeEntry::Args& args)
+        : FxHolderReverbBlock (args)
+    {
+    }
 
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();

@@ -8,7 +8,8 @@
 namespace tessaron
 {
 
-FxShimmerBlock::FxShimmerBlock (const BlockTypeEntry::Args& args) : FxHolderReverbBlock (args)
+FxShimmerBlock::FxShimmerBlock (const BlockTypeEntry::Args& args)
+    : FxHolderReverbBlock (args)
 {
 }
 

@@ -9,8 +9,7 @@ namespace tessaron
 // anonymous namespace is to one source.
 namespace
 {
-inline ParamSpec unit_param (const char* id, const char* short_name, const char* name, float default01,
-                      const char* description)
+inline ParamSpec unit_param (const char* id, const char* short_name, const char* name, float default01, const char* description)
 {
     return ParamSpec (id, short_name, name)
         .with_range (0.0f, 1.0f, 0.0f)
@@ -21,7 +20,7 @@ inline ParamSpec unit_param (const char* id, const char* short_name, const char*
 }
 
 inline BlockTypeEntry reverb_entry (const char* display_name, const char* short_name, const char* type_id,
-                             const char* description)
+                                    const char* description)
 {
     BlockTypeEntry e;
     e.display_name = display_name;

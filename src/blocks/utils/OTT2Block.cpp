@@ -23,8 +23,7 @@ OTT2Block::~OTT2Block()
 
 ParamSpecList OTT2Block::param_table()
 {
-    auto band = [] (const char* id, const char* short_name, const char* name, const char* range)
-    {
+    auto band = [] (const char* id, const char* short_name, const char* name, const char* range) {
         return ParamSpec (id, short_name, name)
             .make_bipolar()
             .with_description (juce::String ("Turn left for upwards- and right for downwards-compression of the ") + range
@@ -47,7 +46,8 @@ ParamSpecList OTT2Block::param_table()
 
 BlockTypeEntry OTT2Block::catalogue_entry()
 {
-    return utils_entry<OTT2Block> ("OTT", "Ott", "OttBlock", "A coloring multi-band compressor for sound design.", { "use_low", "use_high" });
+    return utils_entry<OTT2Block> ("OTT", "Ott", "OttBlock", "A coloring multi-band compressor for sound design.",
+                                   { "use_low", "use_high" });
 }
 
 void OTT2Block::reset()

@@ -8,7 +8,7 @@ namespace tessaron
 
 std::vector<BlockTypeEntry> utils_catalogue_entries()
 {
-    return { GainBlock::catalogue_entry(), EQBlock::catalogue_entry(), MagicEqBlock::catalogue_entry(),
+    return { GainBlock::catalogue_entry(),       EQBlock::catalogue_entry(),      MagicEqBlock::catalogue_entry(),
              CompressorBlock::catalogue_entry(), LimiterBlock::catalogue_entry(), OTT2Block::catalogue_entry() };
 }
 

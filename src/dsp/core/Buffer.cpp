@@ -65,21 +65,21 @@ void Buffer::apply_gain (float* buffer, float gain, int n) noexcept
 
 namespace
 {
-    bool overlaps (const float* x, const float* y, int n) noexcept
-    {
-        return x < y + n && y < x + n;
-    }
+bool overlaps (const float* x, const float* y, int n) noexcept
+{
+    return x < y + n && y < x + n;
+}
 
-    // One step of `width` samples: all of them read before any is written.
-    template <int width>
-    inline void mix_step (float* d, const float* a, const float* b, float ga, float gb) noexcept
-    {
-        float out[width];
-        for (int k = 0; k < width; ++k)
-            out[k] = ga * a[k] + gb * b[k];
-        for (int k = 0; k < width; ++k)
-            d[k] = out[k];
-    }
+// One step of `width` samples: all of them read before any is written.
+template <int width>
+inline void mix_step (float* d, const float* a, const float* b, float ga, float gb) noexcept
+{
+    float out[width];
+    for (int k = 0; k < width; ++k)
+        out[k] = ga * a[k] + gb * b[k];
+    for (int k = 0; k < width; ++k)
+        d[k] = out[k];
+}
 } // namespace
 
 void Buffer::mix (Buffer& destination, const Buffer& a, const Buffer& b, float gain_a, float gain_b, int n) noexcept
@@ -128,7 +128,10 @@ void add_buffer_into (float* destination, const float* source, int n) noexcept
 }
 
 StereoBuffer::StereoBuffer (int n)
-    : left (n), right (n), l (left.data), r (right.data)
+    : left (n),
+      right (n),
+      l (left.data),
+      r (right.data)
 {
 }
 

@@ -14,10 +14,12 @@
 namespace tessaron::bus_mix_detail
 {
 // Effect sends of exactly 0 (the strip switched off) leave the effect bus as it is.
-inline bool sends_to_fx (const BusSends& s) noexcept { return s.fx_left != 0.0f || s.fx_right != 0.0f; }
+inline bool sends_to_fx (const BusSends& s) noexcept
+{
+    return s.fx_left != 0.0f || s.fx_right != 0.0f;
+}
 
-inline void mix_one (const BusSends& s, const float* e, const float* l, const float* r, const BusTargets& o,
-                     int i) noexcept
+inline void mix_one (const BusSends& s, const float* e, const float* l, const float* r, const BusTargets& o, int i) noexcept
 {
     const float g = e[i] * s.amount;
     const float L = g * l[i] * s.scale;
@@ -97,8 +99,8 @@ namespace
 const auto mix_block = TESSARON_VECTOR_CHOICE (MixIntoBuses);
 } // namespace
 
-void mix_into_buses (const BusSends& s, const float* envelope, const float* left, const float* right,
-                     const BusTargets& out, int n) noexcept
+void mix_into_buses (const BusSends& s, const float* envelope, const float* left, const float* right, const BusTargets& out,
+                     int n) noexcept
 {
     mix_block (s, envelope, left, right, out, n);
 }

@@ -23,8 +23,8 @@ struct BusTargets
 
 // n samples in the widest vector unit the machine offers; each lane does the scalar form's
 // operations in its order (no fused multiply-add), so every machine gives the same sums.
-void mix_into_buses (const BusSends& s, const float* envelope, const float* left, const float* right,
-                     const BusTargets& out, int n) noexcept;
+void mix_into_buses (const BusSends& s, const float* envelope, const float* left, const float* right, const BusTargets& out,
+                     int n) noexcept;
 
 // The same one sample at a time: what every vector build must match.
 void mix_into_buses_scalar (const BusSends& s, const float* envelope, const float* left, const float* right,

@@ -11,7 +11,10 @@ namespace tessaron
     write and read never allocate. */
 struct DelayLine
 {
-    DelayLine() : samples (4, 0.0f) {}
+    DelayLine()
+        : samples (4, 0.0f)
+    {
+    }
     DelayLine (double sample_rate, float longest_ms) { prepare (sample_rate, longest_ms); }
     explicit DelayLine (int size_in_samples) { prepare_samples (size_in_samples); }
 

@@ -45,8 +45,19 @@ inline float fast_exp2 (float y) noexcept
         --whole;
 
     const float f = (y - (float) whole) * 0.693147181f;
-    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f
-                    + f * (1.0f / 720.0f + f * (1.0f / 5040.0f + f * (1.0f / 40320.0f))))))));
+    const float p =
+        1.0f
+        + f
+              * (1.0f
+                 + f
+                       * (0.5f
+                          + f
+                                * (1.0f / 6.0f
+                                   + f
+                                         * (1.0f / 24.0f
+                                            + f
+                                                  * (1.0f / 120.0f
+                                                     + f * (1.0f / 720.0f + f * (1.0f / 5040.0f + f * (1.0f / 40320.0f))))))));
     const std::uint32_t bits = (std::uint32_t) (whole + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);

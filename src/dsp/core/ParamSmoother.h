@@ -24,7 +24,10 @@ struct ParamSmoother
     double rate = -1.0;
 
     ParamSmoother() = default;
-    explicit ParamSmoother (float seconds) : ramp_time (seconds) {}
+    explicit ParamSmoother (float seconds)
+        : ramp_time (seconds)
+    {
+    }
 
     static bool same_target (float a, float b) noexcept
     {

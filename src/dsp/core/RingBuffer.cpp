@@ -41,48 +41,51 @@ void RingBuffer::clear() noexcept
 //==============================================================================
 namespace
 {
-    struct RingBufferTest final : juce::UnitTest
+struct RingBufferTest final : juce::UnitTest
+{
+    RingBufferTest()
+        : juce::UnitTest ("RingBufferTest", "")
     {
-        RingBufferTest() : juce::UnitTest ("RingBufferTest", "") {}
+    }
 
-        void runTest() override
+    void runTest() override
+    {
+        beginTest ("Test delay is correct");
         {
-            beginTest ("Test delay is correct");
+            RingBuffer ring (8, 3);
+            const float expected[] = { 0.0f, 0.0f, 0.0f, 1.0f, 2.0f };
+
+            for (int i = 0; i < 5; ++i)
             {
-                RingBuffer ring (8, 3);
-                const float expected[] = { 0.0f, 0.0f, 0.0f, 1.0f, 2.0f };
-
-                for (int i = 0; i < 5; ++i)
-                {
-                    ring.push ((float) (i + 1));
-                    expectEquals (ring.pop(), expected[i]);
-                }
-            }
-
-            beginTest ("Test set_delay_samples is correct");
-            {
-                RingBuffer ring (8, 3);
-
-                ring.set_delay (1);
-                ring.push (1.0f);
-                expectEquals (ring.pop(), 0.0f);
-                ring.push (2.0f);
-                expectEquals (ring.pop(), 1.0f);
-                ring.push (3.0f);
-                expectEquals (ring.pop(), 2.0f);
-
-                ring.set_delay (2);
-                ring.push (4.0f);
-                expectEquals (ring.pop(), 2.0f);
-
-                ring.set_delay (4);
-                ring.push (5.0f);
-                expectEquals (ring.pop(), 1.0f);
+                ring.push ((float) (i + 1));
+                expectEquals (ring.pop(), expected[i]);
             }
         }
-    };
 
-    RingBufferTest ring_buffer_test;
+        beginTest ("Test set_delay_samples is correct");
+        {
+            RingBuffer ring (8, 3);
+
+            ring.set_delay (1);
+            ring.push (1.0f);
+            expectEquals (ring.pop(), 0.0f);
+            ring.push (2.0f);
+            expectEquals (ring.pop(), 1.0f);
+            ring.push (3.0f);
+            expectEquals (ring.pop(), 2.0f);
+
+            ring.set_delay (2);
+            ring.push (4.0f);
+            expectEquals (ring.pop(), 2.0f);
+
+            ring.set_delay (4);
+            ring.push (5.0f);
+            expectEquals (ring.pop(), 1.0f);
+        }
+    }
+};
+
+RingBufferTest ring_buffer_test;
 } // namespace
 
 } // namespace tessaron

@@ -9,7 +9,10 @@ namespace tessaron
 class RingBuffer
 {
 public:
-    RingBuffer() : RingBuffer (1, 0) {}
+    RingBuffer()
+        : RingBuffer (1, 0)
+    {
+    }
     RingBuffer (int size, int delay);
 
     void push (float x) noexcept

@@ -21,7 +21,10 @@ class Smoother
 {
 public:
     Smoother() = default;
-    explicit Smoother (float rampSeconds) : ramp_seconds (rampSeconds) {}
+    explicit Smoother (float rampSeconds)
+        : ramp_seconds (rampSeconds)
+    {
+    }
 
     void set_target (float x) noexcept
     {
@@ -114,8 +117,7 @@ public:
     static bool nearly_equal (float a, float b) noexcept
     {
         const float diff = std::abs (a - b);
-        return diff <= 1.17549435e-38f
-            || diff <= 1.1920929e-7f * std::max (std::abs (a), std::abs (b));
+        return diff <= 1.17549435e-38f || diff <= 1.1920929e-7f * std::max (std::abs (a), std::abs (b));
     }
 
     float current = 0.0f;

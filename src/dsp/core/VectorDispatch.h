@@ -50,8 +50,8 @@ Fn vector_pick (Fn avx2, Fn sse4, Fn ssse3, Fn base) noexcept
 #else
 #define TESSARON_BASE_NS N_EMU128
 #endif
-#define TESSARON_VECTOR_CHOICE(name)                                                                                   \
-    ::tessaron::vector_pick<decltype (&TESSARON_BASE_NS::name)> (TESSARON_IF_AVX2 (&N_AVX2::name),                     \
-                                                                 TESSARON_IF_SSE4 (&N_SSE4::name),                     \
+#define TESSARON_VECTOR_CHOICE(name)                                                                                             \
+    ::tessaron::vector_pick<decltype (&TESSARON_BASE_NS::name)> (TESSARON_IF_AVX2 (&N_AVX2::name),                               \
+                                                                 TESSARON_IF_SSE4 (&N_SSE4::name),                               \
                                                                  TESSARON_IF_SSSE3 (&N_SSSE3::name), &TESSARON_BASE_NS::name)
 #endif

@@ -12,14 +12,14 @@ namespace tessaron
 
 namespace
 {
-    constexpr float kLevelFloor = 0.000001f;
+constexpr float kLevelFloor = 0.000001f;
 
-    float coefficient (double rate, float ms) noexcept
-    {
-        return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
-    }
-
+float coefficient (double rate, float ms) noexcept
+{
+    return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
 }
+
+} // namespace
 
 void BandDynamics::process (StereoBuffer& io, int n) noexcept
 {

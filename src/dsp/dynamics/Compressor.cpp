@@ -12,16 +12,19 @@ namespace tessaron
 
 namespace
 {
-    // Below -100 dB the gain is 0; 0 dB is exactly 1, as the library's power gives it.
-    float curve_db_to_gain (float db) noexcept
-    {
-        return db <= -100.0f ? 0.0f : fast_db_to_gain (db);
-    }
-
-    // Ratios below 1 would turn the curve into an expander whose gain can overflow; the
-    // smoothers also start at 0, which would divide by zero before the first set_ratio.
-    float usable_ratio (float r) noexcept { return r >= 1.0f ? r : 1.0f; }
+// Below -100 dB the gain is 0; 0 dB is exactly 1, as the library's power gives it.
+float curve_db_to_gain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : fast_db_to_gain (db);
 }
+
+// Ratios below 1 would turn the curve into an expander whose gain can overflow; the
+// smoothers also start at 0, which would divide by zero before the first set_ratio.
+float usable_ratio (float r) noexcept
+{
+    return r >= 1.0f ? r : 1.0f;
+}
+} // namespace
 
 Compressor::Compressor()
 {
@@ -140,9 +143,8 @@ float Compressor::quiet_level_below (float t, float w) noexcept
         // reduction_db is 0 up to the edge of its knee (its threshold without one); levels are
         // floored at -100 dB, so an edge at the floor or below is never shown to be clear of it.
         const double edge_db = (double) t - (w > 0.0f ? 0.5 * (double) w : 0.0) - 0.05;
-        quiet.level = std::isfinite (edge_db) && edge_db > -99.0 && edge_db < 200.0
-                          ? (float) std::pow (10.0, edge_db / 20.0)
-                          : -1.0f;
+        quiet.level = std::isfinite (edge_db) && edge_db > -99.0 && edge_db < 200.0 ? (float) std::pow (10.0, edge_db / 20.0)
+                                                                                    : -1.0f;
     }
     return quiet.level;
 }

@@ -182,8 +182,8 @@ void magnitudes (const float* p, const float* q, float* out, int n) noexcept
     for (; i + 4 <= n; i += 4)
     {
         const __m128 a = _mm_loadu_ps (p + i), b = _mm_loadu_ps (q + i);
-        const __m128 within =
-                _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (sign, a), largest), _mm_cmple_ps (_mm_andnot_ps (sign, b), largest));
+        const __m128 within = _mm_and_ps (_mm_cmple_ps (_mm_andnot_ps (sign, a), largest),
+                                          _mm_cmple_ps (_mm_andnot_ps (sign, b), largest));
         if (_mm_movemask_ps (within) != 0xf)
             break;
         const __m128d al = _mm_cvtps_pd (a), ah = _mm_cvtps_pd (_mm_movehl_ps (a, a));

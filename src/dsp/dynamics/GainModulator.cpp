@@ -16,15 +16,15 @@ void GainModulator::set (float periodExponent, float riseAmount, float tailAmoun
 
 namespace
 {
-    // Above half the sample rate the window only aliases; a rate past it (a note frequency after a
-    // wide bend) or one that is not a number would only make the phase wrap costlier.
-    float increment_for (float hz, double sample_rate) noexcept
-    {
-        if (! (sample_rate > 0.0) || ! (hz > 0.0f))
-            return 0.0f;
-        return (float) std::min ((double) hz / sample_rate, 0.5);
-    }
+// Above half the sample rate the window only aliases; a rate past it (a note frequency after a
+// wide bend) or one that is not a number would only make the phase wrap costlier.
+float increment_for (float hz, double sample_rate) noexcept
+{
+    if (! (sample_rate > 0.0) || ! (hz > 0.0f))
+        return 0.0f;
+    return (float) std::min ((double) hz / sample_rate, 0.5);
 }
+} // namespace
 
 void GainModulator::set_rate (float hz) noexcept
 {

@@ -14,16 +14,16 @@ namespace tessaron
 
 namespace
 {
-    inline float level_db (float l, float r) noexcept
-    {
-        return fast_gain_to_db (std::max (std::max (std::abs (l), std::abs (r)), 0.000001f));
-    }
-
-    float one_pole (double rate, float ms) noexcept
-    {
-        return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
-    }
+inline float level_db (float l, float r) noexcept
+{
+    return fast_gain_to_db (std::max (std::max (std::abs (l), std::abs (r)), 0.000001f));
 }
+
+float one_pole (double rate, float ms) noexcept
+{
+    return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
+}
+} // namespace
 
 void OTT2Band::set_amount (float a) noexcept
 {
@@ -65,15 +65,15 @@ bool OTT2Band::update_bounds (float a) noexcept
         // below -w / 2: for every level when that edge lies below the floor, else for levels above it.
         const double input_db = 0.5 * w - 120.0 - 120.0 * (double) a + margin_db;
         bounds.input = input_db < -120.0 ? -1.0f
-                       : input_db > -119.0 ? (float) std::pow (10.0, input_db / 20.0)
-                                           : std::numeric_limits<float>::infinity();
+                     : input_db > -119.0 ? (float) std::pow (10.0, input_db / 20.0)
+                                         : std::numeric_limits<float>::infinity();
         // The downward curve is 0 while the detector path's level lies below t - w / 2; that
         // path is 2 soft_clip_sine (u x / 2), at most 3 pi / 4 u |x|. An edge at the floor or
         // below is never shown to be clear of it.
         const double detector_db = (double) threshold_scale_db * (double) a - 0.5 * w - margin_db;
         bounds.detector = detector_db > -119.0 && detector_db < 200.0
-                              ? (float) (std::pow (10.0, detector_db / 20.0) / (2.35619449 * 1.0001))
-                              : -1.0f;
+                            ? (float) (std::pow (10.0, detector_db / 20.0) / (2.35619449 * 1.0001))
+                            : -1.0f;
     }
     return bounds.usable;
 }
@@ -157,8 +157,9 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
                 for (int i = 0; i < m; ++i)
                 {
                     // Above the bound the input's level keeps the upward curve at 0.
-                    const float boost =
-                            loud[i] > bounds.input ? 0.0f : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
+                    const float boost = loud[i] > bounds.input
+                                          ? 0.0f
+                                          : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
                     e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
                     if (boost_limit)
                         e = std::min (e, 30.0f);

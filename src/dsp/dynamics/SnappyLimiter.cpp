@@ -126,9 +126,8 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
         quiet.threshold = threshold;
         quiet.half_knee = half_knee;
         const double edge_db = (double) threshold - (double) half_knee - 0.05;
-        quiet.level = std::isfinite (edge_db) && edge_db > -700.0 && edge_db < 200.0
-                          ? (float) std::pow (10.0, edge_db / 20.0)
-                          : -1.0f;
+        quiet.level = std::isfinite (edge_db) && edge_db > -700.0 && edge_db < 200.0 ? (float) std::pow (10.0, edge_db / 20.0)
+                                                                                     : -1.0f;
     }
     const float quiet_below = shortcuts ? quiet.level : -1.0f;
     float loudest_quiet = -1.0f;
@@ -206,8 +205,8 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
         deepest = std::min (deepest, state);
     }
     if (loudest_quiet >= 0.0f)
-        loudest = std::max (loudest, loudest_quiet > 0.0f ? fast_gain_to_db (loudest_quiet)
-                                                          : -std::numeric_limits<float>::infinity());
+        loudest = std::max (loudest,
+                            loudest_quiet > 0.0f ? fast_gain_to_db (loudest_quiet) : -std::numeric_limits<float>::infinity());
     loudest_input.store (loudest, std::memory_order_relaxed);
     deepest_reduction.store (deepest, std::memory_order_relaxed);
 }

@@ -14,8 +14,8 @@ HWY_BEFORE_NAMESPACE();
 namespace tessaron::fft_kernels::HWY_NAMESPACE
 {
 
-void Radix4Pass (int n, int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
-                 float* __restrict yi, const float* __restrict tw)
+void Radix4Pass (int n, int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi,
+                 const float* __restrict tw)
 {
     const int m = n / 4;
     const float* w1r = tw;
@@ -78,8 +78,7 @@ void Radix4Pass (int n, int s, const float* __restrict xr, const float* __restri
     }
 }
 
-void Radix2Pass (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
-                 float* __restrict yi)
+void Radix2Pass (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi)
 {
     for (int q = 0; q < s; ++q)
     {
@@ -183,18 +182,22 @@ void radix2_pass (int s, const float* xr, const float* xi, float* yr, float* yi)
     radix2 (s, xr, xi, yr, yi);
 }
 
-void deinterleave (const float* in, float* re, float* im, int m) noexcept { deinterleave_ (in, re, im, m); }
+void deinterleave (const float* in, float* re, float* im, int m) noexcept
+{
+    deinterleave_ (in, re, im, m);
+}
 
-void interleave (const float* a, const float* b, float* out, int m) noexcept { interleave_ (a, b, out, m); }
+void interleave (const float* a, const float* b, float* out, int m) noexcept
+{
+    interleave_ (a, b, out, m);
+}
 
-void real_split (const float* zr, const float* zi, float* xr, float* xi, const float* wr, const float* wi,
-                 int m) noexcept
+void real_split (const float* zr, const float* zi, float* xr, float* xi, const float* wr, const float* wi, int m) noexcept
 {
     split (zr, zi, xr, xi, wr, wi, m);
 }
 
-void real_merge (const float* xr, const float* xi, float* zr, float* zi, const float* wr, const float* wi,
-                 int m) noexcept
+void real_merge (const float* xr, const float* xi, float* zr, float* zi, const float* wr, const float* wi, int m) noexcept
 {
     merge (xr, xi, zr, zi, wr, wi, m);
 }

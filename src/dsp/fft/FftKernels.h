@@ -24,13 +24,11 @@ void interleave (const float* a, const float* b, float* out, int m) noexcept;
 
 /** From the m-point transform z of the packed pairs of 2m real samples to the real transform's
     bins 0..m. wr, wi: cos and -sin of 2 pi k / 2m for k <= m. */
-void real_split (const float* zr, const float* zi, float* xr, float* xi, const float* wr, const float* wi,
-                 int m) noexcept;
+void real_split (const float* zr, const float* zi, float* xr, float* xi, const float* wr, const float* wi, int m) noexcept;
 
 /** The inverse of real_split, times two: from bins 0..m to the m points whose inverse transform
     gives the samples in pairs. */
-void real_merge (const float* xr, const float* xi, float* zr, float* zi, const float* wr, const float* wi,
-                 int m) noexcept;
+void real_merge (const float* xr, const float* xi, float* zr, float* zi, const float* wr, const float* wi, int m) noexcept;
 
 /** a += x * h over n complex bins. */
 void multiply_accumulate (const float* xr, const float* xi, const float* hr, const float* hi, float* ar, float* ai,

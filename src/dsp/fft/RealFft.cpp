@@ -10,7 +10,8 @@ namespace tessaron
 {
 
 RealFft::RealFft (int size)
-    : n (size), half (size / 2)
+    : n (size),
+      half (size / 2)
 {
     assert (size >= 4 && (size & (size - 1)) == 0);
 

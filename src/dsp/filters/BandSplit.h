@@ -30,8 +30,8 @@ inline void split_band (juce::dsp::LinkwitzRileyFilter<float>& f, float* io, flo
 }
 
 /** Adds the split-off bands back into the middle band. */
-inline void add_bands_back (StereoBuffer& io, const StereoBuffer& low_band, const StereoBuffer& high_band,
-                            bool low_split, bool high_split, int n) noexcept
+inline void add_bands_back (StereoBuffer& io, const StereoBuffer& low_band, const StereoBuffer& high_band, bool low_split,
+                            bool high_split, int n) noexcept
 {
     if (high_split)
     {

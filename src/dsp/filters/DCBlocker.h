@@ -16,7 +16,11 @@ class DCBlocker
 public:
     static constexpr double reference_rate = 48000.0;
 
-    explicit DCBlocker (float pole = 0.995f) : R (pole), reference_pole (pole) {}
+    explicit DCBlocker (float pole = 0.995f)
+        : R (pole),
+          reference_pole (pole)
+    {
+    }
 
     /** The pole that gives at `rate` the cutoff that `pole_at_reference` gives at 48 kHz. */
     static float pole_at (float pole_at_reference, double rate) noexcept

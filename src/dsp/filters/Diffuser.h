@@ -41,7 +41,10 @@ public:
     // The chain's generator: 48-bit linear congruential, u in [0, 0.9999999].
     struct Random
     {
-        explicit Random (std::int32_t seed) : state ((std::int64_t) seed) {}
+        explicit Random (std::int32_t seed)
+            : state ((std::int64_t) seed)
+        {
+        }
         float next() noexcept;
         std::int64_t state;
     };
@@ -59,7 +62,8 @@ public:
     static constexpr std::int32_t right_seed_offset = 247126;
 
     StereoDiffuser (int stageCount, float delayMs, std::int32_t seed)
-        : left (stageCount, delayMs, seed), right (stageCount, delayMs, seed + right_seed_offset)
+        : left (stageCount, delayMs, seed),
+          right (stageCount, delayMs, seed + right_seed_offset)
     {
     }
 

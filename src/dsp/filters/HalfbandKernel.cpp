@@ -26,7 +26,10 @@ using D = hn::CappedTag<float, 8>;
 using D4 = hn::CappedTag<float, 4>;
 using V = hn::Vec<D>;
 
-constexpr int lanes_of() { return (int) hn::MaxLanes (D()); }
+constexpr int lanes_of()
+{
+    return (int) hn::MaxLanes (D());
+}
 
 // Two oversamplers' memories of one stage (each: direct left, direct right, delayed left, delayed
 // right) as the pair's lanes, and back. (Templates so that only the width's own branch is
@@ -108,7 +111,10 @@ struct Path
     V a[Room][Vectors], s[Room][Vectors], keep[Room][Vectors];
 
     Path (const HalfbandPairLanes& p, HalfbandPairLanes::State& firstState, HalfbandPairLanes::State& secondState) noexcept
-        : first (firstState), second (secondState), stages (Stages >= 0 ? Stages : p.stages), full (Stages >= 0 ? Full : p.full)
+        : first (firstState),
+          second (secondState),
+          stages (Stages >= 0 ? Stages : p.stages),
+          full (Stages >= 0 ? Full : p.full)
     {
         const D d;
         for (int k = 0; k < stages; ++k)
@@ -160,7 +166,8 @@ struct PathRegisters
     static_assert (Stages >= 1 && Stages <= 4, "up to four stages");
     V a0, a1, a2, a3, s0, s1, s2, s3, keep;
 
-    HWY_INLINE void load (const HalfbandPairLanes& p, const HalfbandPairLanes::State& first, const HalfbandPairLanes::State& second) noexcept
+    HWY_INLINE void load (const HalfbandPairLanes& p, const HalfbandPairLanes::State& first,
+                          const HalfbandPairLanes::State& second) noexcept
     {
         const D d;
         auto memory = [&] (int k) {
@@ -307,7 +314,8 @@ HWY_INLINE void down_step (P& path, const float* frame, float* last, float* out)
         for (int c = 0; c < 8 / N; ++c)
             hn::Store (path.run (hn::LoadU (d, frame + c * N), c), d, y + c * N);
         for (int c = 0; c < 4 / N; ++c)
-            hn::StoreU (hn::Mul (hn::Add (hn::LoadU (d, last + c * N), hn::Load (d, y + c * N)), hn::Set (d, 0.5f)), d, out + c * N);
+            hn::StoreU (hn::Mul (hn::Add (hn::LoadU (d, last + c * N), hn::Load (d, y + c * N)), hn::Set (d, 0.5f)), d,
+                        out + c * N);
         for (int c = 0; c < 4; ++c)
             last[c] = y[4 + c];
     }
@@ -380,7 +388,7 @@ struct Tail
 // (Flush); in the same loop where the lanes hold a frame.
 template <int Stages, int Full, bool Delay, bool Flush>
 HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                 const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n) noexcept
+                            const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n) noexcept
 {
     const D4 d4;
     constexpr int N4 = (int) hn::MaxLanes (D4());
@@ -433,10 +441,11 @@ HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::S
 // frames never leaving the registers: each lane what up_block, TanhScaledFrames and down_block
 // give one after the other (eight lanes to a vector only).
 template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bool Flush, class DD = D>
-HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
-                                 const HalfbandPairLanes& downLanes, HalfbandPairLanes::State& downFirst,
-                                 HalfbandPairLanes::State& downSecond, const float* HWY_RESTRICT in, float* delayed, HalfbandPairDelay* delay,
-                                 const TanhScale& curve, float* HWY_RESTRICT out, int n) noexcept
+HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst,
+                                 HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
+                                 HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
+                                 const float* HWY_RESTRICT in, float* delayed, HalfbandPairDelay* delay, const TanhScale& curve,
+                                 float* HWY_RESTRICT out, int n) noexcept
 {
     static_assert (hn::MaxLanes (DD()) == 8, "two frames to a vector");
     const DD d;
@@ -607,8 +616,13 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
         {
             // In place: the channels turned eight samples at a time in registers, no frames kept.
             auto run = [&] (auto withDelay, auto withFlush) {
-                tanh_pair_in_place<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value> (
-                    up, upFirst, upSecond, down, downFirst, downSecond, delayed, delay, TanhScale (gain, divisor), out, n);
+                tanh_pair_in_place<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value> (up, upFirst, upSecond,
+                                                                                                          down, downFirst,
+                                                                                                          downSecond, delayed,
+                                                                                                          delay,
+                                                                                                          TanhScale (gain,
+                                                                                                                     divisor),
+                                                                                                          out, n);
             };
             with_two_flags (delay != nullptr, flush, run);
             return true;
@@ -620,8 +634,11 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
         to_frames (in, frames, n);
         const TanhScale curve (gain, divisor);
         auto run = [&] (auto withDelay, auto withFlush) {
-            tanh_pair_block<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value, DD> (
-                up, upFirst, upSecond, down, downFirst, downSecond, frames, delayed, delay, curve, y, n);
+            tanh_pair_block<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value, DD> (up, upFirst, upSecond,
+                                                                                                       down, downFirst,
+                                                                                                       downSecond, frames,
+                                                                                                       delayed, delay, curve, y,
+                                                                                                       n);
         };
         with_two_flags (delay != nullptr, flush, run);
         from_frames (y, out, n);
@@ -663,8 +680,8 @@ const auto pair_tanh = TESSARON_VECTOR_CHOICE (HalfbandPairTanh);
 
 bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                          const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
-                         const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
-                         const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+                         const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush,
+                         const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n) noexcept
 {
     return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
 }

@@ -82,7 +82,7 @@ void tanh_scaled_frames (float* frames, int m, const float (&gain)[4], const flo
 // run) otherwise.
 bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                          const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
-                         const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
-                         const float (&divisor)[4], float* const (&out)[4], int n) noexcept;
+                         const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush,
+                         const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n) noexcept;
 
 } // namespace tessaron

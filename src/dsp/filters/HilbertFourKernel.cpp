@@ -32,8 +32,8 @@ using H = HilbertTransformer;
 // chain 2). Eight lanes carry both pairs (the first in the lower block); four lanes carry one,
 // and G vectors the two.
 template <class D>
-HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)[4], float* const (&a)[4],
-                          float* const (&b)[4], int n, bool snap) noexcept
+HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
+                          int n, bool snap) noexcept
 {
     using V = hn::Vec<D>;
     const D d;
@@ -48,14 +48,12 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     auto lane_of = [] (int c) { return 4 * ((c / 2) % per) + 2 * (c % 2); };
     auto vector_of = [] (int c) { return (c / 2) / per; };
 
-    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v)
-    {
+    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v) {
 #if HWY_TARGET == HWY_AVX2
         if constexpr (N == 8)
         {
             // Each channel's two lanes as one 64-bit half: channels 0 and 1 below, 2 and 3 above.
-            auto two = [&] (int c0, int c1)
-            {
+            auto two = [&] (int c0, int c1) {
                 const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> ((mem[c0].*field)[s])));
                 return _mm_loadh_pi (low, reinterpret_cast<const __m64*> ((mem[c1].*field)[s]));
             };
@@ -71,8 +69,7 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             v[g] = hn::Load (d, lanes);
         }
     };
-    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s)
-    {
+    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s) {
 #if HWY_TARGET == HWY_AVX2
         if constexpr (N == 8)
         {
@@ -292,8 +289,8 @@ void plain_block (const HilbertMemory& m, const float* x, float* a, float* b, in
 #endif
 } // namespace
 
-void HilbertFourBlock (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4],
-                       float* const (&b)[4], int n, bool snap)
+void HilbertFourBlock (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
+                       int n, bool snap)
 {
 #if HWY_TARGET != HWY_SCALAR
     if constexpr (hn::MaxLanes (hn::CappedTag<float, 8>()) == 8)
@@ -320,8 +317,8 @@ namespace
 const auto four_block = TESSARON_VECTOR_CHOICE (HilbertFourBlock);
 } // namespace
 
-void hilbert_four_block (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4],
-                         float* const (&b)[4], int n, bool snap) noexcept
+void hilbert_four_block (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
+                         int n, bool snap) noexcept
 {
     four_block (memory, x, a, b, n, snap);
 }

@@ -20,7 +20,7 @@ struct HilbertMemory
 // block holds one stereo pair's two chains; every lane does the plain section's operations in
 // its order, so the samples and memories are those of each network alone. The outputs may be
 // the inputs. With `snap`, the memories end as HilbertTransformer::snap_to_zero leaves them.
-void hilbert_four_block (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4],
-                         float* const (&b)[4], int n, bool snap) noexcept;
+void hilbert_four_block (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
+                         int n, bool snap) noexcept;
 
 } // namespace tessaron

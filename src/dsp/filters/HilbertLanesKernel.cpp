@@ -32,19 +32,19 @@ namespace
 // the other sections' outputs of at least the last `kept` rows (the rows before are not written).
 // Section 0 steps on xs; coefficients at c[0], c[2], c[4], c[6].
 template <bool AllOut>
-HWY_INLINE void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], float (*y2)[8], float (*y3)[8],
-                       const float* c, int first, int n, int kept)
+HWY_INLINE void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], float (*y2)[8], float (*y3)[8], const float* c,
+                           int first, int n, int kept)
 {
-    const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[2]), c2 = _mm256_set1_ps (c[4]),
-                 c3 = _mm256_set1_ps (c[6]);
+    const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[2]), c2 = _mm256_set1_ps (c[4]), c3 = _mm256_set1_ps (c[6]);
     // o: the outputs of two samples before, then (once stepped) of this one; e: of one before.
-    __m256 o0 = _mm256_load_ps (y0[first - 2]), o1 = _mm256_load_ps (y1[first - 2]),
-           o2 = _mm256_load_ps (y2[first - 2]), o3 = _mm256_load_ps (y3[first - 2]);
-    __m256 e0 = _mm256_load_ps (y0[first - 1]), e1 = _mm256_load_ps (y1[first - 1]),
-           e2 = _mm256_load_ps (y2[first - 1]), e3 = _mm256_load_ps (y3[first - 1]);
+    __m256 o0 = _mm256_load_ps (y0[first - 2]), o1 = _mm256_load_ps (y1[first - 2]), o2 = _mm256_load_ps (y2[first - 2]),
+           o3 = _mm256_load_ps (y3[first - 2]);
+    __m256 e0 = _mm256_load_ps (y0[first - 1]), e1 = _mm256_load_ps (y1[first - 1]), e2 = _mm256_load_ps (y2[first - 1]),
+           e3 = _mm256_load_ps (y3[first - 1]);
     // A section's input of two samples before is the section before's output then. The steps go
     // inline, where `keep` is a constant.
-    const auto step = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, bool keep) __attribute__ ((always_inline)) {
+    const auto step = [&](int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, bool keep) __attribute__ ((always_inline))
+    {
         const __m256 n0 = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
                                          _mm256_load_ps (xs[row - 2]));
         const __m256 n1 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (n0, b1)), b0);
@@ -65,9 +65,10 @@ HWY_INLINE void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8],
     // b2) and b3 is free. Five such steps of a set bring its registers round again, so ten steps of
     // both sets need no moves between registers.
     __m256 fo = _mm256_setzero_ps(), fe = _mm256_setzero_ps();
-    const auto turn = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, __m256& f, bool keep) __attribute__ ((always_inline)) {
-        f = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
-                           _mm256_load_ps (xs[row - 2]));
+    const auto turn = [&](int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, __m256& f, bool keep)
+        __attribute__ ((always_inline))
+    {
+        f = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)), _mm256_load_ps (xs[row - 2]));
         b0 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (f, b1)), b0);
         b1 = _mm256_sub_ps (_mm256_mul_ps (c2, _mm256_add_ps (b0, b2)), b1);
         b2 = _mm256_sub_ps (_mm256_mul_ps (c3, _mm256_add_ps (b1, b3)), b2);
@@ -80,7 +81,8 @@ HWY_INLINE void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8],
             _mm256_store_ps (y2[row], b1);
         }
     };
-    const auto ten = [&] (int row, bool keep) __attribute__ ((always_inline)) {
+    const auto ten = [&](int row, bool keep) __attribute__ ((always_inline))
+    {
         turn (row, o0, o1, o2, o3, fo, keep);
         turn (row + 1, e0, e1, e2, e3, fe, keep);
         turn (row + 2, fo, o0, o1, o2, o3, keep);
@@ -211,10 +213,10 @@ bool HilbertPipelinesInLanes (const PipelinedHilbert::Block* lanes, int count, i
                 {
                     const int j = 2 * s + c, row = history + t;
                     const float (*input)[8] = ys[j - 2];
-                    const __m256 y = _mm256_sub_ps (
-                        _mm256_mul_ps (_mm256_set1_ps (coefficient[j]),
-                                       _mm256_add_ps (_mm256_load_ps (input[row]), _mm256_load_ps (ys[j][row - 2]))),
-                        _mm256_load_ps (input[row - 2]));
+                    const __m256 y = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (coefficient[j]),
+                                                                   _mm256_add_ps (_mm256_load_ps (input[row]),
+                                                                                  _mm256_load_ps (ys[j][row - 2]))),
+                                                    _mm256_load_ps (input[row - 2]));
                     _mm256_store_ps (ys[j][row], y);
                 }
     // Each pipeline's inputs still bounded; a pipeline whose pair is optional then wants none. With

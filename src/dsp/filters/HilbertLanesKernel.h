@@ -9,7 +9,10 @@ namespace tessaron
 struct HilbertLanesAccess
 {
 #if defined(__SSE2__)
-    static float (*state (PipelinedHilbert& h) noexcept)[8] { return h.state; }
+    static float (*state (PipelinedHilbert& h) noexcept)[8]
+    {
+        return h.state;
+    }
 #endif
 };
 

@@ -35,7 +35,10 @@ void HilbertTransformer::snap_to_zero() noexcept
     if (std::abs (delayed) < 1.0e-15f)
         delayed = 0.0f;
 #else
-    auto snap = [] (float& v) { if (std::abs (v) < 1.0e-15f) v = 0.0f; };
+    auto snap = [] (float& v) {
+        if (std::abs (v) < 1.0e-15f)
+            v = 0.0f;
+    };
     for (int s = 0; s < sections; ++s)
         for (auto* lanes : { x1s[s], x2s[s], y1s[s], y2s[s] })
             for (int k = 0; k < 4; ++k)
@@ -44,8 +47,8 @@ void HilbertTransformer::snap_to_zero() noexcept
 #endif
 }
 
-void HilbertTransformer::process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4],
-                                             float* const (&a)[4], float* const (&b)[4], int n, bool snap) noexcept
+void HilbertTransformer::process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
+                                             float* const (&b)[4], int n, bool snap) noexcept
 {
     HilbertMemory memory[4];
     for (int c = 0; c < 4; ++c)
@@ -84,8 +87,7 @@ bool PipelinedHilbert::within_bound (const float* x, int n) noexcept
     return sum <= input_bound * input_bound;
 }
 
-void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded,
-                                      bool optional) noexcept
+void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded, bool optional) noexcept
 {
     if (bounded != nullptr)
         *bounded = *bounded && within_bound (x, n);
@@ -126,8 +128,7 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     const __m128 cA = _mm_setr_ps (C::c1[0], C::c2[0], C::c1[1], C::c2[1]);
     const __m128 cB = _mm_setr_ps (C::c1[2], C::c2[2], C::c1[3], C::c2[3]);
     // Sections 0 and 1 (A), then 2 and 3 (B).
-    __m128 x1A = _mm_load_ps (state[0]), x2A = _mm_load_ps (state[1]), y1A = _mm_load_ps (state[2]),
-           y2A = _mm_load_ps (state[3]);
+    __m128 x1A = _mm_load_ps (state[0]), x2A = _mm_load_ps (state[1]), y1A = _mm_load_ps (state[2]), y2A = _mm_load_ps (state[3]);
     __m128 x1B = _mm_load_ps (state[0] + 4), x2B = _mm_load_ps (state[1] + 4), y1B = _mm_load_ps (state[2] + 4),
            y2B = _mm_load_ps (state[3] + 4);
 

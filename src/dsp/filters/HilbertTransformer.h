@@ -86,8 +86,8 @@ public:
     // process_block of `left` on xl and of `right` on xr at once, the two transformers' chains
     // in the four lanes of one vector (left's in lanes 0 and 1, right's in 2 and 3): the samples
     // of each alone. The outputs may be the inputs.
-    static void process_block_pair (HilbertTransformer& left, HilbertTransformer& right, const float* xl,
-                                    const float* xr, float* al, float* bl, float* ar, float* br, int n) noexcept
+    static void process_block_pair (HilbertTransformer& left, HilbertTransformer& right, const float* xl, const float* xr,
+                                    float* al, float* bl, float* ar, float* br, int n) noexcept
     {
 #if defined(__SSE2__)
         auto both = [] (const float* a, const float* b) { return _mm_movelh_ps (_mm_load_ps (a), _mm_load_ps (b)); };
@@ -229,8 +229,9 @@ private:
 #endif
     }
 
-    Lanes coefficient[sections] { { { c1[0], c2[0], 0, 0 } }, { { c1[1], c2[1], 0, 0 } }, { { c1[2], c2[2], 0, 0 } },
-                                  { { c1[3], c2[3], 0, 0 } } };
+    Lanes coefficient[sections] {
+        { { c1[0], c2[0], 0, 0 } }, { { c1[1], c2[1], 0, 0 } }, { { c1[2], c2[2], 0, 0 } }, { { c1[3], c2[3], 0, 0 } }
+    };
     // Per section, as the coefficients' lanes.
     alignas (16) float x1s[sections][4] {}, x2s[sections][4] {}, y1s[sections][4] {}, y2s[sections][4] {};
     float delayed = 0.0f;

@@ -42,9 +42,8 @@ struct IirStep
             return;
 
         const float inv = 1.0f / (float) c;
-        const float d0 = (k.coefficients[0] - b0) * inv, d1 = (k.coefficients[1] - b1) * inv,
-                    d2 = (k.coefficients[2] - b2) * inv, e1 = (k.coefficients[3] - a1) * inv,
-                    e2 = (k.coefficients[4] - a2) * inv;
+        const float d0 = (k.coefficients[0] - b0) * inv, d1 = (k.coefficients[1] - b1) * inv, d2 = (k.coefficients[2] - b2) * inv,
+                    e1 = (k.coefficients[3] - a1) * inv, e2 = (k.coefficients[4] - a2) * inv;
 
         for (int i = 0; i < c - 1; ++i)
         {

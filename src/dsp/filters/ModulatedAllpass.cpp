@@ -11,7 +11,8 @@ namespace tessaron
 {
 
 ModulatedAllpass::ModulatedAllpass (float lengthMs)
-    : ring (4, 0.0f), length_ms (lengthMs)
+    : ring (4, 0.0f),
+      length_ms (lengthMs)
 {
 }
 

@@ -248,7 +248,9 @@ void Oversampler::ThiranDelay::process_pair (float* l, float* r, int n) noexcept
 }
 
 Oversampler::Oversampler (int requestedOrder, bool integerLatency, int numChannels)
-    : requested_order (requestedOrder), integer_latency (integerLatency), num_channels (std::clamp (numChannels, 1, 2))
+    : requested_order (requestedOrder),
+      integer_latency (integerLatency),
+      num_channels (std::clamp (numChannels, 1, 2))
 {
 }
 
@@ -282,7 +284,8 @@ void Oversampler::prepare (double rate)
         return;
 
     using Os = juce::dsp::Oversampling<float>;
-    auto framework = std::make_unique<Os> ((size_t) num_channels, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, integer_latency);
+    auto framework = std::make_unique<Os> ((size_t) num_channels, (size_t) order, Os::filterHalfBandPolyphaseIIR, true,
+                                           integer_latency);
     framework->initProcessing ((size_t) kSubBlockSize);
     latency = framework->getLatencyInSamples();
     if (order > 1)
@@ -468,7 +471,8 @@ void Oversampler::up (float* left, float* right, int n) noexcept
 {
     auto& h = *halfband;
     const UpLanes io { left, right, h.buffer[0], h.buffer[1] };
-    run_path (h.up, n, [io] (int i) { return io.load (i); }, [io] (int i, __m128 v) { io.store (i, v); });
+    run_path (
+        h.up, n, [io] (int i) { return io.load (i); }, [io] (int i, __m128 v) { io.store (i, v); });
     h.up.snap_to_zero();
 }
 
@@ -544,8 +548,8 @@ bool Oversampler::pairs_with (const Oversampler& other) const noexcept
 {
     // One design at twice the rate whatever the rate, so two such oversamplers share coefficients.
     return halfband != nullptr && other.halfband != nullptr && num_channels == 2 && other.num_channels == 2
-           && halfband->up.stages == other.halfband->up.stages && halfband->up.full == other.halfband->up.full
-           && halfband->down.stages == other.halfband->down.stages && halfband->down.full == other.halfband->down.full;
+        && halfband->up.stages == other.halfband->up.stages && halfband->up.full == other.halfband->up.full
+        && halfband->down.stages == other.halfband->down.stages && halfband->down.full == other.halfband->down.full;
 }
 
 float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept

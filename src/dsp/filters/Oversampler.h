@@ -48,11 +48,9 @@ public:
     // twice-the-rate design: their ways up in one loop, into 2 n frames of four channels (a's
     // left, a's right, b's left, b's right) that lie in a; the way down reads them back. Each
     // one's samples as alone. Without a pair, nullptr and nothing run.
-    static float* process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
-                                     int n) noexcept;
+    static float* process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept;
     // Only after process_up_frames gave frames for the same two.
-    static void process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
-                                     int n) noexcept;
+    static void process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept;
 
     // process_up_frames, fast_tanh (gain[c] x) / divisor[c] on channel c of its frames (a's left,
     // a's right, b's left, b's right) and process_down_frames, in one loop that keeps the frames
@@ -78,10 +76,10 @@ public:
     struct ThiranDelay
     {
         bool on = false;
-        int whole = 0;               // whole samples of the delay (0 to 2)
+        int whole = 0; // whole samples of the delay (0 to 2)
         float fraction = 0.0f, alpha = 0.0f;
-        float history[2][3] {};      // the last three inputs per channel, newest first
-        float previous[2] {};        // the last output per channel
+        float history[2][3] {}; // the last three inputs per channel, newest first
+        float previous[2] {};   // the last output per channel
 
         void set (float delayInSamples) noexcept;
         void clear() noexcept;

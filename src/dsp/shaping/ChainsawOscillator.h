@@ -15,7 +15,10 @@ inline float poly_cos_cycles (double p) noexcept
     return -(((-55.9f * u + 59.87f) * u - 19.45375f) * u + 0.9975f);
 }
 
-inline float poly_sin_cycles (double p) noexcept { return poly_cos_cycles (p - 0.25); }
+inline float poly_sin_cycles (double p) noexcept
+{
+    return poly_cos_cycles (p - 0.25);
+}
 
 // Two sines an octave apart whose balance follows a smoothed control value: the integer part
 // picks the octave, the fraction crossfades towards the upper sine. When the octave changes,

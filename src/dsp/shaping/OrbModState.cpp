@@ -92,8 +92,7 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
         const int m = std::min (kSubBlockSize, n - done);
         float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
         // The networks' tiny memories flushed after the last piece, as process does.
-        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
-                                                done + m >= n);
+        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m, done + m >= n);
     }
     Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
     Biquad::process_four (highPasses, channels, n);
@@ -104,8 +103,7 @@ void OrbModState::skip (std::int64_t n) noexcept
     if (n <= 0)
         return;
 
-    auto chainsaw_skip = [this] (std::int64_t k)
-    {
+    auto chainsaw_skip = [this] (std::int64_t k) {
         for (; k > 0; k -= std::numeric_limits<int>::max())
             chainsaw.skip ((int) std::min<std::int64_t> (k, std::numeric_limits<int>::max()));
     };
@@ -127,8 +125,7 @@ void OrbModState::skip (std::int64_t n) noexcept
         // One step is the linear map (x, y) -> M (x, y); `ahead` steps are M to that power.
         double m[2][2] = { { 1.0 - qt * qs, -qt * (2.0 - qs * qt) }, { qs, 1.0 - qs * qt } };
         double p[2][2] = { { 1.0, 0.0 }, { 0.0, 1.0 } };
-        auto times = [] (const double (&a)[2][2], const double (&b)[2][2], double (&out)[2][2])
-        {
+        auto times = [] (const double (&a)[2][2], const double (&b)[2][2], double (&out)[2][2]) {
             double r[2][2];
             for (int i = 0; i < 2; ++i)
                 for (int j = 0; j < 2; ++j)

@@ -12,8 +12,13 @@ inline float sine_segment_3pi4 (float u) noexcept
 {
     const float x = u * 2.35619449f;
     const float x2 = x * x;
-    return x * (1.0f + x2 * (-1.66666667e-1f + x2 * (8.33333333e-3f + x2 * (-1.98412698e-4f
-                + x2 * (2.75573192e-6f + x2 * (-2.50521084e-8f + x2 * 1.60590438e-10f))))));
+    return x
+         * (1.0f
+            + x2
+                  * (-1.66666667e-1f
+                     + x2
+                           * (8.33333333e-3f
+                              + x2 * (-1.98412698e-4f + x2 * (2.75573192e-6f + x2 * (-2.50521084e-8f + x2 * 1.60590438e-10f))))));
 }
 
 // Sine soft clipper: sin(3 pi x / 4) inside +-2/3, +-1 outside (not a number stays one).

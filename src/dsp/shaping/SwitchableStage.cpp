@@ -7,7 +7,8 @@
 namespace tessaron
 {
 
-SwitchableStage::SwitchableStage (Step s) : step (std::move (s))
+SwitchableStage::SwitchableStage (Step s)
+    : step (std::move (s))
 {
 }
 

@@ -11,8 +11,14 @@ namespace tessaron
 
 namespace
 {
-float curve (int type, float u) noexcept { return saturation::curve (type, u); }
-float curve_factor (int type, bool ramping) noexcept { return saturation::gain (type, ramping); }
+float curve (int type, float u) noexcept
+{
+    return saturation::curve (type, u);
+}
+float curve_factor (int type, bool ramping) noexcept
+{
+    return saturation::gain (type, ramping);
+}
 } // namespace
 
 float DriveStage::shape (int type, float d, float x, bool ramping) noexcept

@@ -99,8 +99,7 @@ void FilterChain::prepare (double rate)
     moved = true;
 }
 
-void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB,
-                         float resonanceB) noexcept
+void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB, float resonanceB) noexcept
 {
     note_frequency = noteHz;
     tracking = trackingOn;
@@ -166,8 +165,8 @@ void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffe
     // two voices' pairs run in one loop.
     const int m = model_index;
     if (plays_model_alone() && other.plays_model_alone() && other.model_index == m)
-        models[(size_t) m][0]->process_two (*models[(size_t) m][1], *other.models[(size_t) m][0],
-                                            *other.models[(size_t) m][1], io.l, io.r, otherIo.l, otherIo.r, n);
+        models[(size_t) m][0]->process_two (*models[(size_t) m][1], *other.models[(size_t) m][0], *other.models[(size_t) m][1],
+                                            io.l, io.r, otherIo.l, otherIo.r, n);
     else
     {
         switch_a.process (io, n);
@@ -183,7 +182,8 @@ void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffe
         {
             scale_a_output (io, n);
             other.scale_a_output (otherIo, n);
-            filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], io.l, io.r, otherIo.l, otherIo.r, n);
+            filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], io.l, io.r, otherIo.l, otherIo.r,
+                                        n);
             return;
         }
         filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], copy_left.data, copy_right.data,
@@ -209,8 +209,8 @@ void FilterChain::scale_a_output (StereoBuffer& io, int n) noexcept
 
 bool FilterChain::plays_model_alone() const noexcept
 {
-    return switch_a.is_fully_on() && ! selector.is_switching() && selector.get_current() == model_index
-           && model_index >= 0 && model_index < num_models;
+    return switch_a.is_fully_on() && ! selector.is_switching() && selector.get_current() == model_index && model_index >= 0
+        && model_index < num_models;
 }
 
 void FilterChain::average_parallel (StereoBuffer& io, int n, float gain) noexcept

@@ -54,10 +54,26 @@ public:
         piece_cell_length = cell_length;
     }
 
-    void set_cutoff_a (float hz) noexcept { moved = true; cutoff_a.set_target (hz); }
-    void set_resonance_a (float r) noexcept { moved = true; resonance_a.set_target (r); }
-    void set_cutoff_b (float hz) noexcept { moved = true; cutoff_b.set_target (hz); }
-    void set_resonance_b (float r) noexcept { moved = true; resonance_b.set_target (r); }
+    void set_cutoff_a (float hz) noexcept
+    {
+        moved = true;
+        cutoff_a.set_target (hz);
+    }
+    void set_resonance_a (float r) noexcept
+    {
+        moved = true;
+        resonance_a.set_target (r);
+    }
+    void set_cutoff_b (float hz) noexcept
+    {
+        moved = true;
+        cutoff_b.set_target (hz);
+    }
+    void set_resonance_b (float r) noexcept
+    {
+        moved = true;
+        resonance_b.set_target (r);
+    }
 
     // Both channels switch models together: one selector serves both.
     const StageSelector& get_selector (int) const noexcept { return selector; }

@@ -16,8 +16,8 @@ namespace tessaron::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Kept one loop (not split into a library copy and a scaling loop, which costs more at these lengths).
-__attribute__ ((optimize ("no-tree-loop-distribute-patterns"))) void CopyThenScale (float* HWY_RESTRICT x, float* HWY_RESTRICT copy,
-                                                                                      float gain, int n)
+__attribute__ ((optimize ("no-tree-loop-distribute-patterns"))) void CopyThenScale (float* HWY_RESTRICT x,
+                                                                                    float* HWY_RESTRICT copy, float gain, int n)
 {
     const hn::CappedTag<float, 8> d;
     const int N = (int) hn::Lanes (d);

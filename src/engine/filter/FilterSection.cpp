@@ -31,7 +31,8 @@ std::shared_ptr<ModalBank> publishable (std::shared_ptr<ModalBank> bank)
 FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     : voice_index (voiceIndex),
       own_reading (registry),
-      inharm_switch ([this] (StereoBuffer& io, int n) { FrequencyShifter::process_pair (shifters[0], shifters[1], io.l, io.r, n); }),
+      inharm_switch (
+          [this] (StereoBuffer& io, int n) { FrequencyShifter::process_pair (shifters[0], shifters[1], io.l, io.r, n); }),
       drive1_switch ([this] (StereoBuffer& io, int n) { drive1.process (io, n); }),
       cut_switch ([this] (StereoBuffer& io, int n) {
           const int mode = current_settings().cut_mode;
@@ -66,9 +67,10 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get (param_ids::fil_on),          get (param_ids::fil_inharm_on),   get (param_ids::fil_drive_on),    get (param_ids::fil_cut_mode),
-                   get (param_ids::fil_cutoff_a),    get (param_ids::fil_resonance_a), get (param_ids::fil_type_a),      get (param_ids::fil_tracking),
-                   get (param_ids::fil_cutoff_b),    get (param_ids::fil_resonance_b), get (param_ids::fil_chainsaw_on), get (param_ids::fil_drive_on_two),
+        params = { get (param_ids::fil_on),          get (param_ids::fil_inharm_on),   get (param_ids::fil_drive_on),
+                   get (param_ids::fil_cut_mode),    get (param_ids::fil_cutoff_a),    get (param_ids::fil_resonance_a),
+                   get (param_ids::fil_type_a),      get (param_ids::fil_tracking),    get (param_ids::fil_cutoff_b),
+                   get (param_ids::fil_resonance_b), get (param_ids::fil_chainsaw_on), get (param_ids::fil_drive_on_two),
                    get (param_ids::fil_first_fil_on) };
 
         // Every id is registered with the instrument's parameters; a registry without them
@@ -80,8 +82,14 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
 
 namespace
 {
-float voice_value (const std::shared_ptr<PluginParam>& p, int voice) noexcept { return p->get_voice_modulated_value (voice); }
-int index_value (const std::shared_ptr<PluginParam>& p) noexcept { return (int) std::lround (p->to_real (p->get_value01())); }
+float voice_value (const std::shared_ptr<PluginParam>& p, int voice) noexcept
+{
+    return p->get_voice_modulated_value (voice);
+}
+int index_value (const std::shared_ptr<PluginParam>& p) noexcept
+{
+    return (int) std::lround (p->to_real (p->get_value01()));
+}
 } // namespace
 
 void FilterSection::read_reset_parameters() noexcept
@@ -456,7 +464,6 @@ void FilterSection::process_resonator (StereoBuffer& io, int n) noexcept
         Buffer::mix (io.l, dry_left.data, io.l, 1.0f - a, a, n);
         Buffer::mix (io.r, dry_right.data, io.r, 1.0f - a, a, n);
     }
-
 }
 
 void FilterSection::set_inharm() noexcept
@@ -549,14 +556,26 @@ FilterSettingsShare::FilterSettingsShare (ParamRegistry* registry)
         return;
     ParamLookup get (*registry);
     const std::pair<const char*, float S::*> values[] {
-        { param_ids::fil_inharm, &S::inharm },         { param_ids::fil_inharm_fine, &S::inharm_fine }, { param_ids::fil_drive, &S::drive },
-        { param_ids::fil_hpf_cutoff, &S::hpf_cutoff }, { param_ids::fil_notch_cutoff, &S::notch_cutoff }, { param_ids::fil_cutoff_a, &S::cutoff_a },
-        { param_ids::fil_resonance_a, &S::resonance_a }, { param_ids::fil_tracking, &S::tracking },     { param_ids::fil_cutoff_b, &S::cutoff_b },
-        { param_ids::fil_resonance_b, &S::resonance_b }, { param_ids::fil_res_trans, &S::res_trans },   { param_ids::fil_res_reso, &S::res_reso },
-        { param_ids::fil_res_amount, &S::res_amount }, { param_ids::fil_chainsaw, &S::chainsaw },       { param_ids::fil_drive_two, &S::drive_two },
+        { param_ids::fil_inharm, &S::inharm },
+        { param_ids::fil_inharm_fine, &S::inharm_fine },
+        { param_ids::fil_drive, &S::drive },
+        { param_ids::fil_hpf_cutoff, &S::hpf_cutoff },
+        { param_ids::fil_notch_cutoff, &S::notch_cutoff },
+        { param_ids::fil_cutoff_a, &S::cutoff_a },
+        { param_ids::fil_resonance_a, &S::resonance_a },
+        { param_ids::fil_tracking, &S::tracking },
+        { param_ids::fil_cutoff_b, &S::cutoff_b },
+        { param_ids::fil_resonance_b, &S::resonance_b },
+        { param_ids::fil_res_trans, &S::res_trans },
+        { param_ids::fil_res_reso, &S::res_reso },
+        { param_ids::fil_res_amount, &S::res_amount },
+        { param_ids::fil_chainsaw, &S::chainsaw },
+        { param_ids::fil_drive_two, &S::drive_two },
     };
     const std::pair<const char*, int S::*> indices[] {
-        { param_ids::fil_drive_type, &S::drive_type }, { param_ids::fil_chainsaw_mode, &S::chainsaw_mode }, { param_ids::fil_drive_type_two, &S::drive_type_two },
+        { param_ids::fil_drive_type, &S::drive_type },
+        { param_ids::fil_chainsaw_mode, &S::chainsaw_mode },
+        { param_ids::fil_drive_type_two, &S::drive_type_two },
     };
     static_assert (std::size (values) + std::size (indices) == voice_field_count, "every voice field");
     int i = 0;
@@ -566,10 +585,18 @@ FilterSettingsShare::FilterSettingsShare (ParamRegistry* registry)
         fields[i++] = { get (id), nullptr, member };
 
     const std::pair<const char*, bool S::*> bools[switch_count] {
-        { param_ids::fil_on, &S::on },               { param_ids::fil_inharm_on, &S::inharm_on },     { param_ids::fil_drive_on, &S::drive_on },
-        { param_ids::fil_hpf_tracking, &S::hpf_tracking }, { param_ids::fil_hpf_on, &S::hpf_on },     { param_ids::fil_first_fil_on, &S::a_on },
-        { param_ids::fil_second_fil_on, &S::b_on },  { param_ids::fil_is_serial, &S::serial },        { param_ids::fil_is_linked, &S::linked },
-        { param_ids::fil_res_on, &S::res_on },       { param_ids::fil_chainsaw_on, &S::chainsaw_on }, { param_ids::fil_drive_on_two, &S::drive_on_two },
+        { param_ids::fil_on, &S::on },
+        { param_ids::fil_inharm_on, &S::inharm_on },
+        { param_ids::fil_drive_on, &S::drive_on },
+        { param_ids::fil_hpf_tracking, &S::hpf_tracking },
+        { param_ids::fil_hpf_on, &S::hpf_on },
+        { param_ids::fil_first_fil_on, &S::a_on },
+        { param_ids::fil_second_fil_on, &S::b_on },
+        { param_ids::fil_is_serial, &S::serial },
+        { param_ids::fil_is_linked, &S::linked },
+        { param_ids::fil_res_on, &S::res_on },
+        { param_ids::fil_chainsaw_on, &S::chainsaw_on },
+        { param_ids::fil_drive_on_two, &S::drive_on_two },
     };
     for (int k = 0; k < switch_count; ++k)
         switches[k] = { get (bools[k].first), bools[k].second };

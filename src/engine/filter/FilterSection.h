@@ -155,8 +155,8 @@ private:
     // The parameters a note start's reset and the latency read outside the block's reading.
     struct Params
     {
-        std::shared_ptr<PluginParam> on, inharm_on, drive_on, cut_mode, cutoff_a, resonance_a, type_a, tracking,
-            cutoff_b, resonance_b, chainsaw_on, drive_on_two, a_on;
+        std::shared_ptr<PluginParam> on, inharm_on, drive_on, cut_mode, cutoff_a, resonance_a, type_a, tracking, cutoff_b,
+            resonance_b, chainsaw_on, drive_on_two, a_on;
     };
 
     // Fills the settings the reset uses (the cut mode and filters A and B) from the bound parameters.
@@ -175,8 +175,8 @@ private:
     void set_inharm() noexcept;
     void set_chainsaw() noexcept;
     // Two voices' drive stages behind their switches: one loop where both play alone.
-    static void run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,
-                            StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    static void run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b, StereoBuffer& io,
+                            StereoBuffer& otherIo, int n) noexcept;
     // One voice's drive stage behind its switch: playing alone, beside the silent stage.
     void run_drive (SwitchableStage& s, DriveStage& drive, StereoBuffer& io, int n) noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;

@@ -62,11 +62,11 @@ void FrequencyShifter::cosines (const double* phases, float* out, int n) noexcep
         const __m128 v = _mm_movelh_ps (centred (_mm_loadu_pd (phases + i)), centred (_mm_loadu_pd (phases + i + 2)));
         const __m128 u = _mm_mul_ps (v, v);
         const __m128 p = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (-55.9f), u),
-                                                                                      _mm_set1_ps (59.87f)),
-                                                                           u),
-                                                                _mm_set1_ps (19.45375f)),
-                                                     u),
-                                          _mm_set1_ps (0.9975f));
+                                                                                     _mm_set1_ps (59.87f)),
+                                                                         u),
+                                                             _mm_set1_ps (19.45375f)),
+                                                 u),
+                                     _mm_set1_ps (0.9975f));
         _mm_storeu_ps (out + i, _mm_xor_ps (p, _mm_set1_ps (-0.0f)));
     }
     for (; i < n; ++i)

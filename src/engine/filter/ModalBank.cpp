@@ -360,7 +360,10 @@ struct SumShape
     int rows;
 
     SumShape (int j, int m) noexcept
-        : last (j - 1), full (std::min (j - 1, m)), has_last (j - 1 >= 0 && j - 1 < m), rows (has_last ? last + 1 : full)
+        : last (j - 1),
+          full (std::min (j - 1, m)),
+          has_last (j - 1 >= 0 && j - 1 < m),
+          rows (has_last ? last + 1 : full)
     {
     }
 };
@@ -484,15 +487,18 @@ void ModalBank::ordered_sums (const float* products, int stride, float* sums, in
     {
         const SumShape shape (settled.j, m);
         const __m128 weight = _mm_set1_ps (settled.weight);
-        auto groups = [&] (auto bound, auto filled) __attribute__ ((always_inline)) {
+        auto groups = [&](auto bound, auto filled) __attribute__ ((always_inline))
+        {
             for (; s + 4 <= n; s += 4)
             {
                 const float* p = products + s * stride;
-                auto rows = [p, stride] (int k, __m128 (&r)[4]) __attribute__ ((always_inline)) {
+                auto rows = [p, stride](int k, __m128 (&r)[4]) __attribute__ ((always_inline))
+                {
                     for (int t = 0; t < 4; ++t)
                         r[t] = _mm_load_ps (p + t * stride + 8 * k);
                 };
-                _mm_storeu_ps (sums + s, four_ordered_sums<decltype (bound)::value, decltype (filled)::value> (rows, shape, weight));
+                _mm_storeu_ps (sums + s,
+                               four_ordered_sums<decltype (bound)::value, decltype (filled)::value> (rows, shape, weight));
             }
         };
         const bool whole_vectors = shape.has_last && shape.last == shape.full && shape.full == update_lanes() - 1;
@@ -529,7 +535,8 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         S2[k] = _mm_load_ps (s2s.v + 4 * k);
     }
     const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-    auto update = [&] (float x, float* products) __attribute__ ((always_inline)) {
+    auto update = [&](float x, float* products) __attribute__ ((always_inline))
+    {
         const __m128 xv = _mm_set1_ps (x);
 #pragma GCC unroll 8
         for (int k = 0; k < Vectors; ++k)
@@ -554,8 +561,10 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         const __m128 weight = _mm_set1_ps (settled.weight);
         const bool whole_vectors = shape.has_last && shape.last == shape.full && shape.full == 4 * Vectors - 1;
         alignas (16) float p4[4][4 * Vectors];
-        auto group_sums = [&] (auto filled) __attribute__ ((always_inline)) {
-            auto rows = [&p4] (int k, __m128 (&r)[4]) __attribute__ ((always_inline)) {
+        auto group_sums = [&](auto filled) __attribute__ ((always_inline))
+        {
+            auto rows = [&p4](int k, __m128 (&r)[4]) __attribute__ ((always_inline))
+            {
                 for (int t = 0; t < 4; ++t)
                     r[t] = _mm_load_ps (p4[t] + 4 * k);
             };
@@ -737,8 +746,8 @@ ModalBank::Pair ModalBank::train_from_audio (const juce::File& path, const std::
     Pair pair;
     pair.left = compute_modes (toVector (audio.get_left()), sr, kTrainingFftOrder, kTrainingModes, bankName, pitch);
     pair.right = audio.stereo
-                     ? compute_modes (toVector (audio.get_right()), sr, kTrainingFftOrder, kTrainingModes, bankName, pitch)
-                     : from_arrays (pair.left->ratios, pair.left->gains, pair.left->name);
+                   ? compute_modes (toVector (audio.get_right()), sr, kTrainingFftOrder, kTrainingModes, bankName, pitch)
+                   : from_arrays (pair.left->ratios, pair.left->gains, pair.left->name);
     return pair;
 }
 

@@ -254,14 +254,12 @@ const auto finish_pair = TESSARON_VECTOR_CHOICE (ModalFinishPair);
 const auto pair_sums = TESSARON_VECTOR_CHOICE (ModalPairSums);
 } // namespace
 
-int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right,
-                     int n) noexcept
+int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n) noexcept
 {
     return pair_sums (products, stride, shape, left, right, n);
 }
 
-void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,
-                         int lanes) noexcept
+void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n, int lanes) noexcept
 {
     pair_updates (pair, left, right, products, n, lanes);
 }

@@ -24,8 +24,7 @@ struct ModalPairLanes
 // n samples of both banks' updates over the first `lanes` lanes (32 or 64): sample s's products
 // (the clamped band-pass times the mode's gain) at products + s * lanes, in the lanes' order; the
 // memories move on in `pair`. The left channel feeds the left bank's lanes, the right the right's.
-void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,
-                         int lanes) noexcept;
+void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n, int lanes) noexcept;
 
 // Which of a bank's modes its ordered sum adds, for a settled count of sounding modes: those
 // below `full` in full, then mode `last` (where has_last) times `weight`; `rows` modes in all.
@@ -41,8 +40,7 @@ struct ModalSumShape
 // sum the same shape: left and right side by side, four samples at a time, each sum the modes'
 // products added in mode order from zero as one bank alone adds them. Gives the number of samples
 // done, a multiple of four from the first; none where the machine's vectors are narrower than eight.
-int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right,
-                     int n) noexcept;
+int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n) noexcept;
 
 // The banks' last steps for a block, left and right side by side: each sum times its gain, the
 // high-pass (b0, b1, b2, a1, a2 and memories s1, s2 per channel, its output within 1e-8 of zero
@@ -54,7 +52,7 @@ struct ModalFinishLanes
     alignas (8) float s1[2] {}, s2[2] {};
 };
 
-void modal_finish_pair (ModalFinishLanes& lanes, float* left, float* right, const float* leftGains,
-                        const float* rightGains, int n) noexcept;
+void modal_finish_pair (ModalFinishLanes& lanes, float* left, float* right, const float* leftGains, const float* rightGains,
+                        int n) noexcept;
 
 } // namespace tessaron

@@ -62,8 +62,7 @@ const auto mix_block = TESSARON_VECTOR_CHOICE (ShiftMixBlock);
 const auto mix_constant = TESSARON_VECTOR_CHOICE (ShiftMixConstant);
 } // namespace
 
-void shift_mix_block (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix,
-                      int m) noexcept
+void shift_mix_block (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix, int m) noexcept
 {
     mix_block (x, I, Q, C, S, mix, m);
 }

@@ -112,7 +112,10 @@ public:
 class StageSelector : public BasicStageSelector<2, std::function<void (StereoBuffer&, int)>>
 {
 public:
-    StageSelector() : dry_view (StereoBuffer::view (dry[0].data, dry[1].data, kSubBlockSize)) {}
+    StageSelector()
+        : dry_view (StereoBuffer::view (dry[0].data, dry[1].data, kSubBlockSize))
+    {
+    }
 
     void process (StereoBuffer& io, int n) noexcept
     {

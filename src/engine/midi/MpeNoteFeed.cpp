@@ -24,7 +24,9 @@ void MpeNoteFeed::detach()
 void MpeNoteFeed::drop_waiting() noexcept
 {
     MpeNoteEvent ignored;
-    while (pop (ignored)) {}
+    while (pop (ignored))
+    {
+    }
 }
 
 bool MpeNoteFeed::push (int kind, const juce::MPENote& note) noexcept

@@ -12,14 +12,7 @@ namespace tessaron
 /** One change of the notes the instrument holds, as a note display reads it. */
 struct MpeNoteEvent
 {
-    enum Kind
-    {
-        empty = 0,
-        added = 1,
-        released = 2,
-        changed = 3,
-        clear_all = 4
-    };
+    enum Kind { empty = 0, added = 1, released = 2, changed = 3, clear_all = 4 };
 
     int kind = empty;
     juce::MPENote note {};

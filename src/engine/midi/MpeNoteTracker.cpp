@@ -7,12 +7,12 @@ namespace tessaron
 
 namespace
 {
-    constexpr juce::uint8 no_lsb = 0xff;
+constexpr juce::uint8 no_lsb = 0xff;
 
-    bool key_is_down (const juce::MPENote& note) noexcept
-    {
-        return note.keyState == juce::MPENote::keyDown || note.keyState == juce::MPENote::keyDownAndSustained;
-    }
+bool key_is_down (const juce::MPENote& note) noexcept
+{
+    return note.keyState == juce::MPENote::keyDown || note.keyState == juce::MPENote::keyDownAndSustained;
+}
 } // namespace
 
 MpeNoteTracker::MpeNoteTracker()
@@ -90,10 +90,8 @@ void MpeNoteTracker::apply (const Config& config) noexcept
     if (config.set_layout)
     {
         const juce::MPEZoneLayout layout (config.lower, config.upper);
-        const bool changed = legacy.enabled != config.legacy.enabled
-                          || legacy.channels != config.legacy.channels
-                          || legacy.pitchbend_range != config.legacy.pitchbend_range
-                          || zone_layout != layout;
+        const bool changed = legacy.enabled != config.legacy.enabled || legacy.channels != config.legacy.channels
+                          || legacy.pitchbend_range != config.legacy.pitchbend_range || zone_layout != layout;
         legacy = config.legacy;
         zone_layout = layout;
 
@@ -222,14 +220,14 @@ void MpeNoteTracker::controller (int channel, int number, int value) noexcept
         case 64: sustain_or_sostenuto (channel, value >= 64, false); break;
         case 66: sustain_or_sostenuto (channel, value >= 64, true); break;
         case 70:
-            update_dimension (channel, pressure, pressure_lsb[index] == no_lsb
-                                                     ? juce::MPEValue::from7BitInt (value)
-                                                     : juce::MPEValue::from14BitInt (pressure_lsb[index] + (value << 7)));
+            update_dimension (channel, pressure,
+                              pressure_lsb[index] == no_lsb ? juce::MPEValue::from7BitInt (value)
+                                                            : juce::MPEValue::from14BitInt (pressure_lsb[index] + (value << 7)));
             break;
         case 74:
-            update_dimension (channel, timbre, timbre_lsb[index] == no_lsb
-                                                   ? juce::MPEValue::from7BitInt (value)
-                                                   : juce::MPEValue::from14BitInt (timbre_lsb[index] + (value << 7)));
+            update_dimension (channel, timbre,
+                              timbre_lsb[index] == no_lsb ? juce::MPEValue::from7BitInt (value)
+                                                          : juce::MPEValue::from14BitInt (timbre_lsb[index] + (value << 7)));
             break;
         case 102: pressure_lsb[index] = (juce::uint8) value; break;
         case 106: timbre_lsb[index] = (juce::uint8) value; break;
@@ -242,12 +240,9 @@ void MpeNoteTracker::note_on (int channel, int note_number, juce::MPEValue veloc
     if (! is_using_channel (channel))
         return;
 
-    juce::MPENote added (channel, note_number, velocity,
-                         initial_value (channel, pitchbend),
-                         initial_value (channel, pressure),
+    juce::MPENote added (channel, note_number, velocity, initial_value (channel, pitchbend), initial_value (channel, pressure),
                          initial_value (channel, timbre),
-                         member_sustained[(size_t) channel - 1] ? juce::MPENote::keyDownAndSustained
-                                                                : juce::MPENote::keyDown);
+                         member_sustained[(size_t) channel - 1] ? juce::MPENote::keyDownAndSustained : juce::MPENote::keyDown);
     // A note outside every zone (on the master channel of a zone without members) has no bend.
     added.totalPitchbendInSemitones = 0.0;
     update_total_pitchbend (added);
@@ -602,8 +597,7 @@ bool MpeNoteTracker::is_master_channel (int channel) const noexcept
     const auto lower = zone_layout.getLowerZone();
     const auto upper = zone_layout.getUpperZone();
 
-    return (lower.isActive() && channel == lower.getMasterChannel())
-        || (upper.isActive() && channel == upper.getMasterChannel());
+    return (lower.isActive() && channel == lower.getMasterChannel()) || (upper.isActive() && channel == upper.getMasterChannel());
 }
 
 bool MpeNoteTracker::is_using_channel (int channel) const noexcept
@@ -648,8 +642,7 @@ int MpeNoteTracker::find_by_mode (int channel, TrackingMode mode) const noexcept
     {
         const auto& note = notes[(size_t) i];
 
-        if (note.midiChannel == channel && key_is_down (note)
-            && (highest ? note.initialNote > best : note.initialNote < best))
+        if (note.midiChannel == channel && key_is_down (note) && (highest ? note.initialNote > best : note.initialNote < best))
         {
             found = i;
             best = note.initialNote;

@@ -76,7 +76,7 @@ private:
     {
         TrackingMode mode = juce::MPEInstrument::lastNotePlayedOnChannel;
         std::array<juce::MPEValue, 16> last_received {};
-        juce::MPEValue juce::MPENote::* value = nullptr;
+        juce::MPEValue juce::MPENote::*value = nullptr;
     };
 
     /** What the message thread wants; `set_layout` and `release` say whether the layout part is
@@ -85,8 +85,7 @@ private:
     {
         juce::MPEZone lower { juce::MPEZone::Type::lower }, upper { juce::MPEZone::Type::upper };
         Legacy legacy;
-        TrackingMode modes[3] { juce::MPEInstrument::lastNotePlayedOnChannel,
-                                juce::MPEInstrument::lastNotePlayedOnChannel,
+        TrackingMode modes[3] { juce::MPEInstrument::lastNotePlayedOnChannel, juce::MPEInstrument::lastNotePlayedOnChannel,
                                 juce::MPEInstrument::lastNotePlayedOnChannel };
         bool set_layout = false;
         bool release = false;

@@ -275,8 +275,7 @@ MpeVoice* MpeSynthBase::findVoiceToSteal (juce::MPENote note) const noexcept
     if (top == low)
         top = nullptr;
 
-    const auto sorted = [this, n] (auto&& pick) -> MpeVoice*
-    {
+    const auto sorted = [this, n] (auto&& pick) -> MpeVoice* {
         for (int i = 0; i < n; ++i)
             if (pick (candidates[(size_t) i]))
                 return candidates[(size_t) i];
@@ -285,7 +284,8 @@ MpeVoice* MpeSynthBase::findVoiceToSteal (juce::MPENote note) const noexcept
 
     // The same note number again: the oldest voice playing it.
     if (note.isValid())
-        if (auto* voice = sorted ([&] (const MpeVoice* v) { return v->getCurrentlyPlayingNote().initialNote == note.initialNote; }))
+        if (auto* voice = sorted (
+                [&] (const MpeVoice* v) { return v->getCurrentlyPlayingNote().initialNote == note.initialNote; }))
             return voice;
 
     const auto spared = [low, top] (const MpeVoice* v) { return v == low || v == top; };
@@ -293,8 +293,7 @@ MpeVoice* MpeSynthBase::findVoiceToSteal (juce::MPENote note) const noexcept
     if (auto* voice = sorted ([&] (const MpeVoice* v) { return ! spared (v) && v->isPlayingButReleased(); }))
         return voice;
 
-    if (auto* voice = sorted ([&] (const MpeVoice* v)
-        {
+    if (auto* voice = sorted ([&] (const MpeVoice* v) {
             const auto key = v->getCurrentlyPlayingNote().keyState;
             return ! spared (v) && key != juce::MPENote::keyDown && key != juce::MPENote::keyDownAndSustained;
         }))

@@ -8,7 +8,10 @@
 namespace tessaron
 {
 
-MtsEsp::MtsEsp() : MtsEsp (platform::TuningMasterLibrary::shared()) {}
+MtsEsp::MtsEsp()
+    : MtsEsp (platform::TuningMasterLibrary::shared())
+{
+}
 
 MtsEsp::MtsEsp (std::shared_ptr<const platform::TuningMasterApi> api)
     : client (std::make_unique<platform::TuningClient> (std::move (api)))

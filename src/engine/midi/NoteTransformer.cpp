@@ -3,7 +3,8 @@
 namespace tessaron
 {
 
-NoteTransformer::NoteTransformer() : note_map ((size_t) reserved_map_entries)
+NoteTransformer::NoteTransformer()
+    : note_map ((size_t) reserved_map_entries)
 {
     output.ensureSize (output_reserve_bytes);
 }

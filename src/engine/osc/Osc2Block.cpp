@@ -44,8 +44,7 @@ void Osc2Voice::reset (float startPhase) noexcept
 
     // The left and right voice of the first unison voice share a seed, so a single voice plays
     // the same noise on both channels.
-    const uint32_t seed = pair ? (uint32_t) (int64_t) (startPhase * 3724823808.0)
-                               : seed_random.next_uint();
+    const uint32_t seed = pair ? (uint32_t) (int64_t) (startPhase * 3724823808.0) : seed_random.next_uint();
     // Seeding fills the generator's whole state: it waits for the first noise sample, so that a
     // chord's note starts do not seed ten generators per voice that play no noise.
     pending_seed = seed;
@@ -90,7 +89,8 @@ int Osc2Voice::safe_band (const BandlimitedWaveLookupTables& tables, float frequ
     if (! (frequency > 0.0f))
         return 0;
     const float note = 12.0f * std::log2 (frequency / 440.0f) + 69.0f;
-    const float b = std::ceil ((note - BandlimitedWaveLookupTables::first_band_note) / (float) BandlimitedWaveLookupTables::band_spacing);
+    const float b = std::ceil ((note - BandlimitedWaveLookupTables::first_band_note)
+                               / (float) BandlimitedWaveLookupTables::band_spacing);
     return (int) std::clamp (b, 0.0f, (float) (tables.band_count() - 1));
 }
 
@@ -162,12 +162,12 @@ bool Osc2Voice::read_settled (float* out, float* pair_out, float pair_gain, int 
             if (table == nullptr || warp.is_smoothing() || warp.get_target() != 1.0f)
                 return false;
             read_ahead (inc, n, [&] (const float* phases, int at, int m) {
-                read_wave_add (*table, phases, false, 1.0f, gain, out + at, pair_out != nullptr ? pair_out + at : nullptr, pair_gain, m);
+                read_wave_add (*table, phases, false, 1.0f, gain, out + at, pair_out != nullptr ? pair_out + at : nullptr,
+                               pair_gain, m);
             });
             break;
         }
-        default:
-            return false;
+        default: return false;
     }
     processed = true;
     return true;
@@ -333,8 +333,7 @@ void Osc2Voice::run (float* out, int n) noexcept
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -365,7 +364,7 @@ template void Osc2Voice::run<false> (float*, int) noexcept;
 //==============================================================================
 Osc2Unison::Osc2Unison()
     : voices { Osc2Voice (true), Osc2Voice (true), Osc2Voice(), Osc2Voice(), Osc2Voice(),
-               Osc2Voice(), Osc2Voice(), Osc2Voice(), Osc2Voice(), Osc2Voice() }
+               Osc2Voice(),      Osc2Voice(),      Osc2Voice(), Osc2Voice(), Osc2Voice() }
 {
 }
 
@@ -447,14 +446,17 @@ bool Osc2Unison::is_settled() const noexcept
 }
 
 //==============================================================================
-Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex) : voice_index (voiceIndex), own_switches (registry, nullptr)
+Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex)
+    : voice_index (voiceIndex),
+      own_switches (registry, nullptr)
 {
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get (param_ids::o2_mix),     get (param_ids::o2_detune),  get (param_ids::o2_spread), get (param_ids::o2_pwm),
-                   get (param_ids::o2_wave),    get (param_ids::o2_unison),  get (param_ids::o2_oct),    get (param_ids::osc_phi),
-                   get (param_ids::fil_inharm), get (param_ids::fil_inharm_fine), get (param_ids::osc_tune), get (param_ids::o2_tune),
+        params = { get (param_ids::o2_mix),          get (param_ids::o2_detune), get (param_ids::o2_spread),
+                   get (param_ids::o2_pwm),          get (param_ids::o2_wave),   get (param_ids::o2_unison),
+                   get (param_ids::o2_oct),          get (param_ids::osc_phi),   get (param_ids::fil_inharm),
+                   get (param_ids::fil_inharm_fine), get (param_ids::osc_tune),  get (param_ids::o2_tune),
                    get (param_ids::o2_trans) };
         bound = get.all_found();
         jassert (bound);
@@ -679,8 +681,9 @@ Osc2SettingsShare::Osc2SettingsShare (ParamRegistry* registry)
     if (registry == nullptr)
         return;
     ParamLookup get (*registry);
-    const char* ids[field_count] { param_ids::o2_mix, param_ids::o2_spread, param_ids::o2_detune, param_ids::o2_pwm, param_ids::o2_wave, param_ids::o2_unison,
-                                   param_ids::o2_oct, param_ids::o2_tune, param_ids::o2_trans, param_ids::osc_tune, param_ids::fil_inharm, param_ids::fil_inharm_fine };
+    const char* ids[field_count] { param_ids::o2_mix,   param_ids::o2_spread, param_ids::o2_detune,  param_ids::o2_pwm,
+                                   param_ids::o2_wave,  param_ids::o2_unison, param_ids::o2_oct,     param_ids::o2_tune,
+                                   param_ids::o2_trans, param_ids::osc_tune,  param_ids::fil_inharm, param_ids::fil_inharm_fine };
     for (int i = 0; i < field_count; ++i)
         params[i] = get (ids[i]);
     bound = get.all_found();

@@ -24,7 +24,10 @@ class Osc2Voice
 public:
     enum Wave { saw = 0, square = 1, sine = 2, triangle = 3, noise = 4 };
 
-    explicit Osc2Voice (bool pairFlag = false) : pair (pairFlag) {}
+    explicit Osc2Voice (bool pairFlag = false)
+        : pair (pairFlag)
+    {
+    }
 
     // Not on the audio thread: may build the tables of a new rate.
     void prepare (double rate);
@@ -170,6 +173,7 @@ public:
     bool is_settled() const noexcept;
 
     Osc2Voice voices[2 * max_count];
+
 private:
     // Sets each voice the unison plays to its frequency and gain, then calls play (voice index).
     template <typename Play>
@@ -264,8 +268,7 @@ public:
 private:
     struct Params
     {
-        std::shared_ptr<PluginParam> mix, detune, spread, pwm, wave, unison, oct, phi, inharm, inharm_fine, osc_tune,
-            tune, trans;
+        std::shared_ptr<PluginParam> mix, detune, spread, pwm, wave, unison, oct, phi, inharm, inharm_fine, osc_tune, tune, trans;
     };
 
     int voice_index;

@@ -50,9 +50,8 @@ HWY_INLINE VF read_points (DF df, const float* HWY_RESTRICT points, VF scaler, V
 }
 } // namespace
 
-void ReadWaveAdd (const float* HWY_RESTRICT points, float scaler, float offset, const float* HWY_RESTRICT phase,
-                  bool stretched, float stretch, float gain, float* HWY_RESTRICT out, float* HWY_RESTRICT out2,
-                  float gain2, int n)
+void ReadWaveAdd (const float* HWY_RESTRICT points, float scaler, float offset, const float* HWY_RESTRICT phase, bool stretched,
+                  float stretch, float gain, float* HWY_RESTRICT out, float* HWY_RESTRICT out2, float gain2, int n)
 {
     const hn::CappedTag<float, 8> df;
     const int lanes = (int) hn::Lanes (df);
@@ -81,8 +80,8 @@ void ReadWaveAdd (const float* HWY_RESTRICT points, float scaler, float offset, 
 }
 
 void ReadPulseAdd (const float* HWY_RESTRICT rising, const float* HWY_RESTRICT falling, float scaler, float offset,
-                   const float* HWY_RESTRICT phase, float half, float gain, float* HWY_RESTRICT out,
-                   float* HWY_RESTRICT out2, float gain2, int n)
+                   const float* HWY_RESTRICT phase, float half, float gain, float* HWY_RESTRICT out, float* HWY_RESTRICT out2,
+                   float gain2, int n)
 {
     const hn::CappedTag<float, 8> df;
     const int lanes = (int) hn::Lanes (df);
@@ -109,7 +108,8 @@ void ReadPulseAdd (const float* HWY_RESTRICT rising, const float* HWY_RESTRICT f
         float b = phase[i] - half;
         if (b < 0.0f)
             b += 1.0f;
-        const float y = osc2_read_detail::read_one (rising, scaler, offset, a) + osc2_read_detail::read_one (falling, scaler, offset, b);
+        const float y = osc2_read_detail::read_one (rising, scaler, offset, a)
+                      + osc2_read_detail::read_one (falling, scaler, offset, b);
         out[i] += y * gain;
         if (out2 != nullptr)
             out2[i] += y * gain2;
@@ -134,16 +134,17 @@ const auto pulse_add = TESSARON_VECTOR_CHOICE (ReadPulseAdd);
 void read_wave_add (const BandlimitedWaveLookupTables::Table& table, const float* phase, bool stretched, float stretch,
                     float gain, float* out, float* out2, float gain2, int n) noexcept
 {
-    (wave_add != nullptr ? wave_add : &TESSARON_BASE_NS::ReadWaveAdd) (
-        table.points(), table.index_scaler(), table.index_offset(), phase, stretched, stretch, gain, out, out2, gain2, n);
+    (wave_add != nullptr ? wave_add : &TESSARON_BASE_NS::ReadWaveAdd) (table.points(), table.index_scaler(), table.index_offset(),
+                                                                       phase, stretched, stretch, gain, out, out2, gain2, n);
 }
 
 void read_pulse_add (const BandlimitedWaveLookupTables::Table& rising, const BandlimitedWaveLookupTables::Table& falling,
                      const float* phase, float half, float gain, float* out, float* out2, float gain2, int n) noexcept
 {
     // The two saws of one band share their mapping from phase to index.
-    (pulse_add != nullptr ? pulse_add : &TESSARON_BASE_NS::ReadPulseAdd) (
-        rising.points(), falling.points(), rising.index_scaler(), rising.index_offset(), phase, half, gain, out, out2, gain2, n);
+    (pulse_add != nullptr ? pulse_add : &TESSARON_BASE_NS::ReadPulseAdd) (rising.points(), falling.points(),
+                                                                          rising.index_scaler(), rising.index_offset(), phase,
+                                                                          half, gain, out, out2, gain2, n);
 }
 } // namespace tessaron
 #endif

@@ -11,8 +11,8 @@ namespace tessaron
 
 // out[i] += table (x) * gain, x = min (stretch x phase[i], 1) when stretched, else phase[i]; and
 // out2[i] += table (x) * gain2 unless out2 is null.
-void read_wave_add (const BandlimitedWaveLookupTables::Table& table, const float* phase, bool stretched,
-                    float stretch, float gain, float* out, float* out2, float gain2, int n) noexcept;
+void read_wave_add (const BandlimitedWaveLookupTables::Table& table, const float* phase, bool stretched, float stretch,
+                    float gain, float* out, float* out2, float gain2, int n) noexcept;
 
 // out[i] += (rising (a) + falling (b)) * gain, a = phase[i] + half and b = phase[i] - half, each
 // wrapped once into 0..1: a pulse as the difference of two saws half a width apart; out2 as above.

@@ -68,8 +68,8 @@ void ShapeOscBlock (const OscShape& s, const float* read, const float* sine, flo
     }
 }
 
-void ShapeOscBlockPanned (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left,
-                          float right, int n)
+void ShapeOscBlockPanned (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left, float right,
+                          int n)
 {
     switch (path_of (s))
     {
@@ -102,8 +102,8 @@ void shape_osc_block (const OscShape& s, const float* read, const float* sine, f
     shape_block (s, read, sine, y, n);
 }
 
-void shape_osc_block_panned (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left,
-                             float right, int n) noexcept
+void shape_osc_block_panned (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left, float right,
+                             int n) noexcept
 {
     shape_block_panned (s, read, sine, l, r, left, right, n);
 }
@@ -114,8 +114,8 @@ void shape_osc_block_scalar (const OscShape& s, const float* read, const float* 
         y[i] = osc_shape_detail::shape_one (s, read[i], sine != nullptr ? sine[i] : 0.0f);
 }
 
-void shape_osc_block_panned_scalar (const OscShape& s, const float* read, const float* sine, float* l, float* r,
-                                    float left, float right, int n) noexcept
+void shape_osc_block_panned_scalar (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left,
+                                    float right, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {

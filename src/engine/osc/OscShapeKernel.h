@@ -14,7 +14,7 @@ struct OscShape
 {
     float gain = 1.0f, k = 1.0f, d = 0.0f; // contrast: fast_tanh (gain x) k + d x
     bool eight = false, mask = false, fade_to_sine = false;
-    float fade = 0.0f;                     // towards the sine, when fade_to_sine
+    float fade = 0.0f; // towards the sine, when fade_to_sine
 };
 
 namespace osc_shape_detail
@@ -37,12 +37,12 @@ inline float shape_one (const OscShape& s, float x, float sine) noexcept
 void shape_osc_block (const OscShape& s, const float* read, const float* sine, float* y, int n) noexcept;
 
 // The same, added into l and r with the gains `left` and `right` instead of stored.
-void shape_osc_block_panned (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left,
-                             float right, int n) noexcept;
+void shape_osc_block_panned (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left, float right,
+                             int n) noexcept;
 
 // Both, one sample at a time without vector lanes: what every vector build must match.
 void shape_osc_block_scalar (const OscShape& s, const float* read, const float* sine, float* y, int n) noexcept;
-void shape_osc_block_panned_scalar (const OscShape& s, const float* read, const float* sine, float* l, float* r,
-                                    float left, float right, int n) noexcept;
+void shape_osc_block_panned_scalar (const OscShape& s, const float* read, const float* sine, float* l, float* r, float left,
+                                    float right, int n) noexcept;
 
 } // namespace tessaron

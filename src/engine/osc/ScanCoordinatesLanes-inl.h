@@ -46,8 +46,8 @@ struct CoordinateKind
 // The kind whose index (scan_detail::coordinate_kind) is Index.
 template <int Index>
 using CoordinateKindAt =
-        CoordinateKind<(Index & scan_detail::fixed_controls_bit) != 0, (Index & scan_detail::fixed_vertical_bit) != 0,
-                       (Index & scan_detail::fixed_horizontal_bit) != 0, (Index & scan_detail::without_pair_bit) != 0>;
+    CoordinateKind<(Index & scan_detail::fixed_controls_bit) != 0, (Index & scan_detail::fixed_vertical_bit) != 0,
+                   (Index & scan_detail::fixed_horizontal_bit) != 0, (Index & scan_detail::without_pair_bit) != 0>;
 
 // f (CoordinateKindAt<Index> {}) for the Index equal to kind.
 template <class F, int... Index>

@@ -22,11 +22,28 @@ namespace tessaron
 {
 namespace
 {
-enum
-{
-    s_x, s_y, s_size_bend, s_size_line, s_size, s_circle, s_angle, s_fm_depth, s_fm_freq, s_noise_amount,
-    s_noise_density, s_square, s_square_norm, s_bio, s_petals, s_rose_amount, s_rose_shape, s_rot_speed,
-    s_crush, s_sync, s_pwm
+enum {
+    s_x,
+    s_y,
+    s_size_bend,
+    s_size_line,
+    s_size,
+    s_circle,
+    s_angle,
+    s_fm_depth,
+    s_fm_freq,
+    s_noise_amount,
+    s_noise_density,
+    s_square,
+    s_square_norm,
+    s_bio,
+    s_petals,
+    s_rose_amount,
+    s_rose_shape,
+    s_rot_speed,
+    s_crush,
+    s_sync,
+    s_pwm
 };
 
 // The system's random source for start phases, rose offsets and the brute angle.
@@ -122,7 +139,8 @@ float ScanGenerator::fm_depth (float hz) noexcept
 
 //==============================================================================
 ScanGenerator::ScanGenerator (ParamRegistry* registry, int voiceIndex, float spreadFactor)
-    : voice_index (voiceIndex), spread_factor (spreadFactor)
+    : voice_index (voiceIndex),
+      spread_factor (spreadFactor)
 {
     for (auto& s : sm)
         s.set_ramp_seconds (0.02f);
@@ -130,14 +148,40 @@ ScanGenerator::ScanGenerator (ParamRegistry* registry, int voiceIndex, float spr
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get (param_ids::scan_x), get (param_ids::smooth_x), get (param_ids::scan_y), get (param_ids::wrap_y), get (param_ids::scan_size),
-                   get (param_ids::scan_form), get (param_ids::scan_circle), get (param_ids::scan_angle), get (param_ids::scan_fm_amt),
-                   get (param_ids::scan_fm_semi), get (param_ids::fm_stabilize), get (param_ids::noise_amt), get (param_ids::noise_frq),
-                   get (param_ids::scan_square), get (param_ids::scan_bio), get (param_ids::rose), get (param_ids::rose_stabilize),
-                   get (param_ids::rose_inharmonic), get (param_ids::rose_amt), get (param_ids::rose_sq), get (param_ids::rot), get (param_ids::rot_retrig),
-                   get (param_ids::angle_brute), get (param_ids::reduce), get (param_ids::crush_grid_mode), get (param_ids::osc_sync), get (param_ids::scan_pwm),
-                   get (param_ids::osc_phi), get (param_ids::bit8_on), get (param_ids::path_on), get (param_ids::path_poly), get (param_ids::path_mode),
-                   get (param_ids::path_rate), get (param_ids::path_scale) };
+        params = { get (param_ids::scan_x),
+                   get (param_ids::smooth_x),
+                   get (param_ids::scan_y),
+                   get (param_ids::wrap_y),
+                   get (param_ids::scan_size),
+                   get (param_ids::scan_form),
+                   get (param_ids::scan_circle),
+                   get (param_ids::scan_angle),
+                   get (param_ids::scan_fm_amt),
+                   get (param_ids::scan_fm_semi),
+                   get (param_ids::fm_stabilize),
+                   get (param_ids::noise_amt),
+                   get (param_ids::noise_frq),
+                   get (param_ids::scan_square),
+                   get (param_ids::scan_bio),
+                   get (param_ids::rose),
+                   get (param_ids::rose_stabilize),
+                   get (param_ids::rose_inharmonic),
+                   get (param_ids::rose_amt),
+                   get (param_ids::rose_sq),
+                   get (param_ids::rot),
+                   get (param_ids::rot_retrig),
+                   get (param_ids::angle_brute),
+                   get (param_ids::reduce),
+                   get (param_ids::crush_grid_mode),
+                   get (param_ids::osc_sync),
+                   get (param_ids::scan_pwm),
+                   get (param_ids::osc_phi),
+                   get (param_ids::bit8_on),
+                   get (param_ids::path_on),
+                   get (param_ids::path_poly),
+                   get (param_ids::path_mode),
+                   get (param_ids::path_rate),
+                   get (param_ids::path_scale) };
         bound = get.all_found();
         jassert (bound);
         read_parameters();
@@ -579,33 +623,32 @@ bool ScanGenerator::aims_unchanged (float hz) const noexcept
 
 namespace
 {
-    template <typename T>
-    bool same_setting_value (const T& a, const T& b) noexcept
-    {
-        if constexpr (std::is_floating_point_v<T>)
-            return std::memcmp (&a, &b, sizeof (T)) == 0;
-        else
-            return a == b;
-    }
+template <typename T>
+bool same_setting_value (const T& a, const T& b) noexcept
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    else
+        return a == b;
+}
 
-    // The size a struct of these members, in this order, has: the padding the compiler adds
-    // between them and at the end included.
-    template <typename... T>
-    constexpr size_t settings_laid_out_size() noexcept
-    {
-        size_t size = 0, align = 1;
-        ((size = (size + alignof (T) - 1) / alignof (T) * alignof (T) + sizeof (T),
-          align = std::max (align, alignof (T))), ...);
-        return (size + align - 1) / align * align;
-    }
+// The size a struct of these members, in this order, has: the padding the compiler adds
+// between them and at the end included.
+template <typename... T>
+constexpr size_t settings_laid_out_size() noexcept
+{
+    size_t size = 0, align = 1;
+    ((size = (size + alignof (T) - 1) / alignof (T) * alignof (T) + sizeof (T), align = std::max (align, alignof (T))), ...);
+    return (size + align - 1) / align * align;
+}
 
-    template <typename Tuple>
-    struct TiedSettingsSize;
-    template <typename... T>
-    struct TiedSettingsSize<std::tuple<const T&...>>
-    {
-        static constexpr size_t value = settings_laid_out_size<T...>();
-    };
+template <typename Tuple>
+struct TiedSettingsSize;
+template <typename... T>
+struct TiedSettingsSize<std::tuple<const T&...>>
+{
+    static constexpr size_t value = settings_laid_out_size<T...>();
+};
 } // namespace
 
 bool ScanGenerator::Settings::same (const Settings& a, const Settings& b) noexcept
@@ -613,10 +656,11 @@ bool ScanGenerator::Settings::same (const Settings& a, const Settings& b) noexce
     using Tied = decltype (std::declval<const Settings&>().fields());
     static_assert (TiedSettingsSize<Tied>::value == sizeof (Settings),
                    "fields() names every member of Settings, in the order declared");
-    return std::apply ([&b] (const auto&... x) noexcept
-    {
+    return std::apply (
+        [&b] (const auto&... x) noexcept {
         return std::apply ([&x...] (const auto&... y) noexcept { return (same_setting_value (x, y) && ...); }, b.fields());
-    }, a.fields());
+        },
+        a.fields());
 }
 
 float ScanGenerator::aim_smoothers (float hz) noexcept
@@ -836,8 +880,7 @@ void ScanGenerator::shape_block() noexcept
     // The usual block, before anything the per-sample loop needs is set up.
     if (block_in_lanes)
     {
-        run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals,
-                              shaped.horizontals);
+        run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals, shaped.horizontals);
         pair_optional = targets[s_bio] == 0.0f;
         return;
     }
@@ -866,11 +909,9 @@ void ScanGenerator::shape_block() noexcept
     float* const horizontals = shaped.horizontals;
     float* const crushes = shaped.crushes;
 
-    auto run = [&] (auto settledTag) noexcept
-    {
+    auto run = [&] (auto settledTag) noexcept {
         constexpr bool Settled = decltype (settledTag)::value;
-        auto next = [&] (int k) noexcept -> float
-        {
+        auto next = [&] (int k) noexcept -> float {
             if constexpr (Settled)
                 return fixed[k];
             else
@@ -1001,7 +1042,6 @@ void ScanGenerator::shape_block() noexcept
             horizontals[i] = smoothX ? next (s_x) + pathX : held_x;
             crushes[i] = k;
         }
-
     };
 
     if (settled)
@@ -1068,13 +1108,27 @@ ScanSettingsShare::ScanSettingsShare (ParamRegistry* registry)
     using S = ScanGenerator::Settings;
     ParamLookup get (*registry);
     const std::pair<const char*, float S::*> voiced[voice_field_count] {
-        { param_ids::scan_x, &S::scan_x },       { param_ids::scan_y, &S::scan_y },         { param_ids::scan_size, &S::size },
-        { param_ids::scan_form, &S::form },      { param_ids::scan_circle, &S::circle },    { param_ids::scan_angle, &S::angle },
-        { param_ids::scan_fm_semi, &S::fm_semi }, { param_ids::noise_amt, &S::noise_amount }, { param_ids::scan_fm_amt, nullptr },
-        { param_ids::noise_frq, &S::noise_density }, { param_ids::scan_square, &S::square }, { param_ids::scan_bio, &S::bio },
-        { param_ids::rose, &S::rose },           { param_ids::rose_amt, &S::rose_amount },  { param_ids::rose_sq, &S::rose_shape },
-        { param_ids::rot, &S::rot },             { param_ids::osc_sync, &S::sync },         { param_ids::scan_pwm, &S::pwm },
-        { param_ids::path_rate, &S::path_rate }, { param_ids::reduce, &S::reduce },         { param_ids::path_scale, &S::path_scale },
+        { param_ids::scan_x, &S::scan_x },
+        { param_ids::scan_y, &S::scan_y },
+        { param_ids::scan_size, &S::size },
+        { param_ids::scan_form, &S::form },
+        { param_ids::scan_circle, &S::circle },
+        { param_ids::scan_angle, &S::angle },
+        { param_ids::scan_fm_semi, &S::fm_semi },
+        { param_ids::noise_amt, &S::noise_amount },
+        { param_ids::scan_fm_amt, nullptr },
+        { param_ids::noise_frq, &S::noise_density },
+        { param_ids::scan_square, &S::square },
+        { param_ids::scan_bio, &S::bio },
+        { param_ids::rose, &S::rose },
+        { param_ids::rose_amt, &S::rose_amount },
+        { param_ids::rose_sq, &S::rose_shape },
+        { param_ids::rot, &S::rot },
+        { param_ids::osc_sync, &S::sync },
+        { param_ids::scan_pwm, &S::pwm },
+        { param_ids::path_rate, &S::path_rate },
+        { param_ids::reduce, &S::reduce },
+        { param_ids::path_scale, &S::path_scale },
         { param_ids::path_mode, nullptr },
     };
     for (int i = 0; i < voice_field_count; ++i)

@@ -49,7 +49,7 @@ public:
         bool rose_stabilize = true, rose_inharmonic = true;
         float rot = 0.0f;
         bool rot_retrig = true;
-        float angle_brute = 0.0f;   // mono value
+        float angle_brute = 0.0f; // mono value
         float reduce = 0.0f, reduce01 = 0.0f;
         bool grid = false;
         float sync = 1.0f, pwm = 0.0f;
@@ -62,10 +62,10 @@ public:
         // between the flags and the floats are padding that no reading writes.
         auto fields() const noexcept
         {
-            return std::tie (scan_x, scan_y, smooth_x, wrap_y, size, form, circle, angle, fm_amount01, fm_semi,
-                             fm_stabilize, noise_amount, noise_density, square, bio, rose, rose_amount, rose_shape,
-                             rose_stabilize, rose_inharmonic, rot, rot_retrig, angle_brute, reduce, reduce01, grid,
-                             sync, pwm, phi, bit8, path_on, path_poly, path_mode, path_rate, path_scale);
+            return std::tie (scan_x, scan_y, smooth_x, wrap_y, size, form, circle, angle, fm_amount01, fm_semi, fm_stabilize,
+                             noise_amount, noise_density, square, bio, rose, rose_amount, rose_shape, rose_stabilize,
+                             rose_inharmonic, rot, rot_retrig, angle_brute, reduce, reduce01, grid, sync, pwm, phi, bit8, path_on,
+                             path_poly, path_mode, path_rate, path_scale);
         }
 
         /** Whether two readings hold the same values, bit for bit (a float of other bits, -0 or
@@ -185,10 +185,10 @@ public:
 private:
     struct Params
     {
-        std::shared_ptr<PluginParam> scan_x, smooth_x, scan_y, wrap_y, scan_size, scan_form, scan_circle, scan_angle,
-            scan_fm_amt, scan_fm_semi, fm_stabilize, noise_amt, noise_frq, scan_square, scan_bio, rose, rose_stabilize,
-            rose_inharmonic, rose_amt, rose_sq, rot, rot_retrig, angle_brute, reduce, crush_grid_mode, osc_sync,
-            scan_pwm, osc_phi, bit8_on, path_on, path_poly, path_mode, path_rate, path_scale;
+        std::shared_ptr<PluginParam> scan_x, smooth_x, scan_y, wrap_y, scan_size, scan_form, scan_circle, scan_angle, scan_fm_amt,
+            scan_fm_semi, fm_stabilize, noise_amt, noise_frq, scan_square, scan_bio, rose, rose_stabilize, rose_inharmonic,
+            rose_amt, rose_sq, rot, rot_retrig, angle_brute, reduce, crush_grid_mode, osc_sync, scan_pwm, osc_phi, bit8_on,
+            path_on, path_poly, path_mode, path_rate, path_scale;
     };
 
     float fm_amount_to_plain (float v01) const noexcept;
@@ -278,8 +278,8 @@ private:
     // targets), and the analytic pair of the points' x.
     struct Shaped
     {
-        float xs[max_block] {}, ys[max_block] {}, bios[max_block] {}, verticals[max_block] {},
-            horizontals[max_block] {}, crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
+        float xs[max_block] {}, ys[max_block] {}, bios[max_block] {}, verticals[max_block] {}, horizontals[max_block] {},
+            crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
     };
     Shaped shaped;
     bool block_shaped = false, shaped_fixed = false, shaped_moving = false, pair_taken = false;
@@ -316,8 +316,7 @@ private:
     float flat_rotation = 0.0f, flat_angle = 0.0f;
     bool flat_directions_valid = false;
     // Per-block conversions kept while their inputs hold.
-    float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
-          pitch_square = 0.0f;
+    float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f, pitch_square = 0.0f;
     LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo, fm_amount01_memo, reduce01_memo;
 };
 

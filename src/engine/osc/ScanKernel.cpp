@@ -177,7 +177,8 @@ struct ScanLaneMath
     {
         const V x2 = hn::Mul (x, x);
         const V num = hn::Mul (x, hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 105.0f), x2))));
-        const V den = hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 420.0f), hn::Mul (hn::Set (d, 15.0f), x2))));
+        const V den = hn::Add (hn::Set (d, 945.0f),
+                               hn::Mul (x2, hn::Add (hn::Set (d, 420.0f), hn::Mul (hn::Set (d, 15.0f), x2))));
         const V r = hn::Div (num, den);
         const V limit = hn::Set (d, 3.647f);
         return hn::IfThenElse (hn::Gt (x, limit), one, hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), r));
@@ -488,18 +489,19 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
             cy = hn::IfThenElse (on, hn::Add (hn::Mul (keep, cy), hn::Mul (math.fast_tanh (hn::Mul (fifty, cy)), h)), cy);
         }
 
-        const V R = hn::Mul (
-                hn::Mul (hn::Add (hn::Mul (petal, t), hn::Mul (hn::Sub (one, t), radius)), hn::LoadU (d, c.size + i)), half);
+        const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (petal, t), hn::Mul (hn::Sub (one, t), radius)),
+                                      hn::LoadU (d, c.size + i)),
+                             half);
         V x = hn::Mul (cx, R), y = hn::Mul (cy, R);
         if (noise)
         {
             const V na = hn::LoadU (d, c.noise_amount + i), nd = hn::LoadU (d, c.noise_density + i);
             const V norm = hn::Add (na, one);
             const auto on = nonzero (na);
-            const V xn =
-                    hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (x, nd))), na), x), norm);
-            const V yn =
-                    hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (y, nd))), na), y), norm);
+            const V xn = hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (x, nd))), na), x),
+                                  norm);
+            const V yn = hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (y, nd))), na), y),
+                                  norm);
             x = hn::IfThenElse (on, xn, x);
             y = hn::IfThenElse (on, yn, y);
         }
@@ -517,17 +519,15 @@ void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* fr
     const int lanes = (int) hn::Lanes (d);
     const CoordinateLanes<decltype (d)> lanesOf (c);
     int i = 0;
-    lanesOf.with_kind (
-            [&] (auto kind)
-            {
-                for (; i + lanes <= n; i += lanes)
-                {
-                    hn::Vec<decltype (d)> phase, frame;
-                    lanesOf.template at<decltype (kind)> (i, phase, frame);
-                    hn::StoreU (phase, d, phase_out + i);
-                    hn::StoreU (frame, d, frame_out + i);
-                }
-            });
+    lanesOf.with_kind ([&] (auto kind) {
+        for (; i + lanes <= n; i += lanes)
+        {
+            hn::Vec<decltype (d)> phase, frame;
+            lanesOf.template at<decltype (kind)> (i, phase, frame);
+            hn::StoreU (phase, d, phase_out + i);
+            hn::StoreU (frame, d, frame_out + i);
+        }
+    });
     for (; i < n; ++i)
         scan_detail::coordinates (c, i, phase_out[i], frame_out[i]);
 }

@@ -80,9 +80,9 @@ float scan_locked_rose_phase_moving (const ScanControls& c, int i, float phase) 
 // moved by the vertical and horizontal offsets, wrapped, rasterised and held to 0..1.
 struct ScanCoordinates
 {
-    const float* x = nullptr;          // the noisy points
+    const float* x = nullptr; // the noisy points
     const float* y = nullptr;
-    const float* a = nullptr;          // their analytic pair
+    const float* a = nullptr; // their analytic pair
     const float* b = nullptr;
     const float* bio = nullptr;        // per sample, or bio[0] for all when fixed_controls
     const float* crush = nullptr;      // likewise
@@ -110,7 +110,7 @@ enum CoordinateKindBit {
 inline int coordinate_kind (const ScanCoordinates& c) noexcept
 {
     return (c.without_pair ? without_pair_bit : 0) | (c.fixed_controls ? fixed_controls_bit : 0)
-            | (c.fixed_vertical ? fixed_vertical_bit : 0) | (c.fixed_horizontal ? fixed_horizontal_bit : 0);
+         | (c.fixed_vertical ? fixed_vertical_bit : 0) | (c.fixed_horizontal ? fixed_horizontal_bit : 0);
 }
 
 // One sample's coordinates, as ScanGenerator writes them.

@@ -20,7 +20,7 @@ public:
     {
         bool on = false, poly = false;
         int mode = PathReader::loop;
-        float rate = 0.0f;  // octaves: the reader's speed is 2^rate
+        float rate = 0.0f; // octaves: the reader's speed is 2^rate
         float scale = 0.0f;
     };
 

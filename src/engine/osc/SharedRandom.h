@@ -12,7 +12,10 @@ namespace tessaron
 class SharedRandom
 {
 public:
-    explicit SharedRandom (uint64_t seed) noexcept : state (seed & mask) {}
+    explicit SharedRandom (uint64_t seed) noexcept
+        : state (seed & mask)
+    {
+    }
 
     // The upper 32 bits of the state after one step.
     uint32_t next_uint() noexcept

@@ -14,7 +14,10 @@ namespace tessaron
 {
 
 OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor, WavetableSlot* wavetableSlot)
-    : voice_index (voiceIndex), spread_factor (spreadFactor), slot (wavetableSlot), own_switches (registry, nullptr),
+    : voice_index (voiceIndex),
+      spread_factor (spreadFactor),
+      slot (wavetableSlot),
+      own_switches (registry, nullptr),
       scan (registry, voiceIndex, spreadFactor)
 {
     if (registry != nullptr)
@@ -54,8 +57,9 @@ void OscBlock::read_settings (const OscBlockParams& p, int v, float spreadFactor
     const bool spread = spreadFactor != 0.0f;
     if (spread && v >= 0)
     {
-        auto spread_reading = [v] (const PluginParam& x, float extra, LastResult& memo)
-        { return memo.get (x.get_voice_modulated_value01 (v, extra), [&x] (float v01) { return x.to_real (v01); }); };
+        auto spread_reading = [v] (const PluginParam& x, float extra, LastResult& memo) {
+            return memo.get (x.get_voice_modulated_value01 (v, extra), [&x] (float v01) { return x.to_real (v01); });
+        };
         s.tune = spread_reading (*p.osc_tune, voice (p.spread_tune) * spreadFactor, tunePlain);
         s.pan = spread_reading (*p.osc_pan, voice (p.spread_pan) * spreadFactor, panPlain);
     }
@@ -272,13 +276,11 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     const float g = cell_contrast;
     const int contrast_skip = continues_cell ? 0 : cell;
     const float D = std::max (0.0f, 2.0f - g);
-    const float KE = contrast_scale.get (g,
-                                         [] (float x)
-                                         {
-                                             const float tg = fast_tanh (x);
-                                             const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
-                                             return K * (1.0f - std::max (0.0f, 2.0f - x));
-                                         });
+    const float KE = contrast_scale.get (g, [] (float x) {
+        const float tg = fast_tanh (x);
+        const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
+        return K * (1.0f - std::max (0.0f, 2.0f - x));
+    });
 
     n = std::min (n, kSubBlockSize);
     OscShape shape;
@@ -347,8 +349,11 @@ void OscBlock::run_on (int n) noexcept
 
 //==============================================================================
 TheOsc::TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot)
-    : a (registry, voiceIndex, 0.0f, slot), b (registry, voiceIndex, -1.0f, slot), c (registry, voiceIndex, 1.0f, slot),
-      osc2 (registry, voiceIndex), voice_index (voiceIndex)
+    : a (registry, voiceIndex, 0.0f, slot),
+      b (registry, voiceIndex, -1.0f, slot),
+      c (registry, voiceIndex, 1.0f, slot),
+      osc2 (registry, voiceIndex),
+      voice_index (voiceIndex)
 {
     if (registry != nullptr)
         unison_param = registry->get_param (param_ids::unison);
@@ -475,9 +480,7 @@ void TheOsc::begin (int n) noexcept
             c.begin (n, played ? &a : nullptr);
             break;
         }
-        default:
-            a.begin (n);
-            break;
+        default: a.begin (n); break;
     }
 }
 

@@ -42,8 +42,8 @@ public:
     // The block's parameter values for one block; tune and pan include this block's spread.
     struct Settings
     {
-        float pan = 0.0f, pan_centre = 0.0f;  // with and without the spread
-        float tune = 0.0f;                    // cents, with the spread
+        float pan = 0.0f, pan_centre = 0.0f; // with and without the spread
+        float tune = 0.0f;                   // cents, with the spread
         bool fil_on = false, inharm_on = true;
         float inharm = 0.0f, inharm_fine = 0.0f;
         float blur = 2.0f, contrast = 1.0f;
@@ -144,8 +144,8 @@ private:
     int piece_phase = -1, piece_end = -1;
     float cell_contrast = 0.0f;
     float note = -1.0f, frequency = -1.0f, deferred_note = -1.0f;
-    LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
-    LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
+    LastResult note_ratio;            // 2^((note - 69) / 12), the note's frequency over the reference's
+    LastResult boost_ratio;           // 2^boost, the scanline's multiplication of the partials
     LastResult tune_plain, pan_plain; // a spread block's tune and pan from their normalised values
     LastResult contrast_scale;        // the contrast curve's tanh scale, K (1 - D), from its gain
     // The clean level as last worked out, for the table and the highest pitch it was worked out

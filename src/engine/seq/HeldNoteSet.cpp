@@ -14,15 +14,15 @@ NoteKey NoteKey::from_message (const juce::MidiMessage& message) noexcept
 
 namespace
 {
-    // Exactly the reserve, which the list never shrinks below (asking for room gives half as much
-    // again, which the first removal would give back).
-    template <typename List>
-    void allocate_exactly_the_reserve (List& list)
-    {
-        list.resize (HeldNoteSet::reserved_keys);
-        list.minimiseStorageOverheads();
-        list.clearQuick();
-    }
+// Exactly the reserve, which the list never shrinks below (asking for room gives half as much
+// again, which the first removal would give back).
+template <typename List>
+void allocate_exactly_the_reserve (List& list)
+{
+    list.resize (HeldNoteSet::reserved_keys);
+    list.minimiseStorageOverheads();
+    list.clearQuick();
+}
 } // namespace
 
 HeldNoteSet::HeldNoteSet()

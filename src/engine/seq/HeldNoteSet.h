@@ -10,13 +10,17 @@ struct NoteKey
 {
     NoteKey() = default;
     NoteKey (int channel_, int note_, float velocity_) noexcept
-        : channel (channel_), note (note_), velocity (velocity_) {}
+        : channel (channel_),
+          note (note_),
+          velocity (velocity_)
+    {
+    }
 
     static NoteKey from_message (const juce::MidiMessage& message) noexcept;
 
     bool operator== (const NoteKey& other) const noexcept { return channel == other.channel && note == other.note; }
     bool operator!= (const NoteKey& other) const noexcept { return ! (*this == other); }
-    bool operator< (const NoteKey& other) const noexcept
+    bool operator<(const NoteKey& other) const noexcept
     {
         return note != other.note ? note < other.note : channel < other.channel;
     }

@@ -8,26 +8,26 @@ namespace tessaron
 
 namespace
 {
-    float plain_value (const std::shared_ptr<PluginParam>& p, float otherwise)
-    {
-        return p != nullptr ? p->value->get_value() : otherwise;
-    }
+float plain_value (const std::shared_ptr<PluginParam>& p, float otherwise)
+{
+    return p != nullptr ? p->value->get_value() : otherwise;
+}
 
-    float modulated_value (const std::shared_ptr<PluginParam>& p, float otherwise)
-    {
-        return p != nullptr ? p->get_modulated_value() : otherwise;
-    }
+float modulated_value (const std::shared_ptr<PluginParam>& p, float otherwise)
+{
+    return p != nullptr ? p->get_modulated_value() : otherwise;
+}
 
-    int choice_index (const std::shared_ptr<PluginParam>& p)
-    {
-        return juce::roundToInt (plain_value (p, 0.0f));
-    }
+int choice_index (const std::shared_ptr<PluginParam>& p)
+{
+    return juce::roundToInt (plain_value (p, 0.0f));
+}
 
-    const std::shared_ptr<PluginParam>& at (const std::vector<std::shared_ptr<PluginParam>>& list, int step)
-    {
-        static const std::shared_ptr<PluginParam> none;
-        return juce::isPositiveAndBelow (step, (int) list.size()) ? list[(size_t) step] : none;
-    }
+const std::shared_ptr<PluginParam>& at (const std::vector<std::shared_ptr<PluginParam>>& list, int step)
+{
+    static const std::shared_ptr<PluginParam> none;
+    return juce::isPositiveAndBelow (step, (int) list.size()) ? list[(size_t) step] : none;
+}
 } // namespace
 
 Sequencer::Sequencer (std::shared_ptr<Playhead> playhead_, const ParamRegistry& registry)
@@ -177,7 +177,8 @@ int Sequencer::SizeChoice::number (int otherwise) const noexcept
 
     // The normalised value is an atomic read of the host parameter.
     const float v = param->get_value01();
-    const int index = count > 1 && std::isfinite (v) ? juce::jlimit (0, count - 1, juce::roundToInt (v * (float) (count - 1))) : 0;
+    const int index = count > 1 && std::isfinite (v) ? juce::jlimit (0, count - 1, juce::roundToInt (v * (float) (count - 1)))
+                                                     : 0;
     return numbers[(size_t) index];
 }
 
@@ -196,19 +197,15 @@ int Sequencer::step_index (int a, int b)
 
     switch (choice_index (seq_direction))
     {
-        case 0:
-            return wrap (a, b);
-        case 1:
-            return b - wrap (a, b) - 1;
+        case 0: return wrap (a, b);
+        case 1: return b - wrap (a, b) - 1;
         case 2:
         {
             const int r = wrap (a, 2 * b);
             return r < b ? r : 2 * b - r - 1;
         }
-        case 3:
-            return random.nextInt (b);
-        default:
-            return 0;
+        case 3: return random.nextInt (b);
+        default: return 0;
     }
 }
 

@@ -54,9 +54,8 @@ public:
     std::shared_ptr<StepModifier> find_modifier (const juce::String& lane_name) const;
     void make_modifiers();
 
-    std::shared_ptr<PluginParam> seq_on, seq_retrig_mode, seq_sync_bpm, seq_bpm, seq_tuplet_type, seq_step_dur,
-        seq_direction, seq_seq_size_step, seq_mod_size_transpose, seq_mod_size_duration, seq_mod_size_probability,
-        seq_mod_size_velocity;
+    std::shared_ptr<PluginParam> seq_on, seq_retrig_mode, seq_sync_bpm, seq_bpm, seq_tuplet_type, seq_step_dur, seq_direction,
+        seq_seq_size_step, seq_mod_size_transpose, seq_mod_size_duration, seq_mod_size_probability, seq_mod_size_velocity;
     std::vector<std::shared_ptr<PluginParam>> seq_trans, seq_dura, seq_prob, seq_velo, seq_step_on;
 
     int num_steps = max_steps;
@@ -85,7 +84,10 @@ private:
     static constexpr int signal_pump_hz = 5;
     struct SignalPump final : juce::Timer
     {
-        explicit SignalPump (SequencerBase& s) : sequencer (s) {}
+        explicit SignalPump (SequencerBase& s)
+            : sequencer (s)
+        {
+        }
         void timerCallback() override { sequencer.dispatch_signals(); }
         SequencerBase& sequencer;
     };

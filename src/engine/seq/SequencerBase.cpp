@@ -5,7 +5,8 @@
 namespace tessaron
 {
 
-SequencerBase::SequencerBase (std::shared_ptr<Playhead> playhead_) : playhead (std::move (playhead_))
+SequencerBase::SequencerBase (std::shared_ptr<Playhead> playhead_)
+    : playhead (std::move (playhead_))
 {
     held.ordered = true;
     random.setSeedRandomly();
@@ -153,9 +154,7 @@ SequencerBase::InputAnswer SequencerBase::handle_input_event (const juce::MidiMe
 
         switch (mode)
         {
-            case retrig_key:
-                step_counter = 0;
-                return { true, true };
+            case retrig_key: step_counter = 0; return { true, true };
             case retrig_legato:
                 if (held.count() == 1)
                 {
@@ -163,12 +162,9 @@ SequencerBase::InputAnswer SequencerBase::handle_input_event (const juce::MidiMe
                     return { true, true };
                 }
                 return {};
-            case retrig_daw:
-                return { true, false };
-            case retrig_hold:
-                return { true, true };
-            default:
-                return {};
+            case retrig_daw: return { true, false };
+            case retrig_hold: return { true, true };
+            default: return {};
         }
     }
 
@@ -203,7 +199,7 @@ void SequencerBase::fire_step (int p)
 
     if (note.on)
     {
-        float scaled = std::nearbyint (note.velocity * 127.0f);   // ties to even
+        float scaled = std::nearbyint (note.velocity * 127.0f); // ties to even
 
         if (! (scaled >= 0.0f))
             scaled = 0.0f;

@@ -24,13 +24,7 @@ namespace tessaron
 class SequencerBase : public IStepSequencer
 {
 public:
-    enum RetrigMode
-    {
-        retrig_key = 0,
-        retrig_legato = 1,
-        retrig_daw = 2,
-        retrig_hold = 3
-    };
+    enum RetrigMode { retrig_key = 0, retrig_legato = 1, retrig_daw = 2, retrig_hold = 3 };
 
     static constexpr int output_reserve_bytes = 12296;
 

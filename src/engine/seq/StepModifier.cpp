@@ -40,7 +40,11 @@ juce::String pitch_value_to_text (float value)
     return text;
 }
 
-StepModifier::StepModifier (juce::String lane_name, int num_steps) : name (std::move (lane_name)), steps (num_steps) {}
+StepModifier::StepModifier (juce::String lane_name, int num_steps)
+    : name (std::move (lane_name)),
+      steps (num_steps)
+{
+}
 
 void StepModifier::refresh (Sequencer& sequencer)
 {
@@ -48,7 +52,8 @@ void StepModifier::refresh (Sequencer& sequencer)
         refresher (sequencer);
 }
 
-PitchModifier::PitchModifier (int num_steps) : StepValues<int> (sequencer_lane_names()[0], num_steps, 0)
+PitchModifier::PitchModifier (int num_steps)
+    : StepValues<int> (sequencer_lane_names()[0], num_steps, 0)
 {
     value_to_text = pitch_value_to_text;
 }
@@ -58,7 +63,10 @@ void PitchModifier::apply (SeqNote& note, int index)
     note.note += value_or (index, 0);
 }
 
-DurationModifier::DurationModifier (int num_steps) : StepValues<float> (sequencer_lane_names()[1], num_steps, 0.5f) {}
+DurationModifier::DurationModifier (int num_steps)
+    : StepValues<float> (sequencer_lane_names()[1], num_steps, 0.5f)
+{
+}
 
 void DurationModifier::apply (SeqNote& note, int index)
 {
@@ -66,7 +74,10 @@ void DurationModifier::apply (SeqNote& note, int index)
 }
 
 ProbabilityModifier::ProbabilityModifier (int num_steps, juce::Random& random_)
-    : StepValues<float> (sequencer_lane_names()[2], num_steps, 1.0f), random (random_) {}
+    : StepValues<float> (sequencer_lane_names()[2], num_steps, 1.0f),
+      random (random_)
+{
+}
 
 void ProbabilityModifier::apply (SeqNote& note, int index)
 {
@@ -78,14 +89,20 @@ void ProbabilityModifier::apply (SeqNote& note, int index)
         note.on = false;
 }
 
-StateModifier::StateModifier (int num_steps) : StepValues<std::uint8_t> (sequencer_lane_names()[3], num_steps, 1) {}
+StateModifier::StateModifier (int num_steps)
+    : StepValues<std::uint8_t> (sequencer_lane_names()[3], num_steps, 1)
+{
+}
 
 void StateModifier::apply (SeqNote& note, int index)
 {
     note.on = note.on && value_or (index, 0) != 0;
 }
 
-VelocityModifier::VelocityModifier (int num_steps) : StepValues<float> (sequencer_lane_names()[4], num_steps, 0.75f) {}
+VelocityModifier::VelocityModifier (int num_steps)
+    : StepValues<float> (sequencer_lane_names()[4], num_steps, 0.75f)
+{
+}
 
 void VelocityModifier::apply (SeqNote& note, int index)
 {
@@ -94,28 +111,27 @@ void VelocityModifier::apply (SeqNote& note, int index)
 
 namespace
 {
-    // The reloading function holds the lane weakly: a lane that is gone is simply skipped.
-    template <typename Modifier, typename Read>
-    std::shared_ptr<Modifier> register_lane (std::shared_ptr<Modifier> modifier, Sequencer& sequencer, Read read)
-    {
-        std::weak_ptr<Modifier> weak = modifier;
+// The reloading function holds the lane weakly: a lane that is gone is simply skipped.
+template <typename Modifier, typename Read>
+std::shared_ptr<Modifier> register_lane (std::shared_ptr<Modifier> modifier, Sequencer& sequencer, Read read)
+{
+    std::weak_ptr<Modifier> weak = modifier;
 
-        modifier->refresher = [weak, read] (Sequencer& s)
-        {
-            if (auto lane = weak.lock())
-                for (int i = 0; i < lane->steps; ++i)
-                    lane->values[(size_t) i] = read (s, i);
-        };
+    modifier->refresher = [weak, read] (Sequencer& s) {
+        if (auto lane = weak.lock())
+            for (int i = 0; i < lane->steps; ++i)
+                lane->values[(size_t) i] = read (s, i);
+    };
 
-        sequencer.register_modifier (modifier);
-        return modifier;
-    }
+    sequencer.register_modifier (modifier);
+    return modifier;
+}
 
-    template <typename Modifier, typename Read>
-    std::shared_ptr<Modifier> make_lane (int num_steps, Sequencer& sequencer, Read read)
-    {
-        return register_lane (std::make_shared<Modifier> (num_steps), sequencer, read);
-    }
+template <typename Modifier, typename Read>
+std::shared_ptr<Modifier> make_lane (int num_steps, Sequencer& sequencer, Read read)
+{
+    return register_lane (std::make_shared<Modifier> (num_steps), sequencer, read);
+}
 } // namespace
 
 std::shared_ptr<PitchModifier> make_pitch_modifier (int num_steps, Sequencer& sequencer)

@@ -17,7 +17,7 @@ struct SeqNote
 {
     int note = 60;
     float velocity = 1.0f;
-    float duration = 1.0f;   // in steps
+    float duration = 1.0f; // in steps
     bool on = true;
 };
 
@@ -64,7 +64,10 @@ class StepValues : public StepModifier
 {
 public:
     StepValues (const juce::String& lane_name, int num_steps, T initial)
-        : StepModifier (lane_name, num_steps), values ((size_t) juce::jmax (0, num_steps), initial) {}
+        : StepModifier (lane_name, num_steps),
+          values ((size_t) juce::jmax (0, num_steps), initial)
+    {
+    }
 
     /** The value at index, or the given one past the end. */
     T value_or (int index, T otherwise) const noexcept

@@ -15,81 +15,80 @@ namespace tessaron
 
 namespace
 {
-    constexpr double two_pi = 6.283185307179586476925286766559;
-    constexpr double saw_scale = 0.63661975;  // 2 / pi
-    constexpr double triangle_scale = 0.8105694; // 8 / pi^2
+constexpr double two_pi = 6.283185307179586476925286766559;
+constexpr double saw_scale = 0.63661975;     // 2 / pi
+constexpr double triangle_scale = 0.8105694; // 8 / pi^2
 
-    // The points x = i / (points - 1) as the framework's table places them.
-    std::vector<float> table_inputs (size_t points)
+// The points x = i / (points - 1) as the framework's table places them.
+std::vector<float> table_inputs (size_t points)
+{
+    std::vector<float> x (points);
+    for (size_t i = 0; i < points; ++i)
+        x[i] = juce::jlimit (0.0f, 1.0f, juce::jmap ((float) i, 0.0f, (float) (points - 1), 0.0f, 1.0f));
+    return x;
+}
+
+// Partial sums of a Fourier series at every point, taken at each of the given partial counts
+// (ascending) in one pass: the sum for n partials is the same sum, term by term, as a sum run
+// to n on its own, and the lowest band's tens of thousands of partials are summed once for
+// all bands. sin (k t) runs by the Chebyshev recurrence in double, one multiply per term.
+//   saw:      sum over k of (-1)^(k+1) sin (k t) / k
+//   triangle: sum over odd k = 2i + 1 of (-1)^i sin (k t) / k^2, stepping t by 2t
+// `store (index, sums)` receives the sums for counts[index].
+template <typename Store>
+void partial_sums (const std::vector<float>& x, bool triangle, const std::vector<int>& counts, Store&& store)
+{
+    const size_t points = x.size();
+    std::vector<double> twice_cos (points), previous (points), current (points), sum (points, 0.0);
+    for (size_t p = 0; p < points; ++p)
     {
-        std::vector<float> x (points);
-        for (size_t i = 0; i < points; ++i)
-            x[i] = juce::jlimit (0.0f, 1.0f, juce::jmap ((float) i, 0.0f, (float) (points - 1), 0.0f, 1.0f));
-        return x;
+        const double theta = two_pi * (double) x[p];
+        twice_cos[p] = triangle ? 2.0 * std::cos (2.0 * theta) : 2.0 * std::cos (theta);
+        previous[p] = triangle ? -std::sin (theta) : 0.0;
+        current[p] = std::sin (theta);
     }
 
-    // Partial sums of a Fourier series at every point, taken at each of the given partial counts
-    // (ascending) in one pass: the sum for n partials is the same sum, term by term, as a sum run
-    // to n on its own, and the lowest band's tens of thousands of partials are summed once for
-    // all bands. sin (k t) runs by the Chebyshev recurrence in double, one multiply per term.
-    //   saw:      sum over k of (-1)^(k+1) sin (k t) / k
-    //   triangle: sum over odd k = 2i + 1 of (-1)^i sin (k t) / k^2, stepping t by 2t
-    // `store (index, sums)` receives the sums for counts[index].
-    template <typename Store>
-    void partial_sums (const std::vector<float>& x, bool triangle, const std::vector<int>& counts, Store&& store)
+    size_t next_count = 0;
+    while (next_count < counts.size() && counts[next_count] <= 0)
+        store (next_count++, sum);
+
+    const int last = counts.empty() ? 0 : counts.back();
+    for (int n = 1; n <= last; ++n)
     {
-        const size_t points = x.size();
-        std::vector<double> twice_cos (points), previous (points), current (points), sum (points, 0.0);
+        // Term n: the saw's partial k = n, the triangle's odd partial k = 2n - 1.
+        const bool negative = triangle ? ((n - 1) & 1) != 0 : (n & 1) == 0;
+        const double divisor = triangle ? (double) (2 * n - 1) * (double) (2 * n - 1) : (double) n;
         for (size_t p = 0; p < points; ++p)
         {
-            const double theta = two_pi * (double) x[p];
-            twice_cos[p] = triangle ? 2.0 * std::cos (2.0 * theta) : 2.0 * std::cos (theta);
-            previous[p] = triangle ? -std::sin (theta) : 0.0;
-            current[p] = std::sin (theta);
+            sum[p] += (negative ? -current[p] : current[p]) / divisor;
+            const double next = twice_cos[p] * current[p] - previous[p];
+            previous[p] = current[p];
+            current[p] = next;
         }
-
-        size_t next_count = 0;
-        while (next_count < counts.size() && counts[next_count] <= 0)
+        while (next_count < counts.size() && counts[next_count] == n)
             store (next_count++, sum);
-
-        const int last = counts.empty() ? 0 : counts.back();
-        for (int n = 1; n <= last; ++n)
-        {
-            // Term n: the saw's partial k = n, the triangle's odd partial k = 2n - 1.
-            const bool negative = triangle ? ((n - 1) & 1) != 0 : (n & 1) == 0;
-            const double divisor = triangle ? (double) (2 * n - 1) * (double) (2 * n - 1) : (double) n;
-            for (size_t p = 0; p < points; ++p)
-            {
-                sum[p] += (negative ? -current[p] : current[p]) / divisor;
-                const double next = twice_cos[p] * current[p] - previous[p];
-                previous[p] = current[p];
-                current[p] = next;
-            }
-            while (next_count < counts.size() && counts[next_count] == n)
-                store (next_count++, sum);
-        }
     }
+}
 
-    struct Registry
+struct Registry
+{
+    std::mutex lock;
+    std::vector<std::weak_ptr<const BandlimitedWaveLookupTables>> sets;
+    // The set of the rate last asked for outlives its holders: instances that come and go at
+    // one rate build it once per process. A set of another rate dies with its last holder.
+    std::shared_ptr<const BandlimitedWaveLookupTables> kept;
+
+    void drop_expired()
     {
-        std::mutex lock;
-        std::vector<std::weak_ptr<const BandlimitedWaveLookupTables>> sets;
-        // The set of the rate last asked for outlives its holders: instances that come and go at
-        // one rate build it once per process. A set of another rate dies with its last holder.
-        std::shared_ptr<const BandlimitedWaveLookupTables> kept;
-
-        void drop_expired()
-        {
-            sets.erase (std::remove_if (sets.begin(), sets.end(), [] (const auto& w) { return w.expired(); }),
-                        sets.end());
-        }
-    };
-
-    Registry& registry()
-    {
-        static Registry r;
-        return r;
+        sets.erase (std::remove_if (sets.begin(), sets.end(), [] (const auto& w) { return w.expired(); }), sets.end());
     }
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
 } // namespace
 
 int BandlimitedWaveLookupTables::total_band_count() noexcept
@@ -117,7 +116,8 @@ int BandlimitedWaveLookupTables::partial_count (float frequency, double sample_r
     return count;
 }
 
-BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_rate (rate)
+BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate)
+    : sample_rate (rate)
 {
     const auto started = juce::Time::getMillisecondCounter();
     constexpr auto points = (size_t) table_points;
@@ -143,12 +143,12 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
 
     // Bands rise in frequency, so their partial counts fall: run the sums over the bands from
     // the highest down, and fill every band whose count the running sum reaches.
-    auto by_count = [bands] (const std::vector<int>& counts)
-    {
+    auto by_count = [bands] (const std::vector<int>& counts) {
         std::vector<int> order ((size_t) bands);
         for (int b = 0; b < bands; ++b)
             order[(size_t) b] = bands - 1 - b;
-        std::stable_sort (order.begin(), order.end(), [&counts] (int a, int b) { return counts[(size_t) a] < counts[(size_t) b]; });
+        std::stable_sort (order.begin(), order.end(),
+                          [&counts] (int a, int b) { return counts[(size_t) a] < counts[(size_t) b]; });
         std::vector<int> sorted;
         for (int b : order)
             sorted.push_back (counts[(size_t) b]);

@@ -51,7 +51,7 @@ public:
     };
 
     static constexpr int table_points = 1024;
-    static constexpr int band_spacing = 3;      // semitones between bands
+    static constexpr int band_spacing = 3; // semitones between bands
     static constexpr float first_band_note = 3.5f;
     static constexpr float note_limit = 127.0f; // bands are tuned below this note
 

@@ -11,94 +11,99 @@ namespace tessaron
 
 namespace
 {
-    // Uncompressed formats cannot hold more frames than their bytes allow. Compressed ones are
-    // allowed what their densest honest coding packs into a byte: FLAC codes a constant block
-    // of up to 65535 frames in about 8 bytes; Vorbis at least one byte per packet of up to 4096
-    // frames; an MPEG frame of 1152 frames takes more than 20 bytes. A header that claims more
-    // lies, and the file is not read at all.
-    juce::int64 frames_per_byte (const juce::AudioFormat& format)
+// Uncompressed formats cannot hold more frames than their bytes allow. Compressed ones are
+// allowed what their densest honest coding packs into a byte: FLAC codes a constant block
+// of up to 65535 frames in about 8 bytes; Vorbis at least one byte per packet of up to 4096
+// frames; an MPEG frame of 1152 frames takes more than 20 bytes. A header that claims more
+// lies, and the file is not read at all.
+juce::int64 frames_per_byte (const juce::AudioFormat& format)
+{
+    if (dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr)
+        return 8192;
+    if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
+        return 4096;
+    return 64;
+}
+
+// Audio is decoded in pieces of this many frames, so that the caller can stop it in between
+// and memory follows what decoding yields.
+constexpr int piece_frames = 65536;
+
+// Once the decoder has reached the end of the file, what it still holds back is at most a few
+// blocks or one page of packets (a page of Ogg Vorbis holds at most 255 packets of 4096
+// frames). Past that, the readers only pad with silence: the header claimed audio the file
+// does not have.
+constexpr juce::int64 frames_after_end_of_file = (juce::int64) 1 << 20;
+
+juce::int64 plausible_length (const juce::AudioFormat& format, const juce::AudioFormatReader& reader, juce::int64 file_size)
+{
+    const bool uncompressed = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
+                           || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
+    if (! uncompressed)
+        return file_size * frames_per_byte (format);
+
+    const auto bytes_per_frame = (juce::int64) std::max (1u, reader.numChannels)
+                               * (juce::int64) std::max (8u, reader.bitsPerSample) / 8;
+    return file_size / bytes_per_frame;
+}
+
+// The file stream a reader decodes from, noting when the decoder has asked past its end.
+class EndWatchingStream : public juce::InputStream
+{
+public:
+    explicit EndWatchingStream (std::unique_ptr<juce::InputStream> s)
+        : source (std::move (s))
     {
-        if (dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr)
-            return 8192;
-        if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
-            return 4096;
-        return 64;
     }
 
-    // Audio is decoded in pieces of this many frames, so that the caller can stop it in between
-    // and memory follows what decoding yields.
-    constexpr int piece_frames = 65536;
+    bool reached_end = false;
 
-    // Once the decoder has reached the end of the file, what it still holds back is at most a few
-    // blocks or one page of packets (a page of Ogg Vorbis holds at most 255 packets of 4096
-    // frames). Past that, the readers only pad with silence: the header claimed audio the file
-    // does not have.
-    constexpr juce::int64 frames_after_end_of_file = (juce::int64) 1 << 20;
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
 
-    juce::int64 plausible_length (const juce::AudioFormat& format, const juce::AudioFormatReader& reader,
-                                  juce::int64 file_size)
+    bool isExhausted() override
     {
-        const bool uncompressed = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
-                               || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
-        if (! uncompressed)
-            return file_size * frames_per_byte (format);
-
-        const auto bytes_per_frame = (juce::int64) std::max (1u, reader.numChannels)
-                                   * (juce::int64) std::max (8u, reader.bitsPerSample) / 8;
-        return file_size / bytes_per_frame;
+        const bool exhausted = source->isExhausted();
+        reached_end = reached_end || exhausted;
+        return exhausted;
     }
 
-    // The file stream a reader decodes from, noting when the decoder has asked past its end.
-    class EndWatchingStream : public juce::InputStream
+    int read (void* destination, int bytes) override
     {
-    public:
-        explicit EndWatchingStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
-
-        bool reached_end = false;
-
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-        bool isExhausted() override
-        {
-            const bool exhausted = source->isExhausted();
-            reached_end = reached_end || exhausted;
-            return exhausted;
-        }
-
-        int read (void* destination, int bytes) override
-        {
-            const int got = source->read (destination, bytes);
-            if (bytes > 0 && got <= 0)
-                reached_end = true;
-            return got;
-        }
-
-    private:
-        std::unique_ptr<juce::InputStream> source;
-    };
-
-    // Sized to n samples and no more: asked for m, the array reserves about m + m / 2, so m is
-    // chosen to make that n (asking for n itself would reserve half as much again).
-    void size_exactly (juce::Array<float>& channel, int n)
-    {
-        channel.clear();
-        int m = std::max (0, (n - 8) / 3 * 2);
-        while (((m + m / 2 + 8) & ~7) < n)
-            ++m;
-        channel.ensureStorageAllocated (m);
-        channel.resize (n);
+        const int got = source->read (destination, bytes);
+        if (bytes > 0 && got <= 0)
+            reached_end = true;
+        return got;
     }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+};
+
+// Sized to n samples and no more: asked for m, the array reserves about m + m / 2, so m is
+// chosen to make that n (asking for n itself would reserve half as much again).
+void size_exactly (juce::Array<float>& channel, int n)
+{
+    channel.clear();
+    int m = std::max (0, (n - 8) / 3 * 2);
+    while (((m + m / 2 + 8) & ~7) < n)
+        ++m;
+    channel.ensureStorageAllocated (m);
+    channel.resize (n);
+}
 } // namespace
 
-LoadedAudio::LoadedAudio (const juce::File& p, double seconds) : path (p)
+LoadedAudio::LoadedAudio (const juce::File& p, double seconds)
+    : path (p)
 {
     bounds.max_seconds = seconds;
     load();
 }
 
-LoadedAudio::LoadedAudio (const juce::File& p, Bounds b) : path (p), bounds (std::move (b))
+LoadedAudio::LoadedAudio (const juce::File& p, Bounds b)
+    : path (p),
+      bounds (std::move (b))
 {
     load();
 }
@@ -158,8 +163,8 @@ void LoadedAudio::load()
     }
     if (reader->numChannels < 1 || reader->numChannels > (unsigned int) max_channels)
     {
-        refusal = "it has " + juce::String (reader->numChannels) + " channels, at most "
-                + juce::String (max_channels) + " can be read";
+        refusal = "it has " + juce::String (reader->numChannels) + " channels, at most " + juce::String (max_channels)
+                + " can be read";
         return;
     }
 

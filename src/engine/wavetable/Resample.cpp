@@ -30,10 +30,8 @@ juce::Array<float> resample (const juce::Array<float>& samples, double from_rate
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const auto quality = soxr_quality_spec (SOXR_VHQ, 0);
     size_t done = 0;
-    const auto error = soxr_oneshot (from_rate, to_rate, 1,
-                                     samples.begin(), (size_t) samples.size(), nullptr,
-                                     out.begin(), (size_t) out.size(), &done,
-                                     &io, &quality, nullptr);
+    const auto error = soxr_oneshot (from_rate, to_rate, 1, samples.begin(), (size_t) samples.size(), nullptr, out.begin(),
+                                     (size_t) out.size(), &done, &io, &quality, nullptr);
     if (error != nullptr)
         return {};
 

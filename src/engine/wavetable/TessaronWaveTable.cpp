@@ -158,41 +158,44 @@ juce::Array<float> TessaronWaveTable::get_level0() const
 
 namespace
 {
-    std::atomic<int> builds_made { 0 };
+std::atomic<int> builds_made { 0 };
 
-    /** Runs fn (first, end) over the frames [0, count) cut into runs, one on this thread and the
+/** Runs fn (first, end) over the frames [0, count) cut into runs, one on this thread and the
         others on a few threads beside it, and returns once all are done. Each frame's spectra
         are its own and a largest value does not depend on the order it is found in, so the
         table is, bit for bit, the one a single thread builds. A run that gets no thread of its
         own runs here. */
-    template <typename Fn>
-    void for_frames_side_by_side (int count, Fn&& fn)
-    {
-        constexpr int max_runs = 4, min_frames_per_run = 8;
-        const int hardware = std::max (1, (int) std::thread::hardware_concurrency());
-        const int runs = std::max (1, std::min ({ max_runs, hardware, count / min_frames_per_run }));
-        const int per_run = (count + runs - 1) / runs;
+template <typename Fn>
+void for_frames_side_by_side (int count, Fn&& fn)
+{
+    constexpr int max_runs = 4, min_frames_per_run = 8;
+    const int hardware = std::max (1, (int) std::thread::hardware_concurrency());
+    const int runs = std::max (1, std::min ({ max_runs, hardware, count / min_frames_per_run }));
+    const int per_run = (count + runs - 1) / runs;
 
-        std::vector<std::thread> helpers;
-        for (int r = 1; r < runs; ++r)
+    std::vector<std::thread> helpers;
+    for (int r = 1; r < runs; ++r)
+    {
+        const int first = std::min (count, r * per_run), end = std::min (count, (r + 1) * per_run);
+        try
         {
-            const int first = std::min (count, r * per_run), end = std::min (count, (r + 1) * per_run);
-            try
-            {
-                helpers.emplace_back ([&fn, first, end] { fn (first, end); });
-            }
-            catch (const std::system_error&)
-            {
-                fn (first, end);
-            }
+            helpers.emplace_back ([&fn, first, end] { fn (first, end); });
         }
-        fn (0, std::min (count, per_run));
-        for (auto& helper : helpers)
-            helper.join();
+        catch (const std::system_error&)
+        {
+            fn (first, end);
+        }
     }
+    fn (0, std::min (count, per_run));
+    for (auto& helper : helpers)
+        helper.join();
+}
 } // namespace
 
-int TessaronWaveTable::level_builds() noexcept { return builds_made.load(); }
+int TessaronWaveTable::level_builds() noexcept
+{
+    return builds_made.load();
+}
 
 void TessaronWaveTable::normalise_level (float* level, int count) noexcept
 {
@@ -273,8 +276,7 @@ juce::Result TessaronWaveTable::build_levels (const juce::Array<float>& input, i
         half_widths.push_back (b / 2);
     }
 
-    const auto build_frames = [&] (int first, int end)
-    {
+    const auto build_frames = [&] (int first, int end) {
         // The framework's transform is not for two threads at once: each run has its own.
         juce::dsp::FFT run_fft (order);
         std::vector<float> frame_spectrum ((size_t) length * 2), work ((size_t) length * 2);
@@ -331,8 +333,7 @@ void TessaronWaveTable::measure_partials()
     // length), each weighted by the interpolation's response sinc^2. An image that lands above
     // Nyquist folds back like any partial.
     const int length = frame_length, bins = length / 2 + 1, played = 2 * length + 1;
-    auto response = [length] (int harmonic)
-    {
+    auto response = [length] (int harmonic) {
         if (harmonic == 0)
             return 1.0f;
         const double x = juce::MathConstants<double>::pi * harmonic / length;
@@ -356,8 +357,7 @@ void TessaronWaveTable::measure_partials()
 
     for (int k = 0; k < levels; ++k)
     {
-        const auto measure_frames = [&] (int first, int end)
-        {
+        const auto measure_frames = [&] (int first, int end) {
             juce::dsp::FFT fft (order);
             std::vector<float> work ((size_t) length * 2);
             for (int f = first; f < end; ++f)
@@ -448,7 +448,7 @@ float TessaronWaveTable::get_sample (float phase, float frame_position, float le
 }
 
 void TessaronWaveTable::get_samples_at (const float* phase, const float* frame_position, const float* level, float* out,
-                                     int n) const noexcept
+                                        int n) const noexcept
 {
     if (samples.isEmpty())
     {
@@ -469,8 +469,8 @@ void TessaronWaveTable::get_samples_at_level (const float* phase, const float* f
     read_wavetable_points_at_level (samples.begin(), frame_length, frames, levels, phase, frame_position, level, out, n);
 }
 
-int TessaronWaveTable::get_pixel_value (int column, int row, float level, float drive, float gain,
-                                        int width, int height) const noexcept
+int TessaronWaveTable::get_pixel_value (int column, int row, float level, float drive, float gain, int width,
+                                        int height) const noexcept
 {
     const float phase = height > 1 ? 1.0f - (float) row / (float) (height - 1) : 0.0f;
     const float position = width > 1 ? (float) column / (float) (width - 1) : 0.0f;

@@ -15,11 +15,11 @@ namespace tessaron
 class TessaronWaveTable
 {
 public:
-    static constexpr int frame_size = 2048;     // every table the system builds
+    static constexpr int frame_size = 2048; // every table the system builds
     static constexpr int import_levels = 10;
     static constexpr int min_frame_length = 64;
     static constexpr int max_frame_length = 8192;
-    static constexpr int max_frames = 1024;     // the most any import makes
+    static constexpr int max_frames = 1024;       // the most any import makes
     static constexpr int max_import_slice = 4096; // the longest source slice an import takes whole
     static constexpr int max_levels = 16;
 
@@ -81,10 +81,9 @@ public:
 
     // Imports (defined with the import code). Each fails with a message and leaves the table
     // untouched when the material cannot make a table.
-    juce::Result import_audio (const juce::Array<float>& samples, int levels, const juce::String& name,
-                               double sample_rate, int slice_length);
-    juce::Result import_audio_file (const juce::Array<float>& samples, int levels, const juce::String& name,
-                                    double sample_rate);
+    juce::Result import_audio (const juce::Array<float>& samples, int levels, const juce::String& name, double sample_rate,
+                               int slice_length);
+    juce::Result import_audio_file (const juce::Array<float>& samples, int levels, const juce::String& name, double sample_rate);
     juce::Result from_image (const juce::Image& image, int levels, const juce::String& name);
 
     bool is_empty() const noexcept { return samples.isEmpty(); }

@@ -22,77 +22,80 @@ using Limits = WavetableImportLimits;
 
 namespace
 {
-    constexpr int frame_size = TessaronWaveTable::frame_size;
-    constexpr double max_import_rate = 600000.0;
-    constexpr double image_rate = 44100.0;
-    // Samples kept past what a resampled piece needs (on either side of the resampler), so that
-    // the filter's reach at the cut stays out of what is used.
-    constexpr juce::int64 resampler_margin = 4096;
+constexpr int frame_size = TessaronWaveTable::frame_size;
+constexpr double max_import_rate = 600000.0;
+constexpr double image_rate = 44100.0;
+// Samples kept past what a resampled piece needs (on either side of the resampler), so that
+// the filter's reach at the cut stays out of what is used.
+constexpr juce::int64 resampler_margin = 4096;
 
-    bool is_id (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
+bool is_id (const char* bytes, const char* id)
+{
+    return std::memcmp (bytes, id, 4) == 0;
+}
 
-    // Only ASCII matters for the markers and digits; other bytes are kept when they form valid
-    // UTF-8 and dropped otherwise, so a hostile body never becomes a malformed string.
-    juce::String body_text (const juce::MemoryBlock& body)
+// Only ASCII matters for the markers and digits; other bytes are kept when they form valid
+// UTF-8 and dropped otherwise, so a hostile body never becomes a malformed string.
+juce::String body_text (const juce::MemoryBlock& body)
+{
+    const auto* data = static_cast<const char*> (body.getData());
+    const auto size = (int) body.getSize();
+    if (juce::CharPointer_UTF8::isValidString (data, size))
+        return juce::String::fromUTF8 (data, size);
+
+    juce::String text;
+    for (int i = 0; i < size; ++i)
+        if ((unsigned char) data[i] < 128 && data[i] != 0)
+            text += (juce::juce_wchar) data[i];
+    return text;
+}
+
+int first_number (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (! p.isEmpty() && ! juce::CharacterFunctions::isDigit (*p))
+        ++p;
+
+    juce::int64 value = 0;
+    for (; ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
+        value = std::min<juce::int64> (value * 10 + (*p - '0'), std::numeric_limits<int>::max());
+    return (int) value;
+}
+
+bool is_usable_rate (double rate)
+{
+    return std::isfinite (rate) && rate >= Limits::min_sample_rate && rate <= Limits::max_sample_rate;
+}
+
+// Smallest input that, resampled from `from` to `to`, still fills `frames` whole frames.
+juce::int64 input_for_frames (int frames, double from, double to)
+{
+    return (juce::int64) std::ceil ((double) frames * frame_size * from / to) + 1;
+}
+
+juce::Array<float> first_samples (const juce::Array<float>& x, juce::int64 count)
+{
+    if (count >= x.size())
+        return x;
+    juce::Array<float> head;
+    head.addArray (x, 0, (int) count);
+    return head;
+}
+
+void smooth_slice_jumps (juce::Array<float>& x)
+{
+    auto* data = x.begin();
+    for (int j = 0; j + frame_size <= x.size(); j += frame_size)
     {
-        const auto* data = static_cast<const char*> (body.getData());
-        const auto size = (int) body.getSize();
-        if (juce::CharPointer_UTF8::isValidString (data, size))
-            return juce::String::fromUTF8 (data, size);
-
-        juce::String text;
-        for (int i = 0; i < size; ++i)
-            if ((unsigned char) data[i] < 128 && data[i] != 0)
-                text += (juce::juce_wchar) data[i];
-        return text;
-    }
-
-    int first_number (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        while (! p.isEmpty() && ! juce::CharacterFunctions::isDigit (*p))
-            ++p;
-
-        juce::int64 value = 0;
-        for (; ! p.isEmpty() && juce::CharacterFunctions::isDigit (*p); ++p)
-            value = std::min<juce::int64> (value * 10 + (*p - '0'), std::numeric_limits<int>::max());
-        return (int) value;
-    }
-
-    bool is_usable_rate (double rate)
-    {
-        return std::isfinite (rate) && rate >= Limits::min_sample_rate && rate <= Limits::max_sample_rate;
-    }
-
-    // Smallest input that, resampled from `from` to `to`, still fills `frames` whole frames.
-    juce::int64 input_for_frames (int frames, double from, double to)
-    {
-        return (juce::int64) std::ceil ((double) frames * frame_size * from / to) + 1;
-    }
-
-    juce::Array<float> first_samples (const juce::Array<float>& x, juce::int64 count)
-    {
-        if (count >= x.size())
-            return x;
-        juce::Array<float> head;
-        head.addArray (x, 0, (int) count);
-        return head;
-    }
-
-    void smooth_slice_jumps (juce::Array<float>& x)
-    {
-        auto* data = x.begin();
-        for (int j = 0; j + frame_size <= x.size(); j += frame_size)
+        const float e = data[j] - data[j + frame_size - 1];
+        for (int m = -32; m <= 32; ++m)
         {
-            const float e = data[j] - data[j + frame_size - 1];
-            for (int m = -32; m <= 32; ++m)
-            {
-                const float ramp = (float) m / 33.0f;
-                const int index = m < 0 ? j + frame_size + m : j + m;
-                data[index] += (m < 0 ? ramp + 1.0f : ramp - 1.0f) * e * 0.5f;
-            }
+            const float ramp = (float) m / 33.0f;
+            const int index = m < 0 ? j + frame_size + m : j + m;
+            data[index] += (m < 0 ? ramp + 1.0f : ramp - 1.0f) * e * 0.5f;
         }
     }
+}
 } // namespace
 
 //==============================================================================
@@ -178,9 +181,8 @@ FrameSizeDetection detect_frame_size (const juce::File& file)
     {
         if (chunk.frame_size < TessaronWaveTable::min_frame_length)
         {
-            detection.status = juce::Result::fail ("its wavetable chunk gives a frame size of "
-                                                   + juce::String (chunk.frame_size) + ", the smallest is "
-                                                   + juce::String (TessaronWaveTable::min_frame_length));
+            detection.status = juce::Result::fail ("its wavetable chunk gives a frame size of " + juce::String (chunk.frame_size)
+                                                   + ", the smallest is " + juce::String (TessaronWaveTable::min_frame_length));
             return detection;
         }
         detection.found = true;
@@ -344,8 +346,8 @@ PitchEstimate estimate_pitch (const juce::Array<float>& samples, double sample_r
 }
 
 //==============================================================================
-juce::Result TessaronWaveTable::import_audio (const juce::Array<float>& input, int level_count,
-                                              const juce::String& table_name, double rate, int slice)
+juce::Result TessaronWaveTable::import_audio (const juce::Array<float>& input, int level_count, const juce::String& table_name,
+                                              double rate, int slice)
 {
     if (slice < 1)
         return juce::Result::fail ("a slice length of " + juce::String (slice) + " is impossible");
@@ -428,8 +430,8 @@ juce::Result TessaronWaveTable::import_audio_file (const juce::Array<float>& inp
     const auto used_input = (juce::int64) std::ceil ((double) (used_output + resampler_margin) * rate / target)
                           + resampler_margin;
     const auto resampled = resample (first_samples (input, used_input), rate, target);
-    const int o = best_slice_length (first_samples (resampled, (juce::int64) (max_frames + 2) * longest),
-                                     (int) (0.7 * m), longest);
+    const int o = best_slice_length (first_samples (resampled, (juce::int64) (max_frames + 2) * longest), (int) (0.7 * m),
+                                     longest);
     log_static (to_string (names::optimal_slice, o));
 
     const auto saved_rate = sample_rate;
@@ -482,102 +484,102 @@ juce::Result TessaronWaveTable::from_image (const juce::Image& image, int level_
 //==============================================================================
 namespace
 {
-    juce::Result refuse (const juce::File& file, const juce::String& reason)
-    {
-        return juce::Result::fail ("Can't import " + file.getFileName() + " - " + reason);
-    }
+juce::Result refuse (const juce::File& file, const juce::String& reason)
+{
+    return juce::Result::fail ("Can't import " + file.getFileName() + " - " + reason);
+}
 
-    WavetableImport import_image (const juce::File& file)
+WavetableImport import_image (const juce::File& file)
+{
+    WavetableImport out;
+    juce::String reason;
+    const auto image = read_picture_file (file, reason);
+    if (! image.isValid())
     {
-        WavetableImport out;
-        juce::String reason;
-        const auto image = read_picture_file (file, reason);
-        if (! image.isValid())
-        {
-            out.result = refuse (file, reason);
-            return out;
-        }
-
-        auto table = std::make_shared<TessaronWaveTable>();
-        const auto built = table->from_image (image, TessaronWaveTable::import_levels, file.getFileName());
-        if (built.failed())
-            out.result = refuse (file, built.getErrorMessage());
-        else
-            out.table = std::move (table);
+        out.result = refuse (file, reason);
         return out;
     }
 
-    WavetableImport import_audio_from_file (const juce::File& file, const std::function<bool (double)>& keep_going)
+    auto table = std::make_shared<TessaronWaveTable>();
+    const auto built = table->from_image (image, TessaronWaveTable::import_levels, file.getFileName());
+    if (built.failed())
+        out.result = refuse (file, built.getErrorMessage());
+    else
+        out.table = std::move (table);
+    return out;
+}
+
+WavetableImport import_audio_from_file (const juce::File& file, const std::function<bool (double)>& keep_going)
+{
+    WavetableImport out;
+
+    // A damaged chunk says more about the file than the audio reader would.
+    const auto detection = detect_frame_size (file);
+    if (detection.status.failed())
     {
-        WavetableImport out;
-
-        // A damaged chunk says more about the file than the audio reader would.
-        const auto detection = detect_frame_size (file);
-        if (detection.status.failed())
-        {
-            out.result = refuse (file, detection.status.getErrorMessage());
-            return out;
-        }
-
-        // Decoding is most of the work: it is told as the first nine tenths.
-        LoadedAudio::Bounds bounds;
-        bounds.max_seconds = Limits::max_audio_seconds;
-        bounds.max_frames = Limits::max_audio_frames;
-        bounds.first_channel_only = true;
-        if (keep_going != nullptr)
-            bounds.keep_going = [&keep_going] (double done) { return keep_going (0.9 * done); };
-
-        LoadedAudio audio (file, bounds);
-        if (audio.cancelled)
-        {
-            out.result = refuse (file, "the import was cancelled");
-            return out;
-        }
-        if (! audio.read)
-        {
-            out.result = refuse (file, "not an audio file that can be read");
-            return out;
-        }
-        if (audio.refusal.isNotEmpty())
-        {
-            out.result = refuse (file, audio.refusal);
-            return out;
-        }
-        if (audio.claims_more_than_file)
-        {
-            out.result = refuse (file, "the file holds less audio than its header says (damaged or truncated)");
-            return out;
-        }
-        if (audio.length <= 0)
-        {
-            out.result = refuse (file, "it holds no audio");
-            return out;
-        }
-        if (! is_usable_rate (audio.sample_rate))
-        {
-            out.result = refuse (file, "its sample rate of " + juce::String (audio.sample_rate) + " Hz is not usable");
-            return out;
-        }
-
-        const auto samples = audio.take_first_channel (Limits::min_audio_length);
-        if (! all_finite (samples))
-        {
-            out.result = refuse (file, "it holds samples that are not numbers");
-            return out;
-        }
-
-        auto table = std::make_shared<TessaronWaveTable>();
-        const auto name = file.getFileName();
-        const auto built = detection.found
-            ? table->import_audio (samples, TessaronWaveTable::import_levels, name, 88000.0, detection.frame_size)
-            : table->import_audio_file (samples, TessaronWaveTable::import_levels, name, audio.sample_rate);
-
-        if (built.failed())
-            out.result = refuse (file, built.getErrorMessage());
-        else
-            out.table = std::move (table);
+        out.result = refuse (file, detection.status.getErrorMessage());
         return out;
     }
+
+    // Decoding is most of the work: it is told as the first nine tenths.
+    LoadedAudio::Bounds bounds;
+    bounds.max_seconds = Limits::max_audio_seconds;
+    bounds.max_frames = Limits::max_audio_frames;
+    bounds.first_channel_only = true;
+    if (keep_going != nullptr)
+        bounds.keep_going = [&keep_going] (double done) { return keep_going (0.9 * done); };
+
+    LoadedAudio audio (file, bounds);
+    if (audio.cancelled)
+    {
+        out.result = refuse (file, "the import was cancelled");
+        return out;
+    }
+    if (! audio.read)
+    {
+        out.result = refuse (file, "not an audio file that can be read");
+        return out;
+    }
+    if (audio.refusal.isNotEmpty())
+    {
+        out.result = refuse (file, audio.refusal);
+        return out;
+    }
+    if (audio.claims_more_than_file)
+    {
+        out.result = refuse (file, "the file holds less audio than its header says (damaged or truncated)");
+        return out;
+    }
+    if (audio.length <= 0)
+    {
+        out.result = refuse (file, "it holds no audio");
+        return out;
+    }
+    if (! is_usable_rate (audio.sample_rate))
+    {
+        out.result = refuse (file, "its sample rate of " + juce::String (audio.sample_rate) + " Hz is not usable");
+        return out;
+    }
+
+    const auto samples = audio.take_first_channel (Limits::min_audio_length);
+    if (! all_finite (samples))
+    {
+        out.result = refuse (file, "it holds samples that are not numbers");
+        return out;
+    }
+
+    auto table = std::make_shared<TessaronWaveTable>();
+    const auto name = file.getFileName();
+    const auto built = detection.found
+                         ? table->import_audio (samples, TessaronWaveTable::import_levels, name, 88000.0, detection.frame_size)
+                         : table->import_audio_file (samples, TessaronWaveTable::import_levels, name, audio.sample_rate);
+
+    if (built.failed())
+        out.result = refuse (file, built.getErrorMessage());
+    else
+        out.table = std::move (table);
+    return out;
+}
 } // namespace
 
 WavetableImport import_wavetable_file (const juce::File& file, const std::function<bool (double)>& keep_going)

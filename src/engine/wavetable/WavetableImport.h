@@ -16,7 +16,7 @@ namespace tessaron
 struct ClmChunk
 {
     bool found = false;
-    bool damaged = false;   // a size that cannot be true: the file is refused
+    bool damaged = false; // a size that cannot be true: the file is refused
     int frame_size = 0;
     juce::String text;
 };
@@ -77,8 +77,7 @@ struct WavetableImport
     or their pitch; pictures one frame per column. Ten levels, named after the file. Any thread.
     `keep_going`, when given, is told the fraction done (0..1) now and then; answering false
     stops the import, which then fails. */
-WavetableImport import_wavetable_file (const juce::File& file,
-                                       const std::function<bool (double)>& keep_going = nullptr);
+WavetableImport import_wavetable_file (const juce::File& file, const std::function<bool (double)>& keep_going = nullptr);
 
 /** Limits on what an import accepts, checked before anything is allocated. */
 struct WavetableImportLimits
@@ -88,8 +87,9 @@ struct WavetableImportLimits
         holds (and two more for the slice comparison) of the longest slice a file may declare,
         with room for the resampler's filter. Reading stops there. */
     static constexpr juce::int64 max_audio_frames = (juce::int64) (TessaronWaveTable::max_frames + 2)
-                                                        * TessaronWaveTable::max_import_slice + 4096;
-    static constexpr int min_audio_length = 5000;          // shorter audio is padded with silence
+                                                      * TessaronWaveTable::max_import_slice
+                                                  + 4096;
+    static constexpr int min_audio_length = 5000; // shorter audio is padded with silence
     static constexpr double min_sample_rate = LoadedAudio::min_sample_rate;
     static constexpr double max_sample_rate = LoadedAudio::max_sample_rate;
     static constexpr int max_clm_chunk_bytes = 16384;

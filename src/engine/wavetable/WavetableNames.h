@@ -6,8 +6,8 @@ namespace tessaron::wavetable_names
 {
 
 // Stored form
-inline constexpr int format_id = 268712888;      // level 0 only, levels rebuilt on reading
-inline constexpr int old_format_id = 268712999;  // every level stored
+inline constexpr int format_id = 268712888;     // level 0 only, levels rebuilt on reading
+inline constexpr int old_format_id = 268712999; // every level stored
 inline constexpr const char* none_name = "None";
 
 // Band-limited tables

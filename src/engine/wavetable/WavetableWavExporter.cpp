@@ -12,7 +12,8 @@ namespace tessaron
 
 namespace names = wavetable_names;
 
-WavetableWavExporter::WavetableWavExporter() : buffer (1, frame_length * frame_count)
+WavetableWavExporter::WavetableWavExporter()
+    : buffer (1, frame_length * frame_count)
 {
     buffer.clear();
 }
@@ -27,7 +28,7 @@ void WavetableWavExporter::set_table (std::shared_ptr<const TessaronWaveTable> n
     for (int i = 0; i < frame_count; ++i)
         for (int j = 0; j < frame_length; ++j)
             out[j + frame_length * i] = table->get_sample ((float) j / (float) frame_length,
-                                                          (float) i / (float) (frame_count - 1), 0.0f);
+                                                           (float) i / (float) (frame_count - 1), 0.0f);
     buffer.setNotClear();
 }
 
@@ -46,8 +47,7 @@ bool WavetableWavExporter::write_wav (const juce::File& file)
     stream->truncate();
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), sample_rate, 1, bits_per_sample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sample_rate, 1, bits_per_sample, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

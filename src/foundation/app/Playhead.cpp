@@ -19,13 +19,20 @@ juce::AudioPlayHead::CurrentPositionInfo to_position_record (const juce::AudioPl
         r.ppqLoopEnd = loop->ppqEnd;
     }
 
-    if (const auto frame = info.getFrameRate())           r.frameRate = *frame;
-    if (const auto seconds = info.getTimeInSeconds())     r.timeInSeconds = *seconds;
-    if (const auto barStart = info.getPpqPositionOfLastBarStart()) r.ppqPositionOfLastBarStart = *barStart;
-    if (const auto ppq = info.getPpqPosition())           r.ppqPosition = *ppq;
-    if (const auto origin = info.getEditOriginTime())     r.editOriginTime = *origin;
-    if (const auto bpm = info.getBpm())                   r.bpm = *bpm;
-    if (const auto samples = info.getTimeInSamples())     r.timeInSamples = *samples;
+    if (const auto frame = info.getFrameRate())
+        r.frameRate = *frame;
+    if (const auto seconds = info.getTimeInSeconds())
+        r.timeInSeconds = *seconds;
+    if (const auto barStart = info.getPpqPositionOfLastBarStart())
+        r.ppqPositionOfLastBarStart = *barStart;
+    if (const auto ppq = info.getPpqPosition())
+        r.ppqPosition = *ppq;
+    if (const auto origin = info.getEditOriginTime())
+        r.editOriginTime = *origin;
+    if (const auto bpm = info.getBpm())
+        r.bpm = *bpm;
+    if (const auto samples = info.getTimeInSamples())
+        r.timeInSamples = *samples;
 
     r.isPlaying = info.getIsPlaying();
     r.isRecording = info.getIsRecording();
@@ -33,7 +40,10 @@ juce::AudioPlayHead::CurrentPositionInfo to_position_record (const juce::AudioPl
     return r;
 }
 
-Playhead::Playhead (juce::AudioProcessor& p) : processor (p) {}
+Playhead::Playhead (juce::AudioProcessor& p)
+    : processor (p)
+{
+}
 
 void Playhead::update (int n)
 {

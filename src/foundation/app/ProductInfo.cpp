@@ -1,7 +1,7 @@
 #include "foundation/app/ProductInfo.h"
 
 #ifndef TESSARON_WEB_ADDRESS
- #error "TESSARON_WEB_ADDRESS must be set by the build"
+#error "TESSARON_WEB_ADDRESS must be set by the build"
 #endif
 
 namespace tessaron
@@ -14,25 +14,28 @@ juce::String product_web_address()
 
 namespace
 {
-    struct WebAddressTest final : juce::UnitTest
+struct WebAddressTest final : juce::UnitTest
+{
+    WebAddressTest()
+        : juce::UnitTest ("WebAddressTest", "")
     {
-        WebAddressTest() : juce::UnitTest ("WebAddressTest", "") {}
+    }
 
-        void runTest() override
-        {
-            beginTest ("address");
+    void runTest() override
+    {
+        beginTest ("address");
 
-            const auto address = product_web_address();
-            const juce::URL url (address);
+        const auto address = product_web_address();
+        const juce::URL url (address);
 
-            expect (url.isWellFormed(), "not a well-formed address: " + address);
-            expectEquals (url.getScheme(), juce::String ("https"));
-            expect (url.getDomain().isNotEmpty(), "no host in " + address);
-            expect (address.endsWithChar ('/'), "pages are joined to it: it must end with '/'");
-        }
-    };
+        expect (url.isWellFormed(), "not a well-formed address: " + address);
+        expectEquals (url.getScheme(), juce::String ("https"));
+        expect (url.getDomain().isNotEmpty(), "no host in " + address);
+        expect (address.endsWithChar ('/'), "pages are joined to it: it must end with '/'");
+    }
+};
 
-    WebAddressTest webAddressTest;
+WebAddressTest webAddressTest;
 } // namespace
 
 } // namespace tessaron

@@ -27,9 +27,8 @@ SimdLevels SimdLevels::of_this_cpu()
 juce::String best_simd_level_name (const SimdLevels& l)
 {
     const std::pair<bool, const char*> best_first[] = {
-        { l.neon, "NEON" },   { l.avx2, "AVX2" },   { l.avx, "AVX" },
-        { l.sse42, "SSE42" }, { l.sse41, "SSE41" }, { l.ssse3, "SSSE3" },
-        { l.sse3, "SSE3" },   { l.sse2, "SSE2" },
+        { l.neon, "NEON" },   { l.avx2, "AVX2" },   { l.avx, "AVX" },   { l.sse42, "SSE42" },
+        { l.sse41, "SSE41" }, { l.ssse3, "SSSE3" }, { l.sse3, "SSE3" }, { l.sse2, "SSE2" },
     };
 
     for (const auto& [offered, name] : best_first)

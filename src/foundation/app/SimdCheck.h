@@ -12,8 +12,7 @@ juce::String plugin_variant_message();
     them. */
 struct SimdLevels
 {
-    bool neon = false, avx2 = false, avx = false, sse42 = false, sse41 = false, ssse3 = false,
-         sse3 = false, sse2 = false;
+    bool neon = false, avx2 = false, avx = false, sse42 = false, sse41 = false, ssse3 = false, sse3 = false, sse2 = false;
 
     /** What this machine's processor offers. */
     static SimdLevels of_this_cpu();

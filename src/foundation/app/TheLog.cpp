@@ -15,61 +15,60 @@ const char* const ERROR_BANNER = " #############################################
 
 namespace
 {
-    // Read by the static logging functions, which must never create the logger.
-    std::atomic<TheLog*> current_logger { nullptr };
+// Read by the static logging functions, which must never create the logger.
+std::atomic<TheLog*> current_logger { nullptr };
 
-    constexpr juce::int64 largest_initial_log_size = 150000;
+constexpr juce::int64 largest_initial_log_size = 150000;
 
-    juce::String welcome_text()
+juce::String welcome_text()
+{
+    return juce::String ("Logfile for the audio plugin ") + product_name + " by " + product_web_address();
+}
+
+juce::String system_text()
+{
+    using S = juce::SystemStats;
+    return S::getOperatingSystemName() + (S::isOperatingSystem64Bit() ? " (64-bit)" : " (32-bit)") + " with "
+         + juce::String (S::getNumCpus()) + " cores running at " + juce::String (S::getCpuSpeedInMegahertz()) + " Mhz";
+}
+
+bool is_message_thread()
+{
+    // Without a message manager there is no thread to hand the line to: write it at once.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+// The one-time sets are reached from several threads (interface, OpenGL, processing code).
+struct OnceSet
+{
+    juce::CriticalSection lock;
+    juce::HashMap<juce::String, bool> seen;
+
+    // True the first time a text is offered.
+    bool first_time (const juce::String& text)
     {
-        return juce::String ("Logfile for the audio plugin ") + product_name + " by " + product_web_address();
+        const juce::ScopedLock sl (lock);
+
+        if (seen.contains (text))
+            return false;
+
+        seen.set (text, true);
+        return true;
     }
+};
 
-    juce::String system_text()
-    {
-        using S = juce::SystemStats;
-        return S::getOperatingSystemName() + (S::isOperatingSystem64Bit() ? " (64-bit)" : " (32-bit)")
-             + " with " + juce::String (S::getNumCpus()) + " cores running at "
-             + juce::String (S::getCpuSpeedInMegahertz()) + " Mhz";
-    }
+OnceSet& once_logged_errors()
+{
+    static OnceSet set;
+    return set;
+}
 
-    bool is_message_thread()
-    {
-        // Without a message manager there is no thread to hand the line to: write it at once.
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->isThisTheMessageThread();
-    }
-
-    // The one-time sets are reached from several threads (interface, OpenGL, processing code).
-    struct OnceSet
-    {
-        juce::CriticalSection lock;
-        juce::HashMap<juce::String, bool> seen;
-
-        // True the first time a text is offered.
-        bool first_time (const juce::String& text)
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (seen.contains (text))
-                return false;
-
-            seen.set (text, true);
-            return true;
-        }
-    };
-
-    OnceSet& once_logged_errors()
-    {
-        static OnceSet set;
-        return set;
-    }
-
-    OnceSet& once_logged_texts()
-    {
-        static OnceSet set;
-        return set;
-    }
+OnceSet& once_logged_texts()
+{
+    static OnceSet set;
+    return set;
+}
 } // namespace
 
 //==============================================================================
@@ -91,9 +90,7 @@ TheLog& TheLog::current()
 
 juce::File TheLog::default_log_file()
 {
-    return platform::user_data_root()
-        .getChildFile (maker_name)
-        .getChildFile (juce::String (product_name) + "_logfile.txt");
+    return platform::user_data_root().getChildFile (maker_name).getChildFile (juce::String (product_name) + "_logfile.txt");
 }
 
 TheLog::TheLog (const juce::File& log_file, const juce::String& host_description)
@@ -120,19 +117,19 @@ void TheLog::write_header()
 {
     log ("Juce   : " + juce::SystemStats::getJUCEVersion(), NO_INSTANCE);
     log (juce::String ("Version: ") + product_name + " " + product_version_text, NO_INSTANCE);
-   #if JUCE_DEBUG
+#if JUCE_DEBUG
     log ("Build  : Debug", NO_INSTANCE);
-   #else
+#else
     log ("Build  : Release", NO_INSTANCE);
-   #endif
+#endif
     log ("System : " + system_text(), NO_INSTANCE);
     log ("CPU    : " + juce::SystemStats::getCpuModel() + " " + juce::SystemStats::getCpuVendor(), NO_INSTANCE);
     log ("Memory : " + juce::String (juce::SystemStats::getMemorySizeInMegabytes()) + " Megabyte", NO_INSTANCE);
     log ("SIMD   : " + plugin_variant_message(), NO_INSTANCE);
     log ("SIMD   : " + cpu_simd_message(), NO_INSTANCE);
-    log (juce::String ("SIMD   : ") + (cpu_supports_plugin_variant()
-                                            ? "CPU is compatible with the plugin variant."
-                                            : "ERROR - CPU does not support the SIMD standard of the plugin variant."),
+    log (juce::String ("SIMD   : ")
+             + (cpu_supports_plugin_variant() ? "CPU is compatible with the plugin variant."
+                                              : "ERROR - CPU does not support the SIMD standard of the plugin variant."),
          NO_INSTANCE);
     log ("Host   : " + host_name + " referred to as " + host_tag_of (host_name), NO_INSTANCE);
 }
@@ -244,16 +241,15 @@ int TheLog::open_instance()
 
     ++open_instances;
     ++total_instances;
-    log ("Load instance (" + juce::String (total_instances) + ") ... now " + juce::String (open_instances)
-             + " plugin(s) open in " + host_name,
+    log ("Load instance (" + juce::String (total_instances) + ") ... now " + juce::String (open_instances) + " plugin(s) open in "
+             + host_name,
          NO_INSTANCE);
     return total_instances;
 }
 
 void TheLog::close_instance (int instance_number)
 {
-    log ("Close instance ... now " + juce::String (open_instances - 1) + " plugin(s) open in " + host_name,
-         instance_number);
+    log ("Close instance ... now " + juce::String (open_instances - 1) + " plugin(s) open in " + host_name, instance_number);
     --open_instances;
 }
 
@@ -289,8 +285,7 @@ void log_static_error (const juce::String& message)
     if (out == nullptr)
         return;
 
-    out->logMessage (TheLog::time_text (juce::Time::currentTimeMillis())
-                                     + " [ STATIC ] (-) ERROR: " + message + ERROR_BANNER);
+    out->logMessage (TheLog::time_text (juce::Time::currentTimeMillis()) + " [ STATIC ] (-) ERROR: " + message + ERROR_BANNER);
 }
 
 void log_error_once (const juce::String& text)

@@ -12,8 +12,8 @@ namespace tessaron
 {
 
 /** Instance numbers with a meaning of their own in log lines. */
-inline constexpr int NO_INSTANCE = -1;        // host tag, no number
-inline constexpr int STATIC_INSTANCE = -666;  // " [ STATIC ] (-) " instead of tag and number
+inline constexpr int NO_INSTANCE = -1;       // host tag, no number
+inline constexpr int STATIC_INSTANCE = -666; // " [ STATIC ] (-) " instead of tag and number
 
 /** Closes every error line: one blank and 52 '#'. */
 extern const char* const ERROR_BANNER;

@@ -21,8 +21,7 @@ bool UserMessage::run_on_message_thread (Fn&& fn)
         return false;
 
     juce::WeakReference<UserMessage> weak (this);
-    juce::MessageManager::callAsync ([weak, fn = std::forward<Fn> (fn)]
-    {
+    juce::MessageManager::callAsync ([weak, fn = std::forward<Fn> (fn)] {
         if (auto* self = weak.get())
             fn (*self);
     });

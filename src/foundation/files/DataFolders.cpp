@@ -9,23 +9,23 @@ namespace tessaron
 
 namespace
 {
-    // The factory folder holding the designer's own presets, "RANDOM ROLLER" among them.
-    constexpr const char* random_roller_designer_folder = "Quorvale Sound Design";
+// The factory folder holding the designer's own presets, "RANDOM ROLLER" among them.
+constexpr const char* random_roller_designer_folder = "Quorvale Sound Design";
 
-    juce::File product_folder_under (const juce::File& root)
-    {
-        return root.getChildFile (maker_name).getChildFile (product_name);
-    }
+juce::File product_folder_under (const juce::File& root)
+{
+    return root.getChildFile (maker_name).getChildFile (product_name);
+}
 
-    // Callers may write into the result at once; a folder that cannot be made shows up as a
-    // failure of their own write, so the result of the creation is not looked at.
-    juce::File ensure_folder (const juce::File& folder)
-    {
-        if (! folder.isDirectory())
-            folder.createDirectory();
+// Callers may write into the result at once; a folder that cannot be made shows up as a
+// failure of their own write, so the result of the creation is not looked at.
+juce::File ensure_folder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        folder.createDirectory();
 
-        return folder;
-    }
+    return folder;
+}
 } // namespace
 
 juce::File get_factory_data_dir()
@@ -44,21 +44,66 @@ juce::File get_user_data_dir()
     return product_folder_under (platform::user_data_root());
 }
 
-juce::File get_factory_presets_dir()      { return get_factory_data_dir().getChildFile ("FACTORY"); }
-juce::File get_user_presets_dir()         { return ensure_folder (get_user_data_dir().getChildFile ("USER PRESETS")); }
-juce::File get_packs_dir()                { return ensure_folder (get_factory_data_dir().getChildFile ("PACKS")); }
-juce::File get_resonators_dir()           { return ensure_folder (get_factory_data_dir().getChildFile ("RESONATORS")); }
-juce::File get_factory_section_presets_dir() { return ensure_folder (get_factory_data_dir().getChildFile ("SECTION_PRESETS")); }
-juce::File get_user_section_presets_dir() { return ensure_folder (get_user_data_dir().getChildFile ("SECTION_PRESETS")); }
-juce::File get_factory_sub_presets_file() { return get_factory_data_dir().getChildFile ("factory_sub_presets.txt"); }
-juce::File get_user_sub_presets_file()    { return get_user_data_dir().getChildFile ("user_sub_presets.txt"); }
-juce::File get_collections_dir()          { return ensure_folder (get_user_data_dir().getChildFile ("Collections")); }
-juce::File get_factory_setups_dir()       { return ensure_folder (get_factory_data_dir().getChildFile ("setups")); }
-juce::File get_user_setups_dir()          { return ensure_folder (get_user_data_dir().getChildFile ("setups")); }
-juce::File get_most_recent_setup_file()   { return get_user_setups_dir().getChildFile ("MOST RECENT.synsetup"); }
-juce::File get_rendered_wavs_dir()        { return ensure_folder (get_user_data_dir().getChildFile ("RENDERED WAVS")); }
-juce::File get_rendered_wavetables_dir()  { return ensure_folder (get_user_data_dir().getChildFile ("RENDERED WAVETABLES")); }
-juce::File get_downloads_dir()            { return platform::downloads_folder(); }
+juce::File get_factory_presets_dir()
+{
+    return get_factory_data_dir().getChildFile ("FACTORY");
+}
+juce::File get_user_presets_dir()
+{
+    return ensure_folder (get_user_data_dir().getChildFile ("USER PRESETS"));
+}
+juce::File get_packs_dir()
+{
+    return ensure_folder (get_factory_data_dir().getChildFile ("PACKS"));
+}
+juce::File get_resonators_dir()
+{
+    return ensure_folder (get_factory_data_dir().getChildFile ("RESONATORS"));
+}
+juce::File get_factory_section_presets_dir()
+{
+    return ensure_folder (get_factory_data_dir().getChildFile ("SECTION_PRESETS"));
+}
+juce::File get_user_section_presets_dir()
+{
+    return ensure_folder (get_user_data_dir().getChildFile ("SECTION_PRESETS"));
+}
+juce::File get_factory_sub_presets_file()
+{
+    return get_factory_data_dir().getChildFile ("factory_sub_presets.txt");
+}
+juce::File get_user_sub_presets_file()
+{
+    return get_user_data_dir().getChildFile ("user_sub_presets.txt");
+}
+juce::File get_collections_dir()
+{
+    return ensure_folder (get_user_data_dir().getChildFile ("Collections"));
+}
+juce::File get_factory_setups_dir()
+{
+    return ensure_folder (get_factory_data_dir().getChildFile ("setups"));
+}
+juce::File get_user_setups_dir()
+{
+    return ensure_folder (get_user_data_dir().getChildFile ("setups"));
+}
+juce::File get_most_recent_setup_file()
+{
+    return get_user_setups_dir().getChildFile ("MOST RECENT.synsetup");
+}
+juce::File get_rendered_wavs_dir()
+{
+    return ensure_folder (get_user_data_dir().getChildFile ("RENDERED WAVS"));
+}
+juce::File get_rendered_wavetables_dir()
+{
+    return ensure_folder (get_user_data_dir().getChildFile ("RENDERED WAVETABLES"));
+}
+juce::File get_downloads_dir()
+{
+    return platform::downloads_folder();
+}
 
 juce::File get_factory_init_preset_file()
 {

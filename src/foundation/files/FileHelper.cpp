@@ -14,110 +14,109 @@ namespace tessaron
 
 namespace
 {
-    // Names are spliced by byte position: digits, parentheses and the separators searched for
-    // here are all ASCII, so positions in the UTF-8 text never split a character.
-    struct Span
-    {
-        size_t start = 0, length = 0;
-    };
+// Names are spliced by byte position: digits, parentheses and the separators searched for
+// here are all ASCII, so positions in the UTF-8 text never split a character.
+struct Span
+{
+    size_t start = 0, length = 0;
+};
 
-    bool has_digit (const std::string& s)
-    {
-        return s.find_first_of ("0123456789") != std::string::npos;
-    }
+bool has_digit (const std::string& s)
+{
+    return s.find_first_of ("0123456789") != std::string::npos;
+}
 
-    std::optional<std::smatch> search (const std::string& s, const std::regex& re)
-    {
-        std::smatch m;
-        if (std::regex_search (s, m, re))
-            return m;
+std::optional<std::smatch> search (const std::string& s, const std::regex& re)
+{
+    std::smatch m;
+    if (std::regex_search (s, m, re))
+        return m;
+    return std::nullopt;
+}
+
+// Where the digits of the counter stand that replace_counter swaps out, if anywhere.
+std::optional<Span> replaceable_counter (const std::string& name)
+{
+    if (! has_digit (name) || FileHelper::on_blacklist (juce::String (name)))
         return std::nullopt;
-    }
 
-    // Where the digits of the counter stand that replace_counter swaps out, if anywhere.
-    std::optional<Span> replaceable_counter (const std::string& name)
+    static const std::regex bare ("[[:digit:]]+$");
+    static const std::regex parenthesised ("\\([[:digit:]]+\\)$");
+
+    if (auto m = search (name, bare))
+        return Span { (size_t) m->position (0), (size_t) m->length (0) };
+
+    if (auto m = search (name, parenthesised))
+        return Span { (size_t) m->position (0) + 1, (size_t) m->length (0) - 2 };
+
+    return std::nullopt;
+}
+
+juce::String splice (const std::string& name, Span span, const juce::String& replacement)
+{
+    return juce::String (name.substr (0, span.start)) + replacement + juce::String (name.substr (span.start + span.length));
+}
+
+bool is_hidden_entry (const juce::File& f)
+{
+    return f.isHidden() || f.getFileName().startsWithChar ('.');
+}
+
+// Walks a folder without hidden entries. Folders are entered once each, by their real path,
+// so that a link pointing back up the tree cannot make the walk endless.
+template <typename Visit>
+void walk (const juce::File& folder, bool recursive, std::set<std::string>& entered, Visit&& visit)
+{
+    std::error_code ec;
+    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), ec);
+    if (ec || ! entered.insert (real.string()).second)
+        return;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
     {
-        if (! has_digit (name) || FileHelper::on_blacklist (juce::String (name)))
-            return std::nullopt;
+        const auto& f = entry.getFile();
+        if (is_hidden_entry (f))
+            continue;
 
-        static const std::regex bare ("[[:digit:]]+$");
-        static const std::regex parenthesised ("\\([[:digit:]]+\\)$");
+        visit (f, entry.isDirectory());
 
-        if (auto m = search (name, bare))
-            return Span { (size_t) m->position (0), (size_t) m->length (0) };
-
-        if (auto m = search (name, parenthesised))
-            return Span { (size_t) m->position (0) + 1, (size_t) m->length (0) - 2 };
-
-        return std::nullopt;
+        if (recursive && entry.isDirectory())
+            walk (f, true, entered, visit);
     }
+}
 
-    juce::String splice (const std::string& name, Span span, const juce::String& replacement)
-    {
-        return juce::String (name.substr (0, span.start)) + replacement + juce::String (name.substr (span.start + span.length));
-    }
+juce::Array<juce::File> direct_subfolders (const juce::File& folder)
+{
+    juce::Array<juce::File> result;
+    std::set<std::string> entered;
+    walk (folder, false, entered, [&] (const juce::File& f, bool is_dir) {
+        if (is_dir)
+            result.add (f);
+    });
+    return result;
+}
 
-    bool is_hidden_entry (const juce::File& f)
-    {
-        return f.isHidden() || f.getFileName().startsWithChar ('.');
-    }
+void list_subfolders_into (juce::Array<juce::File>& list, const juce::File& folder, bool recursive,
+                           std::set<std::string>& entered)
+{
+    std::error_code ec;
+    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), ec);
+    if (ec || ! entered.insert (real.string()).second)
+        return;
 
-    // Walks a folder without hidden entries. Folders are entered once each, by their real path,
-    // so that a link pointing back up the tree cannot make the walk endless.
-    template <typename Visit>
-    void walk (const juce::File& folder, bool recursive, std::set<std::string>& entered, Visit&& visit)
-    {
-        std::error_code ec;
-        const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), ec);
-        if (ec || ! entered.insert (real.string()).second)
-            return;
+    const auto subfolders = direct_subfolders (folder);
+    list.addArray (subfolders);
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
-                                                                juce::File::findFilesAndDirectories
-                                                                    | juce::File::ignoreHiddenFiles))
-        {
-            const auto& f = entry.getFile();
-            if (is_hidden_entry (f))
-                continue;
+    if (recursive)
+        for (const auto& sub : subfolders)
+            list_subfolders_into (list, sub, true, entered);
+}
 
-            visit (f, entry.isDirectory());
-
-            if (recursive && entry.isDirectory())
-                walk (f, true, entered, visit);
-        }
-    }
-
-    juce::Array<juce::File> direct_subfolders (const juce::File& folder)
-    {
-        juce::Array<juce::File> result;
-        std::set<std::string> entered;
-        walk (folder, false, entered, [&] (const juce::File& f, bool is_dir) {
-            if (is_dir)
-                result.add (f);
-        });
-        return result;
-    }
-
-    void list_subfolders_into (juce::Array<juce::File>& list, const juce::File& folder, bool recursive,
-                               std::set<std::string>& entered)
-    {
-        std::error_code ec;
-        const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), ec);
-        if (ec || ! entered.insert (real.string()).second)
-            return;
-
-        const auto subfolders = direct_subfolders (folder);
-        list.addArray (subfolders);
-
-        if (recursive)
-            for (const auto& sub : subfolders)
-                list_subfolders_into (list, sub, true, entered);
-    }
-
-    bool is_absolute_path (const juce::String& path)
-    {
-        return path.startsWithChar ('/');
-    }
+bool is_absolute_path (const juce::String& path)
+{
+    return path.startsWithChar ('/');
+}
 } // namespace
 
 //==============================================================================
@@ -200,7 +199,9 @@ juce::String increase_counter (const juce::String& name)
 
 bool is_regular_file (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
@@ -320,8 +321,8 @@ ScanResult scan_files_with_timeout (const juce::File& folder, const juce::String
     // The budget starts after the wait, so that it is left for the scan itself.
     const auto start = juce::Time::currentTimeMillis();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard,
-                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles | juce::File::ignoreHiddenFiles))
     {
         result.files.add (entry.getFile());
 
@@ -446,146 +447,203 @@ bool string_array_contains (const juce::StringArray& list, const juce::String& t
 //==============================================================================
 namespace
 {
-    using Pairs = std::vector<std::pair<juce::String, juce::String>>;
+using Pairs = std::vector<std::pair<juce::String, juce::String>>;
 
-    // A table of inputs and expected texts, checked through one operation.
-    struct TableTest : juce::UnitTest
+// A table of inputs and expected texts, checked through one operation.
+struct TableTest : juce::UnitTest
+{
+    TableTest (const char* name, const char* section_name, Pairs table)
+        : juce::UnitTest (name, ""),
+          section (section_name),
+          cases (std::move (table))
     {
-        TableTest (const char* name, const char* section_name, Pairs table)
-            : juce::UnitTest (name, ""), section (section_name), cases (std::move (table)) {}
+    }
 
-        virtual juce::String apply (const juce::String& input) = 0;
+    virtual juce::String apply (const juce::String& input) = 0;
 
-        void runTest() override
+    void runTest() override
+    {
+        beginTest (section);
+        for (const auto& [input, expected] : cases)
+            expect (apply (input) == expected, {});
+    }
+
+    juce::String section;
+    Pairs cases;
+};
+
+struct FileHelperAppendFileExtensionTest final : juce::UnitTest
+{
+    FileHelperAppendFileExtensionTest()
+        : juce::UnitTest ("FileHelperAppendFileExtensionTest", "")
+    {
+    }
+
+    void runTest() override
+    {
+        beginTest ("append_file_extension");
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        struct Case
         {
-            beginTest (section);
-            for (const auto& [input, expected] : cases)
-                expect (apply (input) == expected, {});
-        }
+            const char* name;
+            const char* extension;
+            const char* ending;
+            const char* result_extension;
+        };
+        const Case cases[] = {
+            { "preset.ext", ".plugin", "preset.ext.plugin", ".plugin" },
+            { "preset", ".plugin", "preset.plugin", ".plugin" },
+            { "preset.plugin", ".plugin", "preset.plugin", ".plugin" },
+            { "preset.PLUGIN", ".plugin", "preset.PLUGIN.plugin", ".plugin" },
+            { "preset.ext", "", "preset.ext", ".ext" },
+        };
 
-        juce::String section;
-        Pairs cases;
-    };
-
-    struct FileHelperAppendFileExtensionTest final : juce::UnitTest
-    {
-        FileHelperAppendFileExtensionTest() : juce::UnitTest ("FileHelperAppendFileExtensionTest", "") {}
-
-        void runTest() override
+        for (const auto& c : cases)
         {
-            beginTest ("append_file_extension");
-
-            const auto here = juce::File::getCurrentWorkingDirectory();
-            struct Case { const char* name; const char* extension; const char* ending; const char* result_extension; };
-            const Case cases[] = {
-                { "preset.ext", ".plugin", "preset.ext.plugin", ".plugin" },
-                { "preset", ".plugin", "preset.plugin", ".plugin" },
-                { "preset.plugin", ".plugin", "preset.plugin", ".plugin" },
-                { "preset.PLUGIN", ".plugin", "preset.PLUGIN.plugin", ".plugin" },
-                { "preset.ext", "", "preset.ext", ".ext" },
-            };
-
-            for (const auto& c : cases)
-            {
-                const auto result = FileHelper::append_file_extension (here.getChildFile (c.name), c.extension);
-                expect (result.getFileName().endsWith (c.ending), {});
-                expect (result.hasFileExtension (c.result_extension), {});
-                expect (result.getFileExtension() == c.result_extension, {});
-            }
+            const auto result = FileHelper::append_file_extension (here.getChildFile (c.name), c.extension);
+            expect (result.getFileName().endsWith (c.ending), {});
+            expect (result.hasFileExtension (c.result_extension), {});
+            expect (result.getFileExtension() == c.result_extension, {});
         }
-    };
+    }
+};
 
-    struct FileHelperIncStrNumTest final : juce::UnitTest
+struct FileHelperIncStrNumTest final : juce::UnitTest
+{
+    FileHelperIncStrNumTest()
+        : juce::UnitTest ("FileHelperIncStrNumTest", "")
     {
-        FileHelperIncStrNumTest() : juce::UnitTest ("FileHelperIncStrNumTest", "") {}
+    }
 
-        void runTest() override
-        {
-            beginTest ("increase_strnum");
-
-            const Pairs cases { { "", "1" }, { "0", "1" }, { "1", "2" }, { "001", "002" },
-                                { "808", "809" }, { "999", "1000" }, { "x1x", "1" }, { "xxx", "1" } };
-
-            for (const auto& [input, expected] : cases)
-                expect (FileHelper::increase_strnum (input) == expected, {});
-        }
-    };
-
-    struct FileHelperSiblingRegexSearchTest final : TableTest
+    void runTest() override
     {
-        FileHelperSiblingRegexSearchTest()
-            : TableTest ("FileHelperSiblingRegexTest", "search_counter",
-                         { { "FileName 1", "1" }, { "FileName 001", "001" }, { "FileName (1)", "1" },
-                           { "FileName (001)", "001" }, { "FileName", "" }, { "File 1 Name", "" },
-                           { "Kick 808", "" }, { "Kick 303", "" }, { "Kick 707", "" }, { "Kick 909", "" },
-                           { "Kick (808)", "808" }, { "Kick (303)", "303" }, { "Kick (707)", "707" },
-                           { "Kick (909)", "909" } }) {}
+        beginTest ("increase_strnum");
 
-        juce::String apply (const juce::String& input) override { return FileHelper::search_counter (input); }
-    };
+        const Pairs cases { { "", "1" },      { "0", "1" },      { "1", "2" },   { "001", "002" },
+                            { "808", "809" }, { "999", "1000" }, { "x1x", "1" }, { "xxx", "1" } };
 
-    struct FileHelperSiblingRegexReplaceTest final : TableTest
+        for (const auto& [input, expected] : cases)
+            expect (FileHelper::increase_strnum (input) == expected, {});
+    }
+};
+
+struct FileHelperSiblingRegexSearchTest final : TableTest
+{
+    FileHelperSiblingRegexSearchTest()
+        : TableTest ("FileHelperSiblingRegexTest", "search_counter",
+                     { { "FileName 1", "1" },
+                       { "FileName 001", "001" },
+                       { "FileName (1)", "1" },
+                       { "FileName (001)", "001" },
+                       { "FileName", "" },
+                       { "File 1 Name", "" },
+                       { "Kick 808", "" },
+                       { "Kick 303", "" },
+                       { "Kick 707", "" },
+                       { "Kick 909", "" },
+                       { "Kick (808)", "808" },
+                       { "Kick (303)", "303" },
+                       { "Kick (707)", "707" },
+                       { "Kick (909)", "909" } })
     {
-        FileHelperSiblingRegexReplaceTest()
-            : TableTest ("FileHelperSiblingRegexReplaceTest", "replace_counter",
-                         { { "FileName 1", "FileName :" }, { "FileName 001", "FileName :" },
-                           { "FileName (1)", "FileName (:)" }, { "FileName (001)", "FileName (:)" },
-                           { "FileName (808)", "FileName (:)" }, { "FileName", "FileName" },
-                           { "File 1 Name", "File 1 Name" }, { "File(001) Name", "File(001) Name" },
-                           { "FileName 808", "FileName 808" }, { "File 808 Name", "File 808 Name" } }) {}
+    }
 
-        juce::String apply (const juce::String& input) override { return FileHelper::replace_counter (input, ":"); }
-    };
+    juce::String apply (const juce::String& input) override { return FileHelper::search_counter (input); }
+};
 
-    struct FileHelperSiblingIncCounterTest final : TableTest
+struct FileHelperSiblingRegexReplaceTest final : TableTest
+{
+    FileHelperSiblingRegexReplaceTest()
+        : TableTest ("FileHelperSiblingRegexReplaceTest", "replace_counter",
+                     { { "FileName 1", "FileName :" },
+                       { "FileName 001", "FileName :" },
+                       { "FileName (1)", "FileName (:)" },
+                       { "FileName (001)", "FileName (:)" },
+                       { "FileName (808)", "FileName (:)" },
+                       { "FileName", "FileName" },
+                       { "File 1 Name", "File 1 Name" },
+                       { "File(001) Name", "File(001) Name" },
+                       { "FileName 808", "FileName 808" },
+                       { "File 808 Name", "File 808 Name" } })
     {
-        FileHelperSiblingIncCounterTest()
-            : TableTest ("FileHelperSiblingIncCounterTest", "increase_counter",
-                         { { "FileName 1", "FileName 2" }, { "FileName 001", "FileName 002" },
-                           { "FileName", "FileName (2)" }, { "File 1 Name", "File 1 Name (2)" },
-                           { "FileName (1)", "FileName (2)" }, { "FileName (001)", "FileName (002)" },
-                           { "File(001) Name", "File(001) Name (2)" }, { "FileName (808)", "FileName (809)" },
-                           { "FileName 808", "FileName 808 (2)" }, { "File(808) Name", "File(808) Name (2)" },
-                           { "File 808  Name", "File 808  Name (2)" } }) {}
+    }
 
-        juce::String apply (const juce::String& input) override { return FileHelper::increase_counter (input); }
-    };
+    juce::String apply (const juce::String& input) override { return FileHelper::replace_counter (input, ":"); }
+};
 
-    struct FileHelperSiblingOnBlacklistTest final : TableTest
+struct FileHelperSiblingIncCounterTest final : TableTest
+{
+    FileHelperSiblingIncCounterTest()
+        : TableTest ("FileHelperSiblingIncCounterTest", "increase_counter",
+                     { { "FileName 1", "FileName 2" },
+                       { "FileName 001", "FileName 002" },
+                       { "FileName", "FileName (2)" },
+                       { "File 1 Name", "File 1 Name (2)" },
+                       { "FileName (1)", "FileName (2)" },
+                       { "FileName (001)", "FileName (002)" },
+                       { "File(001) Name", "File(001) Name (2)" },
+                       { "FileName (808)", "FileName (809)" },
+                       { "FileName 808", "FileName 808 (2)" },
+                       { "File(808) Name", "File(808) Name (2)" },
+                       { "File 808  Name", "File 808  Name (2)" } })
     {
-        FileHelperSiblingOnBlacklistTest()
-            : TableTest ("FileHelperSiblingBlacklistTest", "on_blacklist",
-                         { { "FileName 1", "false" }, { "FileName 001", "false" }, { "FileName", "false" },
-                           { "File 1 Name", "false" }, { "FileName (1)", "false" }, { "FileName (001)", "false" },
-                           { "File(001) Name", "false" }, { "FileName (808)", "false" }, { "FileName 808", "true" },
-                           { "File(808) Name", "false" }, { "File 808  Name", "false" } }) {}
+    }
 
-        juce::String apply (const juce::String& input) override { return FileHelper::on_blacklist (input) ? "true" : "false"; }
-    };
+    juce::String apply (const juce::String& input) override { return FileHelper::increase_counter (input); }
+};
 
-    struct FileHelperSiblingCounterOnBlacklistTest final : TableTest
+struct FileHelperSiblingOnBlacklistTest final : TableTest
+{
+    FileHelperSiblingOnBlacklistTest()
+        : TableTest ("FileHelperSiblingBlacklistTest", "on_blacklist",
+                     { { "FileName 1", "false" },
+                       { "FileName 001", "false" },
+                       { "FileName", "false" },
+                       { "File 1 Name", "false" },
+                       { "FileName (1)", "false" },
+                       { "FileName (001)", "false" },
+                       { "File(001) Name", "false" },
+                       { "FileName (808)", "false" },
+                       { "FileName 808", "true" },
+                       { "File(808) Name", "false" },
+                       { "File 808  Name", "false" } })
     {
-        // Input "found|digits".
-        FileHelperSiblingCounterOnBlacklistTest()
-            : TableTest ("FileHelperSiblingCounterOnBlacklistTest", "counter_on_blacklist",
-                         { { "1|1", "false" }, { "001|001", "false" }, { "(1)|1", "false" },
-                           { "(001)|001", "false" }, { "(808)|808", "false" }, { "808|808", "true" } }) {}
+    }
 
-        juce::String apply (const juce::String& input) override
-        {
-            return FileHelper::counter_on_blacklist (input.upToFirstOccurrenceOf ("|", false, false),
-                                                     input.fromFirstOccurrenceOf ("|", false, false))
-                       ? "true" : "false";
-        }
-    };
+    juce::String apply (const juce::String& input) override { return FileHelper::on_blacklist (input) ? "true" : "false"; }
+};
 
-    FileHelperAppendFileExtensionTest file_helper_append_test;
-    FileHelperIncStrNumTest file_helper_strnum_test;
-    FileHelperSiblingRegexSearchTest file_helper_search_test;
-    FileHelperSiblingRegexReplaceTest file_helper_replace_test;
-    FileHelperSiblingIncCounterTest file_helper_increase_test;
-    FileHelperSiblingOnBlacklistTest file_helper_blacklist_test;
-    FileHelperSiblingCounterOnBlacklistTest file_helper_counter_blacklist_test;
+struct FileHelperSiblingCounterOnBlacklistTest final : TableTest
+{
+    // Input "found|digits".
+    FileHelperSiblingCounterOnBlacklistTest()
+        : TableTest ("FileHelperSiblingCounterOnBlacklistTest", "counter_on_blacklist",
+                     { { "1|1", "false" },
+                       { "001|001", "false" },
+                       { "(1)|1", "false" },
+                       { "(001)|001", "false" },
+                       { "(808)|808", "false" },
+                       { "808|808", "true" } })
+    {
+    }
+
+    juce::String apply (const juce::String& input) override
+    {
+        return FileHelper::counter_on_blacklist (input.upToFirstOccurrenceOf ("|", false, false),
+                                                 input.fromFirstOccurrenceOf ("|", false, false))
+                 ? "true"
+                 : "false";
+    }
+};
+
+FileHelperAppendFileExtensionTest file_helper_append_test;
+FileHelperIncStrNumTest file_helper_strnum_test;
+FileHelperSiblingRegexSearchTest file_helper_search_test;
+FileHelperSiblingRegexReplaceTest file_helper_replace_test;
+FileHelperSiblingIncCounterTest file_helper_increase_test;
+FileHelperSiblingOnBlacklistTest file_helper_blacklist_test;
+FileHelperSiblingCounterOnBlacklistTest file_helper_counter_blacklist_test;
 } // namespace
 
 } // namespace tessaron

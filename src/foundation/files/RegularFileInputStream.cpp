@@ -21,7 +21,9 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce
     if (descriptor < 0)
         return nullptr;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
     {
@@ -33,7 +35,8 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce
 }
 
 RegularFileInputStream::RegularFileInputStream (int descriptor, juce::int64 size)
-    : fd (descriptor), length (size)
+    : fd (descriptor),
+      length (size)
 {
 }
 

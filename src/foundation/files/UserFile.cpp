@@ -11,18 +11,18 @@ namespace tessaron
 
 namespace
 {
-    bool is_plain_file_name (const juce::String& name)
-    {
-        if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+bool is_plain_file_name (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+
+    for (auto c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
             return false;
 
-        for (auto c : name)
-            if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
-                return false;
-
-        return true;
-    }
+    return true;
 }
+} // namespace
 
 juce::File child_file_of (const juce::File& folder, const juce::String& name)
 {
@@ -44,8 +44,8 @@ juce::File child_folder_matching_case (const juce::File& folder, const juce::Str
     if (exact == juce::File() || exact.isDirectory())
         return exact;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories,
-                                                            juce::File::FollowSymlinks::no))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories, juce::File::FollowSymlinks::no))
         if (entry.getFile().getFileName().equalsIgnoreCase (name))
             return entry.getFile();
 
@@ -57,8 +57,7 @@ juce::String replace_file_atomically (const juce::File& file, const juce::String
     // Hidden, so that no listing shows a half-written file; the object removes a leftover.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto temp_file = temporary.getFile();
-    const auto failed = [&file] (const juce::String& what, const juce::String& reason)
-    {
+    const auto failed = [&file] (const juce::String& what, const juce::String& reason) {
         return what + " " + file.getFullPathName() + ": " + reason;
     };
 

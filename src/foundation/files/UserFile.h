@@ -18,8 +18,7 @@ juce::File child_folder_matching_case (const juce::File& folder, const juce::Str
 
 /** Writes the text through a hidden temporary file renamed over the target, so the target is
     either the old or the new file. Empty on success, else what went wrong. */
-juce::String replace_file_atomically (const juce::File& file, const juce::String& text,
-                                      const char* line_break = "\r\n");
+juce::String replace_file_atomically (const juce::File& file, const juce::String& text, const char* line_break = "\r\n");
 
 /** Renames the file or folder to a path where nothing stands, in one step; false, with nothing
     moved, when something is there (or the move fails). Unlike the framework's move, which removes

@@ -68,17 +68,17 @@ void Receiver::disconnect()
 //==============================================================================
 namespace
 {
-    struct LinkableTest final : juce::UnitTest
+struct LinkableTest final : juce::UnitTest
+{
+    LinkableTest()
+        : juce::UnitTest ("LinkableTest", "")
     {
-        LinkableTest() : juce::UnitTest ("LinkableTest", "") {}
+    }
 
-        void runTest() override
-        {
-            beginTest ("ctor");
-        }
-    };
+    void runTest() override { beginTest ("ctor"); }
+};
 
-    LinkableTest linkableTest;
+LinkableTest linkableTest;
 } // namespace
 
 } // namespace tessaron

@@ -36,7 +36,10 @@ struct Linkable
 struct Receiver : Linkable
 {
     Receiver() = default;
-    Receiver (const Receiver&) : Linkable() {}
+    Receiver (const Receiver&)
+        : Linkable()
+    {
+    }
     Receiver& operator= (const Receiver&) { return *this; }
     ~Receiver() override;
 

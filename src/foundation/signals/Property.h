@@ -13,7 +13,8 @@ template <typename T>
 struct Property : virtual Receiver
 {
     Property (juce::String property_name, T initial_value)
-        : name (std::move (property_name)), value (std::move (initial_value))
+        : name (std::move (property_name)),
+          value (std::move (initial_value))
     {
         name_signals();
     }
@@ -78,7 +79,9 @@ struct SharedProperty : Receiver
     }
 
     SharedProperty (const SharedProperty& other)
-        : Receiver(), name (other.name), property (other.property)
+        : Receiver(),
+          name (other.name),
+          property (other.property)
     {
         subscribe();
         name_signals();
@@ -110,10 +113,7 @@ struct SharedProperty : Receiver
         property->_on_change_trigger.connect (this, [this] { _on_change_trigger.emit(); });
     }
 
-    void name_signals()
-    {
-        _on_change.debug_name = name.isEmpty() ? juce::String() : "SharedProperty " + name + "::_on_change";
-    }
+    void name_signals() { _on_change.debug_name = name.isEmpty() ? juce::String() : "SharedProperty " + name + "::_on_change"; }
 
     Signal<T> _on_change { "SharedProperty::_on_change" };
     Signal<> _on_change_trigger { "Property::_on_change_trigger" };

@@ -16,8 +16,14 @@ class VarArchive;
 class Serializable
 {
 public:
-    explicit Serializable (const juce::String& text_format_id) : format_id (text_format_id) {}
-    explicit Serializable (int integer_format_id) : int_format_id (integer_format_id) {}
+    explicit Serializable (const juce::String& text_format_id)
+        : format_id (text_format_id)
+    {
+    }
+    explicit Serializable (int integer_format_id)
+        : int_format_id (integer_format_id)
+    {
+    }
 
     virtual void serialize (VarArchive& archive) = 0;
     virtual ~Serializable() = default;

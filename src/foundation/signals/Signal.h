@@ -32,9 +32,13 @@ struct Signal : Linkable
         int id = 0;
     };
 
-    Signal() : Signal (juce::String ("w/o debug name")) {}
+    Signal()
+        : Signal (juce::String ("w/o debug name"))
+    {
+    }
 
-    explicit Signal (juce::String name) : debug_name (std::move (name))
+    explicit Signal (juce::String name)
+        : debug_name (std::move (name))
     {
         on_unlink = [this] (Linkable* partner) { remove_subscriptions_of (partner); };
 
@@ -75,8 +79,7 @@ struct Signal : Linkable
 
         juce::WeakReference<Receiver> weak (receiver);
 
-        connect (receiver, [weak, handler] (Args... args)
-        {
+        connect (receiver, [weak, handler] (Args... args) {
             if (juce::MessageManager::existsAndIsCurrentThread())
             {
                 if (weak.get() != nullptr)
@@ -85,12 +88,10 @@ struct Signal : Linkable
                 return;
             }
 
-            juce::MessageManager::callAsync (
-                [weak, handler, values = std::tuple<std::decay_t<Args>...> (args...)]() mutable
-                {
-                    if (weak.get() != nullptr)
-                        std::apply (handler, values);
-                });
+            juce::MessageManager::callAsync ([weak, handler, values = std::tuple<std::decay_t<Args>...> (args...)]() mutable {
+                if (weak.get() != nullptr)
+                    std::apply (handler, values);
+            });
         });
     }
 
@@ -168,12 +169,10 @@ struct Signal : Linkable
 
         juce::WeakReference<Signal> weak (this);
 
-        juce::MessageManager::callAsync (
-            [weak, values = std::tuple<std::decay_t<Args>...> (args...)]() mutable
-            {
-                if (auto* signal = weak.get())
-                    std::apply ([signal] (auto&... a) { signal->emit (a...); }, values);
-            });
+        juce::MessageManager::callAsync ([weak, values = std::tuple<std::decay_t<Args>...> (args...)]() mutable {
+            if (auto* signal = weak.get())
+                std::apply ([signal] (auto&... a) { signal->emit (a...); }, values);
+        });
 
         return true;
     }

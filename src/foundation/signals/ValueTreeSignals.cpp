@@ -3,7 +3,8 @@
 namespace tessaron
 {
 
-ValueTreeSignals::ValueTreeSignals (juce::ValueTree watched) : tree (std::move (watched))
+ValueTreeSignals::ValueTreeSignals (juce::ValueTree watched)
+    : tree (std::move (watched))
 {
     tree.addListener (this);
 }

@@ -104,63 +104,69 @@ juce::String string_array_to_text (const juce::StringArray& items)
 //==============================================================================
 namespace
 {
-    struct VarConverterTest final : juce::UnitTest
+struct VarConverterTest final : juce::UnitTest
+{
+    VarConverterTest()
+        : juce::UnitTest ("VarConverterTest", "")
     {
-        VarConverterTest() : juce::UnitTest ("VarConverterTest", "") {}
+    }
 
-        void runTest() override
-        {
-            beginTest ("StringArray back and forth");
-
-            const juce::StringArray names { "Lead", "Bass", "Pad", "Keys" };
-            const auto back = var_to_string_array (juce::var (names));
-
-            expectEquals (back.size(), names.size());
-            for (int i = 0; i < names.size(); ++i)
-                expectEquals (back[i], names[i]);
-
-            expectEquals (string_array_to_text (names), juce::String ("{ Lead, Bass, Pad, Keys }"));
-        }
-    };
-
-    struct ArrayHelperTest final : juce::UnitTest
+    void runTest() override
     {
-        ArrayHelperTest() : juce::UnitTest ("ArrayHelperTest", "") {}
+        beginTest ("StringArray back and forth");
 
-        void runTest() override
+        const juce::StringArray names { "Lead", "Bass", "Pad", "Keys" };
+        const auto back = var_to_string_array (juce::var (names));
+
+        expectEquals (back.size(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            expectEquals (back[i], names[i]);
+
+        expectEquals (string_array_to_text (names), juce::String ("{ Lead, Bass, Pad, Keys }"));
+    }
+};
+
+struct ArrayHelperTest final : juce::UnitTest
+{
+    ArrayHelperTest()
+        : juce::UnitTest ("ArrayHelperTest", "")
+    {
+    }
+
+    void runTest() override
+    {
+        beginTest ("Convert Array to var and back");
         {
-            beginTest ("Convert Array to var and back");
-            {
-                const juce::Array<float> values { 3.0f, 4.0f, 5.0f };
-                const auto stored = float_array_to_var (values);
-                const juce::var copy (stored);
-                const auto back = var_to_float_array (copy);
+            const juce::Array<float> values { 3.0f, 4.0f, 5.0f };
+            const auto stored = float_array_to_var (values);
+            const juce::var copy (stored);
+            const auto back = var_to_float_array (copy);
 
-                expectEquals (back.size(), 3);
-                expectEquals (back[0], 3.0f);
-                expectEquals (back[1], 4.0f);
-                expectEquals (back[2], 5.0f);
-            }
-
-            beginTest ("Store var as property in ValueTree and converts to XML");
-            {
-                juce::Array<float> values { 3.0f, 4.0f, 5.0f };
-                values.resize (10000);
-
-                juce::ValueTree tree ("test");
-                tree.setProperty ("array", float_array_to_var (values), nullptr);
-
-                const auto text = tree.toXmlString();
-                const auto xml = juce::parseXML (text);
-
-                expect (xml != nullptr && xml->hasAttribute ("base64:array"));
-                expect (text.contains ("base64:array"));
-            }
+            expectEquals (back.size(), 3);
+            expectEquals (back[0], 3.0f);
+            expectEquals (back[1], 4.0f);
+            expectEquals (back[2], 5.0f);
         }
-    };
 
-    VarConverterTest var_converter_test;
-    ArrayHelperTest array_helper_test;
+        beginTest ("Store var as property in ValueTree and converts to XML");
+        {
+            juce::Array<float> values { 3.0f, 4.0f, 5.0f };
+            values.resize (10000);
+
+            juce::ValueTree tree ("test");
+            tree.setProperty ("array", float_array_to_var (values), nullptr);
+
+            const auto text = tree.toXmlString();
+            const auto xml = juce::parseXML (text);
+
+            expect (xml != nullptr && xml->hasAttribute ("base64:array"));
+            expect (text.contains ("base64:array"));
+        }
+    }
+};
+
+VarConverterTest var_converter_test;
+ArrayHelperTest array_helper_test;
 } // namespace
 
 } // namespace tessaron

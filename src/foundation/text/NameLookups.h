@@ -13,30 +13,30 @@ namespace tessaron
     thread's first use, which the audio thread must never meet. */
 namespace name_lookups
 {
-    inline std::atomic<bool>& counting() noexcept
-    {
-        static std::atomic<bool> on { false };
-        return on;
-    }
+inline std::atomic<bool>& counting() noexcept
+{
+    static std::atomic<bool> on { false };
+    return on;
+}
 
-    inline std::uint64_t& count() noexcept
-    {
-        thread_local std::uint64_t made = 0;
-        return made;
-    }
+inline std::uint64_t& count() noexcept
+{
+    thread_local std::uint64_t made = 0;
+    return made;
+}
 
-    inline void note() noexcept
-    {
-        if (counting().load (std::memory_order_relaxed))
-            ++count();
-    }
+inline void note() noexcept
+{
+    if (counting().load (std::memory_order_relaxed))
+        ++count();
+}
 
-    /** Counting on while it lives. */
-    struct Counting
-    {
-        Counting() noexcept { counting() = true; }
-        ~Counting() { counting() = false; }
-    };
+/** Counting on while it lives. */
+struct Counting
+{
+    Counting() noexcept { counting() = true; }
+    ~Counting() { counting() = false; }
+};
 } // namespace name_lookups
 
 } // namespace tessaron

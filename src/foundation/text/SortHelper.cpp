@@ -9,40 +9,40 @@ namespace tessaron::SortHelper
 
 namespace
 {
-    struct SortKey
+struct SortKey
+{
+    explicit SortKey (const juce::String& name)
     {
-        explicit SortKey (const juce::String& name)
-        {
-            normalised = name.toLowerCase().trim().removeCharacters ("()");
+        normalised = name.toLowerCase().trim().removeCharacters ("()");
 
-            // 64 bits: the absolute value of the smallest int does not fit in an int.
-            number = std::abs ((juce::int64) get_trailing_int_value (normalised));
+        // 64 bits: the absolute value of the smallest int does not fit in an int.
+        number = std::abs ((juce::int64) get_trailing_int_value (normalised));
 
-            const int last_digit = normalised.lastIndexOfAnyOf ("0123456789");
-            stem = last_digit < 0 ? normalised : normalised.substring (0, last_digit).trimEnd();
-        }
-
-        juce::String normalised;
-        juce::int64 number = 0;
-        juce::String stem;
-    };
-
-    // By character codes; a text that begins a longer one comes first.
-    bool text_less (const juce::String& a, const juce::String& b)
-    {
-        return a.compare (b) < 0;
+        const int last_digit = normalised.lastIndexOfAnyOf ("0123456789");
+        stem = last_digit < 0 ? normalised : normalised.substring (0, last_digit).trimEnd();
     }
 
-    bool key_less (const SortKey& a, const SortKey& b)
-    {
-        if (a.number == b.number)
-            return text_less (a.normalised, b.normalised);
+    juce::String normalised;
+    juce::int64 number = 0;
+    juce::String stem;
+};
 
-        if (a.stem != b.stem)
-            return text_less (a.stem, b.stem);
+// By character codes; a text that begins a longer one comes first.
+bool text_less (const juce::String& a, const juce::String& b)
+{
+    return a.compare (b) < 0;
+}
 
-        return a.number < b.number;
-    }
+bool key_less (const SortKey& a, const SortKey& b)
+{
+    if (a.number == b.number)
+        return text_less (a.normalised, b.normalised);
+
+    if (a.stem != b.stem)
+        return text_less (a.stem, b.stem);
+
+    return a.number < b.number;
+}
 } // namespace
 
 bool patch_name_less (const juce::String& a, const juce::String& b)
@@ -96,30 +96,33 @@ void sort_files_by_name (juce::Array<juce::File>& files)
 //==============================================================================
 namespace
 {
-    struct SortHelperTest final : juce::UnitTest
+struct SortHelperTest final : juce::UnitTest
+{
+    SortHelperTest()
+        : juce::UnitTest ("SortHelperTest", "")
     {
-        SortHelperTest() : juce::UnitTest ("SortHelperTest", "") {}
+    }
 
-        void runTest() override
-        {
-            beginTest ("patch name comparison");
+    void runTest() override
+    {
+        beginTest ("patch name comparison");
 
-            expect (! patch_name_less ("Syn", "Syn "), {});
+        expect (! patch_name_less ("Syn", "Syn "), {});
 
-            const std::pair<const char*, const char*> pairs[] = {
-                { "Sxn", "Syn" },       { "Syn", "Syn 1" },     { "Syn", "Syn 1" },      { "Syn", "Syn1" },
-                { "Syn", "Syn   1" },   { "Syn1", "Syn2" },     { "Syn 1", "Syn2" },     { "Syn  1", "Syn2" },
-                { "Syn1", "Syn 2" },    { "Syn 1", "Syn 2" },   { "Syn  1", "Syn 2" },   { "Syn1", "Syn  2" },
-                { "Syn 1", "Syn  2" },  { "Syn  1", "Syn  2" }, { "Syn 2", "Syn 11" },   { "Syn 1", "Syn(2)" },
-                { "Syn2", "Syn 3" },    { "Syn 2", "Syn String 1" }, { "Arper 1", "BBBBB" },
-            };
+        const std::pair<const char*, const char*> pairs[] = {
+            { "Sxn", "Syn" },      { "Syn", "Syn 1" },          { "Syn", "Syn 1" },     { "Syn", "Syn1" },
+            { "Syn", "Syn   1" },  { "Syn1", "Syn2" },          { "Syn 1", "Syn2" },    { "Syn  1", "Syn2" },
+            { "Syn1", "Syn 2" },   { "Syn 1", "Syn 2" },        { "Syn  1", "Syn 2" },  { "Syn1", "Syn  2" },
+            { "Syn 1", "Syn  2" }, { "Syn  1", "Syn  2" },      { "Syn 2", "Syn 11" },  { "Syn 1", "Syn(2)" },
+            { "Syn2", "Syn 3" },   { "Syn 2", "Syn String 1" }, { "Arper 1", "BBBBB" },
+        };
 
-            for (const auto& [first, second] : pairs)
-                expect (patch_name_less (first, second), {});
-        }
-    };
+        for (const auto& [first, second] : pairs)
+            expect (patch_name_less (first, second), {});
+    }
+};
 
-    SortHelperTest sort_helper_test;
+SortHelperTest sort_helper_test;
 } // namespace
 
 } // namespace tessaron::SortHelper

@@ -8,12 +8,15 @@ namespace tessaron
 
 namespace
 {
-    const juce::String crlf ("\r\n");
+const juce::String crlf ("\r\n");
 
-    bool is_digit (char c) { return c >= '0' && c <= '9'; }
+bool is_digit (char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-    // Static storage, so that a crash dump of the process's data holds the text's address.
-    std::atomic<const char*> breadcrumb { "" };
+// Static storage, so that a crash dump of the process's data holds the text's address.
+std::atomic<const char*> breadcrumb { "" };
 } // namespace
 
 int get_trailing_int_value (const juce::String& text)
@@ -32,8 +35,7 @@ int get_trailing_int_value (const juce::String& text)
     const auto digits = bytes.substr (first, last - first + 1);
 
     // More digits than any 32-bit number has: out of range whatever they say.
-    if (digits.find_first_not_of ('0') != std::string::npos
-        && digits.size() - digits.find_first_not_of ('0') > 10)
+    if (digits.find_first_not_of ('0') != std::string::npos && digits.size() - digits.find_first_not_of ('0') > 10)
         return 0;
 
     long long value = 0;
@@ -159,7 +161,8 @@ const char* get_breadcrumb()
 }
 
 ScopedBreadcrumb::ScopedBreadcrumb (const char* t) noexcept
-    : text (t), previous (breadcrumb.exchange (t, std::memory_order_relaxed))
+    : text (t),
+      previous (breadcrumb.exchange (t, std::memory_order_relaxed))
 {
 }
 
@@ -180,66 +183,86 @@ float sum_of_floats (const juce::Array<float>& values)
 //==============================================================================
 namespace
 {
-    struct StringUtilswGetTrailingIntValue final : juce::UnitTest
+struct StringUtilswGetTrailingIntValue final : juce::UnitTest
+{
+    StringUtilswGetTrailingIntValue()
+        : juce::UnitTest ("StringUtilswGetTrailingIntValue", "")
     {
-        StringUtilswGetTrailingIntValue() : juce::UnitTest ("StringUtilswGetTrailingIntValue", "") {}
+    }
 
-        void runTest() override
-        {
-            beginTest ("get_trailing_int_value");
-
-            const std::pair<const char*, int> cases[] = {
-                { "", 0 }, { "dummy", 0 }, { "dummy01", 1 }, { "dummy2147483647", 2147483647 },
-                { "dummy-2147483648", std::numeric_limits<int>::min() }, { "dummy2147483648", 0 },
-                { "0511", 511 }, { "4711", 4711 }, { "08/15", 15 }, { "dummy08/15", 15 },
-            };
-
-            for (const auto& [text, expected] : cases)
-                expectEquals (get_trailing_int_value (text), expected, text);
-        }
-    };
-
-    struct StringUtilswWithTrailingZeroes final : juce::UnitTest
+    void runTest() override
     {
-        StringUtilswWithTrailingZeroes() : juce::UnitTest ("StringUtilswWithTrailingZeroes", "") {}
+        beginTest ("get_trailing_int_value");
 
-        void runTest() override
-        {
-            beginTest ("with_trailing_zeroes");
+        const std::pair<const char*, int> cases[] = {
+            { "", 0 },
+            { "dummy", 0 },
+            { "dummy01", 1 },
+            { "dummy2147483647", 2147483647 },
+            { "dummy-2147483648", std::numeric_limits<int>::min() },
+            { "dummy2147483648", 0 },
+            { "0511", 511 },
+            { "4711", 4711 },
+            { "08/15", 15 },
+            { "dummy08/15", 15 },
+        };
 
-            struct Case { int value, digits; const char* expected; };
-            const Case cases[] = {
-                { 0, 0, "0" }, { 0, 1, "0" }, { 0, 2, "00" }, { 1, 1, "1" }, { 1, 10, "0000000001" },
-                { 11, 1, "11" }, { 11, 5, "00011" }, { -1, 0, "-1" }, { -1, 3, "-1" },
-            };
+        for (const auto& [text, expected] : cases)
+            expectEquals (get_trailing_int_value (text), expected, text);
+    }
+};
 
-            for (const auto& c : cases)
-                expectEquals (with_trailing_zeroes (c.value, c.digits), juce::String (c.expected));
-        }
-    };
-
-    struct StringUtilsTimeToString final : juce::UnitTest
+struct StringUtilswWithTrailingZeroes final : juce::UnitTest
+{
+    StringUtilswWithTrailingZeroes()
+        : juce::UnitTest ("StringUtilswWithTrailingZeroes", "")
     {
-        StringUtilsTimeToString() : juce::UnitTest ("StringUtilsTimeToString", "") {}
+    }
 
-        void runTest() override
+    void runTest() override
+    {
+        beginTest ("with_trailing_zeroes");
+
+        struct Case
         {
-            beginTest ("time_to_string");
+            int value, digits;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { 0, 0, "0" },   { 0, 1, "0" },      { 0, 2, "00" },  { 1, 1, "1" },   { 1, 10, "0000000001" },
+            { 11, 1, "11" }, { 11, 5, "00011" }, { -1, 0, "-1" }, { -1, 3, "-1" },
+        };
 
-            const std::pair<float, const char*> cases[] = {
-                { 0.0f, "0.0ms" }, { 0.00001f, "0.0ms" }, { 0.0001f, "0.1ms" }, { 0.0009999f, "1.0ms" },
-                { 0.001f, "1.0ms" }, { 0.0099999f, "10.0ms" }, { 0.01f, "10ms" }, { 0.05f, "50ms" },
-                { 0.1f, "100ms" }, { 0.5f, "0.50s" }, { 1.0f, "1.00s" }, { 9.999f, "10.00s" },
-            };
+        for (const auto& c : cases)
+            expectEquals (with_trailing_zeroes (c.value, c.digits), juce::String (c.expected));
+    }
+};
 
-            for (const auto& [seconds, expected] : cases)
-                expectEquals (time_to_string (seconds), juce::String (expected), juce::String (seconds));
-        }
-    };
+struct StringUtilsTimeToString final : juce::UnitTest
+{
+    StringUtilsTimeToString()
+        : juce::UnitTest ("StringUtilsTimeToString", "")
+    {
+    }
 
-    StringUtilswGetTrailingIntValue string_utils_trailing_int_test;
-    StringUtilswWithTrailingZeroes string_utils_trailing_zeroes_test;
-    StringUtilsTimeToString string_utils_time_test;
+    void runTest() override
+    {
+        beginTest ("time_to_string");
+
+        const std::pair<float, const char*> cases[] = {
+            { 0.0f, "0.0ms" },   { 0.00001f, "0.0ms" },    { 0.0001f, "0.1ms" }, { 0.0009999f, "1.0ms" },
+            { 0.001f, "1.0ms" }, { 0.0099999f, "10.0ms" }, { 0.01f, "10ms" },    { 0.05f, "50ms" },
+            { 0.1f, "100ms" },   { 0.5f, "0.50s" },        { 1.0f, "1.00s" },    { 9.999f, "10.00s" },
+        };
+
+        for (const auto& [seconds, expected] : cases)
+            expectEquals (time_to_string (seconds), juce::String (expected), juce::String (seconds));
+    }
+};
+
+StringUtilswGetTrailingIntValue string_utils_trailing_int_test;
+StringUtilswWithTrailingZeroes string_utils_trailing_zeroes_test;
+StringUtilsTimeToString string_utils_time_test;
 } // namespace
 
 } // namespace tessaron

@@ -18,7 +18,10 @@ juce::String to_string (const juce::StringArray& values);
 juce::String to_string (const juce::Rectangle<int>& r);
 
 /** No values: the empty text. */
-inline juce::String to_string() { return {}; }
+inline juce::String to_string()
+{
+    return {};
+}
 
 /** Two or more values: their texts joined with single blanks. */
 template <typename First, typename Second, typename... Rest>

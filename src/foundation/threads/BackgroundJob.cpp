@@ -17,7 +17,11 @@ struct BackgroundJob::Shared
 class BackgroundJob::Worker : public juce::Thread
 {
 public:
-    explicit Worker (std::weak_ptr<Shared> s) : juce::Thread ("Tessaron background job"), shared (std::move (s)) {}
+    explicit Worker (std::weak_ptr<Shared> s)
+        : juce::Thread ("Tessaron background job"),
+          shared (std::move (s))
+    {
+    }
 
     Work work;
 
@@ -27,8 +31,7 @@ public:
         if (state == nullptr)
             return;
 
-        const KeepGoing keep_going = [this, raw = state.get()] (double done)
-        {
+        const KeepGoing keep_going = [this, raw = state.get()] (double done) {
             raw->progress = juce::jlimit (0.0, 1.0, done);
             return ! raw->cancelled.load() && ! threadShouldExit();
         };
@@ -41,8 +44,7 @@ public:
         // The answer is carried to the message thread; it finds the job's state only while the
         // job object lives, and runs only when nobody cancelled meanwhile.
         std::weak_ptr<Shared> weak = shared;
-        const bool posted = juce::MessageManager::callAsync ([weak, answer = std::move (answer)]
-        {
+        const bool posted = juce::MessageManager::callAsync ([weak, answer = std::move (answer)] {
             auto alive = weak.lock();
             if (alive == nullptr)
                 return;
@@ -64,7 +66,11 @@ private:
     std::weak_ptr<Shared> shared;
 };
 
-BackgroundJob::BackgroundJob() : shared (std::make_shared<Shared>()), worker (std::make_unique<Worker> (shared)) {}
+BackgroundJob::BackgroundJob()
+    : shared (std::make_shared<Shared>()),
+      worker (std::make_unique<Worker> (shared))
+{
+}
 
 BackgroundJob::~BackgroundJob()
 {

@@ -8,7 +8,10 @@ LatestJob::LatestJob (juce::String thread_name)
 {
 }
 
-LatestJob::~LatestJob() { stop(); }
+LatestJob::~LatestJob()
+{
+    stop();
+}
 
 bool LatestJob::run (Job job)
 {

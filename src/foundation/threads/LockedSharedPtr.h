@@ -94,7 +94,7 @@ public:
     {
         const auto generation = published.load (std::memory_order_acquire);
         return adopted_generation.load (std::memory_order_acquire) == generation
-               && adopted_object.load (std::memory_order_relaxed) == copy.get();
+            && adopted_object.load (std::memory_order_relaxed) == copy.get();
     }
 
     /** Audio side: one attempt at the lock; while holding it, runs fn when the object is still

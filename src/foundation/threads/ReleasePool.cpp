@@ -7,19 +7,19 @@ namespace tessaron
 
 namespace
 {
-    // The framework deletes the shared pool under its holder lock, which is not re-entrant: an
-    // object released by the dying pool must not reach for the pool again on that thread.
-    thread_local bool pool_is_being_deleted = false;
+// The framework deletes the shared pool under its holder lock, which is not re-entrant: an
+// object released by the dying pool must not reach for the pool again on that thread.
+thread_local bool pool_is_being_deleted = false;
 
-    // The pool a sweep on this thread is running for. Objects released by the sweep that add to
-    // the pool go straight to it: reaching for the shared pool would take the framework's holder
-    // lock, which a thread deleting the pool holds while it waits for this sweep to end.
-    thread_local ReleasePool* sweeping_pool = nullptr;
+// The pool a sweep on this thread is running for. Objects released by the sweep that add to
+// the pool go straight to it: reaching for the shared pool would take the framework's holder
+// lock, which a thread deleting the pool holds while it waits for this sweep to end.
+thread_local ReleasePool* sweeping_pool = nullptr;
 
-    bool same_object (const std::shared_ptr<void>& a, const std::shared_ptr<void>& b)
-    {
-        return ! a.owner_before (b) && ! b.owner_before (a);
-    }
+bool same_object (const std::shared_ptr<void>& a, const std::shared_ptr<void>& b)
+{
+    return ! a.owner_before (b) && ! b.owner_before (a);
+}
 } // namespace
 
 /** Calls the pool's sweep on the message thread until the pool lets go of it. A sweep holds the
@@ -28,7 +28,10 @@ namespace
 class ReleasePool::Sweeper : public juce::Timer
 {
 public:
-    explicit Sweeper (ReleasePool& p) : pool (&p) {}
+    explicit Sweeper (ReleasePool& p)
+        : pool (&p)
+    {
+    }
     ~Sweeper() override { stopTimer(); }
 
     void timerCallback() override
@@ -53,7 +56,8 @@ private:
     ReleasePool* pool;
 };
 
-ReleasePool::ReleasePool (int sweep_interval_ms) : sweeper (new Sweeper (*this))
+ReleasePool::ReleasePool (int sweep_interval_ms)
+    : sweeper (new Sweeper (*this))
 {
     sweeper->startTimer (sweep_interval_ms);
 }

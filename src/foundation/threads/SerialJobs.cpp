@@ -3,7 +3,8 @@
 namespace tessaron
 {
 
-SerialJobs::SerialJobs (const juce::String& name) : juce::Thread (name)
+SerialJobs::SerialJobs (const juce::String& name)
+    : juce::Thread (name)
 {
     idle.signal();
     startThread();

@@ -13,7 +13,8 @@ namespace
 } // namespace
 
 GeometricRange::GeometricRange (float start_, float end_)
-    : start (start_), end (end_)
+    : start (start_),
+      end (end_)
 {
     const double mean = std::sqrt ((double) start * (double) end);
     skew = (float) (std::log (0.5) / std::log ((mean - start) / ((double) end - start)));
@@ -154,8 +155,7 @@ void DualDelay::reset() noexcept
 
 void DualDelay::process (StereoBuffer& buffer, int n) noexcept
 {
-    auto tap_samples = [this] (float ms)
-    {
+    auto tap_samples = [this] (float ms) {
         const float t = ms < 1.0f ? 1.0f : std::min (ms, max_delay_ms);
         return (float) sample_rate * t * 0.001f;
     };

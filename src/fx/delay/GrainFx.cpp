@@ -8,7 +8,8 @@ namespace tessaron
 
 GrainFxImpl::GrainFxImpl (int max_grains_, float ring_seconds_)
     : ring_seconds (std::max (ring_seconds_, 0.1f)),
-      ring_left (1, 0.0f), ring_right (1, 0.0f),
+      ring_left (1, 0.0f),
+      ring_right (1, 0.0f),
       max_grains (std::max (max_grains_, 0)),
       grains ((size_t) std::max (max_grains_, 0))
 {
@@ -43,13 +44,16 @@ void GrainFxImpl::clear_rings() noexcept
 
 namespace
 {
-    /** Samples between grain starts; a very low density waits as long as an int can count. */
-    int spawn_interval (double sample_rate, float density) noexcept
-    {
-        return (int) std::min (sample_rate / (double) density, 2.0e9);
-    }
+/** Samples between grain starts; a very low density waits as long as an int can count. */
+int spawn_interval (double sample_rate, float density) noexcept
+{
+    return (int) std::min (sample_rate / (double) density, 2.0e9);
+}
 
-    float finite_or (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+float finite_or (float x, float fallback) noexcept
+{
+    return std::isfinite (x) ? x : fallback;
+}
 } // namespace
 
 void GrainFxImpl::spawn_grain() noexcept

@@ -15,8 +15,8 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-float GrainSample (GrainLanes& g, const float* HWY_RESTRICT window, int length, const float* HWY_RESTRICT line,
-                   int mask, unsigned& ended)
+float GrainSample (GrainLanes& g, const float* HWY_RESTRICT window, int length, const float* HWY_RESTRICT line, int mask,
+                   unsigned& ended)
 {
     const hn::CappedTag<float, GrainLanes::count> df;
     const hn::RebindToSigned<decltype (df)> di;
@@ -66,8 +66,7 @@ namespace
 const auto grain_step = TESSARON_VECTOR_CHOICE (GrainSample);
 } // namespace
 
-float grain_sample (GrainLanes& grains, const float* window, int length, const float* line, int mask,
-                    unsigned& ended) noexcept
+float grain_sample (GrainLanes& grains, const float* window, int length, const float* line, int mask, unsigned& ended) noexcept
 {
     return grain_step (grains, window, length, line, mask, ended);
 }

@@ -20,7 +20,6 @@ struct GrainLanes
     weighted by window[step] (0 outside 0..length - 1); the reads are summed in grain order, as
     one grain after the other would sum them, and every grain steps on. Bit j of the return's
     `ended` is set when grain j reached the end of its window. */
-float grain_sample (GrainLanes& grains, const float* window, int length, const float* line, int mask,
-                    unsigned& ended) noexcept;
+float grain_sample (GrainLanes& grains, const float* window, int length, const float* line, int mask, unsigned& ended) noexcept;
 
 } // namespace tessaron

@@ -11,10 +11,13 @@ namespace tessaron
 
 namespace
 {
-    constexpr juce::int64 hold_seed = 4831294;
-    constexpr juce::int64 gap_seed = 437467289;
+constexpr juce::int64 hold_seed = 4831294;
+constexpr juce::int64 gap_seed = 437467289;
 
-    int ms_to_samples (float ms, double rate) noexcept { return (int) ((double) ms * rate * 0.001); }
+int ms_to_samples (float ms, double rate) noexcept
+{
+    return (int) ((double) ms * rate * 0.001);
+}
 } // namespace
 
 //==============================================================================

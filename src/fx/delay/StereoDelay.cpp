@@ -14,8 +14,7 @@ StereoDelay::StereoDelay (int max_ms)
 
 void StereoDelay::set_tap_times (float out_left, float out_right, float fb_left, float fb_right)
 {
-    auto to_samples = [this] (float t)
-    {
+    auto to_samples = [this] (float t) {
         t = t < 1.0f ? 1.0f : std::min (t, max_delay_ms);
         return (float) ((double) t * sample_rate * 0.001);
     };

@@ -9,7 +9,9 @@ namespace tessaron
 {
 
 ChorusDelayLine::ChorusDelayLine (float depth_milliseconds, std::shared_ptr<const SineTable> table)
-    : depth_ms (depth_milliseconds), centre_ms (depth_milliseconds), lfo_table (std::move (table))
+    : depth_ms (depth_milliseconds),
+      centre_ms (depth_milliseconds),
+      lfo_table (std::move (table))
 {
 }
 
@@ -65,7 +67,7 @@ Chorus::Chorus()
 int Chorus::active_lines_for (float thick) noexcept
 {
     int a = (int) ((float) line_count * thick);
-    a -= a & 1;   // down to an even number (toward zero: negatives stay below 2 anyway)
+    a -= a & 1; // down to an even number (toward zero: negatives stay below 2 anyway)
     return a < 2 ? 2 : std::min (a, line_count);
 }
 

@@ -14,12 +14,11 @@ namespace tessaron
 namespace
 {
 constexpr int tanh_points = 8192;
-constexpr float tanh_limit = 8.0f;   // tanh (8) is 1 in single precision
+constexpr float tanh_limit = 8.0f; // tanh (8) is 1 in single precision
 
 const std::array<float, tanh_points + 1>& tanh_table()
 {
-    static const auto table = []
-    {
+    static const auto table = [] {
         std::array<float, tanh_points + 1> t {};
         for (int i = 0; i <= tanh_points; ++i)
             t[(size_t) i] = (float) std::tanh (-tanh_limit + 2.0 * tanh_limit * (double) i / (double) tanh_points);
@@ -61,7 +60,7 @@ float Juno60ChorusEngine::table_tanh (float x) noexcept
 
 Juno60ChorusEngine::Juno60ChorusEngine()
 {
-    tanh_table();   // built here, on the thread that makes the block, never while processing
+    tanh_table(); // built here, on the thread that makes the block, never while processing
 }
 
 void Juno60ChorusEngine::prepare (double rate)
@@ -126,8 +125,7 @@ void Juno60ChorusEngine::set_mode (int new_mode) noexcept
 void Juno60ChorusEngine::configure (float rate_hz, float left_min, float left_max, float right_min, float right_max) noexcept
 {
     const float r = (float) sample_rate;
-    auto set_side = [r] (Channel& c, float lo, float hi)
-    {
+    auto set_side = [r] (Channel& c, float lo, float hi) {
         const float middle = (lo + hi) / 2.0f;
         c.centre = middle * r;
         c.half_span = (hi - middle) * r;
@@ -160,8 +158,7 @@ void Juno60ChorusEngine::skip (std::int64_t n) noexcept
     while (n > 0)
     {
         const double bound = lfo_increment > 0.0 ? 1.0 : -1.0;
-        auto inside = [this, bound] (std::int64_t k)
-        {
+        auto inside = [this, bound] (std::int64_t k) {
             const double v = lfo + (double) k * lfo_increment;
             return lfo_increment > 0.0 ? v <= bound : v >= bound;
         };
@@ -199,7 +196,7 @@ void Juno60ChorusEngine::process (float* left, float* right, int n) noexcept
         if (v > 1.0 || v < -1.0)
         {
             lfo_increment = -lfo_increment;
-            v = lfo;   // the triangle holds for one sample at each turn
+            v = lfo; // the triangle holds for one sample at each turn
         }
         lfo = v;
 

@@ -10,7 +10,7 @@ namespace tessaron
 namespace
 {
 constexpr float lowest_hz = 20.0f;
-constexpr float start_cutoff_hz = 1000.0f;   // the stages' cutoff before the first update
+constexpr float start_cutoff_hz = 1000.0f; // the stages' cutoff before the first update
 
 float log_position (float hz, float top) noexcept
 {
@@ -137,7 +137,7 @@ void JucePhaser::process (float* left, float* right, int n) noexcept
         const float lfo = sine_cycles (shifted);
         phase += (double) lfo_frequency.getNextValue() / low_rate;
         if (phase >= 1.0)
-            phase -= 1.0;   // under 100 Hz the phase moves less than a cycle per update
+            phase -= 1.0; // under 100 Hz the phase moves less than a cycle per update
 
         positions[(size_t) k] = juce::jlimit (0.0f, 1.0f, lfo * lfo_amplitude.getNextValue() + norm_centre);
     }

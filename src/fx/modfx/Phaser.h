@@ -52,10 +52,10 @@ private:
     std::vector<float> coefficient_table;
 
     double sample_rate = 44100.0;
-    double phase = 0.0;   // cycles
+    double phase = 0.0; // cycles
     float rate = 1.0f, depth = 0.5f, feedback = 0.0f, centre = 1300.0f;
     float norm_centre = 0.5f;
-    float position = 0.5f;   // where the stages' cutoff sits on the 0..1 log scale
+    float position = 0.5f; // where the stages' cutoff sits on the 0..1 log scale
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lfo_frequency { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> lfo_amplitude;

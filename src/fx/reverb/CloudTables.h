@@ -18,10 +18,22 @@ inline double sine_at (double phase) noexcept
 struct CurveTables
 {
     static constexpr int size = 4001;
-    enum Curve
-    {
-        sqrt_x, cbrt_x, pow1_5, pow2, pow3, pow4, twice_cubed,
-        exp4, exp8, exp16, exp32, exp64, exp100, exp1000, exp10000,
+    enum Curve {
+        sqrt_x,
+        cbrt_x,
+        pow1_5,
+        pow2,
+        pow3,
+        pow4,
+        twice_cubed,
+        exp4,
+        exp8,
+        exp16,
+        exp32,
+        exp64,
+        exp100,
+        exp1000,
+        exp10000,
         count
     };
 
@@ -33,8 +45,14 @@ const CurveTables& curve_tables() noexcept;
 /** table[int(x x 4000.999)] for x in 0..1 (clamped into it). */
 double curve_lookup (double x, CurveTables::Curve curve) noexcept;
 
-inline double t100 (double x) noexcept { return curve_lookup (x, CurveTables::exp100); }
-inline double t1000 (double x) noexcept { return curve_lookup (x, CurveTables::exp1000); }
+inline double t100 (double x) noexcept
+{
+    return curve_lookup (x, CurveTables::exp100);
+}
+inline double t1000 (double x) noexcept
+{
+    return curve_lookup (x, CurveTables::exp1000);
+}
 
 /** Builds the process-wide tables if they do not exist yet (message thread, before processing). */
 void build_tables();

@@ -48,7 +48,8 @@ inline void interpolate_run (const double* newer, const double* older, double fr
 } // namespace
 
 //==============================================================================
-ModDelay::ModDelay (int rate, Random15& random) : phase (random.next_phase())
+ModDelay::ModDelay (int rate, Random15& random)
+    : phase (random.next_phase())
 {
     resize (rate);
 }
@@ -96,17 +97,23 @@ void ModDelay::process (const double* input, int n) noexcept
             interpolate_run (buffer.data() + read, buffer.data() + read_prev, frac, output.data() + i, run);
             i += run;
             counter += run;
-            if ((write += run) == len) write = 0;
-            if ((read += run) == len) read = 0;
-            if ((read_prev += run) == len) read_prev = 0;
+            if ((write += run) == len)
+                write = 0;
+            if ((read += run) == len)
+                read = 0;
+            if ((read_prev += run) == len)
+                read_prev = 0;
             continue;
         }
 
         buffer[(size_t) write] = input[i];
         output[(size_t) i] = buffer[(size_t) read_prev] * frac + buffer[(size_t) read] * (1.0 - frac);
-        if (++write == len) write = 0;
-        if (++read == len) read = 0;
-        if (++read_prev == len) read_prev = 0;
+        if (++write == len)
+            write = 0;
+        if (++read == len)
+            read = 0;
+        if (++read_prev == len)
+            read_prev = 0;
         ++counter;
         ++i;
     }
@@ -144,7 +151,8 @@ int AllpassStage::size_for (int rate) noexcept
     return (int) (0.11 * rate) + 8;
 }
 
-AllpassStage::AllpassStage (int rate, Random15& random) : phase (random.next_phase())
+AllpassStage::AllpassStage (int rate, Random15& random)
+    : phase (random.next_phase())
 {
     resize (rate);
 }
@@ -218,8 +226,10 @@ void AllpassStage::process (const double* input, int n) noexcept
                 ++counter;
                 ++i;
             }
-            if (write == size) write = 0;
-            if (b == size) b = 0;
+            if (write == size)
+                write = 0;
+            if (b == size)
+                b = 0;
         }
         return;
     }
@@ -272,9 +282,12 @@ void AllpassStage::process (const double* input, int n) noexcept
             const double w = v * g + input[i];
             buffer[(size_t) write] = w;
             output[(size_t) i] = v - w * g;
-            if (++write == size) write = 0;
-            if (++p1 == size) p1 = 0;
-            if (++p2 == size) p2 = 0;
+            if (++write == size)
+                write = 0;
+            if (++p1 == size)
+                p1 = 0;
+            if (++p2 == size)
+                p2 = 0;
         }
         counter += run;
     }
@@ -307,7 +320,8 @@ void AllpassStage::clear() noexcept
 }
 
 //==============================================================================
-AllpassChain::AllpassChain (int r, Random15& random) : rate (r)
+AllpassChain::AllpassChain (int r, Random15& random)
+    : rate (r)
 {
     stages.reserve (8);
     for (int i = 0; i < 8; ++i)
@@ -382,7 +396,8 @@ void AllpassChain::clear() noexcept
 }
 
 //==============================================================================
-MultiTap::MultiTap (int rate) : size (rate)
+MultiTap::MultiTap (int rate)
+    : size (rate)
 {
     resize (rate);
 }
@@ -423,8 +438,8 @@ void MultiTap::update() noexcept
 
     for (int i = 0; i < count; ++i)
     {
-        tap_gains[(size_t) i] = (2.0 * seeds[(size_t) (count + i)] - 1.0) * d
-                              * std::pow (10.0, -2.0 * decay * p[(size_t) i] / f) * gain;
+        tap_gains[(size_t) i] = (2.0 * seeds[(size_t) (count + i)] - 1.0) * d * std::pow (10.0, -2.0 * decay * p[(size_t) i] / f)
+                              * gain;
         tap_positions[(size_t) i] = std::min (p[(size_t) i], size - 1);
     }
     tap_gains[0] = 1.0 - gain;
@@ -502,7 +517,9 @@ void MultiTap::clear() noexcept
 }
 
 //==============================================================================
-RevLine::RevLine (int rate, Random15& random) : delay_line (rate, random), late (rate, random)
+RevLine::RevLine (int rate, Random15& random)
+    : delay_line (rate, random),
+      late (rate, random)
 {
     late.seed = 1;
     late.cross = 0.0;
@@ -560,7 +577,10 @@ void RevLine::clear() noexcept
 
 //==============================================================================
 RevChannel::RevChannel (int r, int index, Random15& random)
-    : rate (r), taps (r), early (r, random), channel_index (index)
+    : rate (r),
+      taps (r),
+      early (r, random),
+      channel_index (index)
 {
     taps.count = 1;
     taps.length = 1.0;
@@ -593,15 +613,35 @@ void RevChannel::apply_param (int id, double value, bool deferred) noexcept
 
     switch (id)
     {
-        case 0: taps.count = (int) value; taps.update(); break;
-        case 1: taps.length = (int) (value * rate / 1000.0); taps.update(); break;
-        case 2: taps.gain = value; taps.update(); break;
-        case 3: taps.decay = value; taps.update(); break;
+        case 0:
+            taps.count = (int) value;
+            taps.update();
+            break;
+        case 1:
+            taps.length = (int) (value * rate / 1000.0);
+            taps.update();
+            break;
+        case 2:
+            taps.gain = value;
+            taps.update();
+            break;
+        case 3:
+            taps.decay = value;
+            taps.update();
+            break;
         case 4: early.active = std::clamp ((int) value, 1, 8); break;
-        case 5: early.base_delay = (int) (value * rate / 1000.0); early.update_delays(); break;
+        case 5:
+            early.base_delay = (int) (value * rate / 1000.0);
+            early.update_delays();
+            break;
         case 6: early.set_coefficient (value); break;
         case 7: active_lines = std::clamp ((int) value, 1, num_lines); break;
-        case 8: case 9: case 15: case 16: case 17: case 18:
+        case 8:
+        case 9:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
             if (refresh)
                 update_lines();
             break;
@@ -625,8 +665,14 @@ void RevChannel::apply_param (int id, double value, bool deferred) noexcept
             early.set_depth (value * rate / 1000.0);
             break;
         case 14: early.set_rate (value); break;
-        case 19: taps.seed = (std::int32_t) value; taps.reseed(); break;
-        case 20: early.seed = (std::int32_t) value; early.reseed(); break;
+        case 19:
+            taps.seed = (std::int32_t) value;
+            taps.reseed();
+            break;
+        case 20:
+            early.seed = (std::int32_t) value;
+            early.reseed();
+            break;
         case 21:
             line_seed = (std::int32_t) value;
             regenerate_line_values();
@@ -657,7 +703,7 @@ void RevChannel::apply_param (int id, double value, bool deferred) noexcept
             for (auto& l : lines)
                 l.diffuse_first = value >= 0.5;
             break;
-        default: break;   // 24 and 25 are only stored
+        default: break; // 24 and 25 are only stored
     }
 }
 
@@ -842,7 +888,10 @@ void RevChannel::clear() noexcept
 }
 
 //==============================================================================
-RevCtrler::RevCtrler (int r) : rate (r), left (r, 0, random), right (r, 1, random)
+RevCtrler::RevCtrler (int r)
+    : rate (r),
+      left (r, 0, random),
+      right (r, 1, random)
 {
 }
 
@@ -867,11 +916,21 @@ double RevCtrler::scale_param (int id) const noexcept
         case 10: return 1 + (int) (7.999 * p);
         case 11: return (int) (90 * p + 10);
         case 12: return p;
-        case 13: case 15: case 17: return 2.5 * p;
-        case 14: case 16: case 18: return 5.0 * t100 (p);
-        case 19: case 20: case 21: case 22: return (double) (std::int32_t) std::floor (p * 1000000.0 + 0.001);
+        case 13:
+        case 15:
+        case 17: return 2.5 * p;
+        case 14:
+        case 16:
+        case 18: return 5.0 * t100 (p);
+        case 19:
+        case 20:
+        case 21:
+        case 22: return (double) (std::int32_t) std::floor (p * 1000000.0 + 0.001);
         case 23: return p;
-        case 24: case 25: case 26: case 27: return t100 (p);
+        case 24:
+        case 25:
+        case 26:
+        case 27: return t100 (p);
         case 28: return p >= 0.5 ? 1.0 : 0.0;
         default: return 0.0;
     }
@@ -956,10 +1015,10 @@ void CloudsReverb::prepare (double rate)
 
     // The fixed voicing; the four controls then move ids 26, 7, 8 and 9.
     static constexpr std::pair<int, double> voicing[] = {
-        { 24, 0.0 }, { 25, 0.15 }, { 26, 0.77 }, { 27, 1.0 }, { 0, 0.5 }, { 1, 0.7 }, { 2, 1.0 }, { 3, 0.85 },
-        { 5, 0.25 }, { 6, 0.25 }, { 13, 0.25 }, { 14, 0.25 }, { 4, 0.5 }, { 7, 0.5 }, { 8, 0.68 }, { 9, 0.68 },
-        { 15, 0.25 }, { 16, 0.25 }, { 10, 0.5 }, { 11, 0.5 }, { 12, 0.5 }, { 17, 0.25 }, { 18, 0.25 },
-        { 19, 1150.0 }, { 20, 1890.0 }, { 21, 337.0 }, { 22, 501.0 }, { 23, 0.0 }, { 2, 0.5 }, { 3, 0.5 }, { 28, 1.0 },
+        { 24, 0.0 },    { 25, 0.15 },  { 26, 0.77 },  { 27, 1.0 },  { 0, 0.5 },  { 1, 0.7 },   { 2, 1.0 },   { 3, 0.85 },
+        { 5, 0.25 },    { 6, 0.25 },   { 13, 0.25 },  { 14, 0.25 }, { 4, 0.5 },  { 7, 0.5 },   { 8, 0.68 },  { 9, 0.68 },
+        { 15, 0.25 },   { 16, 0.25 },  { 10, 0.5 },   { 11, 0.5 },  { 12, 0.5 }, { 17, 0.25 }, { 18, 0.25 }, { 19, 1150.0 },
+        { 20, 1890.0 }, { 21, 337.0 }, { 22, 501.0 }, { 23, 0.0 },  { 2, 0.5 },  { 3, 0.5 },   { 28, 1.0 },
     };
     for (const auto& [id, value] : voicing)
         c.set_param_deferred (id, value);
@@ -979,10 +1038,26 @@ void CloudsReverb::prepare (double rate)
 void CloudsReverb::apply_controls() noexcept
 {
     auto& c = *ctrl;
-    if (early != last_early) { c.set_param (early_level, early); last_early = early; }
-    if (lush != last_lush) { c.set_param (line_count, lush); last_lush = lush; }
-    if (space != last_space) { c.set_param (line_delay, 1.0 - space); last_space = space; }
-    if (size != last_size) { c.set_param (decay_time, size); last_size = size; }
+    if (early != last_early)
+    {
+        c.set_param (early_level, early);
+        last_early = early;
+    }
+    if (lush != last_lush)
+    {
+        c.set_param (line_count, lush);
+        last_lush = lush;
+    }
+    if (space != last_space)
+    {
+        c.set_param (line_delay, 1.0 - space);
+        last_space = space;
+    }
+    if (size != last_size)
+    {
+        c.set_param (decay_time, size);
+        last_size = size;
+    }
 }
 
 void CloudsReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)

@@ -162,7 +162,11 @@ struct Glide
         step = (target - now) / left;
     }
 
-    void settle() noexcept { now = target; left = 0; }
+    void settle() noexcept
+    {
+        now = target;
+        left = 0;
+    }
 
     void skip (std::int64_t n) noexcept
     {

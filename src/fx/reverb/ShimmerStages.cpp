@@ -56,7 +56,8 @@ void PitchShift::set_grain_ms (int ms)
     window.resize ((size_t) grain_length);
     const double scale = 4.0 / grain_count;
     for (int i = 0; i < grain_length; ++i)
-        window[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (grain_length - 1))) * scale);
+        window[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (grain_length - 1)))
+                                      * scale);
     for (int j = 0; j < grain_count; ++j)
         grains[(size_t) j].step = (int) ((float) grain_length * (float) j / (float) grain_count);
 }
@@ -134,8 +135,7 @@ void PitchShift::skip (std::int64_t n) noexcept
     }
     std::stable_sort (order.begin(), order.end(), [&first] (int a, int b) { return first[(size_t) a] < first[(size_t) b]; });
 
-    auto place = [this, length, written, n] (Grain& g, std::int64_t k)
-    {
+    auto place = [this, length, written, n] (Grain& g, std::int64_t k) {
         const float jitter = (float) (sample_rate / 1000.0 * (next_jitter() / 1000.0) * jitter_ms);
         g.increment = ratio;
         g.position = (float) (delay.size + (int) (((std::int64_t) written + k) & delay.mask)) - (float) length * ratio - jitter;

@@ -71,11 +71,23 @@ void ChannelEQ::process_chunk (float* left, float* right, int c) noexcept
         juce::IIRCoefficients k;
         switch (s)
         {
-            case low_cut:    k = juce::IIRCoefficients::makeHighPass (rate, hz (value (low_cut_hz_ramp))); break;
-            case low_shelf:  k = juce::IIRCoefficients::makeLowShelf (rate, hz (value (low_shelf_hz_ramp)), shelf_q, gain_factor (value (low_shelf_db_ramp))); break;
-            case peak1:      k = juce::IIRCoefficients::makePeakFilter (rate, hz (value (peak1_hz_ramp)), shelf_q, gain_factor (value (peak1_db_ramp))); break;
-            case peak2:      k = juce::IIRCoefficients::makePeakFilter (rate, hz (value (peak2_hz_ramp)), shelf_q, gain_factor (value (peak2_db_ramp))); break;
-            default:         k = juce::IIRCoefficients::makeHighShelf (rate, hz (high_shelf_hz), shelf_q, gain_factor (value (high_shelf_db_ramp))); break;
+            case low_cut: k = juce::IIRCoefficients::makeHighPass (rate, hz (value (low_cut_hz_ramp))); break;
+            case low_shelf:
+                k = juce::IIRCoefficients::makeLowShelf (rate, hz (value (low_shelf_hz_ramp)), shelf_q,
+                                                         gain_factor (value (low_shelf_db_ramp)));
+                break;
+            case peak1:
+                k = juce::IIRCoefficients::makePeakFilter (rate, hz (value (peak1_hz_ramp)), shelf_q,
+                                                           gain_factor (value (peak1_db_ramp)));
+                break;
+            case peak2:
+                k = juce::IIRCoefficients::makePeakFilter (rate, hz (value (peak2_hz_ramp)), shelf_q,
+                                                           gain_factor (value (peak2_db_ramp)));
+                break;
+            default:
+                k = juce::IIRCoefficients::makeHighShelf (rate, hz (high_shelf_hz), shelf_q,
+                                                          gain_factor (value (high_shelf_db_ramp)));
+                break;
         }
 
         auto& fl = filters[(size_t) (2 * s)];

@@ -37,8 +37,17 @@ public:
     /** Left then right of each section. */
     std::array<IirStep, 2 * num_sections> filters {};
 
-    enum Ramp { low_cut_hz_ramp = 0, low_shelf_hz_ramp, low_shelf_db_ramp, peak1_hz_ramp, peak1_db_ramp,
-                peak2_hz_ramp, peak2_db_ramp, high_shelf_db_ramp, num_ramps };
+    enum Ramp {
+        low_cut_hz_ramp = 0,
+        low_shelf_hz_ramp,
+        low_shelf_db_ramp,
+        peak1_hz_ramp,
+        peak1_db_ramp,
+        peak2_hz_ramp,
+        peak2_db_ramp,
+        high_shelf_db_ramp,
+        num_ramps
+    };
     std::array<Smoother, num_ramps> ramps;
     /** Whether a section ran in the latest chunk: its coefficients then glide to the new ones;
         a section that comes on takes them at once. */

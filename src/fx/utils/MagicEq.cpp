@@ -7,13 +7,16 @@ namespace tessaron
 
 namespace
 {
-    // Where each stage's sections start, and how many it runs in series.
-    constexpr int first_section[] = { 0, 2, 4, 5, 6 };
-    constexpr int section_count[] = { 2, 2, 1, 1, 1 };
+// Where each stage's sections start, and how many it runs in series.
+constexpr int first_section[] = { 0, 2, 4, 5, 6 };
+constexpr int section_count[] = { 2, 2, 1, 1, 1 };
 
-    // The stage's quality factors are single-precision values widened.
-    constexpr double q (float value) { return (double) value; }
+// The stage's quality factors are single-precision values widened.
+constexpr double q (float value)
+{
+    return (double) value;
 }
+} // namespace
 
 juce::IIRCoefficients MagicEq::rumble_coefficients (double rate) noexcept
 {
@@ -50,13 +53,14 @@ void MagicEq::update_coefficients (int stage) noexcept
             break;
         // At low rates the upper corners stay below the Nyquist frequency, where the sections are stable.
         case presence:
-            sections[5].set (juce::IIRCoefficients::makePeakFilter (rate, clamp_cutoff (4000.0, rate, 4000.0), q (2.11f), std::pow (10.0f, 0.3f)));
+            sections[5].set (juce::IIRCoefficients::makePeakFilter (rate, clamp_cutoff (4000.0, rate, 4000.0), q (2.11f),
+                                                                    std::pow (10.0f, 0.3f)));
             break;
         case air:
-            sections[6].set (juce::IIRCoefficients::makeHighShelf (rate, clamp_cutoff (12000.0, rate, 12000.0), q (0.71f), std::pow (10.0f, 0.4f)));
+            sections[6].set (juce::IIRCoefficients::makeHighShelf (rate, clamp_cutoff (12000.0, rate, 12000.0), q (0.71f),
+                                                                   std::pow (10.0f, 0.4f)));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -79,7 +83,7 @@ void MagicEq::process (float* x, int n) noexcept
         const float a = amount.next();
         float& last = last_amounts[(size_t) s];
 
-        if (a != last)   // also true when either is NaN
+        if (a != last) // also true when either is NaN
         {
             last = a;
             update_coefficients (s);

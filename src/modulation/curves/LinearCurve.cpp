@@ -7,9 +7,12 @@ namespace tessaron
 
 namespace
 {
-    const char* const curve_tag = "LINEAR_CURVE_ID";
+const char* const curve_tag = "LINEAR_CURVE_ID";
 
-    float limit_unit (float v) { return juce::jlimit (0.0f, 1.0f, v); }
+float limit_unit (float v)
+{
+    return juce::jlimit (0.0f, 1.0f, v);
+}
 } // namespace
 
 void LinearCurveData::set_default()
@@ -248,8 +251,7 @@ LinearCurve::LinearCurve (juce::ValueTree tree_, juce::Identifier property_)
     data.publish_to_both (first);
     audio_data = first;
 
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id) {
         if (changed == tree && id == property)
             reload();
     });

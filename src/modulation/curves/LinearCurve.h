@@ -73,7 +73,7 @@ public:
     Signal<> _on_curve_change { "LinearCurve::_on_curve_change" };
 
 private:
-    std::shared_ptr<LinearCurveData> audio_data;   // touched by the reading thread only
+    std::shared_ptr<LinearCurveData> audio_data; // touched by the reading thread only
 };
 
 } // namespace tessaron

@@ -9,24 +9,24 @@ namespace tessaron
 
 namespace
 {
-    constexpr double format_tag = 8593248.33;
-    constexpr double point_tag = 2473187.314;
+constexpr double format_tag = 8593248.33;
+constexpr double point_tag = 2473187.314;
 
-    MSEGPoint point_or_zero (const MSEGPoints& points, int i)
-    {
-        return i >= 0 && i < (int) points.size() ? points[(size_t) i] : MSEGPoint {};
-    }
+MSEGPoint point_or_zero (const MSEGPoints& points, int i)
+{
+    return i >= 0 && i < (int) points.size() ? points[(size_t) i] : MSEGPoint {};
+}
 
-    bool is_number_or_bool (const juce::var& v)
-    {
-        return v.isDouble() || v.isInt() || v.isInt64() || v.isBool();
-    }
+bool is_number_or_bool (const juce::var& v)
+{
+    return v.isDouble() || v.isInt() || v.isInt64() || v.isBool();
+}
 
-    float finite_or (double v, float fallback)
-    {
-        const auto f = (float) v;
-        return std::isfinite (f) ? f : fallback;
-    }
+float finite_or (double v, float fallback)
+{
+    const auto f = (float) v;
+    return std::isfinite (f) ? f : fallback;
+}
 } // namespace
 
 //==============================================================================

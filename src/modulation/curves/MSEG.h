@@ -17,10 +17,7 @@ struct MSEGPoint
     float y = 0.0f;
     float curvature = 0.0f;
 
-    bool operator== (const MSEGPoint& other) const
-    {
-        return x == other.x && y == other.y && curvature == other.curvature;
-    }
+    bool operator== (const MSEGPoint& other) const { return x == other.x && y == other.y && curvature == other.curvature; }
 };
 
 /** Points ordered by x; at most two share an x (a vertical step). */

@@ -11,27 +11,27 @@ namespace tessaron
 
 namespace
 {
-    bool valid (const MSEGPoints& points, int i) noexcept
-    {
-        return i >= 0 && i < (int) points.size();
-    }
+bool valid (const MSEGPoints& points, int i) noexcept
+{
+    return i >= 0 && i < (int) points.size();
+}
 
-    MSEGPoint at (const MSEGPoints& points, int i)
-    {
-        return valid (points, i) ? points[(size_t) i] : MSEGPoint {};
-    }
+MSEGPoint at (const MSEGPoints& points, int i)
+{
+    return valid (points, i) ? points[(size_t) i] : MSEGPoint {};
+}
 
-    void erase (MSEGPoints& points, int i)
-    {
-        if (valid (points, i))
-            points.erase (points.begin() + i);
-    }
+void erase (MSEGPoints& points, int i)
+{
+    if (valid (points, i))
+        points.erase (points.begin() + i);
+}
 
-    float pixel_distance (float x0, float y0, float x1, float y1, float width, float height)
-    {
-        const float dy = (y0 - y1) * height, dx = (x0 - x1) * width;
-        return std::sqrt (dy * dy + dx * dx);
-    }
+float pixel_distance (float x0, float y0, float x1, float y1, float width, float height)
+{
+    const float dy = (y0 - y1) * height, dx = (x0 - x1) * width;
+    return std::sqrt (dy * dy + dx * dx);
+}
 } // namespace
 
 //==============================================================================
@@ -346,19 +346,27 @@ bool is_step_after (const MSEGPoints& points, int i)
 
 bool make_preset_shape (const juce::String& name, MSEGPoints& shape)
 {
-    if (name == "SINE")        shape = make_sine_shape();
-    else if (name == "RAMP")   shape = make_default_shape();
-    else if (name == "SQUARE") shape = make_square_shape();
-    else if (name == "TRI")    shape = make_triangle_shape();
-    else if (name == "ADSR")   shape = make_adsr_shape();
-    else if (name == "FLAT")   shape = make_flat_shape();
-    else                       return false;
+    if (name == "SINE")
+        shape = make_sine_shape();
+    else if (name == "RAMP")
+        shape = make_default_shape();
+    else if (name == "SQUARE")
+        shape = make_square_shape();
+    else if (name == "TRI")
+        shape = make_triangle_shape();
+    else if (name == "ADSR")
+        shape = make_adsr_shape();
+    else if (name == "FLAT")
+        shape = make_flat_shape();
+    else
+        return false;
     return true;
 }
 
 //==============================================================================
 MSEGShapeEditor::MSEGShapeEditor (juce::ValueTree source_tree, VoskUndoManager* um)
-    : tree (std::move (source_tree)), undo_manager (um)
+    : tree (std::move (source_tree)),
+      undo_manager (um)
 {
 }
 

@@ -7,7 +7,10 @@
 namespace tessaron
 {
 
-PathData::PathData() : Serializable (juce::String ("PathData")) {}
+PathData::PathData()
+    : Serializable (juce::String ("PathData"))
+{
+}
 
 std::shared_ptr<PathData> PathData::make_default()
 {
@@ -99,7 +102,9 @@ float PathData::value_at_phase (float phase, bool from_x) const
 
     const auto& a = from_x ? x : y;
     const int j = k < a.size() - 1 ? k + 1 : k;
-    auto at = [] (const juce::Array<float>& values, int i) { return i >= 0 && i < values.size() ? values.getUnchecked (i) : 0.0f; };
+    auto at = [] (const juce::Array<float>& values, int i) {
+        return i >= 0 && i < values.size() ? values.getUnchecked (i) : 0.0f;
+    };
 
     const float t0 = at (time, k), t1 = at (time, j);
     const float f = std::abs (t1 - t0) <= std::numeric_limits<float>::min() ? 0.0f : (t - t0) / (t1 - t0);

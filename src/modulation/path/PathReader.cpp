@@ -6,7 +6,8 @@
 namespace tessaron
 {
 
-PathStreamData::PathStreamData (std::shared_ptr<const PathData> p) : path (std::move (p))
+PathStreamData::PathStreamData (std::shared_ptr<const PathData> p)
+    : path (std::move (p))
 {
     const PathData empty;
     const PathData& source = path != nullptr ? *path : empty;

@@ -44,14 +44,12 @@ using PathSlot = LockedSharedPtr<PathStreamData>;
 class PathReader
 {
 public:
-    enum Mode
-    {
-        one_shot = 0,
-        loop = 1,
-        ping_pong = 2
-    };
+    enum Mode { one_shot = 0, loop = 1, ping_pong = 2 };
 
-    explicit PathReader (PathSlot* source = nullptr) : source (source) {}
+    explicit PathReader (PathSlot* source = nullptr)
+        : source (source)
+    {
+    }
 
     void set_source (PathSlot* s) noexcept { source = s; }
     void set_sample_rate (double rate) noexcept;

@@ -8,17 +8,26 @@ namespace tessaron
 
 namespace
 {
-    // The overlay's area maps to the middle half of the scan range, with v upwards.
-    float to_u (float x, float width) { return x * 0.5f / width + 0.25f; }
-    float to_v (float y, float height) { return 0.75f - y * 0.5f / height; }
+// The overlay's area maps to the middle half of the scan range, with v upwards.
+float to_u (float x, float width)
+{
+    return x * 0.5f / width + 0.25f;
+}
+float to_v (float y, float height)
+{
+    return 0.75f - y * 0.5f / height;
+}
 
-    float clamp_range (float value, float lo, float hi)
-    {
-        // NaN (an overlay of no size) reads as the low end.
-        return value > lo ? (value < hi ? value : hi) : lo;
-    }
+float clamp_range (float value, float lo, float hi)
+{
+    // NaN (an overlay of no size) reads as the low end.
+    return value > lo ? (value < hi ? value : hi) : lo;
+}
 
-    void set (PluginParam& param, float value01) { param.value->set_value01 (value01); }
+void set (PluginParam& param, float value01)
+{
+    param.value->set_value01 (value01);
+}
 } // namespace
 
 PathRecorder::PathRecorder (const ParamRegistry& params, VoskUndoManager* um)

@@ -24,11 +24,7 @@ namespace tessaron
 class PathRecorder
 {
 public:
-    enum Mode
-    {
-        direct = 0,
-        recording = 1
-    };
+    enum Mode { direct = 0, recording = 1 };
 
     /** The four scan parameters are looked up here; any may be missing, and without all four
         the mouse sets nothing. */

@@ -10,30 +10,30 @@ namespace tessaron
 
 namespace
 {
-    constexpr double min_ratio = 1.0e-9;
+constexpr double min_ratio = 1.0e-9;
 
-    // A time that is not a finite, positive number (a corrupt value, a NaN from upstream maths)
-    // becomes 0: the segment then completes on its first sample instead of never ending.
-    double safe_time (float seconds)
-    {
-        return std::isfinite (seconds) && seconds > 0.0f ? (double) seconds : 0.0;
-    }
+// A time that is not a finite, positive number (a corrupt value, a NaN from upstream maths)
+// becomes 0: the segment then completes on its first sample instead of never ending.
+double safe_time (float seconds)
+{
+    return std::isfinite (seconds) && seconds > 0.0f ? (double) seconds : 0.0;
+}
 
-    double safe_ratio (double r)
-    {
-        return std::isfinite (r) ? std::max (min_ratio, r) : min_ratio;
-    }
+double safe_ratio (double r)
+{
+    return std::isfinite (r) ? std::max (min_ratio, r) : min_ratio;
+}
 
-    double safe_length (double n)
-    {
-        return std::isfinite (n) ? n : 0.0;
-    }
+double safe_length (double n)
+{
+    return std::isfinite (n) ? n : 0.0;
+}
 
-    // The last step of a segment towards a target `ratio` beyond its end is ratio x (1 - coef) / coef.
-    double edge_of (double ratio, double coef)
-    {
-        return std::max (AnalogADSR::edge_tolerance, 0.5 * ratio * (1.0 - coef));
-    }
+// The last step of a segment towards a target `ratio` beyond its end is ratio x (1 - coef) / coef.
+double edge_of (double ratio, double coef)
+{
+    return std::max (AnalogADSR::edge_tolerance, 0.5 * ratio * (1.0 - coef));
+}
 } // namespace
 
 AnalogADSR::AnalogADSR()
@@ -109,9 +109,8 @@ void AnalogADSR::set_params (int block_length, float attack_s, float decay_s, fl
                 amount_value, 0);
 }
 
-void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_level, float release_s,
-                             float attack_ratio_value, float decay_release_ratio_value, float amount_value,
-                             std::uint64_t reading)
+void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_level, float release_s, float attack_ratio_value,
+                             float decay_release_ratio_value, float amount_value, std::uint64_t reading)
 {
     amount = std::isfinite (amount_value) ? amount_value : 0.0f;
 
@@ -233,9 +232,7 @@ void AnalogADSR::step()
             }
             break;
 
-        case EnvelopeStage::sustain:
-            value = sustain;
-            break;
+        case EnvelopeStage::sustain: value = sustain; break;
 
         case EnvelopeStage::release:
             value = value * release_coef + release_base;
@@ -311,8 +308,7 @@ int run_segment (float* out, int i, int n, double coef, double base, double& val
 // A falling segment from sample i: v = v * coef + base while v stays above end; at the sample
 // it does not, the value lands on `landing` and the stage becomes `next`.
 template <bool write>
-void AnalogADSR::fall (float* out, int& i, int n, double coef, double base, double end, double landing,
-                       std::int32_t next)
+void AnalogADSR::fall (float* out, int& i, int n, double coef, double base, double end, double landing, std::int32_t next)
 {
     i = run_segment<write> (out, i, n, coef, base, value, [end] (double v) { return v > end; });
     if (i < n)
@@ -397,8 +393,7 @@ void AnalogADSR::next_blocks (AnalogADSR* const* envs, float* const* outs, int c
     EnvelopeLane* stepped[group];
     AnalogADSR* owners[group];
     int grouped = 0;
-    const auto step_group = [&]
-    {
+    const auto step_group = [&] {
         if (grouped > 0 && step_envelope_segments (stepped, grouped, n))
             for (int k = 0; k < grouped; ++k)
             {
@@ -428,9 +423,7 @@ void AnalogADSR::next_blocks (AnalogADSR* const* envs, float* const* outs, int c
             case EnvelopeStage::release:
                 l.coef = env.release_coef, l.base = env.release_base, l.end = env.release_edge, l.rising = false;
                 break;
-            default:
-                env.run<true> (outs[k], n);
-                continue;
+            default: env.run<true> (outs[k], n); continue;
         }
         l.value = env.value;
         l.out = outs[k];
@@ -448,8 +441,7 @@ void AnalogADSR::advance (int n)
 }
 
 void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s, float sustain_level,
-                               int hold_samples, float release_s, float attack_ratio_value,
-                               float decay_release_ratio_value)
+                               int hold_samples, float release_s, float attack_ratio_value, float decay_release_ratio_value)
 {
     AnalogADSR env;
     env.sample_rate = rate;
@@ -494,10 +486,10 @@ void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s
 
         switch (env.stage)
         {
-            case EnvelopeStage::decay:   curve.decay_start = index; break;
+            case EnvelopeStage::decay: curve.decay_start = index; break;
             case EnvelopeStage::sustain: curve.sustain_start = index; break;
             case EnvelopeStage::release: curve.release_start = index; break;
-            case EnvelopeStage::idle:    curve.idle_start = index; break;
+            case EnvelopeStage::idle: curve.idle_start = index; break;
             default: break;
         }
     }

@@ -12,14 +12,7 @@ namespace tessaron
 /** The stages of AnalogADSR, kept as plain ints so that the stage field has a fixed width. */
 struct EnvelopeStage
 {
-    enum : std::int32_t
-    {
-        idle = 0,
-        attack = 1,
-        decay = 2,
-        sustain = 3,
-        release = 4
-    };
+    enum : std::int32_t { idle = 0, attack = 1, decay = 2, sustain = 3, release = 4 };
 };
 
 /** A rendered envelope for drawing: one level per sample, and the points at which the
@@ -60,15 +53,15 @@ public:
     /** The same for an owner that names its readings: `reading` (not 0) stands for these six
         inputs, whoever applies them. */
     void set_params (int block_length, float attack_s, float decay_s, float sustain_level, float release_s,
-                     float attack_ratio_value, float decay_release_ratio_value, float amount_value,
-                     std::uint64_t reading);
+                     float attack_ratio_value, float decay_release_ratio_value, float amount_value, std::uint64_t reading);
     /** set_params of the named reading again, when the last set_params applied that very reading
         with the switches and rate as they are now: only the amount is taken. False (nothing
         done) otherwise, or for reading 0. */
     bool reapply (std::uint64_t reading, float amount_value) noexcept
     {
         if (reading == 0 || ! applied.valid || applied.reading != reading
-            || std::memcmp (&applied.rate, &sample_rate, sizeof sample_rate) != 0 || applied.slow != slow || applied.fast_release != fast_release_set || applied.attack_locked != attack_locked)
+            || std::memcmp (&applied.rate, &sample_rate, sizeof sample_rate) != 0 || applied.slow != slow
+            || applied.fast_release != fast_release_set || applied.attack_locked != attack_locked)
             return false;
         amount = std::isfinite (amount_value) ? amount_value : 0.0f;
         return true;
@@ -99,8 +92,7 @@ public:
     /** At most max_curve_points points: longer envelopes (times are not bounded here) end
         their curve early, before idle. */
     static void render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s, float sustain_level,
-                              int hold_samples, float release_s, float attack_ratio_value,
-                              float decay_release_ratio_value);
+                              int hold_samples, float release_s, float attack_ratio_value, float decay_release_ratio_value);
     static constexpr int max_curve_points = 1 << 20;
 
     static double calc_coef (double n, double ratio);
@@ -147,7 +139,7 @@ private:
     struct Applied
     {
         float inputs[6] {};
-        std::uint64_t reading = 0;   // the owner's name for the inputs, 0 for none
+        std::uint64_t reading = 0; // the owner's name for the inputs, 0 for none
         double rate = 0.0;
         bool slow = false, fast_release = false, attack_locked = false, valid = false;
     };

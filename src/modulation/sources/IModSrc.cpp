@@ -6,7 +6,8 @@ namespace tessaron
 {
 
 IModSrc::IModSrc (juce::String uuid_, ISynth* synth_)
-    : uuid (std::move (uuid_)), synth (synth_)
+    : uuid (std::move (uuid_)),
+      synth (synth_)
 {
 }
 

@@ -9,9 +9,8 @@ namespace tessaron
 {
 
 LFOPhasor::LFOPhasor (ISynth* synth_, std::shared_ptr<PluginParam> bpm, std::shared_ptr<PluginParam> rate_param,
-                      std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> poly,
-                      std::shared_ptr<PluginParam> retrig, std::shared_ptr<PluginParam> loops,
-                      RetriggerPredicate predicate)
+                      std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> poly, std::shared_ptr<PluginParam> retrig,
+                      std::shared_ptr<PluginParam> loops, RetriggerPredicate predicate)
     : synth (synth_),
       rate (std::move (bpm), std::move (rate_param), std::move (sync),
             [synth_] { return synth_ != nullptr ? synth_->get_host_bpm() : 120.0; }),

@@ -48,9 +48,8 @@ public:
 
     /** RETRIG and LOOPS may be empty; an empty predicate answers false. */
     LFOPhasor (ISynth* synth, std::shared_ptr<PluginParam> bpm, std::shared_ptr<PluginParam> rate,
-               std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> poly,
-               std::shared_ptr<PluginParam> retrig, std::shared_ptr<PluginParam> loops,
-               RetriggerPredicate predicate);
+               std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> poly, std::shared_ptr<PluginParam> retrig,
+               std::shared_ptr<PluginParam> loops, RetriggerPredicate predicate);
 
     bool is_polyphonic() const;
     /** The voice's phase when running per voice, else the global phase. */

@@ -18,11 +18,11 @@ namespace tessaron
 
 namespace
 {
-    template <typename T>
-    bool in_range (const std::vector<T>& v, int i)
-    {
-        return i >= 0 && i < (int) v.size();
-    }
+template <typename T>
+bool in_range (const std::vector<T>& v, int i)
+{
+    return i >= 0 && i < (int) v.size();
+}
 } // namespace
 
 //==============================================================================
@@ -43,8 +43,8 @@ void EnvelopeParams::fetch (ISynth* synth, const juce::String& prefix, const juc
 
 bool EnvelopeParams::complete() const
 {
-    return attack != nullptr && decay != nullptr && sustain != nullptr && release != nullptr
-        && attack_ratio != nullptr && decay_release_ratio != nullptr && amount != nullptr;
+    return attack != nullptr && decay != nullptr && sustain != nullptr && release != nullptr && attack_ratio != nullptr
+        && decay_release_ratio != nullptr && amount != nullptr;
 }
 
 EnvelopeParams::Reading EnvelopeParams::read (int voice) const

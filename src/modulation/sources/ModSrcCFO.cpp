@@ -9,7 +9,7 @@ namespace tessaron
 
 namespace
 {
-    const char* const phasor_suffixes[] = { "BPM", "RATE", "SYNC", "POLY", "RETRIG", "LOOPS" };
+const char* const phasor_suffixes[] = { "BPM", "RATE", "SYNC", "POLY", "RETRIG", "LOOPS" };
 } // namespace
 
 ModSrcCFO::ModSrcCFO (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_, LFOPhasor::RetriggerPredicate predicate)
@@ -18,18 +18,15 @@ ModSrcCFO::ModSrcCFO (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_,
       output (synth_, this),
       tree_signals (tree)
 {
-    post_voice_idle = true;   // post_process_voice is the empty default
+    post_voice_idle = true; // post_process_voice is the empty default
     const bool fresh = ! tree.hasProperty (ids::MOD_SRC_INDEX);
     assign_source_index (*this, tree);
     const juce::String prefix = "cfo" + juce::String (index) + "_";
 
-    auto param = [this, &prefix] (const char* suffix)
-    {
-        return synth != nullptr ? synth->get_param (prefix + suffix) : nullptr;
-    };
+    auto param = [this, &prefix] (const char* suffix) { return synth != nullptr ? synth->get_param (prefix + suffix) : nullptr; };
 
-    auto bpm = param ("BPM"), rate = param ("RATE"), sync = param ("SYNC"), poly = param ("POLY"),
-         retrig = param ("RETRIG"), loops = param ("LOOPS");
+    auto bpm = param ("BPM"), rate = param ("RATE"), sync = param ("SYNC"), poly = param ("POLY"), retrig = param ("RETRIG"),
+         loops = param ("LOOPS");
     bipolar_param = param ("BIPOLAR");
 
     if (fresh)
@@ -47,8 +44,7 @@ ModSrcCFO::ModSrcCFO (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_,
 
     reload_mseg (true);
 
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id) {
         if (changed == tree && id == ids::MSEG)
             reload_mseg (false);
     });
@@ -184,7 +180,7 @@ void ModSrcCFO::publish_slot (int s) noexcept
 bool ModSrcCFO::is_running_per_voice() const
 {
     return phasor != nullptr && phasor->poly_param != nullptr && phasor->poly_param->get_value01() > 0.5f
-           && ! shown_mono.load (std::memory_order_relaxed);
+        && ! shown_mono.load (std::memory_order_relaxed);
 }
 
 float ModSrcCFO::get_play_position (int voice) const

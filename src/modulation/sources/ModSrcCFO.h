@@ -44,7 +44,10 @@ public:
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     /** A shared phase moves in process_global alone: the voices' steps have nothing to do. */
-    bool voice_steps_idle() override { return phasor == nullptr || (! phasor->steps_per_voice() && output.get_slew() == nullptr); }
+    bool voice_steps_idle() override
+    {
+        return phasor == nullptr || (! phasor->steps_per_voice() && output.get_slew() == nullptr);
+    }
     void process_global (int num_samples) override;
     // Its phase moves on in one step over any length.
     bool can_skip_global() override { return phasor == nullptr || output.is_timeless(); }
@@ -88,7 +91,7 @@ private:
     /** Audio side: copies a slot's phase and running flag for the display. */
     void publish_slot (int slot) noexcept;
 
-    std::shared_ptr<MSEG> audio_mseg;   // the audio side's adopted shape
+    std::shared_ptr<MSEG> audio_mseg; // the audio side's adopted shape
     std::array<std::atomic<float>, LFOPhasor::slot_count> shown_phase {};
     std::array<std::atomic<bool>, LFOPhasor::slot_count> shown_running {};
     std::atomic<bool> shown_mono { false };

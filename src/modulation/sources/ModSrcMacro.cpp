@@ -14,11 +14,11 @@ namespace tessaron
 
 namespace
 {
-    void prepare_when_rate_known (ISynth* synth, ModSrcOutput& output)
-    {
-        if (synth != nullptr && synth->get_sample_rate() != -1.0)
-            output.prepare (synth->get_sample_rate());
-    }
+void prepare_when_rate_known (ISynth* synth, ModSrcOutput& output)
+{
+    if (synth != nullptr && synth->get_sample_rate() != -1.0)
+        output.prepare (synth->get_sample_rate());
+}
 } // namespace
 
 //==============================================================================
@@ -27,7 +27,7 @@ ModSrcMacroBase::ModSrcMacroBase (juce::ValueTree tree_, juce::String uuid_, ISy
       tree (std::move (tree_)),
       output (synth_, this)
 {
-    post_voice_idle = true;   // post_process_voice is the empty default
+    post_voice_idle = true; // post_process_voice is the empty default
 }
 
 ModSrcMacroBase::~ModSrcMacroBase() = default;
@@ -89,7 +89,10 @@ void ModSrcMacroBase::process_global (int n)
     output.process_global (n);
 }
 
-void ModSrcMacroBase::set_sample_rate (double rate) { output.prepare (rate); }
+void ModSrcMacroBase::set_sample_rate (double rate)
+{
+    output.prepare (rate);
+}
 
 float ModSrcMacroBase::read_voice (int voice)
 {

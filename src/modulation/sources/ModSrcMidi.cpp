@@ -12,36 +12,39 @@ namespace tessaron
 
 namespace
 {
-    constexpr float max14 = 16383.0f;
+constexpr float max14 = 16383.0f;
 
-    struct KindName
-    {
-        const char* long_name;
-        const char* short_name;
-    };
+struct KindName
+{
+    const char* long_name;
+    const char* short_name;
+};
 
-    // By kind number; kind 6 is named after its controller.
-    constexpr KindName kind_names[] = {
-        { "PRESSURE", "PRESS" }, { "VELOCITY", "VEL" }, { "SLIDE", "SLIDE" }, { "GLIDE", "GLIDE" },
-        { "PITCHBEND", "P-BEND" }, { "LIFT", "LIFT" }, { "", "" }, { "PRESSLIDE", "PRESSLIDE" },
-    };
+// By kind number; kind 6 is named after its controller.
+constexpr KindName kind_names[] = {
+    { "PRESSURE", "PRESS" },   { "VELOCITY", "VEL" }, { "SLIDE", "SLIDE" }, { "GLIDE", "GLIDE" },
+    { "PITCHBEND", "P-BEND" }, { "LIFT", "LIFT" },    { "", "" },           { "PRESSLIDE", "PRESSLIDE" },
+};
 
-    // The setup keys of an expression slot and their defaults.
-    struct SetupSlot
-    {
-        const char* mode;
-        const char* cc;
-        const char* curve;
-        int default_mode;
-    };
+// The setup keys of an expression slot and their defaults.
+struct SetupSlot
+{
+    const char* mode;
+    const char* cc;
+    const char* curve;
+    int default_mode;
+};
 
-    constexpr SetupSlot setup_slots[] = {
-        { "E1Mode", "E1CC", "E1Curve", midi_velocity },
-        { "E2Mode", "E2CC", "E2Curve", midi_controller },
-        { "E3Mode", "E3CC", "E3Curve", midi_pressure },
-    };
+constexpr SetupSlot setup_slots[] = {
+    { "E1Mode", "E1CC", "E1Curve", midi_velocity },
+    { "E2Mode", "E2CC", "E2Curve", midi_controller },
+    { "E3Mode", "E3CC", "E3Curve", midi_pressure },
+};
 
-    const SetupSlot* setup_slot (int index) { return index >= 1 && index <= 3 ? &setup_slots[index - 1] : nullptr; }
+const SetupSlot* setup_slot (int index)
+{
+    return index >= 1 && index <= 3 ? &setup_slots[index - 1] : nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -50,7 +53,7 @@ ModSrcMidiBase::ModSrcMidiBase (juce::ValueTree tree_, juce::String uuid_, ISynt
       tree (std::move (tree_)),
       output (synth_, this)
 {
-    post_voice_idle = true;   // post_process_voice is the empty default
+    post_voice_idle = true; // post_process_voice is the empty default
 }
 
 ModSrcMidiBase::~ModSrcMidiBase()
@@ -110,18 +113,19 @@ void ModSrcMidiBase::start_voice (int voice)
 
     switch (get_kind())
     {
-        case midi_pressure:    output.set_raw (voice, channel_pressure (voice)); break;
+        case midi_pressure: output.set_raw (voice, channel_pressure (voice)); break;
         case midi_velocity:
         {
-            const float velocity = synth != nullptr && voice >= 0 ? (float) synth->get_voice_note (voice).velocity14 / max14 : 0.0f;
+            const float velocity = synth != nullptr && voice >= 0 ? (float) synth->get_voice_note (voice).velocity14 / max14
+                                                                  : 0.0f;
             output.set_raw (voice, velocity);
             break;
         }
-        case midi_slide:       output.set_raw (voice, channel_slide (voice)); break;
-        case midi_glide:       output.set_raw (voice, glide (voice)); break;
-        case midi_lift:        output.set_raw (voice, 0.0f); break;
+        case midi_slide: output.set_raw (voice, channel_slide (voice)); break;
+        case midi_glide: output.set_raw (voice, glide (voice)); break;
+        case midi_lift: output.set_raw (voice, 0.0f); break;
         case midi_press_slide: output.set_raw (voice, press_slide (voice)); break;
-        default:               break;
+        default: break;
     }
 }
 
@@ -129,7 +133,8 @@ void ModSrcMidiBase::release_voice (int voice)
 {
     if (get_kind() == midi_lift)
     {
-        const float lift = synth != nullptr && voice >= 0 ? (float) synth->get_voice_note (voice).release_velocity14 / max14 : 0.0f;
+        const float lift = synth != nullptr && voice >= 0 ? (float) synth->get_voice_note (voice).release_velocity14 / max14
+                                                          : 0.0f;
         output.set_raw (voice, lift);
     }
 
@@ -160,9 +165,18 @@ void ModSrcMidiBase::note_timbre_changed (int voice)
         output.set_raw (voice, press_slide (voice));
 }
 
-void ModSrcMidiBase::process_voice (int voice, int n) { output.process_voice (voice, n); }
-void ModSrcMidiBase::process_global (int n) { output.process_global (n); }
-void ModSrcMidiBase::set_sample_rate (double rate) { output.prepare (rate); }
+void ModSrcMidiBase::process_voice (int voice, int n)
+{
+    output.process_voice (voice, n);
+}
+void ModSrcMidiBase::process_global (int n)
+{
+    output.process_global (n);
+}
+void ModSrcMidiBase::set_sample_rate (double rate)
+{
+    output.prepare (rate);
+}
 
 void ModSrcMidiBase::controller_changed (int, int controller, int value)
 {
@@ -197,7 +211,7 @@ float ModSrcMidiBase::get_voice_value (int voice)
             {
                 const int index = synth->get_mono_state().get_current_voice();
                 if (index >= 0)
-                    return output.get_value (index);   // beyond the voices: the global slot
+                    return output.get_value (index); // beyond the voices: the global slot
             }
             break;
 
@@ -212,12 +226,9 @@ float ModSrcMidiBase::get_voice_value (int voice)
             break;
 
         case midi_pitchbend:
-        case midi_controller:
-            output.set_raw (voice, output.get_raw (no_voice));
-            break;
+        case midi_controller: output.set_raw (voice, output.get_raw (no_voice)); break;
 
-        default:
-            break;
+        default: break;
     }
 
     return output.get_value (voice);
@@ -265,7 +276,8 @@ ModSrcExp::ModSrcExp (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_,
     output.set_bipolar (false);
     update_from_setup();
 
-    setup_signals._on_property_changed.connect (this, [this] (juce::ValueTree&, const juce::Identifier&) { update_from_setup(); });
+    setup_signals._on_property_changed.connect (this,
+                                                [this] (juce::ValueTree&, const juce::Identifier&) { update_from_setup(); });
 
     if (synth != nullptr && synth->get_sample_rate() != -1.0)
         output.prepare (synth->get_sample_rate());
@@ -352,8 +364,7 @@ ModSrcUniMidi::ModSrcUniMidi (juce::ValueTree tree_, juce::String uuid_, ISynth*
     on_property_changed (ids::CC_NUM);
     on_property_changed (ids::MIDI_SRC);
 
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& property)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& property) {
         if (changed == tree)
             on_property_changed (property);
     });

@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 
-namespace juce { class PopupMenu; }
+namespace juce
+{
+class PopupMenu;
+}
 
 namespace tessaron
 {
@@ -22,8 +25,7 @@ class PluginParam;
 
 /** What a MIDI source follows. Numbers outside the list are kept as they come and react to
     nothing. */
-enum MidiSrcKind
-{
+enum MidiSrcKind {
     midi_pressure = 0,
     midi_velocity = 1,
     midi_slide = 2,
@@ -38,8 +40,7 @@ enum MidiSrcKind
     of input (a kind and a controller number) and the values it gives per voice and globally,
     written into an output stage. Kind and controller are set on the message thread and read by
     the audio thread. */
-class ModSrcMidiBase : public IModSrc,
-                       public Receiver
+class ModSrcMidiBase : public IModSrc, public Receiver
 {
 public:
     ModSrcMidiBase (juce::ValueTree tree, juce::String uuid, ISynth* synth);

@@ -14,7 +14,9 @@ namespace tessaron
 //==============================================================================
 ModSlewLimiterADRegistry::ModSlewLimiterADRegistry (int slots, std::shared_ptr<PluginParam> rise_,
                                                     std::shared_ptr<PluginParam> fall_)
-    : rise (std::move (rise_)), fall (std::move (fall_)), bank (slots)
+    : rise (std::move (rise_)),
+      fall (std::move (fall_)),
+      bank (slots)
 {
 }
 
@@ -59,7 +61,9 @@ float ModSlewLimiterADRegistry::get_output (int slot) const
 
 //==============================================================================
 ModSrcOutput::ModSrcOutput (ISynth* synth_, IModSrc* owner_)
-    : values ((size_t) voice_count_of (synth_) + 1, 0.0f), synth (synth_), owner (owner_)
+    : values ((size_t) voice_count_of (synth_) + 1, 0.0f),
+      synth (synth_),
+      owner (owner_)
 {
 }
 

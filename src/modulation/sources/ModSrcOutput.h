@@ -129,7 +129,7 @@ private:
     std::shared_ptr<IModStrip> strip;
     std::shared_ptr<ModSlewLimiterADRegistry> slew;
     ISynth* const synth;
-    std::atomic<bool> bipolar { false };   // set on the message thread, read by the audio thread
+    std::atomic<bool> bipolar { false }; // set on the message thread, read by the audio thread
     double sample_rate = -1.0;
     IModSrc* const owner;
 };

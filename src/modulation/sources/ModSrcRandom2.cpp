@@ -11,9 +11,10 @@ namespace tessaron
 {
 
 ModSrcRandom2::ModSrcRandom2 (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_)
-    : IModSrc (std::move (uuid_), synth_), tree (std::move (tree_))
+    : IModSrc (std::move (uuid_), synth_),
+      tree (std::move (tree_))
 {
-    post_voice_idle = true;   // post_process_voice is the empty default
+    post_voice_idle = true; // post_process_voice is the empty default
     const bool fresh = ! tree.hasProperty (ids::MOD_SRC_INDEX);
     assign_source_index (*this, tree);
 

@@ -17,13 +17,12 @@ namespace tessaron
 class PluginParam;
 
 /** What draws a new random value (the TRIGGER parameter's index). */
-enum class RandomTrigger
-{
-    clock = 0,      // every quarter of a clock cycle
+enum class RandomTrigger {
+    clock = 0, // every quarter of a clock cycle
     note_on = 1,
     note_off = 2,
-    legato = 3,     // the first note of a phrase
-    thresh = 4      // INPUT crosses 0 upwards
+    legato = 3, // the first note of a phrase
+    thresh = 4  // INPUT crosses 0 upwards
 };
 
 /** Random values in [0, 1) drawn on a chosen event and approached with a rise and a fall time,

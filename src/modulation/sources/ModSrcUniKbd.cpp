@@ -15,7 +15,7 @@ ModSrcUniKbd::ModSrcUniKbd (juce::ValueTree tree_, juce::String uuid_, ISynth* s
       tree (std::move (tree_)),
       values ((size_t) (synth_ != nullptr ? synth_->get_voice_count() : 24), 0.0f)
 {
-    post_voice_idle = true;   // post_process_voice is the empty default
+    post_voice_idle = true; // post_process_voice is the empty default
     assign_source_index (*this, tree);
 
     if (! tree.hasProperty (ids::UNI_KBD_CURVE))
@@ -48,8 +48,14 @@ void ModSrcUniKbd::update (int voice)
     values[(size_t) voice] = curve->get_value (key_position (note.initial_note));
 }
 
-void ModSrcUniKbd::start_voice (int voice) { update (voice); }
-void ModSrcUniKbd::process_voice (int voice, int) { update (voice); }
+void ModSrcUniKbd::start_voice (int voice)
+{
+    update (voice);
+}
+void ModSrcUniKbd::process_voice (int voice, int)
+{
+    update (voice);
+}
 
 int ModSrcUniKbd::reported_voice (int voice)
 {

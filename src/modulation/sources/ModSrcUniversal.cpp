@@ -17,35 +17,40 @@ namespace tessaron
 
 namespace
 {
-    /** Stands in for a part whose maker is missing: it answers 0. */
-    struct StillPart final : IModSrc
+/** Stands in for a part whose maker is missing: it answers 0. */
+struct StillPart final : IModSrc
+{
+    StillPart (juce::String id, ISynth* synth, juce::String type)
+        : IModSrc (std::move (id), synth),
+          type (std::move (type))
     {
-        StillPart (juce::String id, ISynth* synth, juce::String type) : IModSrc (std::move (id), synth), type (std::move (type))
-        {
-            post_voice_idle = true;
-        }
-
-        float get_voice_value (int) override { return 0.0f; }
-        float get_value() override { return 0.0f; }
-        bool is_bipolar() const override { return false; }
-        juce::String get_type_name() const override { return type; }
-
-        juce::String type;
-    };
-
-    bool scaled_by_amount (int kind)
-    {
-        return kind == ModSrcUniversal::kind_lfo || kind == ModSrcUniversal::kind_rnd || kind == ModSrcUniversal::kind_fun;
+        post_voice_idle = true;
     }
 
-    void reset_to_default (PluginParam& p)
-    {
-        p.value->begin_gesture();
-        p.value->set_value01_now (p.value->get_default_value01());
-        p.value->end_gesture();
-    }
+    float get_voice_value (int) override { return 0.0f; }
+    float get_value() override { return 0.0f; }
+    bool is_bipolar() const override { return false; }
+    juce::String get_type_name() const override { return type; }
 
-    juce::var default_curve() { return LinearCurveData::make_default().to_var(); }
+    juce::String type;
+};
+
+bool scaled_by_amount (int kind)
+{
+    return kind == ModSrcUniversal::kind_lfo || kind == ModSrcUniversal::kind_rnd || kind == ModSrcUniversal::kind_fun;
+}
+
+void reset_to_default (PluginParam& p)
+{
+    p.value->begin_gesture();
+    p.value->set_value01_now (p.value->get_default_value01());
+    p.value->end_gesture();
+}
+
+juce::var default_curve()
+{
+    return LinearCurveData::make_default().to_var();
+}
 } // namespace
 
 ModSrcUniversal::ModSrcUniversal (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_, const UniversalPartMakers& makers)
@@ -71,8 +76,7 @@ ModSrcUniversal::ModSrcUniversal (juce::ValueTree tree_, juce::String uuid_, ISy
     }
 
     auto* const owner_synth = synth;
-    UniversalPartMakers::SequencerHold hold = [owner_synth] (bool per_voice)
-    {
+    UniversalPartMakers::SequencerHold hold = [owner_synth] (bool per_voice) {
         const auto* seq = owner_synth != nullptr ? owner_synth->get_step_sequencer() : nullptr;
         return ! per_voice && seq != nullptr && seq->is_running() && seq->get_step_counter() > 1;
     };
@@ -328,8 +332,7 @@ void fill_universal_defaults (juce::ValueTree tree)
     if (! tree.isValid())
         return;
 
-    const auto fill = [&tree] (const juce::Identifier& property, const juce::var& value)
-    {
+    const auto fill = [&tree] (const juce::Identifier& property, const juce::var& value) {
         if (! tree.hasProperty (property))
             tree.setProperty (property, value, nullptr);
     };

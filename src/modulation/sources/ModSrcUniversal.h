@@ -47,15 +47,7 @@ public:
     static constexpr const char* type_name = "UNI";
     static constexpr int num_kinds = 6;
 
-    enum Kind
-    {
-        kind_lfo = 0,
-        kind_env = 1,
-        kind_rnd = 2,
-        kind_midi = 3,
-        kind_kbd = 4,
-        kind_fun = 5
-    };
+    enum Kind { kind_lfo = 0, kind_env = 1, kind_rnd = 2, kind_midi = 3, kind_kbd = 4, kind_fun = 5 };
 
     ModSrcUniversal (juce::ValueTree tree, juce::String uuid, ISynth* synth, const UniversalPartMakers& makers = {});
     ~ModSrcUniversal() override;
@@ -101,7 +93,7 @@ public:
 
 private:
     std::atomic<int> active_type { -1 };
-    std::uint64_t seen_steps = 0;   // the sequencer's step count last noticed; audio thread
+    std::uint64_t seen_steps = 0; // the sequencer's step count last noticed; audio thread
 };
 
 /** The default tree of the kind "UNI"; with an MSEG value (the LFO's starting shape) when one

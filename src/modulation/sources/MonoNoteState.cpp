@@ -22,8 +22,8 @@ void LinearGlide::reset (double rate, double seconds)
     const double steps = rate * seconds;
     // A NaN or negative time (or rate) means no ramp rather than an undefined step count.
     steps_per_ramp = std::isfinite (steps) && steps > 0.0
-                         ? (int) std::min (std::floor (steps), (double) std::numeric_limits<int>::max())
-                         : 0;
+                       ? (int) std::min (std::floor (steps), (double) std::numeric_limits<int>::max())
+                       : 0;
     set_current_and_target_value (target);
 }
 
@@ -152,7 +152,8 @@ int HeldNotes::nearest (int v) const
 
 //==============================================================================
 MonoNoteState::MonoNoteState (int voice_count)
-    : voice_slots (voice_count), held (voice_count)
+    : voice_slots (voice_count),
+      held (voice_count)
 {
 }
 

@@ -37,7 +37,7 @@ public:
 private:
     static bool inside (int row, int key) noexcept { return row >= 0 && row < rows && key >= 0 && key < columns; }
 
-    std::array<std::uint8_t, (std::size_t) (rows * columns)> counts {};
+    std::array<std::uint8_t, (std::size_t) (rows* columns)> counts {};
     int total = 0;
 };
 

@@ -16,29 +16,32 @@ namespace tessaron
 
 namespace
 {
-    struct Started
+struct Started
+{
+    pid_t pid = -1;
+    std::function<void (bool)> on_end;
+};
+
+std::vector<Started>& started()
+{
+    static std::vector<Started> list;
+    return list;
+}
+
+bool is_executable_file (const juce::String& path)
+{
+    struct stat info
     {
-        pid_t pid = -1;
-        std::function<void (bool)> on_end;
     };
-
-    std::vector<Started>& started()
-    {
-        static std::vector<Started> list;
-        return list;
-    }
-
-    bool is_executable_file (const juce::String& path)
-    {
-        struct stat info {};
-        return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && ::access (path.toRawUTF8(), X_OK) == 0;
-    }
+    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && ::access (path.toRawUTF8(), X_OK) == 0;
+}
 } // namespace
 
 juce::File DesktopOpener::find()
 {
     const char* path = ::getenv ("PATH");
-    const juce::String search = path != nullptr ? juce::String (juce::CharPointer_UTF8 (path)) : juce::String ("/usr/local/bin:/usr/bin:/bin");
+    const juce::String search = path != nullptr ? juce::String (juce::CharPointer_UTF8 (path))
+                                                : juce::String ("/usr/local/bin:/usr/bin:/bin");
 
     for (const auto& folder : juce::StringArray::fromTokens (search, ":", {}))
     {
@@ -112,6 +115,9 @@ void DesktopOpener::reap_ended()
             handler (succeeded);
 }
 
-int DesktopOpener::running() { return (int) started().size(); }
+int DesktopOpener::running()
+{
+    return (int) started().size();
+}
 
 } // namespace tessaron

@@ -32,8 +32,7 @@ juce::Point<int> stored_size (int stored_height, float aspect_ratio)
     return { (int) ((float) stored_height * aspect_ratio), stored_height };
 }
 
-juce::Point<int> fitted_size (juce::Rectangle<int> area, int reference, float factor, float aspect_ratio,
-                              int max_scale_multiple)
+juce::Point<int> fitted_size (juce::Rectangle<int> area, int reference, float factor, float aspect_ratio, int max_scale_multiple)
 {
     const float u = clamp_scale (factor, max_scale_multiple);
     float h = (float) reference * u;

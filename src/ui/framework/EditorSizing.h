@@ -39,8 +39,7 @@ juce::Point<int> stored_size (int stored_height, float aspect_ratio);
 
 /** The size for a scale picked by the user: reference x the clamped factor, shrunk as a whole
     when it does not fit the area (given in the editor's own units). */
-juce::Point<int> fitted_size (juce::Rectangle<int> area, int reference, float factor, float aspect_ratio,
-                              int max_scale_multiple);
+juce::Point<int> fitted_size (juce::Rectangle<int> area, int reference, float factor, float aspect_ratio, int max_scale_multiple);
 
 /** The largest size the editor may be resized to: multiple x the area's width, and multiple x
     its height less 24. */

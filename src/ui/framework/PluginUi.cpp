@@ -21,10 +21,22 @@ namespace tessaron
 
 namespace
 {
-juce::String pair (const juce::String& key, const juce::String& value) { return key + "=" + value; }
-juce::String pair (const juce::String& key, int value) { return pair (key, juce::String (value)); }
-juce::String pair (const juce::String& key, float value) { return pair (key, juce::String (value)); }
-juce::String pair (const juce::String& key, juce::Rectangle<int> value) { return pair (key, value.toString()); }
+juce::String pair (const juce::String& key, const juce::String& value)
+{
+    return key + "=" + value;
+}
+juce::String pair (const juce::String& key, int value)
+{
+    return pair (key, juce::String (value));
+}
+juce::String pair (const juce::String& key, float value)
+{
+    return pair (key, juce::String (value));
+}
+juce::String pair (const juce::String& key, juce::Rectangle<int> value)
+{
+    return pair (key, value.toString());
+}
 } // namespace
 
 PluginUi::PluginUi (juce::AudioProcessor& processor)
@@ -185,7 +197,10 @@ OGL_Layout* PluginUi::get_ogl_layout (const juce::String& component_id)
     return tessaron::get_ogl_layout (*this, component_id);
 }
 
-bool PluginUi::is_opengl_active() { return tessaron::is_opengl_active (*this); }
+bool PluginUi::is_opengl_active()
+{
+    return tessaron::is_opengl_active (*this);
+}
 
 juce::PropertiesFile* PluginUi::get_settings() const
 {
@@ -441,8 +456,8 @@ void PluginUi::resize_with_factor (float factor)
     const auto size = editor_sizing::fitted_size (units.toNearestInt(), reference_height, factor,
                                                   kit != nullptr ? kit->aspect_ratio : 1.0f, max_scale_multiple);
     log ("set_plugin_dim - resize_with_fact/setSize: "
-         + pair ("ui_scale_fact", editor_sizing::clamp_scale (factor, max_scale_multiple)) + " "
-         + pair ("target_w", size.x) + " " + pair ("target_h", size.y));
+         + pair ("ui_scale_fact", editor_sizing::clamp_scale (factor, max_scale_multiple)) + " " + pair ("target_w", size.x) + " "
+         + pair ("target_h", size.y));
     setSize (size.x, size.y);
 
     size_store_enabled = true;
@@ -486,8 +501,8 @@ void PluginUi::on_resized_store()
 juce::Rectangle<int> PluginUi::get_max_area()
 {
     const float global = juce::Desktop::getInstance().getGlobalScaleFactor();
-    log ("set_plugin_dim - ScreenBounds: " + getScreenBounds().toString() + " " + pair ("global_scale_factor", global)
-         + " " + pair ("desktop_scale_factor", getDesktopScaleFactor()));
+    log ("set_plugin_dim - ScreenBounds: " + getScreenBounds().toString() + " " + pair ("global_scale_factor", global) + " "
+         + pair ("desktop_scale_factor", getDesktopScaleFactor()));
 
     juce::Rectangle<int> area;
 
@@ -509,8 +524,8 @@ juce::Rectangle<int> PluginUi::set_resize_limits()
     log ("set_plugin_dim - ui_size_constrainer/setResizeLimits: " + pair ("max_area", area) + " "
          + pair ("resize_limit_w", limit.x) + " " + pair ("resize_limit_h", limit.y));
 
-    setResizeLimits (editor_sizing::min_width, editor_sizing::min_height,
-                     std::max (editor_sizing::min_width, limit.x), std::max (editor_sizing::min_height, limit.y));
+    setResizeLimits (editor_sizing::min_width, editor_sizing::min_height, std::max (editor_sizing::min_width, limit.x),
+                     std::max (editor_sizing::min_height, limit.y));
 
     if (auto* constrainer = getConstrainer())
     {

@@ -21,16 +21,16 @@ namespace tessaron
 
 class PluginProcessor;
 class DeferredContent;
-namespace vosk { class LookAndFeel; }
+namespace vosk
+{
+class LookAndFeel;
+}
 
 /** The editor base: the window every laid-out component belongs to. It holds what the layout
     containers and widgets reach through their editor pointer. */
 class OGL_Layout;
 
-class PluginUi : public juce::AudioProcessorEditor,
-                 public Layoutable,
-                 public Logging,
-                 public TickedTimer
+class PluginUi : public juce::AudioProcessorEditor, public Layoutable, public Logging, public TickedTimer
 {
 public:
     /** A bare base on any processor: the reader and the kit, nothing shared, no timer, no sizing
@@ -244,7 +244,10 @@ private:
     /** Hears the settings file's change messages for _on_settings_changed. */
     struct SettingsWatch : juce::ChangeListener
     {
-        explicit SettingsWatch (PluginUi& owner_) : owner (owner_) {}
+        explicit SettingsWatch (PluginUi& owner_)
+            : owner (owner_)
+        {
+        }
         void changeListenerCallback (juce::ChangeBroadcaster*) override { owner._on_settings_changed.emit(); }
         PluginUi& owner;
     };

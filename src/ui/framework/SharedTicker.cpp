@@ -159,9 +159,12 @@ bool SharedTicker::is_showing (const juce::Component& component)
         if (look.peer == peer && now - look.at_ms < (juce::uint32) minimised_look_ms)
             return ! look.minimised;
 
-    looks.erase (std::remove_if (looks.begin(), looks.end(), [&] (const MinimisedLook& look) {
+    looks.erase (std::remove_if (
+                     looks.begin(), looks.end(),
+                     [&] (const MinimisedLook& look) {
         return look.peer == peer || now - look.at_ms >= (juce::uint32) minimised_look_ms;
-    }), looks.end());
+                     }),
+                 looks.end());
     const bool minimised = peer->isMinimised();
     looks.push_back ({ peer, now, minimised });
     return ! minimised;

@@ -19,49 +19,53 @@ namespace tessaron
 
 namespace
 {
-    constexpr int timer_period_ms = 50;
-    constexpr int randomise_every_ticks = 5;
+constexpr int timer_period_ms = 50;
+constexpr int randomise_every_ticks = 5;
 
 
-    struct GreyOut
-    {
-        juce::StringArray widgets;
-        const char* param;
+struct GreyOut
+{
+    juce::StringArray widgets;
+    const char* param;
+};
+
+const std::vector<GreyOut>& grey_outs()
+{
+    static const std::vector<GreyOut> table {
+        { { param_ids::fil_cutoff_b, param_ids::fil_resonance_b, "parallel_serial", "link", param_ids::fil_second_fil_on },
+          param_ids::fil_second_fil_on },
+        { { "inharm" }, param_ids::fil_inharm_on },
+        { { param_ids::fil_drive, param_ids::fil_drive_type, param_ids::fil_drive_on }, param_ids::fil_drive_on },
+        { { "cut_filter" }, param_ids::fil_hpf_on },
+        { { "chainsaw_section" }, param_ids::fil_chainsaw_on },
+        { { param_ids::fil_cutoff_a, param_ids::fil_resonance_a, param_ids::fil_type_a, param_ids::fil_first_fil_on },
+          param_ids::fil_first_fil_on },
+        { { "modal_section" }, param_ids::fil_res_on },
+        { { "drive_section_two" }, param_ids::fil_drive_on_two },
     };
+    return table;
+}
 
-    const std::vector<GreyOut>& grey_outs()
-    {
-        static const std::vector<GreyOut> table {
-            { { param_ids::fil_cutoff_b, param_ids::fil_resonance_b, "parallel_serial", "link", param_ids::fil_second_fil_on }, param_ids::fil_second_fil_on },
-            { { "inharm" }, param_ids::fil_inharm_on },
-            { { param_ids::fil_drive, param_ids::fil_drive_type, param_ids::fil_drive_on }, param_ids::fil_drive_on },
-            { { "cut_filter" }, param_ids::fil_hpf_on },
-            { { "chainsaw_section" }, param_ids::fil_chainsaw_on },
-            { { param_ids::fil_cutoff_a, param_ids::fil_resonance_a, param_ids::fil_type_a, param_ids::fil_first_fil_on }, param_ids::fil_first_fil_on },
-            { { "modal_section" }, param_ids::fil_res_on },
-            { { "drive_section_two" }, param_ids::fil_drive_on_two },
-        };
-        return table;
-    }
-
-    const std::vector<GreyOut>& switch_on_groups()
-    {
-        static const std::vector<GreyOut> table {
-            { { param_ids::fil_inharm, param_ids::fil_inharm_fine }, param_ids::fil_inharm_on },
-            { { param_ids::fil_drive, param_ids::fil_drive_type }, param_ids::fil_drive_on },
-            { { "fil_cut_cutoff", param_ids::fil_hpf_tracking, param_ids::fil_cut_mode }, param_ids::fil_hpf_on },
-            { { param_ids::fil_cutoff_a, param_ids::fil_resonance_a, param_ids::fil_type_a }, param_ids::fil_first_fil_on },
-            { { param_ids::fil_cutoff_b, param_ids::fil_resonance_b, "parallel_serial" }, param_ids::fil_second_fil_on },
-            { { param_ids::fil_res_amount, param_ids::fil_res_gain, param_ids::fil_res_reso, param_ids::fil_res_trans, "fil_res_label" },
-              param_ids::fil_res_on },
-            { { param_ids::fil_chainsaw_mode, param_ids::fil_chainsaw }, param_ids::fil_chainsaw_on },
-            { { param_ids::fil_drive_two, param_ids::fil_drive_type_two }, param_ids::fil_drive_on_two },
-        };
-        return table;
-    }
+const std::vector<GreyOut>& switch_on_groups()
+{
+    static const std::vector<GreyOut> table {
+        { { param_ids::fil_inharm, param_ids::fil_inharm_fine }, param_ids::fil_inharm_on },
+        { { param_ids::fil_drive, param_ids::fil_drive_type }, param_ids::fil_drive_on },
+        { { "fil_cut_cutoff", param_ids::fil_hpf_tracking, param_ids::fil_cut_mode }, param_ids::fil_hpf_on },
+        { { param_ids::fil_cutoff_a, param_ids::fil_resonance_a, param_ids::fil_type_a }, param_ids::fil_first_fil_on },
+        { { param_ids::fil_cutoff_b, param_ids::fil_resonance_b, "parallel_serial" }, param_ids::fil_second_fil_on },
+        { { param_ids::fil_res_amount, param_ids::fil_res_gain, param_ids::fil_res_reso, param_ids::fil_res_trans,
+            "fil_res_label" },
+          param_ids::fil_res_on },
+        { { param_ids::fil_chainsaw_mode, param_ids::fil_chainsaw }, param_ids::fil_chainsaw_on },
+        { { param_ids::fil_drive_two, param_ids::fil_drive_type_two }, param_ids::fil_drive_on_two },
+    };
+    return table;
+}
 } // namespace
 
-FilterUix::FilterUix (PluginUi& e) : TheUixBase (e)
+FilterUix::FilterUix (PluginUi& e)
+    : TheUixBase (e)
 {
     link_seen = false;
     filter_random_held = false;
@@ -108,31 +112,26 @@ void FilterUix::link_widgets()
     on_mouse_down ("link", [this] { on_link_clicked(); });
 
     filter_random = find ("fil_random");
-    on_mouse_down ("fil_random", [this]
-    {
+    on_mouse_down ("fil_random", [this] {
         begin_undo_transaction ("Randomize filter parameters");
         filter_random_held = true;
         filter_random_countdown = 0;
     });
-    on_mouse_up ("fil_random", [this]
-    {
+    on_mouse_up ("fil_random", [this] {
         end_undo_transaction();
         filter_random_held = false;
     });
 
     on_mouse_down ("fil_burger", [this] { show_filter_menu(); });
-    on_mouse_down ("fil_next", [this]
-    {
+    on_mouse_down ("fil_next", [this] {
         if (sections != nullptr)
             sections->load_next_sub_preset ("FIL", [] (const juce::String&) {});
     });
-    on_mouse_down ("fil_prev", [this]
-    {
+    on_mouse_down ("fil_prev", [this] {
         if (sections != nullptr)
             sections->load_prev_sub_preset ("FIL", [] (const juce::String&) {});
     });
-    on_mouse_down ("fil_reset", [this]
-    {
+    on_mouse_down ("fil_reset", [this] {
         if (sections != nullptr)
             sections->reset_section ("FIL", [] (const juce::String&) {}, { param_ids::fil_on });
         reset_resonator();
@@ -142,9 +141,11 @@ void FilterUix::link_widgets()
     // The step runs as the model's job: MODAL is switched on when it has ended, so that it
     // switches on with the new resonator in place.
     for (const auto& [id, direction] : { std::pair { "reso_prev", Step::previous }, std::pair { "reso_next", Step::next } })
-        on_mouse_down (id, [this, direction = direction]
-        {
-            const auto switch_on = [this] { if (is_param_off (param_ids::fil_res_on)) switch_param_on (param_ids::fil_res_on); };
+        on_mouse_down (id, [this, direction = direction] {
+            const auto switch_on = [this] {
+                if (is_param_off (param_ids::fil_res_on))
+                    switch_param_on (param_ids::fil_res_on);
+            };
             if (model != nullptr && model->reso_browser != nullptr)
                 step_resonator (direction, model->reso_browser->current_name, switch_on);
             else
@@ -168,12 +169,14 @@ void FilterUix::link_widgets()
 //==============================================================================
 void FilterUix::rebind_cutoff_b()
 {
-    link_syncable (param_ids::fil_cutoff_b, is_param_on (param_ids::fil_is_linked) ? param_ids::fil_cutoff_a : param_ids::fil_cutoff_b);
+    link_syncable (param_ids::fil_cutoff_b,
+                   is_param_on (param_ids::fil_is_linked) ? param_ids::fil_cutoff_a : param_ids::fil_cutoff_b);
 }
 
 void FilterUix::refresh_tracking()
 {
-    set_widget_greyed_out (param_ids::fil_tracking, is_param_off (param_ids::fil_first_fil_on) && is_param_off (param_ids::fil_second_fil_on));
+    set_widget_greyed_out (param_ids::fil_tracking,
+                           is_param_off (param_ids::fil_first_fil_on) && is_param_off (param_ids::fil_second_fil_on));
 }
 
 void FilterUix::rebind_cut_cutoff()
@@ -259,23 +262,22 @@ void FilterUix::load_resonator_and_show (const juce::File& file)
     // shows its progress meanwhile.
     juce::WeakReference<Receiver> weak (this);
     auto* owner = model;
-    const auto started = SampleLoading::start_resonator_load (*model, { file },
-        [weak] (const juce::File& failed, const juce::String& reason)
-        {
-            auto* page = dynamic_cast<FilterUix*> (weak.get());
-            if (page == nullptr)
-                return;
-            page->refresh_resonator_name();
-            if (reason.isNotEmpty())
-                page->show_error ("Cannot load the resonator " + failed.getFileName() + ": " + reason);
+    const auto started = SampleLoading::start_resonator_load (
+        *model, { file },
+        [weak] (const juce::File& failed, const juce::String& reason) {
+        auto* page = dynamic_cast<FilterUix*> (weak.get());
+        if (page == nullptr)
+            return;
+        page->refresh_resonator_name();
+        if (reason.isNotEmpty())
+            page->show_error ("Cannot load the resonator " + failed.getFileName() + ": " + reason);
         },
-        [weak, owner] (const juce::File& loaded)
-        {
-            if (owner->reso_browser != nullptr)
-                owner->reso_browser->open_folder (loaded.getFullPathName());
-            if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
-                page->refresh_resonator_name();
-        });
+        [weak, owner] (const juce::File& loaded) {
+        if (owner->reso_browser != nullptr)
+            owner->reso_browser->open_folder (loaded.getFullPathName());
+        if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+            page->refresh_resonator_name();
+    });
     showing_progress = showing_progress || started;
 }
 
@@ -287,7 +289,8 @@ void FilterUix::show_job_progress()
     if (model->jobs.is_running())
     {
         if (showing_progress)
-            set_label_text ("fil_res_label", "TRAINING " + juce::String (juce::roundToInt (model->jobs.get_progress() * 100.0)) + "%");
+            set_label_text ("fil_res_label",
+                            "TRAINING " + juce::String (juce::roundToInt (model->jobs.get_progress() * 100.0)) + "%");
         return;
     }
     if (showing_progress)
@@ -330,22 +333,22 @@ void FilterUix::step_resonator (Step direction, const juce::String& name, std::f
     }
 
     juce::WeakReference<Receiver> weak (this);
-    const auto started = ! walk.isEmpty() && SampleLoading::start_resonator_load (*model, walk,
-        [weak] (const juce::File& failed, const juce::String& reason)
+    const auto started = ! walk.isEmpty()
+                      && SampleLoading::start_resonator_load (
+                          *model, walk,
+                          [weak] (const juce::File& failed, const juce::String& reason) {
+        if (auto* page = dynamic_cast<FilterUix*> (weak.get()); page != nullptr && reason.isNotEmpty())
+            page->show_error ("Cannot load the resonator " + failed.getFileName() + ": " + reason);
+                          },
+                          nullptr,
+                          [weak, then] {
+        if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
         {
-            if (auto* page = dynamic_cast<FilterUix*> (weak.get()); page != nullptr && reason.isNotEmpty())
-                page->show_error ("Cannot load the resonator " + failed.getFileName() + ": " + reason);
-        },
-        nullptr,
-        [weak, then]
-        {
-            if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
-            {
-                page->refresh_resonator_name();
-                if (then != nullptr)
-                    then();
-            }
-        });
+            page->refresh_resonator_name();
+            if (then != nullptr)
+                then();
+        }
+                         });
     showing_progress = showing_progress || started;
     if (! started && then != nullptr)
         then();
@@ -372,11 +375,9 @@ void FilterUix::show_resonator_menu()
     // and the menu shows once the listing is back on the message thread.
     juce::WeakReference<Receiver> weak (this);
     const auto root = get_resonators_dir();
-    const bool started = model->jobs.start ("reading the resonator list", [weak, root] (const BackgroundJob::KeepGoing&)
-    {
+    const bool started = model->jobs.start ("reading the resonator list", [weak, root] (const BackgroundJob::KeepGoing&) {
         auto listed = std::make_shared<const ResonatorListing> (list_resonators (root));
-        return std::function<void()> ([weak, listed]
-        {
+        return std::function<void()> ([weak, listed] {
             if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
                 page->show_popup_menu (page->build_resonator_menu (*listed), nullptr, 1);
         });
@@ -408,14 +409,14 @@ juce::PopupMenu FilterUix::build_resonator_menu (const ResonatorListing& listed)
         return menu;
 
     // The body the voices play is ticked, by the name its bank took from its file.
-    const auto current = model != nullptr ? ModalBank::from_var (model->plugin_state->get_modal_coeffs_left())->get_name().toUpperCase()
-                                          : juce::String();
+    const auto current = model != nullptr
+                           ? ModalBank::from_var (model->plugin_state->get_modal_coeffs_left())->get_name().toUpperCase()
+                           : juce::String();
     juce::WeakReference<Receiver> weak (this);
     for (const auto& file : listed.audio)
     {
         const auto name = file.getFileNameWithoutExtension().toUpperCase();
-        menu.addItem (name, true, name == current, [weak, file]
-        {
+        menu.addItem (name, true, name == current, [weak, file] {
             if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
                 page->load_resonator_and_show (file);
         });
@@ -423,8 +424,7 @@ juce::PopupMenu FilterUix::build_resonator_menu (const ResonatorListing& listed)
 
     if (! listed.audio.isEmpty())
         menu.addSeparator();
-    menu.addItem ("OVERTONES", true, current == "OVERTONES", [weak]
-    {
+    menu.addItem ("OVERTONES", true, current == "OVERTONES", [weak] {
         if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
             page->reset_resonator();
     });
@@ -437,11 +437,12 @@ void FilterUix::show_filter_menu()
         return;
 
     juce::WeakReference<Receiver> weak (this);
-    const auto menu = sections->build_section_menu ("FIL", "FIL", { param_ids::fil_on }, [] (const juce::String&) {}, [weak]
-    {
+    const auto menu = sections->build_section_menu (
+        "FIL", "FIL", { param_ids::fil_on }, [] (const juce::String&) {},
+        [weak] {
         if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
             page->reset_resonator();
-    });
+        });
     show_popup_menu (menu, get_component ("fil_burger"), 1);
 }
 

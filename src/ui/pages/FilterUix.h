@@ -16,8 +16,7 @@ namespace tessaron
     resonators, previous and next, name label) and the FIL section's sub-presets, reset and
     hold-to-randomise. It owns no widget: every id comes from the editor's kit. It ticks every
     50 ms on the shared ticker. Message thread only. */
-class FilterUix : public TheUixBase,
-                  private TickedTimer
+class FilterUix : public TheUixBase, private TickedTimer
 {
 public:
     explicit FilterUix (PluginUi& editor);

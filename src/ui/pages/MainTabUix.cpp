@@ -47,8 +47,7 @@ void MainTabUix::link_widgets()
         // Decided on the press, done on the release: a page brought forward takes the keyboard
         // focus, and a switch that loses it mid-press would drop its own click.
         on_mouse_down (name + "_on", [this, name] { pending_switch = is_param_on (name + "_on") ? name : juce::String(); });
-        on_mouse_up (name + "_on", [this, name]
-        {
+        on_mouse_up (name + "_on", [this, name] {
             if (pending_switch == name)
                 switch_to_tab (name + "_btn", false);
             pending_switch.clear();
@@ -56,8 +55,7 @@ void MainTabUix::link_widgets()
     }
 
     if (auto* tabs = get_tabbed_layout ("main_tabs"))
-        tabs->_on_tab_change.connect (this, [this] (int, juce::String tab_id)
-        {
+        tabs->_on_tab_change.connect (this, [this] (int, juce::String tab_id) {
             const int index = tab_pages.indexOf (tab_id);
             if (index >= 0)
                 switch_to_tab (button_ids[index], true);

@@ -22,23 +22,24 @@ namespace tessaron
 
 namespace
 {
-    constexpr int item_text_length = 28;
-    constexpr int blank_thumbnail_width = 512;
-    constexpr int blank_thumbnail_height = 140;
+constexpr int item_text_length = 28;
+constexpr int blank_thumbnail_width = 512;
+constexpr int blank_thumbnail_height = 140;
 
-    /** Keeps only the audio files, in the order given. */
-    juce::Array<juce::File> audio_files_of (const juce::Array<juce::File>& files)
-    {
-        juce::Array<juce::File> audio;
-        for (const auto& file : files)
-            if (is_audio_file (file))
-                audio.add (file);
-        return audio;
-    }
+/** Keeps only the audio files, in the order given. */
+juce::Array<juce::File> audio_files_of (const juce::Array<juce::File>& files)
+{
+    juce::Array<juce::File> audio;
+    for (const auto& file : files)
+        if (is_audio_file (file))
+            audio.add (file);
+    return audio;
+}
 
 } // namespace
 
-OscUix::OscUix (PluginUi& e) : TheUixBase (e)
+OscUix::OscUix (PluginUi& e)
+    : TheUixBase (e)
 {
     scan_random_held = false;
     scan_random_countdown = -1;
@@ -62,14 +63,12 @@ void OscUix::link_state()
     model->source_link._on_link_changed.connect (this, [this] { refresh_auto_reload(); });
     model->source_link._on_file_changed.connect (this, [this] { refresh_auto_reload(); });
 
-    on_mouse_down ("reload_wt", [this]
-    {
+    on_mouse_down ("reload_wt", [this] {
         if (model != nullptr && model->source_link.has_file())
             model->reload_wavetable_from_source_link();
     });
 
-    on_mouse_down ("auto_reload_wt", [this]
-    {
+    on_mouse_down ("auto_reload_wt", [this] {
         if (model == nullptr)
             return;
         // The entry announces the new value to whoever follows it.
@@ -102,30 +101,25 @@ void OscUix::link_widgets()
     on_mouse_down ("scale_burger", [this] { show_section_menu ("Scale", get_component ("scale_burger")); });
     on_mouse_down ("scale_label", [this] { show_section_menu ("Scale", get_component ("scale_label")); });
     on_mouse_down ("scan_burger", [this] { show_scan_menu(); });
-    on_mouse_down ("scan_next", [this]
-    {
+    on_mouse_down ("scan_next", [this] {
         if (sections != nullptr)
             sections->load_next_sub_preset ("SCAN", [] (const juce::String&) {});
     });
-    on_mouse_down ("scan_prev", [this]
-    {
+    on_mouse_down ("scan_prev", [this] {
         if (sections != nullptr)
             sections->load_prev_sub_preset ("SCAN", [] (const juce::String&) {});
     });
     scan_random = find ("scan_random");
-    on_mouse_down ("scan_random", [this]
-    {
+    on_mouse_down ("scan_random", [this] {
         begin_undo_transaction ("Randomize scan parameters");
         scan_random_held = true;
         scan_random_countdown = 0;
     });
-    on_mouse_up ("scan_random", [this]
-    {
+    on_mouse_up ("scan_random", [this] {
         end_undo_transaction();
         scan_random_held = false;
     });
-    on_mouse_down ("scan_reset", [this]
-    {
+    on_mouse_down ("scan_reset", [this] {
         if (sections != nullptr)
             sections->reset_section ("SCAN", [] (const juce::String&) {}, {});
     });
@@ -134,14 +128,12 @@ void OscUix::link_widgets()
         scan_x->label->observer._on_right_mouse_down.connect_async (this, [this] { show_scan_x_menu(); });
 
     on_mouse_down ("wt_name", [this] { show_wavetable_menu(); });
-    on_mouse_down ("wt_prev", [this]
-    {
+    on_mouse_down ("wt_prev", [this] {
         if (model != nullptr)
             if (auto table = model->get_wavetable())
                 step_wavetable (Step::previous, table->get_name());
     });
-    on_mouse_down ("wt_next", [this]
-    {
+    on_mouse_down ("wt_next", [this] {
         if (model != nullptr)
             if (auto table = model->get_wavetable())
                 step_wavetable (Step::next, table->get_name());
@@ -219,26 +211,24 @@ void OscUix::step_wavetable (Step direction, const juce::String& name)
         return;
 
     juce::WeakReference<Receiver> weak (this);
-    const auto started = SampleLoading::start_wavetable_load (*model, walk,
-        [weak] (const juce::File&, const juce::String& reason)
-        {
-            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
-                page->show_error (reason);
+    const auto started = SampleLoading::start_wavetable_load (
+        *model, walk,
+        [weak] (const juce::File&, const juce::String& reason) {
+        if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+            page->show_error (reason);
         },
         nullptr,
-        [weak]
-        {
-            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
-                page->refresh_wavetable_name();
-        });
+        [weak] {
+        if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+            page->refresh_wavetable_name();
+    });
     showing_progress = showing_progress || started;
 }
 
 juce::String OscUix::wavetable_display_name (const juce::String& name)
 {
-    const auto entry = model != nullptr && model->wavetable_browser != nullptr
-                           ? model->wavetable_browser->find (name)
-                           : WavetableEntry();
+    const auto entry = model != nullptr && model->wavetable_browser != nullptr ? model->wavetable_browser->find (name)
+                                                                               : WavetableEntry();
 
     if (! is_existing_file (entry.path))
         return path_stem (name);
@@ -322,22 +312,21 @@ void OscUix::on_wavetable_drop (const juce::StringArray& files)
     // background job; the name label shows its progress meanwhile.
     juce::WeakReference<Receiver> weak (this);
     auto* owner = model;
-    const auto started = SampleLoading::start_wavetable_load (*model, { file },
-        [weak] (const juce::File&, const juce::String& reason)
+    const auto started = SampleLoading::start_wavetable_load (
+        *model, { file },
+        [weak] (const juce::File&, const juce::String& reason) {
+        if (auto* page = dynamic_cast<OscUix*> (weak.get()))
         {
-            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
-            {
-                page->refresh_wavetable_name();
-                page->show_error (reason);
-            }
+            page->refresh_wavetable_name();
+            page->show_error (reason);
+        }
         },
-        [weak, owner] (const juce::File& loaded)
-        {
-            if (owner->wavetable_browser != nullptr)
-                owner->wavetable_browser->open_folder (loaded.getFullPathName());
-            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
-                page->refresh_wavetable_name();
-        });
+        [weak, owner] (const juce::File& loaded) {
+        if (owner->wavetable_browser != nullptr)
+            owner->wavetable_browser->open_folder (loaded.getFullPathName());
+        if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+            page->refresh_wavetable_name();
+    });
     showing_progress = showing_progress || started;
 }
 
@@ -364,8 +353,7 @@ void OscUix::show_wavetable_menu()
 {
     log_static ("Show WT select menu");
 
-    const auto show = [this] (const juce::PopupMenu& menu)
-    {
+    const auto show = [this] (const juce::PopupMenu& menu) {
         const int item_height = (int) ((float) (editor->getHeight() / 30) * 1.2f);
         show_menu_at (menu, get_kit().find_component ("wt_name"), item_height, {});
     };
@@ -375,11 +363,10 @@ void OscUix::show_wavetable_menu()
 
     juce::WeakReference<Receiver> weak (this);
     const auto root = get_wavetables_dir();
-    const bool started = model->jobs.start ("reading the wavetable list", [weak, root, show] (const BackgroundJob::KeepGoing& keep_going)
-    {
+    const bool started = model->jobs.start ("reading the wavetable list",
+                                            [weak, root, show] (const BackgroundJob::KeepGoing& keep_going) {
         auto listing = std::make_shared<WavetableListing> (list_wavetables (root, keep_going));
-        return std::function<void()> ([weak, listing, show]
-        {
+        return std::function<void()> ([weak, listing, show] {
             if (auto* page = dynamic_cast<OscUix*> (weak.get()))
                 show (page->build_wavetable_menu (*listing));
         });
@@ -454,8 +441,7 @@ juce::PopupMenu::Item OscUix::make_wavetable_item (const juce::File& file, const
 
     juce::WeakReference<Receiver> weak (this);
     const auto path = file.getFullPathName();
-    item.setAction ([weak, path]
-    {
+    item.setAction ([weak, path] {
         if (auto* page = dynamic_cast<OscUix*> (weak.get()))
             page->on_wavetable_drop (juce::StringArray (path));
     });
@@ -505,15 +491,15 @@ void OscUix::ask_wavetable_name()
     const auto display = wavetable_display_name (table->get_name());
     juce::WeakReference<Receiver> weak (this);
 
-    show_name_alert ("WAVETABLE", "ENTER THE NEW NAME:", display.toUpperCase(), editor->getScreenBounds(),
-                     [weak, display] (juce::String text)
-                     {
-                         auto* page = dynamic_cast<OscUix*> (weak.get());
-                         if (page == nullptr || text.isEmpty() || text == display)
-                             return;
-                         page->rename_wavetable (text);
-                     },
-                     editor);
+    show_name_alert (
+        "WAVETABLE", "ENTER THE NEW NAME:", display.toUpperCase(), editor->getScreenBounds(),
+        [weak, display] (juce::String text) {
+        auto* page = dynamic_cast<OscUix*> (weak.get());
+        if (page == nullptr || text.isEmpty() || text == display)
+            return;
+        page->rename_wavetable (text);
+        },
+        editor);
 }
 
 void OscUix::rename_wavetable (const juce::String& text)
@@ -538,7 +524,8 @@ void OscUix::rename_wavetable (const juce::String& text)
 //==============================================================================
 const juce::StringArray& OscUix::scan_position_ids()
 {
-    static const juce::StringArray ids { param_ids::scan_x, param_ids::scan_y, param_ids::scan_size, param_ids::smooth_x, param_ids::wrap_y };
+    static const juce::StringArray ids { param_ids::scan_x, param_ids::scan_y, param_ids::scan_size, param_ids::smooth_x,
+                                         param_ids::wrap_y };
     return ids;
 }
 
@@ -547,7 +534,8 @@ void OscUix::show_scan_menu()
     if (sections == nullptr)
         return;
 
-    const auto menu = sections->build_section_menu ("SCAN", "SCANLINE", {}, [] (const juce::String&) {}, [] {});
+    const auto menu = sections->build_section_menu (
+        "SCAN", "SCANLINE", {}, [] (const juce::String&) {}, [] {});
     show_popup_menu (menu, get_component ("scan_burger"), 1);
 }
 
@@ -599,8 +587,7 @@ void OscUix::tick_scan_randomiser()
 }
 
 //==============================================================================
-void OscUix::show_menu_at (const juce::PopupMenu& menu, juce::Component* target, int item_height,
-                           juce::Point<int> mouse_offset)
+void OscUix::show_menu_at (const juce::PopupMenu& menu, juce::Component* target, int item_height, juce::Point<int> mouse_offset)
 {
     juce::PopupMenu::dismissAllActiveMenus();
 

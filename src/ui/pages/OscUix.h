@@ -113,8 +113,7 @@ public:
 private:
     /** Shows the menu at the target (or at the mouse moved by the offset when there is none) with
         the given item height; menus go through the page services' display seam when one is set. */
-    void show_menu_at (const juce::PopupMenu& menu, juce::Component* target, int item_height,
-                       juce::Point<int> mouse_offset);
+    void show_menu_at (const juce::PopupMenu& menu, juce::Component* target, int item_height, juce::Point<int> mouse_offset);
 };
 
 } // namespace tessaron

@@ -24,21 +24,24 @@ namespace tessaron
 namespace
 {
 
-    constexpr int dice_ticks = 5;
+constexpr int dice_ticks = 5;
 } // namespace
 
 const juce::StringArray& OtherUix::never_randomized()
 {
-    static const juce::StringArray ids { param_ids::osc_gain,   param_ids::limiter_on, param_ids::minus_6db,    param_ids::master_gain,     param_ids::osc_trans,
-                                         param_ids::o2_trans,   param_ids::osc_tune,   param_ids::osc_pan,      param_ids::seq_on,          param_ids::seq_sync_bpm,
-                                         param_ids::seq_bpm,    param_ids::seq_tuplet_type, param_ids::seq_step_dur, param_ids::seq_retrig_mode };
+    static const juce::StringArray ids { param_ids::osc_gain,     param_ids::limiter_on,     param_ids::minus_6db,
+                                         param_ids::master_gain,  param_ids::osc_trans,      param_ids::o2_trans,
+                                         param_ids::osc_tune,     param_ids::osc_pan,        param_ids::seq_on,
+                                         param_ids::seq_sync_bpm, param_ids::seq_bpm,        param_ids::seq_tuplet_type,
+                                         param_ids::seq_step_dur, param_ids::seq_retrig_mode };
     return ids;
 }
 
 const juce::StringArray& OtherUix::second_osc_controls()
 {
-    static const juce::StringArray ids { param_ids::o2_mix,    param_ids::o2_pwm,    param_ids::o2_wave,    param_ids::o2_detune, param_ids::o2_tune,
-                                         param_ids::o2_trans,  param_ids::o2_spread, param_ids::o2_unison,  param_ids::o2_oct };
+    static const juce::StringArray ids { param_ids::o2_mix,    param_ids::o2_pwm,    param_ids::o2_wave,
+                                         param_ids::o2_detune, param_ids::o2_tune,   param_ids::o2_trans,
+                                         param_ids::o2_spread, param_ids::o2_unison, param_ids::o2_oct };
     return ids;
 }
 
@@ -54,7 +57,8 @@ std::function<bool (const juce::File&)>& OtherUix::file_drag()
     return drag;
 }
 
-OtherUix::OtherUix (PluginUi& editor_ui, TheModel& m) : TheUixBase (editor_ui, m)
+OtherUix::OtherUix (PluginUi& editor_ui, TheModel& m)
+    : TheUixBase (editor_ui, m)
 {
     on_param_change (param_ids::unison, [this] (float) { apply_unison_rule(); });
     apply_unison_rule();
@@ -112,8 +116,7 @@ void OtherUix::link_state()
     sync_voice_choice();
 
     if (m.plugin_state != nullptr)
-        m.plugin_state->_on_wave_table_changed.connect_async (this, [this]
-        {
+        m.plugin_state->_on_wave_table_changed.connect_async (this, [this] {
             auto& mm = *model;
             if (auto* visualizer = get_typed<TessaronVisualizer> ("visualizer"); visualizer != nullptr && mm.synth != nullptr)
                 visualizer->set_source (mm.synth->scan_data);
@@ -153,8 +156,7 @@ void OtherUix::on_voice_choice_changed()
 //==============================================================================
 void OtherUix::link_widgets()
 {
-    on_toggle_state ("tooltips_on", this, [this] (bool on)
-    {
+    on_toggle_state ("tooltips_on", this, [this] (bool on) {
         log ("toggle tooltips tooltips_on=" + juce::String (on ? "true" : "false"));
         set_tooltips_shown (on);
         save_settings_if_needed();
@@ -163,15 +165,13 @@ void OtherUix::link_widgets()
     dice = find ("dice");
     editor->_on_settings_changed.connect (this, [this] { show_tooltips_setting(); });
 
-    on_mouse_down ("vosk_logo", [this]
-    {
+    on_mouse_down ("vosk_logo", [this] {
         log ("vosk-logo clicked");
         open_web_address (product_web_address());
     });
     on_mouse_down ("panic", [this] { panic(); });
 
-    const auto show_adsr_menu = [this]
-    {
+    const auto show_adsr_menu = [this] {
         if (adsr_menu == nullptr)
         {
             auto* processor = editor != nullptr ? editor->plugin_processor : nullptr;
@@ -180,8 +180,9 @@ void OtherUix::link_widgets()
                 editor, "ADSR", [this] (const juce::String& id) { return get_slider_param (id); }, adsr_widgets(),
                 get_user_sub_presets_file(), get_factory_sub_presets_file(), model->get_undo_manager(), messages.get());
             adsr_menu->ask_name = [this] (const juce::String& title, const juce::String& message, const juce::String& suggested,
-                                          std::function<void (const juce::String&)> on_name)
-            { ask_for_name (title, message, suggested, std::move (on_name)); };
+                                          std::function<void (const juce::String&)> on_name) {
+                ask_for_name (title, message, suggested, std::move (on_name));
+            };
         }
         if (auto* target = get_component ("main_adsr_burger"))
             show_popup_menu (adsr_menu->build_menu(), target, 1);
@@ -193,20 +194,15 @@ void OtherUix::link_widgets()
     {
         // Mouse notes reach the audio thread as the model's preview-note requests; the page is the
         // receiver, so a page rebuilt over the same widget leaves no handler of the old one behind.
-        keys->_on_note_on.connect (this, [this] (int note, float velocity)
-        {
+        keys->_on_note_on.connect (this, [this] (int note, float velocity) {
             (*model).play_preview_note (note, juce::jlimit (0, 127, juce::roundToInt (velocity)));
         });
-        keys->_on_note_off.connect (this, [this] (int note, float)
-        {
-            (*model).stop_preview_note (note);
-        });
+        keys->_on_note_off.connect (this, [this] (int note, float) { (*model).stop_preview_note (note); });
     }
 
     if (get_kit().find_component ("wt_lock") != nullptr)
     {
-        on_toggle_state ("wt_lock", this, [this] (bool)
-        {
+        on_toggle_state ("wt_lock", this, [this] (bool) {
             model->wave_table_locked = ! model->wave_table_locked;
             refresh_lock_display();
         });
@@ -218,11 +214,9 @@ void OtherUix::link_widgets()
     }
 
     on_left_mouse_down ("wave_drag", [this] { drag_last_notes(); });
-    on_right_mouse_down ("wave_drag", [this]
-    {
+    on_right_mouse_down ("wave_drag", [this] {
         juce::PopupMenu menu;
-        menu.addItem ("REVEAL RENDERS DIR", [this]
-        {
+        menu.addItem ("REVEAL RENDERS DIR", [this] {
             const auto folder = get_rendered_wavs_dir();
             folder.createDirectory();
             if (! file_opener() (folder))
@@ -234,16 +228,14 @@ void OtherUix::link_widgets()
     on_left_mouse_down ("wt_wave_drag", [this] { export_wavetable (is_modifier_key_down()); });
     on_right_mouse_down ("wt_wave_drag", [this] { export_wavetable (true); });
 
-    on_mouse_down ("dice", [this]
-    {
+    on_mouse_down ("dice", [this] {
         dice_held = true;
         dice_countdown = 0;
     });
     on_mouse_up ("dice", [this] { dice_held = false; });
 
     for (const auto& id : second_osc_controls())
-        on_mouse_down (id, [this]
-        {
+        on_mouse_down (id, [this] {
             if (is_param_off (param_ids::o2_on))
                 switch_param_on (param_ids::o2_on);
         });
@@ -303,8 +295,9 @@ void OtherUix::on_timer()
         const auto colour = ready ? "wave_drag" : "shade4";
         set_widget_param ("wave_drag", "off_clr", colour);
         set_widget_param ("wave_drag", "on_clr", colour);
-        set_tooltip ("wave_drag", ready ? "Drag from here to get the last played note(s) as wav file."
-                                        : "After you played a note you can drag from here a wav file of the last played note(s).");
+        set_tooltip ("wave_drag", ready
+                                      ? "Drag from here to get the last played note(s) as wav file."
+                                      : "After you played a note you can drag from here a wav file of the last played note(s).");
         wave_drag_ready = ready;
         wave_drag_dirty = false;
     }
@@ -368,8 +361,7 @@ void OtherUix::reset_engine_at (double deadline_ms)
     // editor closed) is left alone.
     const juce::WeakReference<Receiver> weak (this);
     const auto remaining = juce::jmax (1, (int) std::ceil (deadline_ms - juce::Time::getMillisecondCounterHiRes()));
-    juce::Timer::callAfterDelay (remaining, [weak, this, deadline_ms]
-    {
+    juce::Timer::callAfterDelay (remaining, [weak, this, deadline_ms] {
         if (weak.get() == nullptr)
             return;
         if (juce::Time::getMillisecondCounterHiRes() < deadline_ms)

@@ -14,15 +14,15 @@ namespace tessaron
 
 namespace
 {
-    constexpr int mts_refresh_ticks = 10;
+constexpr int mts_refresh_ticks = 10;
 
-    // Longest setup name a file is named after, in characters and in UTF-8 bytes: well inside
-    // every file system's limit with the extension added.
-    constexpr int max_file_name_chars = 100;
-    constexpr size_t max_file_name_bytes = 200;
+// Longest setup name a file is named after, in characters and in UTF-8 bytes: well inside
+// every file system's limit with the extension added.
+constexpr int max_file_name_chars = 100;
+constexpr size_t max_file_name_bytes = 200;
 
-    const char* const mts_connected_tip = "MTS-ESP is connected. Click to change the re-tuning mode.";
-    const char* const mts_missing_tip = "MTS-ESP is not connected.";
+const char* const mts_connected_tip = "MTS-ESP is connected. Click to change the re-tuning mode.";
+const char* const mts_missing_tip = "MTS-ESP is not connected.";
 } // namespace
 
 //==============================================================================
@@ -94,7 +94,10 @@ std::optional<juce::File> TheSetupUix::setup_file_for (const juce::String& setup
 }
 
 //==============================================================================
-TheSetupUix::TheSetupUix (PluginUi& e, TheModel& m) : TheUixBase (e, m) {}
+TheSetupUix::TheSetupUix (PluginUi& e, TheModel& m)
+    : TheUixBase (e, m)
+{
+}
 
 TheSetupUix::~TheSetupUix()
 {
@@ -179,8 +182,7 @@ void TheSetupUix::show_value_menu (const juce::Array<int>& values, int columns, 
     const std::weak_ptr<Setup> weak_setup = the_setup().setup;
 
     for (const auto value : values)
-        menu.addItem (juce::String (value), [weak_setup, key, log_text, value]
-        {
+        menu.addItem (juce::String (value), [weak_setup, key, log_text, value] {
             log_static (log_text + " " + juce::String (value));
             if (auto setup = weak_setup.lock())
                 setup->set_value (key, (double) value);
@@ -222,8 +224,7 @@ void TheSetupUix::add_setup_section (juce::PopupMenu& menu, const juce::String& 
     for (const auto& path : paths)
     {
         const juce::File file (path);
-        menu.addItem (setup_item_text (file), [weak_setup, file]
-        {
+        menu.addItem (setup_item_text (file), [weak_setup, file] {
             if (auto setup = weak_setup.lock())
                 log_static (setup->load_from_file (file));
         });
@@ -238,8 +239,7 @@ void TheSetupUix::show_setup_menu()
     const juce::WeakReference<Receiver> page (this);
 
     juce::PopupMenu menu;
-    menu.addItem (target.has_value() && target->existsAsFile() ? "OVERWRITE" : "SAVE", [this, page, weak_setup, target]
-    {
+    menu.addItem (target.has_value() && target->existsAsFile() ? "OVERWRITE" : "SAVE", [this, page, weak_setup, target] {
         auto setup = weak_setup.lock();
         if (setup == nullptr || page.get() == nullptr)
             return;
@@ -313,8 +313,7 @@ void TheSetupUix::show_mts_mode_menu()
     juce::PopupMenu menu;
 
     for (int mode = 0; mode < 3; ++mode)
-        menu.addItem (mode_text (mode), [this, page, mode]
-        {
+        menu.addItem (mode_text (mode), [this, page, mode] {
             if (page.get() == nullptr)
                 return;
 

@@ -49,8 +49,7 @@ public:
     static juce::String mode_text (int mode);
 
     /** Characters the name field takes. */
-    static constexpr const char* name_characters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
+    static constexpr const char* name_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
 
     static const juce::Array<int>& pb_range_values();
     static const juce::Array<int>& glide_range_values();
@@ -76,8 +75,8 @@ public:
 private:
     TheSetup& the_setup();
     bool is_mts_connected();
-    void show_value_menu (const juce::Array<int>& values, int columns, const juce::String& at_widget,
-                          const juce::String& key, const juce::String& log_text);
+    void show_value_menu (const juce::Array<int>& values, int columns, const juce::String& at_widget, const juce::String& key,
+                          const juce::String& log_text);
     void add_setup_section (juce::PopupMenu& menu, const juce::String& header, const juce::File& folder,
                             const juce::File& left_out);
 };

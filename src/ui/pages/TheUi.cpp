@@ -45,25 +45,26 @@ namespace tessaron
 namespace
 {
 /** The processor makes this editor when the interface is linked into the binary. */
-[[maybe_unused]] const bool factory_installed = []
-{
+[[maybe_unused]] const bool factory_installed = [] {
     editor_factory() = [] (PluginProcessor& processor) -> juce::AudioProcessorEditor* { return new TheUi (processor); };
     return true;
 }();
 } // namespace
 
-const juce::StringArray& TheUi::button_kinds() { return button_kit_names(); }
+const juce::StringArray& TheUi::button_kinds()
+{
+    return button_kit_names();
+}
 
 const juce::StringArray& TheUi::own_widget_ids()
 {
-    static const juce::StringArray ids { "plugin_ui",         "ogl_master",      "main_rows",         "plugin_logo",
-                                         "patch_layout",      "new_name",        "mpe_display",       "mpe_display_curve",
-                                         "level_meter_L",     "level_meter_R",   "user_message",      "tooltips",
-                                         "fx1_strip",         "visualizer",      "mouse_overlay",     "phi",
-                                         "bit8",              "record_toggle",   "fav_icon",          "voice_indicator",
-                                         "wave_drag",         "wt_wave_drag",    "clip_ind",          "main_adsr_display",
-                                         "main_adsr_burger",  "sequencer_widget", "corner_resizer",   "wt_lock",
-                                         "dests" };
+    static const juce::StringArray ids {
+        "plugin_ui",        "ogl_master",        "main_rows",      "plugin_logo",   "patch_layout", "new_name",
+        "mpe_display",      "mpe_display_curve", "level_meter_L",  "level_meter_R", "user_message", "tooltips",
+        "fx1_strip",        "visualizer",        "mouse_overlay",  "phi",           "bit8",         "record_toggle",
+        "fav_icon",         "voice_indicator",   "wave_drag",      "wt_wave_drag",  "clip_ind",     "main_adsr_display",
+        "main_adsr_burger", "sequencer_widget",  "corner_resizer", "wt_lock",       "dests"
+    };
     return ids;
 }
 
@@ -212,14 +213,17 @@ void TheUi::build_output_widgets()
 
     // The counters are atomics the audio thread writes; the lamp reads them on its timer.
     std::weak_ptr<TheOut> weak_out = out;
-    add_widget ("clip_ind", new ClipIndicator (this, [weak_out] {
+    add_widget ("clip_ind",
+                new ClipIndicator (
+                    this,
+                    [weak_out] {
         auto o = weak_out.lock();
         return o != nullptr ? o->get_indicator() : 0;
-    }), true);
+                    }),
+                true);
 
     visualizer = new TessaronVisualizer (this);
     add_widget ("visualizer", visualizer, true);
-
 }
 
 void TheUi::bind_widgets()
@@ -285,8 +289,7 @@ void TheUi::show_save_preset_dialog()
         return;
 
     std::weak_ptr<TheModel> weak (the_model);
-    show_save_preset_dialog (the_model->get_patch_file(), [weak] (juce::File file)
-    {
+    show_save_preset_dialog (the_model->get_patch_file(), [weak] (juce::File file) {
         if (auto m = weak.lock())
             m->save_patch_file (file);
     });
@@ -390,9 +393,8 @@ void TheUi::apply_colours()
         return;
     }
 
-    master->background_painter = [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr")] (
-                                     juce::Graphics& g, OGL_Layout& layout) mutable
-    {
+    master->background_painter = [top = NamedColour ("gradient_top"),
+                                  back = NamedColour ("panel_back_clr")] (juce::Graphics& g, OGL_Layout& layout) mutable {
         const auto w = (float) layout.getWidth();
         const auto h = (float) layout.getHeight();
         g.setGradientFill (juce::ColourGradient (top.colour(), w * 0.5f, 0.0f, back.colour(), w * 0.5f, h, true));

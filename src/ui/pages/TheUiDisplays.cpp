@@ -19,28 +19,27 @@ namespace tessaron
 
 namespace
 {
-    std::shared_ptr<TheSynth> synth_of (const std::shared_ptr<Model>& model)
-    {
-        auto* the_model = dynamic_cast<TheModel*> (model.get());
-        return the_model != nullptr ? the_model->synth : nullptr;
-    }
+std::shared_ptr<TheSynth> synth_of (const std::shared_ptr<Model>& model)
+{
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+    return the_model != nullptr ? the_model->synth : nullptr;
+}
 
-    /** The voices' published states and the polyphony cap: atomic loads only. */
-    VoiceActivitySource voices_of (std::shared_ptr<TheSynth> synth)
-    {
-        if (synth == nullptr)
-            return {};
+/** The voices' published states and the polyphony cap: atomic loads only. */
+VoiceActivitySource voices_of (std::shared_ptr<TheSynth> synth)
+{
+    if (synth == nullptr)
+        return {};
 
-        VoiceActivitySource source;
-        source.voice_count = [synth] { return synth->the_voices.size(); };
-        source.voice_state = [synth] (int i)
-        {
-            auto* voice = synth->the_voices[i];
-            return voice != nullptr ? voice->state.load (std::memory_order_relaxed) : 0;
-        };
-        source.polyphony_limit = [synth] { return synth->get_voice_cap(); };
-        return source;
-    }
+    VoiceActivitySource source;
+    source.voice_count = [synth] { return synth->the_voices.size(); };
+    source.voice_state = [synth] (int i) {
+        auto* voice = synth->the_voices[i];
+        return voice != nullptr ? voice->state.load (std::memory_order_relaxed) : 0;
+    };
+    source.polyphony_limit = [synth] { return synth->get_voice_cap(); };
+    return source;
+}
 
 } // namespace
 

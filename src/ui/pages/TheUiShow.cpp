@@ -71,8 +71,9 @@ bool TheUi::show_named (const juce::String& name)
     }
     else if (name == "name_alert")
     {
-        shown = show_name_alert ("PRESET", "ENTER THE NEW NAME:", "NEW NAME", getScreenBounds(), [] (juce::String) {}, this)
-                != nullptr;
+        shown = show_name_alert (
+                    "PRESET", "ENTER THE NEW NAME:", "NEW NAME", getScreenBounds(), [] (juce::String) {}, this)
+             != nullptr;
     }
     else
     {

@@ -7,9 +7,16 @@
 namespace tessaron
 {
 
-UndoUix::UndoUix (PluginUi& editor_ui, TheModel& model_) : TheUixBase (editor_ui, model_), the_model (model_) {}
+UndoUix::UndoUix (PluginUi& editor_ui, TheModel& model_)
+    : TheUixBase (editor_ui, model_),
+      the_model (model_)
+{
+}
 
-UndoUix::~UndoUix() { Receiver::disconnect(); }
+UndoUix::~UndoUix()
+{
+    Receiver::disconnect();
+}
 
 void UndoUix::link_state()
 {
@@ -22,11 +29,20 @@ void UndoUix::link_widgets()
     on_mouse_down ("redo", [this] { redo(); });
 }
 
-void UndoUix::sync_widgets() { the_model.undo_manager->_on_action.emit(); }
+void UndoUix::sync_widgets()
+{
+    the_model.undo_manager->_on_action.emit();
+}
 
-void UndoUix::undo() { step (false); }
+void UndoUix::undo()
+{
+    step (false);
+}
 
-void UndoUix::redo() { step (true); }
+void UndoUix::redo()
+{
+    step (true);
+}
 
 void UndoUix::step (bool forward)
 {

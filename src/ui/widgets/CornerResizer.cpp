@@ -3,7 +3,8 @@
 namespace tessaron
 {
 
-CornerResizer::CornerResizer (PluginUi* editor_ui) : Layoutable (editor_ui, this, LayoutMargins {})
+CornerResizer::CornerResizer (PluginUi* editor_ui)
+    : Layoutable (editor_ui, this, LayoutMargins {})
 {
     add_float_param ("line_thickness", &line_thickness);
 }

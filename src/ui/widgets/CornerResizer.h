@@ -10,8 +10,7 @@ namespace tessaron
 
 /** The diagonal grip drawn in the editor's bottom-right corner. A painter only: the editor frame
     does the resizing, the grip just shows where to drag. */
-class CornerResizer : public juce::Component,
-                      public Layoutable
+class CornerResizer : public juce::Component, public Layoutable
 {
 public:
     explicit CornerResizer (PluginUi* editor);

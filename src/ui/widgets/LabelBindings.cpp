@@ -62,9 +62,9 @@ void connect_live_value_text (Receiver* receiver, LabeledSlider* slider, std::fu
     if (auto param = slider->param; param != nullptr && slider->editor != nullptr)
         slider->editor->param_poller.watch (param, juce::WeakReference<Receiver> (receiver),
                                             [alive = juce::Component::SafePointer<LabeledSlider> (slider), value_text] (float) {
-                                                if (auto* s = alive.getComponent())
-                                                    show_value_text (*s, value_text);
-                                            });
+            if (auto* s = alive.getComponent())
+                show_value_text (*s, value_text);
+        });
 
     show_value();
 }

@@ -19,8 +19,7 @@ void show_value_text (LabeledSlider& slider, const std::function<juce::String (f
 /** A press or drag shows the value text in the label, the release the name text. Nothing without
     receiver, slider and label. Every handler dies with the receiver. */
 void connect_value_and_name_texts (Receiver* receiver, LabeledSlider* slider, TextLabel* label,
-                                   std::function<juce::String()> name_text,
-                                   std::function<juce::String (float)> value_text);
+                                   std::function<juce::String()> name_text, std::function<juce::String (float)> value_text);
 
 /** A press or drag shows the value function's text of the plain value in the slider's label, the
     release the slider's caption (empty while unbound). Nothing without receiver and slider;

@@ -11,76 +11,76 @@ namespace tessaron
 
 namespace
 {
-    /** One open alert: the window, its look and feel and the callback. The alert's modal
+/** One open alert: the window, its look and feel and the callback. The alert's modal
         callback keeps it alive until the framework has delivered the result. */
-    struct NameAlertSession : juce::ComponentListener,
-                              std::enable_shared_from_this<NameAlertSession>
+struct NameAlertSession : juce::ComponentListener, std::enable_shared_from_this<NameAlertSession>
+{
+    ~NameAlertSession() override { close(); }
+
+    void close()
     {
-        ~NameAlertSession() override { close(); }
+        if (owner != nullptr)
+            owner->removeComponentListener (this);
+        owner = nullptr;
 
-        void close()
-        {
-            if (owner != nullptr)
-                owner->removeComponentListener (this);
-            owner = nullptr;
+        // The window first: it draws with the look and feel.
+        alert.reset();
+        look.reset();
+        on_ok = nullptr;
+    }
 
-            // The window first: it draws with the look and feel.
-            alert.reset();
-            look.reset();
-            on_ok = nullptr;
-        }
-
-        /** The framework's answer to the modal state: 1 for OK; -1 for CANCEL and Escape; 0 when
+    /** The framework's answer to the modal state: 1 for OK; -1 for CANCEL and Escape; 0 when
             the alert was closed otherwise or deleted. */
-        void finish (int result)
-        {
-            if (done)
-                return;
-            done = true;
+    void finish (int result)
+    {
+        if (done)
+            return;
+        done = true;
 
-            juce::String name;
-            if (result == 1 && alert != nullptr)
-                if (auto* field = alert->getTextEditor (field_name))
-                    name = clean (field->getText());
+        juce::String name;
+        if (result == 1 && alert != nullptr)
+            if (auto* field = alert->getTextEditor (field_name))
+                name = clean (field->getText());
 
-            auto callback = std::move (on_ok);
-            close();
+        auto callback = std::move (on_ok);
+        close();
 
-            if (result == 1 && name.isNotEmpty() && callback)
-                callback (name);
-        }
+        if (result == 1 && name.isNotEmpty() && callback)
+            callback (name);
+    }
 
-        void componentBeingDeleted (juce::Component& component) override
-        {
-            if (&component != owner)
-                return;
-            done = true;
-            close();
-        }
+    void componentBeingDeleted (juce::Component& component) override
+    {
+        if (&component != owner)
+            return;
+        done = true;
+        close();
+    }
 
-        std::unique_ptr<juce::LookAndFeel_V4> look;
-        std::unique_ptr<juce::AlertWindow> alert;
-        std::function<void (juce::String)> on_ok;
-        juce::String (*clean) (const juce::String&) = clean_alert_name;
-        juce::String field_name;
-        juce::Component* owner = nullptr;
-        bool done = false;
-    };
+    std::unique_ptr<juce::LookAndFeel_V4> look;
+    std::unique_ptr<juce::AlertWindow> alert;
+    std::function<void (juce::String)> on_ok;
+    juce::String (*clean) (const juce::String&) = clean_alert_name;
+    juce::String field_name;
+    juce::Component* owner = nullptr;
+    bool done = false;
+};
 
-    /** The alert in a window of its own: it takes the content scale of the editor that asks, as
+/** The alert in a window of its own: it takes the content scale of the editor that asks, as
         the framework's menus do, so its text and buttons keep their size in a scaled host. It shows
         no icon: the title and the field say what it asks. */
-    struct ScaledAlertWindow : juce::AlertWindow
+struct ScaledAlertWindow : juce::AlertWindow
+{
+    ScaledAlertWindow (const juce::String& title, const juce::String& message, float owner_scale)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon),
+          scale (owner_scale)
     {
-        ScaledAlertWindow (const juce::String& title, const juce::String& message, float owner_scale)
-            : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon), scale (owner_scale)
-        {
-        }
+    }
 
-        float getDesktopScaleFactor() const override { return scale * juce::Desktop::getInstance().getGlobalScaleFactor(); }
+    float getDesktopScaleFactor() const override { return scale * juce::Desktop::getInstance().getGlobalScaleFactor(); }
 
-        float scale = 1.0f;
-    };
+    float scale = 1.0f;
+};
 
 } // namespace
 
@@ -89,9 +89,8 @@ juce::String clean_alert_name (const juce::String& entered)
     return clean_entered_name (entered).retainCharacters (juce::String (name_alert_characters).removeCharacters ("."));
 }
 
-juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message,
-                                    const juce::String& initial_name, juce::Rectangle<int> area,
-                                    std::function<void (juce::String)> on_ok, juce::Component* owner,
+juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message, const juce::String& initial_name,
+                                    juce::Rectangle<int> area, std::function<void (juce::String)> on_ok, juce::Component* owner,
                                     NameAlertRule rule)
 {
     auto session = std::make_shared<NameAlertSession>();

@@ -41,9 +41,8 @@ struct NameAlertRule
     the process-wide default look and feel is left as it is.
 
     Returns the alert, which belongs to itself and is gone once it has closed. */
-juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message,
-                                    const juce::String& initial_name, juce::Rectangle<int> area,
-                                    std::function<void (juce::String)> on_ok, juce::Component* owner = nullptr,
-                                    NameAlertRule rule = {});
+juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message, const juce::String& initial_name,
+                                    juce::Rectangle<int> area, std::function<void (juce::String)> on_ok,
+                                    juce::Component* owner = nullptr, NameAlertRule rule = {});
 
 } // namespace tessaron

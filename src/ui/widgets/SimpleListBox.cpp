@@ -5,7 +5,8 @@
 namespace tessaron
 {
 
-SimpleListBox::SimpleListBox (PluginUi* editor_ui) : Layoutable (editor_ui, this, LayoutMargins {})
+SimpleListBox::SimpleListBox (PluginUi* editor_ui)
+    : Layoutable (editor_ui, this, LayoutMargins {})
 {
     addAndMakeVisible (list);
     apply_row_height();

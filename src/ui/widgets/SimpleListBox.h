@@ -14,9 +14,7 @@ namespace tessaron
 /** A one-column list of text rows that fits its layout cell: the row height follows from the
     cell height and `n_rows`, single rows can have colours of their own, one row can be
     highlighted, and clicks are published as signals. */
-class SimpleListBox : public juce::ListBoxModel,
-                      public juce::Component,
-                      public Layoutable
+class SimpleListBox : public juce::ListBoxModel, public juce::Component, public Layoutable
 {
 public:
     explicit SimpleListBox (PluginUi* editor);

@@ -7,16 +7,17 @@ namespace tessaron
 
 namespace
 {
-    /** Ends editing: whatever has the keyboard focus gives it away, with its focus-loss call. */
-    void drop_keyboard_focus()
-    {
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-            focused->giveAwayKeyboardFocus();
-    }
+/** Ends editing: whatever has the keyboard focus gives it away, with its focus-loss call. */
+void drop_keyboard_focus()
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+}
 } // namespace
 
 TextEdit::TextEdit (PluginUi* editor_ui)
-    : juce::TextEditor (juce::String(), 0), Layoutable (editor_ui, this, LayoutMargins {})
+    : juce::TextEditor (juce::String(), 0),
+      Layoutable (editor_ui, this, LayoutMargins {})
 {
     for (auto* c : { &text_clr, &text_edit_clr, &edit_frame_clr, &back_clr })
         c->resolve();

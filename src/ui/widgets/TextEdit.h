@@ -13,9 +13,7 @@ namespace tessaron
     and empty-field prompt come from layout keys; it reports its text after each edit and when
     editing ends. Return always starts a new line. New key values take effect at the next resize
     or focus change. */
-class TextEdit : public juce::TextEditor,
-                 public Layoutable,
-                 public juce::TextEditor::Listener
+class TextEdit : public juce::TextEditor, public Layoutable, public juce::TextEditor::Listener
 {
 public:
     explicit TextEdit (PluginUi* editor);

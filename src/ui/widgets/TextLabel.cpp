@@ -6,7 +6,8 @@ namespace tessaron
 {
 
 TextLabel::TextLabel (PluginUi* editor_ui, const juce::String& initial_text)
-    : Layoutable (editor_ui, this, LayoutMargins {}), text (initial_text)
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      text (initial_text)
 {
     add_string_param ("text", &text);
     add_float_param ("text_h", &text_h);
@@ -97,7 +98,7 @@ void TextLabel::set_text_colour (const NamedColour& colour)
 bool TextLabel::in_text (juce::Point<float> p) const
 {
     return p.x >= text_bounds.getX() && p.y >= text_bounds.getY() && p.x < text_bounds.getRight()
-           && p.y < text_bounds.getBottom();
+        && p.y < text_bounds.getBottom();
 }
 
 void TextLabel::mouseDown (const juce::MouseEvent& e)
@@ -140,8 +141,8 @@ void TextLabel::paint (juce::Graphics& g)
     if (shown.isNotEmpty() && isVisible() && getWidth() > 0 && getHeight() > 0)
     {
         juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (font, shown, 0.0f, 0.0f, (float) getWidth(), (float) getHeight(), justification(),
-                              (int) max_lines, 0.0f);
+        glyphs.addFittedText (font, shown, 0.0f, 0.0f, (float) getWidth(), (float) getHeight(), justification(), (int) max_lines,
+                              0.0f);
         text_bounds = glyphs.getBoundingBox (0, -1, false);
 
         g.setColour (colour);
@@ -171,8 +172,8 @@ bool TextLabel::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     auto* ed = getCurrentTextEditor();
 
-    if (ed == nullptr || key.getKeyCode() != juce::KeyPress::tabKey
-        || key.getModifiers().isShiftDown() || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
+    if (ed == nullptr || key.getKeyCode() != juce::KeyPress::tabKey || key.getModifiers().isShiftDown()
+        || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
         return false;
 
     juce::Component::SafePointer<TextLabel> self (this);
@@ -183,7 +184,8 @@ bool TextLabel::keyPressed (const juce::KeyPress& key, juce::Component*)
         {
             const int index = parent->getIndexOfChildComponent (this);
             for (int i = index + 1; i < parent->getNumChildComponents(); ++i)
-                if (auto* next = parent->getChildComponent (i); next->getWantsKeyboardFocus() || dynamic_cast<juce::Label*> (next))
+                if (auto* next = parent->getChildComponent (i);
+                    next->getWantsKeyboardFocus() || dynamic_cast<juce::Label*> (next))
                 {
                     next->grabKeyboardFocus();
                     break;
@@ -265,23 +267,25 @@ juce::String UpperCaseFilter::filterNewText (juce::TextEditor& ed, const juce::S
 
 namespace
 {
-    juce::AccessibilityActions label_actions (TextLabel& label)
-    {
-        juce::AccessibilityActions actions;
+juce::AccessibilityActions label_actions (TextLabel& label)
+{
+    juce::AccessibilityActions actions;
 
-        if (label.isEditableOnSingleClick() || label.isEditableOnDoubleClick())
-            actions.addAction (juce::AccessibilityActionType::press, [&label] { label.showEditor(); });
-        else
-            actions.addAction (juce::AccessibilityActionType::showMenu, [&label] { label.observer._on_right_mouse_down.emit(); });
+    if (label.isEditableOnSingleClick() || label.isEditableOnDoubleClick())
+        actions.addAction (juce::AccessibilityActionType::press, [&label] { label.showEditor(); });
+    else
+        actions.addAction (juce::AccessibilityActionType::showMenu, [&label] { label.observer._on_right_mouse_down.emit(); });
 
-        return actions;
-    }
+    return actions;
+}
 } // namespace
 
 TextLabelAccessibilityHandler::TextLabelAccessibilityHandler (TextLabel& l)
-    : juce::AccessibilityHandler (
-          l, (l.isEditableOnSingleClick() || l.isEditableOnDoubleClick()) ? juce::AccessibilityRole::editableText : juce::AccessibilityRole::label,
-          label_actions (l), Interfaces { std::make_unique<LabelValueInterface> (l) }),
+    : juce::AccessibilityHandler (l,
+                                  (l.isEditableOnSingleClick() || l.isEditableOnDoubleClick())
+                                      ? juce::AccessibilityRole::editableText
+                                      : juce::AccessibilityRole::label,
+                                  label_actions (l), Interfaces { std::make_unique<LabelValueInterface> (l) }),
       label (l)
 {
 }

@@ -10,9 +10,7 @@ namespace tessaron
 
 /** The editor's one text widget: captions, read-outs and, made editable, single-line or wrapped
     text entry whose committed text leaves through _on_new_text_entered. */
-class TextLabel : public juce::Label,
-                  public Layoutable,
-                  public juce::KeyListener
+class TextLabel : public juce::Label, public Layoutable, public juce::KeyListener
 {
 public:
     TextLabel (PluginUi* editor, const juce::String& initial_text);
@@ -80,7 +78,11 @@ class UpperCaseFilter : public juce::TextEditor::LengthAndCharacterRestriction
 {
 public:
     UpperCaseFilter (int max_chars, const juce::String& allowed)
-        : juce::TextEditor::LengthAndCharacterRestriction (max_chars, allowed), most (max_chars), allowed_chars (allowed) {}
+        : juce::TextEditor::LengthAndCharacterRestriction (max_chars, allowed),
+          most (max_chars),
+          allowed_chars (allowed)
+    {
+    }
 
     juce::String filterNewText (juce::TextEditor& editor, const juce::String& new_input) override;
 
@@ -98,7 +100,10 @@ public:
     class LabelValueInterface : public juce::AccessibilityTextValueInterface
     {
     public:
-        explicit LabelValueInterface (TextLabel& l) : label (l) {}
+        explicit LabelValueInterface (TextLabel& l)
+            : label (l)
+        {
+        }
         bool isReadOnly() const override { return true; }
         juce::String getCurrentValueAsString() const override { return label.getText(); }
         void setValueAsString (const juce::String&) override {}

@@ -4,7 +4,8 @@ namespace tessaron
 {
 
 ToolTipWidget::ToolTipWidget (PluginUi* editor_ui, juce::PropertySet* global_settings)
-    : TextLabel (editor_ui, ""), settings (global_settings)
+    : TextLabel (editor_ui, ""),
+      settings (global_settings)
 {
     component_under_mouse = [] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); };
     is_foreground = [] { return juce::Process::isForegroundProcess(); };

@@ -11,8 +11,7 @@ namespace tessaron
 /** The editor's tooltip line: the tooltip of the laid-out component under the mouse, in one line
     instead of a pop-up. Shown while the "SHOW_TOOLTIPS" setting is on (default on); texts
     naming TOOLTIPS stay visible when it is off, so the switch's own hint can still be read. */
-class ToolTipWidget : public TextLabel,
-                      public TickedTimer
+class ToolTipWidget : public TextLabel, public TickedTimer
 {
 public:
     /** settings may be null (then tooltips show); it is not owned. */

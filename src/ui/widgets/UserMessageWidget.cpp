@@ -5,7 +5,8 @@
 namespace tessaron
 {
 
-UserMessageWidget::UserMessageWidget (PluginUi* editor_ui) : TextLabel (editor_ui, "")
+UserMessageWidget::UserMessageWidget (PluginUi* editor_ui)
+    : TextLabel (editor_ui, "")
 {
     info_colour.resolve();
     error_colour.resolve();
@@ -30,7 +31,10 @@ void UserMessageWidget::on_message (UserMessage::Msg msg)
     repaint (0, 0, getWidth(), getHeight());
 }
 
-juce::Font UserMessageWidget::line_font() const { return getFont().withHeight (juce::jmax (2.0f, (float) getHeight() * text_h)); }
+juce::Font UserMessageWidget::line_font() const
+{
+    return getFont().withHeight (juce::jmax (2.0f, (float) getHeight() * text_h));
+}
 
 float UserMessageWidget::overflow() const
 {

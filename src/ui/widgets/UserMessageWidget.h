@@ -11,8 +11,7 @@ namespace tessaron
 
     A message is read whole: one wider than the line scrolls through it on one line, at the
     line's own font, resting a moment at its start and at its end, for as long as it is shown. */
-class UserMessageWidget : public TextLabel,
-                          private juce::Timer
+class UserMessageWidget : public TextLabel, private juce::Timer
 {
 public:
     explicit UserMessageWidget (PluginUi* editor);

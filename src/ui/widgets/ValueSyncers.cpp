@@ -10,11 +10,15 @@ namespace tessaron
 
 namespace
 {
-    bool differs (float a, float b) { return a != b || std::isnan (a) || std::isnan (b); }
+bool differs (float a, float b)
+{
+    return a != b || std::isnan (a) || std::isnan (b);
+}
 } // namespace
 
 FloatValueSyncer::FloatValueSyncer (std::shared_ptr<FloatValue> value, juce::UndoManager* undo)
-    : float_value (std::move (value)), undo_manager (undo)
+    : float_value (std::move (value)),
+      undo_manager (undo)
 {
     if (float_value != nullptr)
     {
@@ -126,33 +130,39 @@ void FloatValueSyncer::set_value_with_gesture (float plain)
 
 namespace
 {
-    /** A double range that answers through the value's float range, so a skewed or stepped
+/** A double range that answers through the value's float range, so a skewed or stepped
         parameter keeps its own conversions on the slider. */
-    juce::NormalisableRange<double> delegating_range (const std::shared_ptr<FloatValue>& value)
-    {
-        const auto& r = value->get_range();
-        auto shared = std::make_shared<juce::NormalisableRange<float>> (r);
+juce::NormalisableRange<double> delegating_range (const std::shared_ptr<FloatValue>& value)
+{
+    const auto& r = value->get_range();
+    auto shared = std::make_shared<juce::NormalisableRange<float>> (r);
 
-        auto with_ends = [shared] (double start, double end) -> juce::NormalisableRange<float>& {
-            shared->start = (float) start;
-            shared->end = (float) end;
-            return *shared;
-        };
+    auto with_ends = [shared] (double start, double end) -> juce::NormalisableRange<float>& {
+        shared->start = (float) start;
+        shared->end = (float) end;
+        return *shared;
+    };
 
-        juce::NormalisableRange<double> range (
-            (double) r.start, (double) r.end,
-            [with_ends] (double start, double end, double v01) { return (double) with_ends (start, end).convertFrom0to1 ((float) v01); },
-            [with_ends] (double start, double end, double plain) { return (double) with_ends (start, end).convertTo0to1 ((float) plain); },
-            [with_ends] (double start, double end, double plain) { return (double) with_ends (start, end).snapToLegalValue ((float) plain); });
-        range.interval = (double) r.interval;
-        range.skew = (double) r.skew;
-        range.symmetricSkew = r.symmetricSkew;
-        return range;
-    }
+    juce::NormalisableRange<double> range ((double) r.start, (double) r.end,
+                                           [with_ends] (double start, double end, double v01) {
+        return (double) with_ends (start, end).convertFrom0to1 ((float) v01);
+    },
+                                           [with_ends] (double start, double end, double plain) {
+        return (double) with_ends (start, end).convertTo0to1 ((float) plain);
+    },
+        [with_ends] (double start, double end, double plain) {
+        return (double) with_ends (start, end).snapToLegalValue ((float) plain);
+        });
+    range.interval = (double) r.interval;
+    range.skew = (double) r.skew;
+    range.symmetricSkew = r.symmetricSkew;
+    return range;
+}
 } // namespace
 
 SliderSyncer::SliderSyncer (std::shared_ptr<FloatValue> value, SliderWidget* s, juce::UndoManager* undo)
-    : slider (s), value_syncer (value, undo)
+    : slider (s),
+      value_syncer (value, undo)
 {
     value_syncer._on_float_value_changed.connect (this, [this] (float plain) { on_value (plain); });
 
@@ -169,8 +179,9 @@ SliderSyncer::SliderSyncer (std::shared_ptr<FloatValue> value, SliderWidget* s, 
     slider->addListener (this);
 
     slider->setVelocityModeParameters (1.0, 1, 0.0, true,
-                                       juce::ModifierKeys::Flags (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
-                                                                 | juce::ModifierKeys::altModifier));
+                                       juce::ModifierKeys::Flags (juce::ModifierKeys::shiftModifier
+                                                                  | juce::ModifierKeys::ctrlModifier
+                                                                  | juce::ModifierKeys::altModifier));
 }
 
 SliderSyncer::~SliderSyncer()
@@ -217,14 +228,21 @@ void SliderSyncer::end_gesture()
     value_syncer.end_gesture();
 }
 
-void SliderSyncer::sliderDragStarted (juce::Slider*) { begin_gesture(); }
+void SliderSyncer::sliderDragStarted (juce::Slider*)
+{
+    begin_gesture();
+}
 
-void SliderSyncer::sliderDragEnded (juce::Slider*) { end_gesture(); }
+void SliderSyncer::sliderDragEnded (juce::Slider*)
+{
+    end_gesture();
+}
 
 // ------------------------------------------------------------------------------------------------
 
 ButtonSyncer::ButtonSyncer (std::shared_ptr<FloatValue> value, juce::Button* b, juce::UndoManager* undo)
-    : button (b), value_syncer (value, undo)
+    : button (b),
+      value_syncer (value, undo)
 {
     button->setToggleState (value->get_value01() > 0.5f, juce::sendNotification);
     value_syncer._on_float_value_changed.connect (this, [this] (float plain) { on_value (plain); });
@@ -259,7 +277,12 @@ void ButtonSyncer::buttonClicked (juce::Button*)
 
 // ------------------------------------------------------------------------------------------------
 
-SyncableButton::SyncableButton (juce::Button* b, Layoutable* o) : Syncable (*o), button (b), owner (o) {}
+SyncableButton::SyncableButton (juce::Button* b, Layoutable* o)
+    : Syncable (*o),
+      button (b),
+      owner (o)
+{
+}
 
 void SyncableButton::sync (std::shared_ptr<PluginParam> p, juce::UndoManager* undo_manager)
 {

@@ -23,8 +23,7 @@ class SliderWidget;
     value01; undo, preset loads and automation all arrive that way. A value that keeps a count
     of its stores is read only when the count moved, so an idle editor reads none. The syncer's own
     writes update the delivered value, so they never come back. */
-class FloatValueSyncer : public juce::AsyncUpdater,
-                         public virtual Receiver
+class FloatValueSyncer : public juce::AsyncUpdater, public virtual Receiver
 {
 public:
     static constexpr int poll_period_ms = SharedTicker::period_ms;
@@ -68,8 +67,7 @@ private:
 /** Binds one slider to one FloatValue: the slider shows the value, a drag writes it inside one
     gesture and one undo transaction, and changes from elsewhere move the slider without being
     written back. */
-class SliderSyncer : public juce::Slider::Listener,
-                     public virtual Receiver
+class SliderSyncer : public juce::Slider::Listener, public virtual Receiver
 {
 public:
     SliderSyncer (std::shared_ptr<FloatValue> value, SliderWidget* slider, juce::UndoManager* undo_manager);
@@ -93,8 +91,7 @@ public:
 };
 
 /** Binds one button to one FloatValue: on above 0.5; a click writes 1 or 0 in one transaction. */
-class ButtonSyncer : public juce::Button::Listener,
-                     public virtual Receiver
+class ButtonSyncer : public juce::Button::Listener, public virtual Receiver
 {
 public:
     ButtonSyncer (std::shared_ptr<FloatValue> value, juce::Button* button, juce::UndoManager* undo_manager);
@@ -126,7 +123,12 @@ public:
 class ScopedFlag
 {
 public:
-    explicit ScopedFlag (bool& f) : flag (f), previous (f) { flag = true; }
+    explicit ScopedFlag (bool& f)
+        : flag (f),
+          previous (f)
+    {
+        flag = true;
+    }
     ~ScopedFlag() { flag = previous; }
 
     ScopedFlag (const ScopedFlag&) = delete;

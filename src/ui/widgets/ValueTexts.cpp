@@ -164,7 +164,10 @@ void show_rate_division (const LabeledSlider* slider, TextLabel* label, float& c
         label->set_text (make_bpm_division_table().division_text (value).toUpperCase());
 }
 
-juce::String mark_switch_item (const juce::String& text) { return mark_switch_item (text, true); }
+juce::String mark_switch_item (const juce::String& text)
+{
+    return mark_switch_item (text, true);
+}
 
 juce::String mark_switch_item (const juce::String& text, bool active)
 {

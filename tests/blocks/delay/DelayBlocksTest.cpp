@@ -223,7 +223,9 @@ struct EchoCase
     int echo_at;
 };
 
-class DelayEchoTime : public DelayBlocks, public ::testing::WithParamInterface<EchoCase> {};
+class DelayEchoTime : public DelayBlocks, public ::testing::WithParamInterface<EchoCase>
+{
+};
 
 TEST_P (DelayEchoTime, TheFirstEchoFallsOneSampleAfterTheTempoDelay)
 {
@@ -266,7 +268,10 @@ TEST_F (DelayBlocks, DelayTimesAreClampedToFiveMillisecondsAndFiveSeconds)
     set ("DelayFx_1", "Sync", 0.0f);
     set ("DualDelayFx_1", "Sync", 0.0f);
 
-    struct Case { float rate, bpm, ms; };
+    struct Case
+    {
+        float rate, bpm, ms;
+    };
     for (auto c : { Case { 0.25f, 20.0f, 5000.0f }, Case { 48.0f, 400.0f, 12.5f }, Case { 4.0f, 120.0f, 500.0f } })
     {
         set_plain ("DelayFx_1", "Rate", c.rate);
@@ -302,9 +307,13 @@ TEST_F (DelayBlocks, AFreshlyAddedDelayStartsSymmetric)
 
 TEST (GrainsBlock, GlitterRunsFromEveryGrainAnOctaveDownToEveryGrainAnOctaveUp)
 {
-    struct Case { float glitter, pitch, probability; };
-    for (auto c : { Case { -2.0f, -12.0f, 0.0f }, Case { -1.5f, -12.0f, 0.5f }, Case { -1.0f, 0.0f, -1.0f },
-                    Case { 0.0f, 0.0f, 0.0f }, Case { 0.5f, 0.0f, 0.5f }, Case { 1.0f, 12.0f, -1.0f }, Case { 2.0f, 12.0f, 0.0f } })
+    struct Case
+    {
+        float glitter, pitch, probability;
+    };
+    for (auto c :
+         { Case { -2.0f, -12.0f, 0.0f }, Case { -1.5f, -12.0f, 0.5f }, Case { -1.0f, 0.0f, -1.0f }, Case { 0.0f, 0.0f, 0.0f },
+           Case { 0.5f, 0.0f, 0.5f }, Case { 1.0f, 12.0f, -1.0f }, Case { 2.0f, 12.0f, 0.0f } })
     {
         float pitch = 99.0f, probability = 99.0f;
         FxGrainsBlock::glitter_to_pitch (c.glitter, pitch, probability);
@@ -316,7 +325,10 @@ TEST (GrainsBlock, GlitterRunsFromEveryGrainAnOctaveDownToEveryGrainAnOctaveUp)
 TEST_F (DelayBlocks, GrainsCalmSetsTheGrainRateAndWetZeroPassesTheInput)
 {
     auto& grains = use<FxGrainsBlock> ("GrainFx_1");
-    struct Case { float calm, density; };
+    struct Case
+    {
+        float calm, density;
+    };
     for (auto c : { Case { 0.0f, 100.0f }, Case { 0.5f, 6.1135f }, Case { 1.0f, 1.3304f } })
     {
         set ("GrainFx_1", "Calm", c.calm);
@@ -329,7 +341,7 @@ TEST_F (DelayBlocks, GrainsCalmSetsTheGrainRateAndWetZeroPassesTheInput)
     std::vector<float> l (48000), r (48000);
     for (size_t i = 0; i < l.size(); ++i)
         l[i] = std::sin (0.02f * (float) i), r[i] = 0.3f;
-    render (l, r);   // the wet share ramps down
+    render (l, r); // the wet share ramps down
     auto in_l = l, in_r = r;
     render (l, r);
     EXPECT_EQ (l, in_l);
@@ -372,8 +384,7 @@ TEST_F (DelayBlocks, AClearRequestFromAnotherThreadIsCarriedOutByTheNextBlock)
 
     // The panel's thread asks while the audio thread keeps processing.
     std::atomic<bool> done { false };
-    std::thread panel ([&]
-    {
+    std::thread panel ([&] {
         for (int i = 0; i < 200; ++i)
             loop.request_clear();
         done = true;

@@ -78,8 +78,7 @@ protected:
     /** Runs the block as the chain does: the dry copy first, then process, in sub-blocks. */
     static void run (VoiceBlock& b, std::vector<float>& l, std::vector<float>& r)
     {
-        render_blocks (l, r, kSubBlockSize, [&b] (float* left, float* right, int n)
-        {
+        render_blocks (l, r, kSubBlockSize, [&b] (float* left, float* right, int n) {
             Buffer::copy_from (b.dry->l, left, n);
             Buffer::copy_from (b.dry->r, right, n);
             auto buffer = StereoBuffer::view (left, right, n);

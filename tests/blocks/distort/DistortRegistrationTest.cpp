@@ -34,9 +34,10 @@ TEST (DistortRegistration, HostIdsAndNamesAreTheGoldenOnes)
     for (int k = 1; k <= 2; ++k)
     {
         const auto n = juce::String (k);
-        expected_ids.addArray ({ "fx1_AsymDrive_" + n + "_Drive", "fx1_AsymDrive_" + n + "_Asym", "z10_01_fx1_AsymDrive_" + n + "_Wet",
-                                 "fx1_AsymDrive_" + n + "_IsOn" });
-        expected_names.addArray ({ "Fx1ASym" + n + "Drive", "Fx1ASym" + n + "Asym", "Fx1ASym" + n + "Wet", "Fx1ASym" + n + "On" });
+        expected_ids.addArray ({ "fx1_AsymDrive_" + n + "_Drive", "fx1_AsymDrive_" + n + "_Asym",
+                                 "z10_01_fx1_AsymDrive_" + n + "_Wet", "fx1_AsymDrive_" + n + "_IsOn" });
+        expected_names.addArray (
+            { "Fx1ASym" + n + "Drive", "Fx1ASym" + n + "Asym", "Fx1ASym" + n + "Wet", "Fx1ASym" + n + "On" });
     }
     for (int k = 1; k <= 2; ++k)
     {
@@ -57,8 +58,9 @@ TEST (DistortRegistration, HostIdsAndNamesAreTheGoldenOnes)
     for (int k = 1; k <= 2; ++k)
     {
         const auto n = juce::String (k);
-        expected_ids.addArray ({ "fx1_NoisifyBlk_" + n + "_Wet", "fx1_NoisifyBlk_" + n + "_Bright", "fx1_NoisifyBlk_" + n + "_Dark",
-                                 "fx1_NoisifyBlk_" + n + "_Perlin", "fx1_NoisifyBlk_" + n + "_IsOn" });
+        expected_ids.addArray ({ "fx1_NoisifyBlk_" + n + "_Wet", "fx1_NoisifyBlk_" + n + "_Bright",
+                                 "fx1_NoisifyBlk_" + n + "_Dark", "fx1_NoisifyBlk_" + n + "_Perlin",
+                                 "fx1_NoisifyBlk_" + n + "_IsOn" });
         expected_names.addArray ({ "Fx1Noisify" + n + "Wet", "Fx1Noisify" + n + "Bright", "Fx1Noisify" + n + "Dark",
                                    "Fx1Noisify" + n + "Perlin", "Fx1Noisify" + n + "On" });
     }
@@ -69,7 +71,8 @@ TEST (DistortRegistration, HostIdsAndNamesAreTheGoldenOnes)
                                  "fx1_OrbMod_" + n + "_Inharm", "fx1_OrbMod_" + n + "_Mode", "z10_01_fx1_OrbMod_" + n + "_Wet",
                                  "fx1_OrbMod_" + n + "_IsOn" });
         expected_names.addArray ({ "Fx1ORBIT" + n + "Char", "Fx1ORBIT" + n + "Ratio", "Fx1ORBIT" + n + "Flux",
-                                   "Fx1ORBIT" + n + "Inharm", "Fx1ORBIT" + n + "Mode", "Fx1ORBIT" + n + "Wet", "Fx1ORBIT" + n + "On" });
+                                   "Fx1ORBIT" + n + "Inharm", "Fx1ORBIT" + n + "Mode", "Fx1ORBIT" + n + "Wet",
+                                   "Fx1ORBIT" + n + "On" });
     }
 
     EXPECT_EQ (ids, expected_ids);
@@ -89,7 +92,9 @@ struct DefaultCase
     bool bipolar, automatable;
 };
 
-class DistortDefaults : public ::testing::TestWithParam<DefaultCase> {};
+class DistortDefaults : public ::testing::TestWithParam<DefaultCase>
+{
+};
 
 TEST_P (DistortDefaults, RangesDefaultsAndFlags)
 {
@@ -105,20 +110,22 @@ TEST_P (DistortDefaults, RangesDefaultsAndFlags)
     EXPECT_EQ (def.modulatable, c.automatable) << "choices are neither automatable nor modulation targets";
 }
 
-INSTANTIATE_TEST_SUITE_P (Tables, DistortDefaults, ::testing::Values (
-    DefaultCase { "fx1_AsymDrive_1_Drive", 0.1f, 10.0f, 0.1f, false, true },
-    DefaultCase { "fx1_AsymDrive_2_Asym", -0.5f, 0.5f, 0.0f, true, true },
-    DefaultCase { "z10_01_fx1_AsymDrive_1_Wet", 0.0f, 1.0f, 1.0f, false, true },
-    DefaultCase { "fx1_Saturate_1_Drive", 0.1f, 100.0f, 1.902f, false, true },   // normalised 0.3 on a skewed range
-    DefaultCase { "fx1_Saturate_1_Type", 0.0f, 4.0f, 0.0f, false, false },
-    DefaultCase { "z06_02_fx1_Saturate_2_Atten", 0.0f, 36.0f, 0.0f, false, true },
-    DefaultCase { "fx1_Malsync_1_MalSync", 0.0f, 32.0f, 1.0f, false, true },
-    DefaultCase { "fx1_Malsync_1_Wet", 0.0f, 1.0f, 1.0f, false, true },
-    DefaultCase { "fx1_NoisifyBlk_1_Wet", 0.0f, 1.0f, 0.0f, false, true },      // a new NOISIFY adds nothing
-    DefaultCase { "fx1_NoisifyBlk_1_Perlin", 0.01f, 1.0f, 0.01f, false, true },
-    DefaultCase { "fx1_OrbMod_1_Ratio", -4.0f, 4.0f, 0.0f, true, true },
-    DefaultCase { "fx1_OrbMod_1_Inharm", -0.3f, 0.3f, 0.0f, true, true },
-    DefaultCase { "fx1_OrbMod_2_Mode", 0.0f, 2.0f, 0.0f, false, false }));
+INSTANTIATE_TEST_SUITE_P (Tables, DistortDefaults,
+                          ::testing::Values (DefaultCase { "fx1_AsymDrive_1_Drive", 0.1f, 10.0f, 0.1f, false, true },
+                                             DefaultCase { "fx1_AsymDrive_2_Asym", -0.5f, 0.5f, 0.0f, true, true },
+                                             DefaultCase { "z10_01_fx1_AsymDrive_1_Wet", 0.0f, 1.0f, 1.0f, false, true },
+                                             DefaultCase { "fx1_Saturate_1_Drive", 0.1f, 100.0f, 1.902f, false,
+                                                           true }, // normalised 0.3 on a skewed range
+                                             DefaultCase { "fx1_Saturate_1_Type", 0.0f, 4.0f, 0.0f, false, false },
+                                             DefaultCase { "z06_02_fx1_Saturate_2_Atten", 0.0f, 36.0f, 0.0f, false, true },
+                                             DefaultCase { "fx1_Malsync_1_MalSync", 0.0f, 32.0f, 1.0f, false, true },
+                                             DefaultCase { "fx1_Malsync_1_Wet", 0.0f, 1.0f, 1.0f, false, true },
+                                             DefaultCase { "fx1_NoisifyBlk_1_Wet", 0.0f, 1.0f, 0.0f, false,
+                                                           true }, // a new NOISIFY adds nothing
+                                             DefaultCase { "fx1_NoisifyBlk_1_Perlin", 0.01f, 1.0f, 0.01f, false, true },
+                                             DefaultCase { "fx1_OrbMod_1_Ratio", -4.0f, 4.0f, 0.0f, true, true },
+                                             DefaultCase { "fx1_OrbMod_1_Inharm", -0.3f, 0.3f, 0.0f, true, true },
+                                             DefaultCase { "fx1_OrbMod_2_Mode", 0.0f, 2.0f, 0.0f, false, false }));
 
 TEST (DistortRegistration, SkewedControlsPutTheirCentreAtTheMiddle)
 {

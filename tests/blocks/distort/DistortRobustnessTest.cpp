@@ -13,9 +13,14 @@ struct CornerCase
     double rate;
 };
 
-void PrintTo (const CornerCase& c, std::ostream* os) { *os << c.type << "@" << c.rate; }
+void PrintTo (const CornerCase& c, std::ostream* os)
+{
+    *os << c.type << "@" << c.rate;
+}
 
-class DistortCorners : public DistortFixture, public ::testing::WithParamInterface<CornerCase> {};
+class DistortCorners : public DistortFixture, public ::testing::WithParamInterface<CornerCase>
+{
+};
 
 // Every parameter at its ends (all low, all high, alternating, and each one alone at the other
 // end), with full-scale noise, a loud sine, DC, an impulse and silence: the output stays
@@ -69,14 +74,13 @@ TEST_P (DistortCorners, EveryParameterCornerRendersCleanAndAllocatesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (TypesAndRates, DistortCorners, ::testing::ValuesIn ([]
-{
-    std::vector<CornerCase> cases;
-    for (const char* type : { "AsymDrive", "Saturate", "Malsync", "NoisifyBlk", "OrbMod" })
-        for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
-            cases.push_back ({ type, rate });
-    return cases;
-}()));
+INSTANTIATE_TEST_SUITE_P (TypesAndRates, DistortCorners, ::testing::ValuesIn ([] {
+                              std::vector<CornerCase> cases;
+                              for (const char* type : { "AsymDrive", "Saturate", "Malsync", "NoisifyBlk", "OrbMod" })
+                                  for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+                                      cases.push_back ({ type, rate });
+                              return cases;
+                          }()));
 
 } // namespace
 } // namespace tessaron::test

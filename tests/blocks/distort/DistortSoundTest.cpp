@@ -68,7 +68,9 @@ struct WorkingOrderCase
     int order;
 };
 
-class SaturatorOversampling : public ::testing::TestWithParam<WorkingOrderCase> {};
+class SaturatorOversampling : public ::testing::TestWithParam<WorkingOrderCase>
+{
+};
 
 TEST_P (SaturatorOversampling, WorkingOrderFollowsTheRateAndTheLatencyIsTheImpulsesDelay)
 {
@@ -107,8 +109,7 @@ TEST_P (SaturatorOversampling, WorkingOrderFollowsTheRateAndTheLatencyIsTheImpul
             best_lag = lag;
         }
     }
-    const auto impulse_peak = [&]
-    {
+    const auto impulse_peak = [&] {
         os.reset();
         auto imp = make_signal (SignalKind::impulse, 256);
         for (size_t i = 0; i < imp.size(); i += 32)
@@ -118,15 +119,16 @@ TEST_P (SaturatorOversampling, WorkingOrderFollowsTheRateAndTheLatencyIsTheImpul
         }
         return std::max_element (imp.begin(), imp.end()) - imp.begin();
     }();
-    std::printf ("rate %.0f: latency %.2f, pulse delay %d, impulse peak at %ld\n", c.rate, os.get_latency_samples(),
-                 best_lag, (long) impulse_peak);
+    std::printf ("rate %.0f: latency %.2f, pulse delay %d, impulse peak at %ld\n", c.rate, os.get_latency_samples(), best_lag,
+                 (long) impulse_peak);
     EXPECT_EQ (best_lag, (int) std::lround (os.get_latency_samples()));
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, SaturatorOversampling, ::testing::Values (
-    WorkingOrderCase { 44100.0, 3 }, WorkingOrderCase { 48000.0, 3 }, WorkingOrderCase { 88200.0, 2 },
-    WorkingOrderCase { 96000.0, 2 }, WorkingOrderCase { 176400.0, 1 }, WorkingOrderCase { 192000.0, 1 },
-    WorkingOrderCase { 352800.0, 0 }, WorkingOrderCase { 384000.0, 0 }));
+INSTANTIATE_TEST_SUITE_P (Rates, SaturatorOversampling,
+                          ::testing::Values (WorkingOrderCase { 44100.0, 3 }, WorkingOrderCase { 48000.0, 3 },
+                                             WorkingOrderCase { 88200.0, 2 }, WorkingOrderCase { 96000.0, 2 },
+                                             WorkingOrderCase { 176400.0, 1 }, WorkingOrderCase { 192000.0, 1 },
+                                             WorkingOrderCase { 352800.0, 0 }, WorkingOrderCase { 384000.0, 0 }));
 
 TEST (SaturatorOversampling, OrdersAreClampedAndNoFilterIsBuiltWithoutARate)
 {
@@ -147,7 +149,9 @@ struct CurveCase
     float u, expected;
 };
 
-class SaturationCurveTable : public ::testing::TestWithParam<CurveCase> {};
+class SaturationCurveTable : public ::testing::TestWithParam<CurveCase>
+{
+};
 
 TEST_P (SaturationCurveTable, ShapesAsTheTableGives)
 {
@@ -156,15 +160,14 @@ TEST_P (SaturationCurveTable, ShapesAsTheTableGives)
     EXPECT_NEAR (saturation::curve (c.type, -c.u), -c.expected, 2.0e-4f) << "every curve is odd";
 }
 
-INSTANTIATE_TEST_SUITE_P (Curves, SaturationCurveTable, ::testing::Values (
-    CurveCase { saturation::subtle, 0.5f, 0.462117f }, CurveCase { saturation::warm, 2.0f, 0.964028f },
-    CurveCase { saturation::warm, 4.0f, 1.0f },
-    CurveCase { saturation::soft, 0.5f, 0.923880f }, CurveCase { saturation::soft, 0.1f, 0.233445f },
-    CurveCase { saturation::soft, 0.7f, 1.0f },
-    CurveCase { saturation::strong, 0.5f, 0.9375f }, CurveCase { saturation::strong, 0.2f, 0.51f },
-    CurveCase { saturation::strong, 0.7f, 1.0f },
-    CurveCase { saturation::digital, 0.5f, 0.914063f }, CurveCase { saturation::digital, 0.2f, 0.4365f },
-    CurveCase { saturation::digital, 0.67f, 1.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Curves, SaturationCurveTable,
+    ::testing::Values (CurveCase { saturation::subtle, 0.5f, 0.462117f }, CurveCase { saturation::warm, 2.0f, 0.964028f },
+                       CurveCase { saturation::warm, 4.0f, 1.0f }, CurveCase { saturation::soft, 0.5f, 0.923880f },
+                       CurveCase { saturation::soft, 0.1f, 0.233445f }, CurveCase { saturation::soft, 0.7f, 1.0f },
+                       CurveCase { saturation::strong, 0.5f, 0.9375f }, CurveCase { saturation::strong, 0.2f, 0.51f },
+                       CurveCase { saturation::strong, 0.7f, 1.0f }, CurveCase { saturation::digital, 0.5f, 0.914063f },
+                       CurveCase { saturation::digital, 0.2f, 0.4365f }, CurveCase { saturation::digital, 0.67f, 1.0f }));
 
 TEST (SaturationCurveTable, GainsPerType)
 {
@@ -175,7 +178,9 @@ TEST (SaturationCurveTable, GainsPerType)
 }
 
 //==============================================================================
-class SaturatorLowDrive : public DistortFixture, public ::testing::WithParamInterface<double> {};
+class SaturatorLowDrive : public DistortFixture, public ::testing::WithParamInterface<double>
+{
+};
 
 // With the dry path delayed by the oversampling latency, a half-wet mix of an almost clean
 // shaped signal adds up in phase: no comb filtering.
@@ -245,7 +250,8 @@ TEST_F (DistortSound, SaturatorHardestCurveMakesANearSquareAndAttenuationLowersI
     for (int i = n / 2; i < n; ++i)
         flat += std::abs (y[(size_t) i]) > 0.9f ? 1 : 0;
     EXPECT_GT ((double) flat / (n / 2), 0.9) << "a sine of amplitude 0.5 sits at +-1 almost all the time";
-    EXPECT_NEAR (to_db (rms (y, n / 2, n)), 0.0, 0.5) << "the square's level is that of amplitude 1 (the band limit rings above it)";
+    EXPECT_NEAR (to_db (rms (y, n / 2, n)), 0.0, 0.5)
+        << "the square's level is that of amplitude 1 (the band limit rings above it)";
 
     set ("Saturate", "Atten", 6.0f);
     sat.reset();
@@ -287,7 +293,9 @@ struct AsymCase
     float x, drive, asym, expected;
 };
 
-class AsymShape : public ::testing::TestWithParam<AsymCase> {};
+class AsymShape : public ::testing::TestWithParam<AsymCase>
+{
+};
 
 TEST_P (AsymShape, FollowsTheOffsetTanhCurve)
 {
@@ -295,13 +303,13 @@ TEST_P (AsymShape, FollowsTheOffsetTanhCurve)
     EXPECT_NEAR (AsymDriveBlock::shape (c.x, c.drive, c.asym), c.expected, 2.0e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Points, AsymShape, ::testing::Values (
-    AsymCase { 0.0f, 5.0f, 0.3f, 0.0f },           // silence stays at 0 whatever the operating point
-    AsymCase { 0.5f, 0.1f, 0.0f, 0.2502f },        // about half the input at the lowest drive
-    AsymCase { -0.5f, 0.1f, 0.0f, -0.2502f },
-    AsymCase { 0.3f, 10.0f, 0.5f, 0.0f },          // the positive half is flat at the top
-    AsymCase { -1.0f, 10.0f, 0.5f, -1.8182f },
-    AsymCase { 1.0f, 2.0f, 0.0f, 0.9059f }));
+INSTANTIATE_TEST_SUITE_P (Points, AsymShape,
+                          ::testing::Values (AsymCase { 0.0f, 5.0f, 0.3f,
+                                                        0.0f }, // silence stays at 0 whatever the operating point
+                                             AsymCase { 0.5f, 0.1f, 0.0f, 0.2502f }, // about half the input at the lowest drive
+                                             AsymCase { -0.5f, 0.1f, 0.0f, -0.2502f },
+                                             AsymCase { 0.3f, 10.0f, 0.5f, 0.0f }, // the positive half is flat at the top
+                                             AsymCase { -1.0f, 10.0f, 0.5f, -1.8182f }, AsymCase { 1.0f, 2.0f, 0.0f, 0.9059f }));
 
 TEST_F (DistortSound, AsymFadesOverFourTenthsAndGlidesItsOperatingPointInAfterANote)
 {
@@ -364,18 +372,23 @@ struct PhaseCase
     float q, i, cycles;
 };
 
-class MalSyncPhase : public ::testing::TestWithParam<PhaseCase> {};
+class MalSyncPhase : public ::testing::TestWithParam<PhaseCase>
+{
+};
 
 TEST_P (MalSyncPhase, AngleInCycles)
 {
     const auto c = GetParam();
-    EXPECT_NEAR (MalSyncBlock::phase_cycles (c.q, c.i), c.cycles, 5.0e-5f) << "the arctangent polynomial is good to about 3e-5 cycles";
+    EXPECT_NEAR (MalSyncBlock::phase_cycles (c.q, c.i), c.cycles, 5.0e-5f)
+        << "the arctangent polynomial is good to about 3e-5 cycles";
 }
 
-INSTANTIATE_TEST_SUITE_P (Quadrants, MalSyncPhase, ::testing::Values (
-    PhaseCase { 0.0f, 0.0f, 0.0f }, PhaseCase { 0.0f, 1.0f, 0.0f }, PhaseCase { 1.0f, 0.0f, 0.25f },
-    PhaseCase { 0.0f, -1.0f, 0.5f }, PhaseCase { -1.0f, 0.0f, 0.75f }, PhaseCase { 1.0f, 1.0f, 0.125f },
-    PhaseCase { 1.0f, -1.0f, 0.375f }, PhaseCase { -0.5f, 0.866025f, 1.0f - 1.0f / 12.0f }));
+INSTANTIATE_TEST_SUITE_P (Quadrants, MalSyncPhase,
+                          ::testing::Values (PhaseCase { 0.0f, 0.0f, 0.0f }, PhaseCase { 0.0f, 1.0f, 0.0f },
+                                             PhaseCase { 1.0f, 0.0f, 0.25f }, PhaseCase { 0.0f, -1.0f, 0.5f },
+                                             PhaseCase { -1.0f, 0.0f, 0.75f }, PhaseCase { 1.0f, 1.0f, 0.125f },
+                                             PhaseCase { 1.0f, -1.0f, 0.375f },
+                                             PhaseCase { -0.5f, 0.866025f, 1.0f - 1.0f / 12.0f }));
 
 //==============================================================================
 struct CutoffCase
@@ -385,7 +398,9 @@ struct CutoffCase
     float dark_hz, bright_hz;
 };
 
-class NoiseCutoffs : public ::testing::TestWithParam<CutoffCase> {};
+class NoiseCutoffs : public ::testing::TestWithParam<CutoffCase>
+{
+};
 
 TEST_P (NoiseCutoffs, FollowTheNoteAndTheAmounts)
 {
@@ -398,11 +413,11 @@ TEST_P (NoiseCutoffs, FollowTheNoteAndTheAmounts)
     EXPECT_NEAR (g.get_increment(), 50.0f * c.note / (float) c.rate, 1.0e-7f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Notes, NoiseCutoffs, ::testing::Values (
-    CutoffCase { 200.0f, 0.01f, 0.01f, 48000.0, 232.0f, 193.274f },
-    CutoffCase { 200.0f, 1.0f, 0.01f, 48000.0, 232.0f, 44.643f },
-    CutoffCase { 2.0f, 1.0f, 1.0f, 48000.0, 34.0f, 20.0f },
-    CutoffCase { 2000.0f, 0.01f, 1.0f, 44100.0, 21168.0f, 1324.503f }));
+INSTANTIATE_TEST_SUITE_P (Notes, NoiseCutoffs,
+                          ::testing::Values (CutoffCase { 200.0f, 0.01f, 0.01f, 48000.0, 232.0f, 193.274f },
+                                             CutoffCase { 200.0f, 1.0f, 0.01f, 48000.0, 232.0f, 44.643f },
+                                             CutoffCase { 2.0f, 1.0f, 1.0f, 48000.0, 34.0f, 20.0f },
+                                             CutoffCase { 2000.0f, 0.01f, 1.0f, 44100.0, 21168.0f, 1324.503f }));
 
 TEST (NoiseGeneratorTest, NegativeSamplesPassUnchanged)
 {
@@ -498,15 +513,18 @@ struct FluxCase
     float flux, engine;
 };
 
-class OrbitFlux : public ::testing::TestWithParam<FluxCase> {};
+class OrbitFlux : public ::testing::TestWithParam<FluxCase>
+{
+};
 
 TEST_P (OrbitFlux, IsCubedAndScaledByAHundred)
 {
     EXPECT_FLOAT_EQ (OrbModBlock::flux_to_engine (GetParam().flux), GetParam().engine);
 }
 
-INSTANTIATE_TEST_SUITE_P (Values, OrbitFlux, ::testing::Values (FluxCase { 0.5f, 12.5f }, FluxCase { -1.0f, -100.0f },
-                                                                 FluxCase { 0.0f, 0.0f }, FluxCase { 0.2f, 0.8f }));
+INSTANTIATE_TEST_SUITE_P (Values, OrbitFlux,
+                          ::testing::Values (FluxCase { 0.5f, 12.5f }, FluxCase { -1.0f, -100.0f }, FluxCase { 0.0f, 0.0f },
+                                             FluxCase { 0.2f, 0.8f }));
 
 TEST_F (DistortSound, OrbitModesSetTheModulatorPathAndLatencyIsThreeAtEveryRate)
 {
@@ -540,12 +558,16 @@ TEST_F (DistortSound, OrbitCharacterAddsSidebandsAtTheNote)
     const int n = 32768;
     const auto x = make_sine (1000.0, rate, 0.5f, n);
 
-    auto sideband_db = [&]
-    {
+    auto sideband_db = [&] {
         orbit.reset();
         const auto p = power_spectrum (run_mono (orbit, x), n - 16384, 14);
         const double bin = rate / 16384.0;
-        auto at = [&] (double hz) { double s = 0; for (int k = -3; k <= 3; ++k) s += p[(size_t) (std::lround (hz / bin) + k)]; return s; };
+        auto at = [&] (double hz) {
+            double s = 0;
+            for (int k = -3; k <= 3; ++k)
+                s += p[(size_t) (std::lround (hz / bin) + k)];
+            return s;
+        };
         return 10.0 * std::log10 ((at (800.0) + at (1200.0) + 1.0e-30) / at (1000.0));
     };
 

@@ -31,7 +31,13 @@ protected:
     }
 };
 
-struct RampCase { double rate; int block_fade; int chain_fade; int chain_wet; };
+struct RampCase
+{
+    double rate;
+    int block_fade;
+    int chain_fade;
+    int chain_wet;
+};
 
 class ChainRamps : public BlockFixture, public ::testing::WithParamInterface<RampCase>
 {
@@ -54,10 +60,9 @@ TEST_P (ChainRamps, LengthsFollowTheRate)
 }
 
 // The block fade's ramp time is a float (0.02f is a hair below 0.02) and is floored.
-INSTANTIATE_TEST_SUITE_P (Rates, ChainRamps, ::testing::Values (
-    RampCase { 44100.0, 881, 4410, 882 },
-    RampCase { 48000.0, 959, 4800, 960 },
-    RampCase { 96000.0, 1919, 9600, 1920 }));
+INSTANTIATE_TEST_SUITE_P (Rates, ChainRamps,
+                          ::testing::Values (RampCase { 44100.0, 881, 4410, 882 }, RampCase { 48000.0, 959, 4800, 960 },
+                                             RampCase { 96000.0, 1919, 9600, 1920 }));
 
 TEST_F (ChainAudio, BlocksRunInOrderAndFadeInFromTheDryCopy)
 {
@@ -105,7 +110,7 @@ TEST_F (ChainAudio, ABlockSwitchedOffFadesOutThenIsResetOnce)
     EXPECT_TRUE (pass.is_fully_off());
     settle (3200);
     EXPECT_EQ (pass.resets, resets + 1);
-    EXPECT_EQ (pass.processes, processes + 30);   // 959 samples of fade: 30 sub-blocks
+    EXPECT_EQ (pass.processes, processes + 30); // 959 samples of fade: 30 sub-blocks
 
     set01 ("fx1_PassThru_1_IsOn", 1.0f);
     run (32);
@@ -123,7 +128,7 @@ TEST_F (ChainAudio, AChainSwitchedOffPassesItsInputAndResetsItsBlocksOnce)
 
     set01 ("fx1_on", 0.0f);
     run (32, 0.3f);
-    EXPECT_GT (last_left.back(), 0.3f);   // still fading over 0.1 s
+    EXPECT_GT (last_left.back(), 0.3f); // still fading over 0.1 s
 
     settle (4800);
     EXPECT_EQ (run (32, 0.3f), 0.3f);
@@ -159,7 +164,7 @@ TEST_F (ChainAudio, OutputAboveFullScaleMarksClippedForItsWindow)
     settle();
     auto& gain = block ("GainTest_1");
 
-    run (32, 0.5f);   // exactly 1.0: not a clip
+    run (32, 0.5f); // exactly 1.0: not a clip
     EXPECT_FALSE (gain.clipped_recently());
 
     run (32, 0.6f);
@@ -237,8 +242,7 @@ TEST_F (ChainAudio, LoadsWhileTheStripRendersTouchNoRunningBlock)
 
     std::atomic<bool> stop { false };
     std::atomic<int> rendered { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::vector<float> l (32, 0.5f), r (32, 0.5f);
         while (! stop.load())
         {
@@ -282,7 +286,7 @@ TEST_F (ChainAudio, LongCallsAreSplitIntoSubBlocks)
     fx_chain->prepare (44100.0);
     fx_chain->prepare (48000.0);
     add ("GainTest_1");
-    set_gain ("GainTest_1", 2.0f);   // adding a module puts its parameters back to defaults
+    set_gain ("GainTest_1", 2.0f); // adding a module puts its parameters back to defaults
 
     for (int offset = 0; offset < 1000; offset += 32)
     {

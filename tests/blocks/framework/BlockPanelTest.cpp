@@ -16,12 +16,15 @@ namespace
 
 /** A page that holds the widgets a test gives it and records what the panel code did to them.
     Parameter-change handlers hear the registry's parameters as the editor's page does. */
-class RecordingPanel final : public BlockPanel,
-                             public Receiver
+class RecordingPanel final : public BlockPanel, public Receiver
 {
 public:
     RecordingPanel (ParamRegistry& registry, std::map<juce::String, bool>& instance_values, juce::StringArray widget_ids)
-        : params (registry), flags (instance_values), widgets (std::move (widget_ids)) {}
+        : params (registry),
+          flags (instance_values),
+          widgets (std::move (widget_ids))
+    {
+    }
     ~RecordingPanel() override { Receiver::disconnect(); }
 
     bool has_widget (const juce::String& id) override { return widgets.contains (id); }
@@ -175,12 +178,14 @@ TEST_F (BlockPanels, WithoutAGearButtonThePanelLeavesTheTabsAndTheInstanceValues
 TEST_F (BlockPanels, EveryBlockShowsItsTitleOnTheWetLabel)
 {
     const std::pair<const char*, const char*> titles[] = {
-        { "Diffuser_1", "SWEET" },     { "PhaserFx_1", "PHASER" },   { "ChorusFx_1", "CHORUS" },  { "AsymDrive_1", "ASYM" },
-        { "Saturate_1", "SATURAT" },   { "Malsync_1", "MAL-SYNC" },  { "NoisifyBlk_1", "NOISIFY" }, { "OrbMod_1", "ORBIT" },
-        { "GainBlock_1", "GAIN" },     { "EQBlock_1", "EQ" },        { "MagicEq_1", "SMART EQ" }, { "CmprBlk_1", "COMP" },
-        { "LimiterBlock_1", "LIMITER" }, { "OttBlock_1", "OTT" },    { "J60Chorus_1", "J-60" },   { "DelayFx_1", "DELAY" },
-        { "DualDelayFx_1", "DELAY" },  { "Saturate_2", "SATURAT" },   { "CloudsFx_1", "CLOUDS" },  { "ShimmerFx_1", "SHIMMER" },
-        { "GrainFx_1", "GRAINS" },     { "Loophole_1", "LOOPHOLE" },  { "Loophole_2", "LOOPHOLE" },
+        { "Diffuser_1", "SWEET" },       { "PhaserFx_1", "PHASER" },   { "ChorusFx_1", "CHORUS" },
+        { "AsymDrive_1", "ASYM" },       { "Saturate_1", "SATURAT" },  { "Malsync_1", "MAL-SYNC" },
+        { "NoisifyBlk_1", "NOISIFY" },   { "OrbMod_1", "ORBIT" },      { "GainBlock_1", "GAIN" },
+        { "EQBlock_1", "EQ" },           { "MagicEq_1", "SMART EQ" },  { "CmprBlk_1", "COMP" },
+        { "LimiterBlock_1", "LIMITER" }, { "OttBlock_1", "OTT" },      { "J60Chorus_1", "J-60" },
+        { "DelayFx_1", "DELAY" },        { "DualDelayFx_1", "DELAY" }, { "Saturate_2", "SATURAT" },
+        { "CloudsFx_1", "CLOUDS" },      { "ShimmerFx_1", "SHIMMER" }, { "GrainFx_1", "GRAINS" },
+        { "Loophole_1", "LOOPHOLE" },    { "Loophole_2", "LOOPHOLE" },
     };
 
     for (const auto& [instance, title] : titles)
@@ -192,7 +197,8 @@ TEST_F (BlockPanels, EveryBlockShowsItsTitleOnTheWetLabel)
 
 TEST_F (BlockPanels, EachJ60ModeButtonAndItsNameSelectItsModeAndLightOnlyItsLamp)
 {
-    const juce::StringArray widgets { "btn_1", "btn_2", "btn_3", "lab_1", "lab_2", "lab_3", "led1", "led2", "led3", "s_0", "wet_label" };
+    const juce::StringArray widgets { "btn_1", "btn_2", "btn_3", "lab_1", "lab_2",    "lab_3",
+                                      "led1",  "led2",  "led3",  "s_0",   "wet_label" };
     auto mode = param ("fx1_J60Chorus_1_Mode");
     auto panel = panel_for (fx ("J60Chorus_1"), widgets);
 
@@ -269,8 +275,8 @@ TEST_F (BlockPanels, AStateThatLinksWhileThePanelIsOpenLetsTheNextPressUnlinkWit
     right->value->set_value01_now (0.1f);
     auto panel = panel_for (fx ("DualDelayFx_1"), { "s_1", "p_2", "wet_label" });
 
-    link->value->set_value01_now (1.0f);   // an undo or the host
-    link->value->set_value01_now (0.0f);   // the button's press
+    link->value->set_value01_now (1.0f); // an undo or the host
+    link->value->set_value01_now (0.0f); // the button's press
     panel->press ("s_1");
 
     EXPECT_FLOAT_EQ (right->value->get_value(), left->value->get_value());

@@ -15,7 +15,9 @@ namespace
 struct PropertyBlock final : VoiceBlock
 {
     explicit PropertyBlock (std::shared_ptr<BlockContext> context)
-        : VoiceBlock ("fx1_Prop_1", "Prop_1", "Prop", "PROP", "Prop", 1, 0, {}, -1, {}, {}, {}, std::move (context)) {}
+        : VoiceBlock ("fx1_Prop_1", "Prop_1", "Prop", "PROP", "Prop", 1, 0, {}, -1, {}, {}, {}, std::move (context))
+    {
+    }
     ~PropertyBlock() override { Receiver::disconnect(); }
 
     ParamSpecList get_param_defs() const override { return {}; }
@@ -31,11 +33,15 @@ struct BlockPresetOps : BlockFixture
 
 TEST_F (BlockPresetOps, SpecificIdsFollowTheStripInstanceAndTheTablesExtraText)
 {
-    struct Case { const char* instance; const char* generic; const char* specific; };
-    for (const auto& c : { Case { "GainTest_1", "Gain", "fx1_GainTest_1_Gain" },
-                           Case { "GainTest_2", "Mode", "fx1_GainTest_2_Mode" },
-                           Case { "PassThru_1", "Wet", "z10_01_fx1_PassThru_1_Wet" },
-                           Case { "PassThru_1", "Nope", "fx1_PassThru_1_Nope" } })
+    struct Case
+    {
+        const char* instance;
+        const char* generic;
+        const char* specific;
+    };
+    for (const auto& c :
+         { Case { "GainTest_1", "Gain", "fx1_GainTest_1_Gain" }, Case { "GainTest_2", "Mode", "fx1_GainTest_2_Mode" },
+           Case { "PassThru_1", "Wet", "z10_01_fx1_PassThru_1_Wet" }, Case { "PassThru_1", "Nope", "fx1_PassThru_1_Nope" } })
         EXPECT_EQ (block (c.instance).to_specific_id (c.generic), c.specific) << c.instance << " " << c.generic;
 
     PropertyBlock loose (context);
@@ -159,7 +165,11 @@ TEST (BlockPresetCodec, StoredFormRoundTripsAndKeepsItsMagic)
 TEST (BlockPresetCodec, EachFaultyFormIsRefusedWithItsLine)
 {
     LogCapture log;
-    struct Case { const char* json; const char* line; };
+    struct Case
+    {
+        const char* json;
+        const char* line;
+    };
     const Case cases[] = {
         { "{\"a\":1}", "cant create BlockPreset from var - var is not an array block_preset=" },
         { "[11278379,\"A\",[]]", "cant create BlockPreset from var - size is not correct arr->size()=3" },
@@ -195,14 +205,17 @@ TEST (BlockPresetCodec, EachFaultyFormIsRefusedWithItsLine)
 
 TEST (BlockPresetCodec, ValuesWithinTheToleranceCompareEqualAndOthersDoNot)
 {
-    struct Case { double a, b; bool equal; };
-    for (const auto& c : { Case { 1.0, 1.0 + 2e-6, true }, Case { 0.0, 1e-5, false }, Case { 0.0, 2.9e-6, true },
-                           Case { 1000.0, 1000.002, true }, Case { 1000.0, 1000.01, false },
-                           Case { std::nan (""), std::nan (""), false } })
+    struct Case
+    {
+        double a, b;
+        bool equal;
+    };
+    for (const auto& c :
+         { Case { 1.0, 1.0 + 2e-6, true }, Case { 0.0, 1e-5, false }, Case { 0.0, 2.9e-6, true }, Case { 1000.0, 1000.002, true },
+           Case { 1000.0, 1000.01, false }, Case { std::nan (""), std::nan (""), false } })
         EXPECT_EQ (approximately_equal (c.a, c.b), c.equal) << c.a << " " << c.b;
 
-    const auto preset = [] (juce::var mix, juce::var gear)
-    {
+    const auto preset = [] (juce::var mix, juce::var gear) {
         juce::NamedValueSet params, props;
         params.set ("Mix", mix);
         if (! gear.isVoid())

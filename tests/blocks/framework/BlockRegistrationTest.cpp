@@ -83,10 +83,10 @@ TEST (BlockRegistration, ExpressionStripsRegisterTheirFewParameters)
     {
         const auto e = "exp" + juce::String (n);
         const auto E = "Exp" + juce::String (n);
-        EXPECT_EQ (ids_of (*d), list ({ e + "_on", e + "_ModSysCurve_Curve", e + "_ModSysCurve_IsOn",
-                                                     e + "_ModSysAmt_Amt", e + "_ModSysAmt_IsOn" }));
-        EXPECT_EQ (names_of (*d), list ({ "Exp " + juce::String (n) + " on", E + "CrveCurve", E + "CrveOn",
-                                                       E + "AmtAmt", "Exp " + juce::String (n) + " Amt On" }));
+        EXPECT_EQ (ids_of (*d), list ({ e + "_on", e + "_ModSysCurve_Curve", e + "_ModSysCurve_IsOn", e + "_ModSysAmt_Amt",
+                                        e + "_ModSysAmt_IsOn" }));
+        EXPECT_EQ (names_of (*d), list ({ "Exp " + juce::String (n) + " on", E + "CrveCurve", E + "CrveOn", E + "AmtAmt",
+                                          "Exp " + juce::String (n) + " Amt On" }));
         EXPECT_EQ (d->categories, juce::StringArray ({ "-", "-" }));
     }
 
@@ -127,19 +127,27 @@ TEST (BlockRegistration, TwoInstancesShareATableButNotTheirIds)
 {
     auto& d = test_chain_def();
 
-    EXPECT_EQ (ids_of (d), juce::StringArray ({
-        "fx1_on",
-        "fx1_PassThru_1_Mix", "z10_01_fx1_PassThru_1_Wet", "fx1_PassThru_1_IsOn",
-        "fx1_PassThru_2_Mix", "z10_01_fx1_PassThru_2_Wet", "fx1_PassThru_2_IsOn",
-        "fx1_GainTest_1_Mode", "fx1_GainTest_1_Gain", "fx1_GainTest_1_IsOn",
-        "fx1_GainTest_2_Mode", "fx1_GainTest_2_Gain", "fx1_GainTest_2_IsOn" }));
+    EXPECT_EQ (ids_of (d),
+               juce::StringArray ({ "fx1_on", "fx1_PassThru_1_Mix", "z10_01_fx1_PassThru_1_Wet", "fx1_PassThru_1_IsOn",
+                                    "fx1_PassThru_2_Mix", "z10_01_fx1_PassThru_2_Wet", "fx1_PassThru_2_IsOn",
+                                    "fx1_GainTest_1_Mode", "fx1_GainTest_1_Gain", "fx1_GainTest_1_IsOn", "fx1_GainTest_2_Mode",
+                                    "fx1_GainTest_2_Gain", "fx1_GainTest_2_IsOn" }));
     EXPECT_EQ (names_of (d)[2], "Fx1Pass1Wet");
     EXPECT_EQ (names_of (d)[0], "Fx 1 on");
     EXPECT_EQ (d.categories, juce::StringArray ({ "UTILS", "UTILS", "UTILS", "UTILS" }));
 }
 
-struct IdCase { const char* first; const char* chain; const char* instance; const char* last; const char* id; };
-class BlockParamId : public ::testing::TestWithParam<IdCase> {};
+struct IdCase
+{
+    const char* first;
+    const char* chain;
+    const char* instance;
+    const char* last;
+    const char* id;
+};
+class BlockParamId : public ::testing::TestWithParam<IdCase>
+{
+};
 
 TEST_P (BlockParamId, JoinsItsParts)
 {
@@ -147,15 +155,22 @@ TEST_P (BlockParamId, JoinsItsParts)
     EXPECT_EQ (make_block_param_id (c.first, c.chain, c.instance, c.last), juce::String (c.id));
 }
 
-INSTANTIATE_TEST_SUITE_P (Ids, BlockParamId, ::testing::Values (
-    IdCase { "", "fx1", "ShimmerFx_1", "Size", "fx1_ShimmerFx_1_Size" },
-    IdCase { "z10_01", "fx1", "GainBlock_2", "Wet", "z10_01_fx1_GainBlock_2_Wet" },
-    IdCase { "", "exp2", "ModSysCurve", "Curve", "exp2_ModSysCurve_Curve" },
-    IdCase { "", "", "", "X", "__X" },
-    IdCase { "a", "fx1", "B_1", "", "" }));
+INSTANTIATE_TEST_SUITE_P (Ids, BlockParamId,
+                          ::testing::Values (IdCase { "", "fx1", "ShimmerFx_1", "Size", "fx1_ShimmerFx_1_Size" },
+                                             IdCase { "z10_01", "fx1", "GainBlock_2", "Wet", "z10_01_fx1_GainBlock_2_Wet" },
+                                             IdCase { "", "exp2", "ModSysCurve", "Curve", "exp2_ModSysCurve_Curve" },
+                                             IdCase { "", "", "", "X", "__X" }, IdCase { "a", "fx1", "B_1", "", "" }));
 
-struct NameCase { const char* chain; const char* instance; const char* param; const char* name; };
-class BlockParamName : public ::testing::TestWithParam<NameCase> {};
+struct NameCase
+{
+    const char* chain;
+    const char* instance;
+    const char* param;
+    const char* name;
+};
+class BlockParamName : public ::testing::TestWithParam<NameCase>
+{
+};
 
 TEST_P (BlockParamName, LosesItsBlanksOnlyPastTwelveCharacters)
 {
@@ -165,12 +180,12 @@ TEST_P (BlockParamName, LosesItsBlanksOnlyPastTwelveCharacters)
                juce::String::fromUTF8 (c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P (Names, BlockParamName, ::testing::Values (
-    NameCase { "Fx 1", "Shimmer 1", "Size", "Fx1Shimmer1Size" },
-    NameCase { "Fx 1", "Shimmer 1", "On", "Fx1Shimmer1On" },
-    NameCase { "Exp 1", "Amt", "On", "Exp 1 Amt On" },
-    NameCase { "Exp 1", "Crve", "On", "Exp1CrveOn" },
-    NameCase { "Fx 1", "Gain", "\xc3\xa9\xc3\xa9", "Fx 1 Gain \xc3\xa9\xc3\xa9" }));
+INSTANTIATE_TEST_SUITE_P (Names, BlockParamName,
+                          ::testing::Values (NameCase { "Fx 1", "Shimmer 1", "Size", "Fx1Shimmer1Size" },
+                                             NameCase { "Fx 1", "Shimmer 1", "On", "Fx1Shimmer1On" },
+                                             NameCase { "Exp 1", "Amt", "On", "Exp 1 Amt On" },
+                                             NameCase { "Exp 1", "Crve", "On", "Exp1CrveOn" },
+                                             NameCase { "Fx 1", "Gain", "\xc3\xa9\xc3\xa9", "Fx 1 Gain \xc3\xa9\xc3\xa9" }));
 
 //==============================================================================
 class BlockIdentity : public BlockFixture
@@ -214,15 +229,15 @@ TEST_F (BlockIdentity, ChainInstancesCarryTheirRegistration)
 // way to a choice is still the one below), and the choices themselves give themselves.
 TEST_F (BlockIdentity, ASwitchGivesTheChoiceAtOrBelowTheHostsValue)
 {
-    auto& gain = block ("GainTest_1");   // "Mode": "A", "B", "C"
+    auto& gain = block ("GainTest_1"); // "Mode": "A", "B", "C"
     auto* host = processor.state->getParameter (gain.get_switch_param_id (0));
     ASSERT_NE (host, nullptr);
     const struct
     {
-        float steps;   // from choice "A", in steps of 1 / 2
+        float steps; // from choice "A", in steps of 1 / 2
         int choice;
-    } cases[] { { 0.0f, 0 }, { 0.49f, 0 }, { 0.51f, 0 }, { 0.999f, 0 }, { 1.0f, 1 }, { 1.001f, 1 },
-                { 1.49f, 1 }, { 1.51f, 1 }, { 1.999f, 1 }, { 2.0f, 2 } };
+    } cases[] { { 0.0f, 0 },   { 0.49f, 0 }, { 0.51f, 0 }, { 0.999f, 0 }, { 1.0f, 1 },
+                { 1.001f, 1 }, { 1.49f, 1 }, { 1.51f, 1 }, { 1.999f, 1 }, { 2.0f, 2 } };
     for (const auto& c : cases)
     {
         host->setValueNotifyingHost (c.steps / 2.0f);

@@ -108,7 +108,7 @@ TEST_F (Strip, RemovedBlockHearsRemovingThenRemoved)
     fx_strip->remove_module_at (0);
     EXPECT_EQ (block<PassBlock> ("PassThru_1").events, juce::StringArray ({ "inserted", "removing", "removed" }));
 
-    fx_strip->remove_module_at (5);   // not a child: nothing
+    fx_strip->remove_module_at (5); // not a child: nothing
     EXPECT_EQ (fx_chain->get_sequence()->size(), 0);
 }
 
@@ -138,7 +138,7 @@ TEST_F (Strip, ChainRefusesInsertsPastTheEndAndInstancesAlreadyInUse)
     fx_chain->insert_block ("Ghost_1", 0);
     EXPECT_EQ (log.count_containing ("Can't add block Ghost_1 as it is unknown."), 1);
 
-    fx_chain->insert_block ("GainTest_1", 1);   // at size: appends
+    fx_chain->insert_block ("GainTest_1", 1); // at size: appends
     EXPECT_EQ (sequence_ids (*fx_chain), juce::StringArray ({ "PassThru_1", "GainTest_1" }));
 }
 
@@ -196,8 +196,7 @@ TEST_F (Strip, StripPropertiesReachTheirBlockWithoutThePrefix)
         juce::StringArray names;
     } heard;
 
-    block ("PassThru_2").
-        _on_property_changed.connect (&heard, [&heard] (juce::String n) { heard.names.add (n); });
+    block ("PassThru_2")._on_property_changed.connect (&heard, [&heard] (juce::String n) { heard.names.add (n); });
 
     fx_strip->tree.setProperty ("fx1_PassThru_2_gear", 1, nullptr);
     fx_strip->tree.setProperty ("fx1_PassThru_1_gear", 1, nullptr);
@@ -246,10 +245,14 @@ TEST_P (StripSanitize, RepairsIncomingModules)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Modules, StripSanitize, ::testing::Values (
-    SanitizeCase { { "PassThru_1", "GainTest_2" }, { "PassThru_1", "GainTest_2" }, "" },
-    SanitizeCase { { "PassThru_1", "Reverb_9", "GainTest_2" }, { "PassThru_1", "GainTest_2" }, "Removed unavailable pedal: Reverb_9" },
-    SanitizeCase { { "GainTest_2", "PassThru_1", "GainTest_2" }, { "GainTest_2", "PassThru_1" }, "Removed duplicate pedal: GainTest_2" }));
+INSTANTIATE_TEST_SUITE_P (Modules, StripSanitize,
+                          ::testing::Values (SanitizeCase { { "PassThru_1", "GainTest_2" }, { "PassThru_1", "GainTest_2" }, "" },
+                                             SanitizeCase { { "PassThru_1", "Reverb_9", "GainTest_2" },
+                                                            { "PassThru_1", "GainTest_2" },
+                                                            "Removed unavailable pedal: Reverb_9" },
+                                             SanitizeCase { { "GainTest_2", "PassThru_1", "GainTest_2" },
+                                                            { "GainTest_2", "PassThru_1" },
+                                                            "Removed duplicate pedal: GainTest_2" }));
 
 TEST_F (Strip, SanitizeRefusesAnotherStripOrNoTree)
 {

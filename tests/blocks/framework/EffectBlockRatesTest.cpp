@@ -24,11 +24,11 @@ namespace
 constexpr double effect_host_rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 
 /** The first instance of every block type of the effect strip, reverbs and delays first. */
-constexpr const char* effect_tail_blocks[] = { "ShimmerFx_1", "CloudsFx_1", "ReverbFx_1", "GrainFx_1", "DelayFx_1",
-                                        "DualDelayFx_1", "Loophole_1" };
-constexpr const char* effect_other_blocks[] = { "J60Chorus_1", "Diffuser_1", "PhaserFx_1", "ChorusFx_1", "AsymDrive_1",
-                                         "Saturate_1", "Malsync_1", "NoisifyBlk_1", "OrbMod_1", "CmprBlk_1",
-                                         "LimiterBlock_1", "OttBlock_1", "GainBlock_1", "EQBlock_1", "MagicEq_1" };
+constexpr const char* effect_tail_blocks[] = { "ShimmerFx_1", "CloudsFx_1",    "ReverbFx_1", "GrainFx_1",
+                                               "DelayFx_1",   "DualDelayFx_1", "Loophole_1" };
+constexpr const char* effect_other_blocks[] = { "J60Chorus_1",    "Diffuser_1", "PhaserFx_1",   "ChorusFx_1", "AsymDrive_1",
+                                                "Saturate_1",     "Malsync_1",  "NoisifyBlk_1", "OrbMod_1",   "CmprBlk_1",
+                                                "LimiterBlock_1", "OttBlock_1", "GainBlock_1",  "EQBlock_1",  "MagicEq_1" };
 
 /** One real block, made by the effect strip's own factory, alone in the test strip. */
 class OneEffectBlock : public BlockFixture
@@ -94,7 +94,9 @@ const FxHolder* holder_of (const VoiceBlock& b)
 
 //==============================================================================
 using RateTailCase = std::tuple<const char*, double>;
-class DefaultTail : public OneEffectBlock, public ::testing::WithParamInterface<RateTailCase> {};
+class DefaultTail : public OneEffectBlock, public ::testing::WithParamInterface<RateTailCase>
+{
+};
 
 // An impulse at full scale; the tail must fall below -80 dBFS within the time the block states
 // for its tail, and never grow past the impulse on the way.
@@ -166,7 +168,9 @@ std::string rate_tail_case_name (const ::testing::TestParamInfo<RateTailCase>& i
 INSTANTIATE_TEST_SUITE_P (Blocks, DefaultTail, ::testing::ValuesIn (rate_tail_cases()), rate_tail_case_name);
 
 //==============================================================================
-class NonFiniteInput : public OneEffectBlock, public ::testing::WithParamInterface<const char*> {};
+class NonFiniteInput : public OneEffectBlock, public ::testing::WithParamInterface<const char*>
+{
+};
 
 // One NaN and one infinity in a sub-block of noise: every output sample stays finite, and after
 // that sub-block the block plays the noise at about its former level (its memories cleared).
@@ -187,8 +191,7 @@ TEST_P (NonFiniteInput, LeavesTheOutputFiniteAndTheBlockSoundsAgain)
     // The recovery runs on the audio thread: the sub-block that meets the bad samples and the one
     // after it, where the block is cleared, allocate nothing.
     std::size_t recovery_allocations = 0;
-    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k)
-    {
+    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k) {
         if (a == l.data() + bad || a == l.data() + bad + kSubBlockSize)
         {
             AllocationGuard guard;
@@ -205,8 +208,7 @@ TEST_P (NonFiniteInput, LeavesTheOutputFiniteAndTheBlockSoundsAgain)
         unclean += std::isfinite (l[i]) && std::isfinite (r[i]) ? 0 : 1;
     EXPECT_EQ (unclean, 0) << id << " leaves non-finite samples";
 
-    auto rms = [&] (int from, int to)
-    {
+    auto rms = [&] (int from, int to) {
         double sum = 0.0;
         for (int i = from; i < to; ++i)
             sum += (double) l[(size_t) i] * l[(size_t) i] + (double) r[(size_t) i] * r[(size_t) i];
@@ -229,9 +231,21 @@ INSTANTIATE_TEST_SUITE_P (Blocks, NonFiniteInput, ::testing::ValuesIn (every_eff
                           [] (const auto& info) { return juce::String (info.param).toStdString(); });
 
 //==============================================================================
-struct JumpCase { const char* id; const char* param; float from01; float to01; float hz; };
-void PrintTo (const JumpCase& c, std::ostream* os) { *os << c.id << " " << c.param; }
-class ParameterJump : public OneEffectBlock, public ::testing::WithParamInterface<JumpCase> {};
+struct JumpCase
+{
+    const char* id;
+    const char* param;
+    float from01;
+    float to01;
+    float hz;
+};
+void PrintTo (const JumpCase& c, std::ostream* os)
+{
+    *os << c.id << " " << c.param;
+}
+class ParameterJump : public OneEffectBlock, public ::testing::WithParamInterface<JumpCase>
+{
+};
 
 // A sine through the block fully wet; a parameter jumps from one end of its range to the other.
 // The output's largest step between neighbouring samples around the jump stays near what the
@@ -246,18 +260,17 @@ TEST_P (ParameterJump, GlidesWithoutAClick)
 
     const int n = (int) (3.0 * rate), jump_at = (int) (2.0 * rate);
     auto l = make_sine (c.hz, rate, 0.5f, n), r = l;
-    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k)
-    {
+    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k) {
         if (a == l.data() + jump_at)
             set_block01 (c.param, c.to01);
         process (a, b, k);
     });
 
-    auto largest_step = [&] (double from, double to)
-    {
+    auto largest_step = [&] (double from, double to) {
         float step = 0.0f;
         for (int i = (int) (from * rate) + 1; i < (int) (to * rate); ++i)
-            step = std::max ({ step, std::abs (l[(size_t) i] - l[(size_t) i - 1]), std::abs (r[(size_t) i] - r[(size_t) i - 1]) });
+            step = std::max (
+                { step, std::abs (l[(size_t) i] - l[(size_t) i - 1]), std::abs (r[(size_t) i] - r[(size_t) i - 1]) });
         return step;
     };
     const float steady = std::max (largest_step (1.5, 2.0), largest_step (2.5, 3.0));
@@ -265,15 +278,15 @@ TEST_P (ParameterJump, GlidesWithoutAClick)
     EXPECT_LE (around, 1.5f * steady) << id << " " << c.param << ": step " << around << ", steadily " << steady;
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ParameterJump, ::testing::Values (
-    JumpCase { "CloudsFx_1", "Lush", 0.0f, 1.0f, 110.0f },
-    JumpCase { "ChorusFx_1", "Feedback", 0.0f, 0.5f, 110.0f },
-    JumpCase { "ChorusFx_1", "Feedback", 1.0f, 0.0f, 110.0f },
-    JumpCase { "ChorusFx_1", "Depth", 0.0f, 1.0f, 220.0f },
-    JumpCase { "ChorusFx_1", "Depth", 1.0f, 0.0f, 220.0f },
-    JumpCase { "ChorusFx_1", "Thick", 0.0f, 1.0f, 220.0f },
-    JumpCase { "EQBlock_1", "band3", 0.0f, 1.0f, 110.0f },
-    JumpCase { "EQBlock_1", "band3", 1.0f, 0.0f, 110.0f }));
+INSTANTIATE_TEST_SUITE_P (Blocks, ParameterJump,
+                          ::testing::Values (JumpCase { "CloudsFx_1", "Lush", 0.0f, 1.0f, 110.0f },
+                                             JumpCase { "ChorusFx_1", "Feedback", 0.0f, 0.5f, 110.0f },
+                                             JumpCase { "ChorusFx_1", "Feedback", 1.0f, 0.0f, 110.0f },
+                                             JumpCase { "ChorusFx_1", "Depth", 0.0f, 1.0f, 220.0f },
+                                             JumpCase { "ChorusFx_1", "Depth", 1.0f, 0.0f, 220.0f },
+                                             JumpCase { "ChorusFx_1", "Thick", 0.0f, 1.0f, 220.0f },
+                                             JumpCase { "EQBlock_1", "band3", 0.0f, 1.0f, 110.0f },
+                                             JumpCase { "EQBlock_1", "band3", 1.0f, 0.0f, 110.0f }));
 
 //==============================================================================
 /** SATURATOR and OTT, both changing the sound, with a sine through the strip. */
@@ -286,7 +299,7 @@ protected:
         const auto& defs = *test_chain_defs().fx1;
         for (size_t i = 0; i < defs.factories.size(); ++i)
         {
-            auto b = defs.factories[i] (-1, context);
+            auto b = defs.factories[i](-1, context);
             if (b->instance_id == "Saturate_1" || b->instance_id == "OttBlock_1")
                 fx_chain->add_block_instance (b, defs.categories[(int) i]);
         }
@@ -333,8 +346,8 @@ protected:
         play (0.6);
         const float before = largest_step (at - settle, at), after = largest_step (at + span, at + settle);
         const float around = largest_step (at - 1, at + span);
-        EXPECT_LE (around, 1.25f * std::max (before, after)) << what << ": step " << around << ", before " << before
-                                                              << ", after " << after;
+        EXPECT_LE (around, 1.25f * std::max (before, after))
+            << what << ": step " << around << ", before " << before << ", after " << after;
     }
 
     static constexpr double rate = 48000.0;
@@ -364,9 +377,19 @@ TEST_F (StripEdits, AddingMovingAndRemovingABlockCrossfade)
 }
 
 //==============================================================================
-struct DelayCase { const char* id; double rate; float wet01; };
-void PrintTo (const DelayCase& c, std::ostream* os) { *os << c.id << " " << c.rate << " wet " << c.wet01; }
-class ReportedLatency : public OneEffectBlock, public ::testing::WithParamInterface<DelayCase> {};
+struct DelayCase
+{
+    const char* id;
+    double rate;
+    float wet01;
+};
+void PrintTo (const DelayCase& c, std::ostream* os)
+{
+    *os << c.id << " " << c.rate << " wet " << c.wet01;
+}
+class ReportedLatency : public OneEffectBlock, public ::testing::WithParamInterface<DelayCase>
+{
+};
 
 // A host shifts the track by what the block reports: the impulse's peak must come out of the
 // block that many samples late.
@@ -382,15 +405,16 @@ TEST_P (ReportedLatency, IsWhereTheImpulsePeakComesOut)
     std::vector<float> l (256, 0.0f), r (256, 0.0f);
     l[0] = r[0] = 0.5f;
     render_blocks (l, r, kSubBlockSize, [&] (float* a, float* bb, int k) { process (a, bb, k); });
-    const auto peak = std::max_element (l.begin(), l.end(), [] (float x, float y) { return std::abs (x) < std::abs (y); }) - l.begin();
+    const auto peak = std::max_element (l.begin(), l.end(), [] (float x, float y) { return std::abs (x) < std::abs (y); })
+                    - l.begin();
     EXPECT_EQ (b->get_latency_samples(), (int) peak) << c.id;
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ReportedLatency, ::testing::Values (
-    DelayCase { "Malsync_1", 48000.0, 0.0f }, DelayCase { "Malsync_1", 48000.0, 0.5f },
-    DelayCase { "Malsync_1", 96000.0, 0.5f }, DelayCase { "OrbMod_1", 48000.0, 0.0f },
-    DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f },
-    DelayCase { "Saturate_1", 48000.0, 0.5f }));
+INSTANTIATE_TEST_SUITE_P (Blocks, ReportedLatency,
+                          ::testing::Values (DelayCase { "Malsync_1", 48000.0, 0.0f }, DelayCase { "Malsync_1", 48000.0, 0.5f },
+                                             DelayCase { "Malsync_1", 96000.0, 0.5f }, DelayCase { "OrbMod_1", 48000.0, 0.0f },
+                                             DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f },
+                                             DelayCase { "Saturate_1", 48000.0, 0.5f }));
 
 /** Every block type at its default settings, at rates where the oversampling blocks run eight,
     four and two times over. ORBIT fully wet at its default character gives the quadrature of its
@@ -405,11 +429,9 @@ std::vector<DelayCase> every_block_at_its_defaults()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P (Defaults, ReportedLatency, ::testing::ValuesIn (every_block_at_its_defaults()),
-                          [] (const auto& info)
-                          {
-                              return juce::String (info.param.id).toStdString() + "_" + std::to_string ((int) info.param.rate);
-                          });
+INSTANTIATE_TEST_SUITE_P (Defaults, ReportedLatency, ::testing::ValuesIn (every_block_at_its_defaults()), [] (const auto& info) {
+    return juce::String (info.param.id).toStdString() + "_" + std::to_string ((int) info.param.rate);
+});
 
 //==============================================================================
 // Every instance of the effect strip exists from the start; only the placed ones may hold
@@ -418,7 +440,7 @@ TEST_F (BlockFixture, OnlyPlacedEffectBlocksSizeTheirBuffers)
 {
     const auto& defs = *test_chain_defs().fx1;
     for (size_t i = 0; i < defs.factories.size(); ++i)
-        fx_chain->add_block_instance (defs.factories[i] (-1, context), defs.categories[(int) i]);
+        fx_chain->add_block_instance (defs.factories[i](-1, context), defs.categories[(int) i]);
 
     std::size_t preparing = 0, placing = 0;
     {
@@ -458,14 +480,16 @@ protected:
         set01 ("fx1_on", 1.0f);
         const auto& defs = *test_chain_defs().fx1;
         for (size_t i = 0; i < defs.factories.size(); ++i)
-            if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
+            if (auto b = defs.factories[i](-1, context); b->instance_id == id)
                 fx_chain->add_block_instance (b, defs.categories[(int) i]);
         fx_chain->prepare (192000.0);
         set01 ("fx1_" + id + "_IsOn", 1.0f);
     }
 };
 
-class RemovedBlock : public OneBlock, public ::testing::WithParamInterface<const char*> {};
+class RemovedBlock : public OneBlock, public ::testing::WithParamInterface<const char*>
+{
+};
 
 TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
 {
@@ -485,8 +509,7 @@ TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
     const long long most = (long long) placing / 2;
 
     float l[kSubBlockSize] {}, r[kSubBlockSize] {};
-    auto audio = [&] (int blocks)
-    {
+    auto audio = [&] (int blocks) {
         std::size_t allocations = 0;
         for (int i = 0; i < blocks; ++i)
         {
@@ -537,8 +560,7 @@ TEST_F (OneBlock, ABlockPlacedAgainIsNotGivenBackOnItsEarlierRemoval)
     offer_the_block_alone (id);
 
     float l[kSubBlockSize] {}, r[kSubBlockSize] {};
-    auto audio = [&] (double seconds)
-    {
+    auto audio = [&] (double seconds) {
         for (int i = 0; i < (int) (seconds * 192000.0) / kSubBlockSize; ++i)
         {
             std::fill (l, l + kSubBlockSize, 0.25f);
@@ -552,7 +574,7 @@ TEST_F (OneBlock, ABlockPlacedAgainIsNotGivenBackOnItsEarlierRemoval)
     audio (0.1);
     fx_chain->remove_block (id);
     fx_chain->insert_block (id, 0);
-    audio (0.1);   // the audio thread runs the block again
+    audio (0.1); // the audio thread runs the block again
 
     fx_chain->remove_block (id);
     fx_chain->release_removed_blocks();
@@ -571,8 +593,7 @@ TEST_F (OneBlock, APrepareOnTheHostsThreadDuringStripEditsLeavesEveryBlockSizedF
     offer_the_block_alone (id);
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < 1000; ++i)
             fx_chain->prepare (i % 2 == 0 ? 96000.0 : 192000.0);
         done = true;

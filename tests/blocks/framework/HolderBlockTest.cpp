@@ -112,7 +112,7 @@ TEST_F (HolderBlock, InsertingRequestsAResetThatTheNextSubBlockCarriesOut)
         run (32, 0.1f);
     EXPECT_NEAR (run (32, 0.1f), 0.2f, 1.0e-6f);
 
-    set01 ("fx1_PassThru_2_IsOn", 0.0f);   // the block's and the holder's on switch
+    set01 ("fx1_PassThru_2_IsOn", 0.0f); // the block's and the holder's on switch
     for (int i = 0; i < 1600; ++i)
         run (32, 0.1f);
     EXPECT_FLOAT_EQ (run (32, 0.1f), 0.1f);

@@ -7,14 +7,20 @@ namespace tessaron::test
 namespace
 {
 
-struct SmootherRampCase { double rate; int steps; };
-class SmootherRamp : public ::testing::TestWithParam<SmootherRampCase> {};
+struct SmootherRampCase
+{
+    double rate;
+    int steps;
+};
+class SmootherRamp : public ::testing::TestWithParam<SmootherRampCase>
+{
+};
 
 TEST_P (SmootherRamp, FlooredFloatTimeAndTheLastStepLandsOnTheTarget)
 {
     ParamSmoother s;
     s.retime (GetParam().rate);
-    s.update (0.3f);   // a pending jump takes the first value at once
+    s.update (0.3f); // a pending jump takes the first value at once
     EXPECT_EQ (s.value, 0.3f);
 
     s.update (0.7f);
@@ -32,8 +38,9 @@ TEST_P (SmootherRamp, FlooredFloatTimeAndTheLastStepLandsOnTheTarget)
     EXPECT_EQ (s.next(), 0.7f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, SmootherRamp, ::testing::Values (
-    SmootherRampCase { 48000.0, 959 }, SmootherRampCase { 44100.0, 881 }, SmootherRampCase { 96000.0, 1919 }));
+INSTANTIATE_TEST_SUITE_P (Rates, SmootherRamp,
+                          ::testing::Values (SmootherRampCase { 48000.0, 959 }, SmootherRampCase { 44100.0, 881 },
+                                             SmootherRampCase { 96000.0, 1919 }));
 
 TEST (Smoother, ATargetThatDiffersOnlyByRoundingKeepsTheRamp)
 {
@@ -51,7 +58,7 @@ TEST (Smoother, ATargetThatDiffersOnlyByRoundingKeepsTheRamp)
 TEST (Smoother, SkipAdvancesSeveralStepsAtOnce)
 {
     ParamSmoother s;
-    s.retime (1000.0);   // 19 steps: 0.02f is a hair below 0.02
+    s.retime (1000.0); // 19 steps: 0.02f is a hair below 0.02
     s.update (0.0f);
     s.update (1.9f);
 

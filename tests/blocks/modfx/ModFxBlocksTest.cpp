@@ -62,24 +62,42 @@ struct HostParamRow
 TEST_F (ModFxBlocks, TheCategoryOffersItsBlocksInOrderWithTheirHostParameters)
 {
     const HostParamRow golden[] = {
-        { "fx1_J60Chorus_1_Wet", "Fx1J-601Wet" },        { "fx1_J60Chorus_1_Mode", "Fx1J-601Mode" },
-        { "fx1_J60Chorus_1_IsOn", "Fx1J-601On" },        { "fx1_J60Chorus_2_Wet", "Fx1J-602Wet" },
-        { "fx1_J60Chorus_2_Mode", "Fx1J-602Mode" },      { "fx1_J60Chorus_2_IsOn", "Fx1J-602On" },
-        { "fx1_Diffuser_1_Wet", "Fx1Sweet1Wet" },        { "fx1_Diffuser_1_Sugar", "Fx1Sweet1Sugar" },
-        { "fx1_Diffuser_1_IsOn", "Fx1Sweet1On" },        { "fx1_Diffuser_2_Wet", "Fx1Sweet2Wet" },
-        { "fx1_Diffuser_2_Sugar", "Fx1Sweet2Sugar" },    { "fx1_Diffuser_2_IsOn", "Fx1Sweet2On" },
-        { "fx1_PhaserFx_1_Rate", "Fx1PHASER1Rate" },     { "fx1_PhaserFx_1_Depth", "Fx1PHASER1Depth" },
-        { "fx1_PhaserFx_1_Feedback", "Fx1PHASER1Feedback" }, { "fx1_PhaserFx_1_Freq", "Fx1PHASER1Freq" },
-        { "fx1_PhaserFx_1_Wet", "Fx1PHASER1Wet" },       { "fx1_PhaserFx_1_IsOn", "Fx1PHASER1On" },
-        { "fx1_PhaserFx_2_Rate", "Fx1PHASER2Rate" },     { "fx1_PhaserFx_2_Depth", "Fx1PHASER2Depth" },
-        { "fx1_PhaserFx_2_Feedback", "Fx1PHASER2Feedback" }, { "fx1_PhaserFx_2_Freq", "Fx1PHASER2Freq" },
-        { "fx1_PhaserFx_2_Wet", "Fx1PHASER2Wet" },       { "fx1_PhaserFx_2_IsOn", "Fx1PHASER2On" },
-        { "fx1_ChorusFx_1_Rate", "Fx1CHORUS1Rate" },     { "fx1_ChorusFx_1_Depth", "Fx1CHORUS1Depth" },
-        { "fx1_ChorusFx_1_Feedback", "Fx1CHORUS1Feedback" }, { "fx1_ChorusFx_1_Thick", "Fx1CHORUS1Thick" },
-        { "fx1_ChorusFx_1_Wet", "Fx1CHORUS1Wet" },       { "fx1_ChorusFx_1_IsOn", "Fx1CHORUS1On" },
-        { "fx1_ChorusFx_2_Rate", "Fx1CHORUS2Rate" },     { "fx1_ChorusFx_2_Depth", "Fx1CHORUS2Depth" },
-        { "fx1_ChorusFx_2_Feedback", "Fx1CHORUS2Feedback" }, { "fx1_ChorusFx_2_Thick", "Fx1CHORUS2Thick" },
-        { "fx1_ChorusFx_2_Wet", "Fx1CHORUS2Wet" },       { "fx1_ChorusFx_2_IsOn", "Fx1CHORUS2On" },
+        { "fx1_J60Chorus_1_Wet", "Fx1J-601Wet" },
+        { "fx1_J60Chorus_1_Mode", "Fx1J-601Mode" },
+        { "fx1_J60Chorus_1_IsOn", "Fx1J-601On" },
+        { "fx1_J60Chorus_2_Wet", "Fx1J-602Wet" },
+        { "fx1_J60Chorus_2_Mode", "Fx1J-602Mode" },
+        { "fx1_J60Chorus_2_IsOn", "Fx1J-602On" },
+        { "fx1_Diffuser_1_Wet", "Fx1Sweet1Wet" },
+        { "fx1_Diffuser_1_Sugar", "Fx1Sweet1Sugar" },
+        { "fx1_Diffuser_1_IsOn", "Fx1Sweet1On" },
+        { "fx1_Diffuser_2_Wet", "Fx1Sweet2Wet" },
+        { "fx1_Diffuser_2_Sugar", "Fx1Sweet2Sugar" },
+        { "fx1_Diffuser_2_IsOn", "Fx1Sweet2On" },
+        { "fx1_PhaserFx_1_Rate", "Fx1PHASER1Rate" },
+        { "fx1_PhaserFx_1_Depth", "Fx1PHASER1Depth" },
+        { "fx1_PhaserFx_1_Feedback", "Fx1PHASER1Feedback" },
+        { "fx1_PhaserFx_1_Freq", "Fx1PHASER1Freq" },
+        { "fx1_PhaserFx_1_Wet", "Fx1PHASER1Wet" },
+        { "fx1_PhaserFx_1_IsOn", "Fx1PHASER1On" },
+        { "fx1_PhaserFx_2_Rate", "Fx1PHASER2Rate" },
+        { "fx1_PhaserFx_2_Depth", "Fx1PHASER2Depth" },
+        { "fx1_PhaserFx_2_Feedback", "Fx1PHASER2Feedback" },
+        { "fx1_PhaserFx_2_Freq", "Fx1PHASER2Freq" },
+        { "fx1_PhaserFx_2_Wet", "Fx1PHASER2Wet" },
+        { "fx1_PhaserFx_2_IsOn", "Fx1PHASER2On" },
+        { "fx1_ChorusFx_1_Rate", "Fx1CHORUS1Rate" },
+        { "fx1_ChorusFx_1_Depth", "Fx1CHORUS1Depth" },
+        { "fx1_ChorusFx_1_Feedback", "Fx1CHORUS1Feedback" },
+        { "fx1_ChorusFx_1_Thick", "Fx1CHORUS1Thick" },
+        { "fx1_ChorusFx_1_Wet", "Fx1CHORUS1Wet" },
+        { "fx1_ChorusFx_1_IsOn", "Fx1CHORUS1On" },
+        { "fx1_ChorusFx_2_Rate", "Fx1CHORUS2Rate" },
+        { "fx1_ChorusFx_2_Depth", "Fx1CHORUS2Depth" },
+        { "fx1_ChorusFx_2_Feedback", "Fx1CHORUS2Feedback" },
+        { "fx1_ChorusFx_2_Thick", "Fx1CHORUS2Thick" },
+        { "fx1_ChorusFx_2_Wet", "Fx1CHORUS2Wet" },
+        { "fx1_ChorusFx_2_IsOn", "Fx1CHORUS2On" },
     };
 
     juce::StringArray ids, names;
@@ -119,13 +137,13 @@ struct DefaultRow
 TEST_F (ModFxBlocks, FreshParametersHoldTheirDefaultsAndSkewedMiddles)
 {
     const DefaultRow rows[] = {
-        { "fx1_J60Chorus_1_Wet", 0.44f, true, false },  { "fx1_J60Chorus_1_Mode", 0.0f, false, false },
-        { "fx1_Diffuser_1_Wet", 0.5f, true, false },    { "fx1_Diffuser_1_Sugar", 0.1f, true, false },
-        { "fx1_PhaserFx_1_Rate", 0.1f, true, false },   { "fx1_PhaserFx_1_Depth", 0.5f, true, false },
+        { "fx1_J60Chorus_1_Wet", 0.44f, true, false },   { "fx1_J60Chorus_1_Mode", 0.0f, false, false },
+        { "fx1_Diffuser_1_Wet", 0.5f, true, false },     { "fx1_Diffuser_1_Sugar", 0.1f, true, false },
+        { "fx1_PhaserFx_1_Rate", 0.1f, true, false },    { "fx1_PhaserFx_1_Depth", 0.5f, true, false },
         { "fx1_PhaserFx_1_Feedback", 0.0f, true, true }, { "fx1_PhaserFx_1_Freq", 500.0f, true, false },
-        { "fx1_PhaserFx_1_Wet", 0.5f, true, false },    { "fx1_ChorusFx_2_Rate", 0.3f, true, false },
-        { "fx1_ChorusFx_2_Depth", 0.3f, true, false },  { "fx1_ChorusFx_2_Feedback", 0.5f, true, false },
-        { "fx1_ChorusFx_2_Thick", 0.4f, true, false },  { "fx1_ChorusFx_2_Wet", 0.5f, true, false },
+        { "fx1_PhaserFx_1_Wet", 0.5f, true, false },     { "fx1_ChorusFx_2_Rate", 0.3f, true, false },
+        { "fx1_ChorusFx_2_Depth", 0.3f, true, false },   { "fx1_ChorusFx_2_Feedback", 0.5f, true, false },
+        { "fx1_ChorusFx_2_Thick", 0.4f, true, false },   { "fx1_ChorusFx_2_Wet", 0.5f, true, false },
     };
 
     for (const auto& row : rows)
@@ -188,8 +206,7 @@ TEST_F (ModFxBlocks, SweetPassesItsInputThroughTheWarmUpThenFadesTheWetSignalIn)
         ASSERT_EQ (l[(size_t) i], in_l[(size_t) i]) << i;
 
     // Then the wet share rises over 0.2 s (8820 samples).
-    auto difference = [&] (int from, int to)
-    {
+    auto difference = [&] (int from, int to) {
         double d = 0.0;
         for (int i = from; i < to; ++i)
             d = std::max (d, (double) std::abs (l[(size_t) i] - in_l[(size_t) i]));
@@ -209,8 +226,7 @@ TEST_F (ModFxBlocks, SweetAtSugarZeroIsAFlatAllPassTimesPointSeven)
     d.reset();
     std::vector<float> h (40000, 0.0f), other (40000, 0.0f);
     h[0] = 1.0f;
-    run_stereo (h, other, [&d] (StereoBuffer& io, int n)
-    {
+    run_stereo (h, other, [&d] (StereoBuffer& io, int n) {
         d.set_params (0.25f, 0.0f, -0.25f);
         d.process (io, n);
     });
@@ -300,7 +316,9 @@ TEST_F (ModFxBlocks, TheChorusBlockBindsItsParametersToTheEngine)
     EXPECT_GT (peak_of (r, 4800), 0.05f);
 }
 
-class ModFxCorners : public ModFxBlocks, public ::testing::WithParamInterface<const char*> {};
+class ModFxCorners : public ModFxBlocks, public ::testing::WithParamInterface<const char*>
+{
+};
 
 TEST_P (ModFxCorners, ProcessingAllocatesNothingAndStaysCleanAtEveryCorner)
 {

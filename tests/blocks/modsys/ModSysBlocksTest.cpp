@@ -8,9 +8,17 @@ namespace tessaron::test
 namespace
 {
 
-struct MapCase { float value; float amount; bool bipolar; float expected; };
+struct MapCase
+{
+    float value;
+    float amount;
+    bool bipolar;
+    float expected;
+};
 
-class CurveMapping : public ::testing::TestWithParam<MapCase> {};
+class CurveMapping : public ::testing::TestWithParam<MapCase>
+{
+};
 
 TEST_P (CurveMapping, BendsByTwoToTheMinusCurve)
 {
@@ -18,18 +26,16 @@ TEST_P (CurveMapping, BendsByTwoToTheMinusCurve)
     EXPECT_NEAR (ModSysCurveBlock::curve (c.value, c.amount, c.bipolar), c.expected, 1.0e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Values, CurveMapping, ::testing::Values (
-    MapCase { 0.5f, 2.0f, false, 0.8409f },
-    MapCase { 0.5f, -2.0f, false, 0.0625f },
-    MapCase { 0.25f, 1.0f, true, 0.3536f },
-    MapCase { -0.25f, 1.0f, true, -0.3536f },
-    MapCase { 0.0f, 1.7f, false, 0.0f },
-    MapCase { 0.0f, -1.3f, true, 0.0f },
-    MapCase { 1.2f, 1.0f, false, 1.0954f },
-    MapCase { 0.37f, 0.0f, false, 0.37f },
-    MapCase { -0.41f, 0.0f, true, -0.41f }));
+INSTANTIATE_TEST_SUITE_P (Values, CurveMapping,
+                          ::testing::Values (MapCase { 0.5f, 2.0f, false, 0.8409f }, MapCase { 0.5f, -2.0f, false, 0.0625f },
+                                             MapCase { 0.25f, 1.0f, true, 0.3536f }, MapCase { -0.25f, 1.0f, true, -0.3536f },
+                                             MapCase { 0.0f, 1.7f, false, 0.0f }, MapCase { 0.0f, -1.3f, true, 0.0f },
+                                             MapCase { 1.2f, 1.0f, false, 1.0954f }, MapCase { 0.37f, 0.0f, false, 0.37f },
+                                             MapCase { -0.41f, 0.0f, true, -0.41f }));
 
-class AmtMapping : public ::testing::TestWithParam<MapCase> {};
+class AmtMapping : public ::testing::TestWithParam<MapCase>
+{
+};
 
 TEST_P (AmtMapping, ScalesAndClampsToItsPolarity)
 {
@@ -37,15 +43,11 @@ TEST_P (AmtMapping, ScalesAndClampsToItsPolarity)
     EXPECT_FLOAT_EQ (ModSysAmtBlock::amount (c.value, c.amount, c.bipolar), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Values, AmtMapping, ::testing::Values (
-    MapCase { 0.6f, 2.0f, false, 1.0f },
-    MapCase { 0.3f, 2.0f, true, 0.5f },
-    MapCase { -0.2f, 1.0f, false, 0.0f },
-    MapCase { -0.7f, 1.0f, true, -0.5f },
-    MapCase { 0.8f, 0.0f, false, 0.0f },
-    MapCase { -0.4f, 0.0f, true, 0.0f },
-    MapCase { 0.4f, 1.0f, false, 0.4f },
-    MapCase { -0.3f, 1.0f, true, -0.3f }));
+INSTANTIATE_TEST_SUITE_P (Values, AmtMapping,
+                          ::testing::Values (MapCase { 0.6f, 2.0f, false, 1.0f }, MapCase { 0.3f, 2.0f, true, 0.5f },
+                                             MapCase { -0.2f, 1.0f, false, 0.0f }, MapCase { -0.7f, 1.0f, true, -0.5f },
+                                             MapCase { 0.8f, 0.0f, false, 0.0f }, MapCase { -0.4f, 0.0f, true, 0.0f },
+                                             MapCase { 0.4f, 1.0f, false, 0.4f }, MapCase { -0.3f, 1.0f, true, -0.3f }));
 
 //==============================================================================
 class ExpressionStrip : public BlockFixture
@@ -75,8 +77,8 @@ TEST_F (ExpressionStrip, DefaultsLeaveEveryValueUnchanged)
 
 TEST_F (ExpressionStrip, BlocksRunInOrderAndAreSkippedWhileSwitchedOff)
 {
-    set01 ("exp1_ModSysCurve_Curve", 0.75f);   // Curve 1
-    set01 ("exp1_ModSysAmt_Amt", 1.0f);         // Amt 2
+    set01 ("exp1_ModSysCurve_Curve", 0.75f); // Curve 1
+    set01 ("exp1_ModSysAmt_Amt", 1.0f);      // Amt 2
 
     EXPECT_NEAR (exp_chain->modulate (-1, 0.25f), std::min (1.0f, 2.0f * std::sqrt (0.25f)), 1.0e-5f);
     EXPECT_NEAR (exp_chain->modulate (-1, 0.16f), 2.0f * 0.4f, 1.0e-5f);

@@ -46,53 +46,76 @@ TEST (ReverbRegistration, TheStripOffersTheReverbsFirstInCatalogueOrder)
 
 TEST (ReverbRegistration, GoldenHostIdsAndNames)
 {
-    EXPECT_EQ (host_params_of ("ShimmerFx"), (Golden {
-        { "fx1_ShimmerFx_1_Size", "Fx1Shimmer1Size" }, { "fx1_ShimmerFx_1_Shift", "Fx1Shimmer1Shift" },
-        { "fx1_ShimmerFx_1_Dark", "Fx1Shimmer1Dark" }, { "fx1_ShimmerFx_1_Drunk", "Fx1Shimmer1Drunk" },
-        { "fx1_ShimmerFx_1_Wet", "Fx1Shimmer1Wet" }, { "fx1_ShimmerFx_1_IsOn", "Fx1Shimmer1On" },
-        { "fx1_ShimmerFx_2_Size", "Fx1Shimmer2Size" }, { "fx1_ShimmerFx_2_Shift", "Fx1Shimmer2Shift" },
-        { "fx1_ShimmerFx_2_Dark", "Fx1Shimmer2Dark" }, { "fx1_ShimmerFx_2_Drunk", "Fx1Shimmer2Drunk" },
-        { "fx1_ShimmerFx_2_Wet", "Fx1Shimmer2Wet" }, { "fx1_ShimmerFx_2_IsOn", "Fx1Shimmer2On" } }));
+    EXPECT_EQ (host_params_of ("ShimmerFx"), (Golden { { "fx1_ShimmerFx_1_Size", "Fx1Shimmer1Size" },
+                                                       { "fx1_ShimmerFx_1_Shift", "Fx1Shimmer1Shift" },
+                                                       { "fx1_ShimmerFx_1_Dark", "Fx1Shimmer1Dark" },
+                                                       { "fx1_ShimmerFx_1_Drunk", "Fx1Shimmer1Drunk" },
+                                                       { "fx1_ShimmerFx_1_Wet", "Fx1Shimmer1Wet" },
+                                                       { "fx1_ShimmerFx_1_IsOn", "Fx1Shimmer1On" },
+                                                       { "fx1_ShimmerFx_2_Size", "Fx1Shimmer2Size" },
+                                                       { "fx1_ShimmerFx_2_Shift", "Fx1Shimmer2Shift" },
+                                                       { "fx1_ShimmerFx_2_Dark", "Fx1Shimmer2Dark" },
+                                                       { "fx1_ShimmerFx_2_Drunk", "Fx1Shimmer2Drunk" },
+                                                       { "fx1_ShimmerFx_2_Wet", "Fx1Shimmer2Wet" },
+                                                       { "fx1_ShimmerFx_2_IsOn", "Fx1Shimmer2On" } }));
 
-    EXPECT_EQ (host_params_of ("CloudsFx"), (Golden {
-        { "fx1_CloudsFx_1_Size", "Fx1CLOUDS1Size" }, { "fx1_CloudsFx_1_Space", "Fx1CLOUDS1Space" },
-        { "fx1_CloudsFx_1_Early", "Fx1CLOUDS1Early" }, { "fx1_CloudsFx_1_Lush", "Fx1CLOUDS1Lush" },
-        { "fx1_CloudsFx_1_Wet", "Fx1CLOUDS1Wet" }, { "fx1_CloudsFx_1_IsOn", "Fx1CLOUDS1On" },
-        { "fx1_CloudsFx_2_Size", "Fx1CLOUDS2Size" }, { "fx1_CloudsFx_2_Space", "Fx1CLOUDS2Space" },
-        { "fx1_CloudsFx_2_Early", "Fx1CLOUDS2Early" }, { "fx1_CloudsFx_2_Lush", "Fx1CLOUDS2Lush" },
-        { "fx1_CloudsFx_2_Wet", "Fx1CLOUDS2Wet" }, { "fx1_CloudsFx_2_IsOn", "Fx1CLOUDS2On" } }));
+    EXPECT_EQ (host_params_of ("CloudsFx"), (Golden { { "fx1_CloudsFx_1_Size", "Fx1CLOUDS1Size" },
+                                                      { "fx1_CloudsFx_1_Space", "Fx1CLOUDS1Space" },
+                                                      { "fx1_CloudsFx_1_Early", "Fx1CLOUDS1Early" },
+                                                      { "fx1_CloudsFx_1_Lush", "Fx1CLOUDS1Lush" },
+                                                      { "fx1_CloudsFx_1_Wet", "Fx1CLOUDS1Wet" },
+                                                      { "fx1_CloudsFx_1_IsOn", "Fx1CLOUDS1On" },
+                                                      { "fx1_CloudsFx_2_Size", "Fx1CLOUDS2Size" },
+                                                      { "fx1_CloudsFx_2_Space", "Fx1CLOUDS2Space" },
+                                                      { "fx1_CloudsFx_2_Early", "Fx1CLOUDS2Early" },
+                                                      { "fx1_CloudsFx_2_Lush", "Fx1CLOUDS2Lush" },
+                                                      { "fx1_CloudsFx_2_Wet", "Fx1CLOUDS2Wet" },
+                                                      { "fx1_CloudsFx_2_IsOn", "Fx1CLOUDS2On" } }));
 
-    EXPECT_EQ (host_params_of ("ReverbFx"), (Golden {
-        { "fx1_ReverbFx_1_Width", "Fx1REVERB1Width" }, { "fx1_ReverbFx_1_Damp", "Fx1REVERB1Damp" },
-        { "fx1_ReverbFx_1_Size", "Fx1REVERB1Size" }, { "fx1_ReverbFx_1_Wet", "Fx1REVERB1Wet" },
-        { "fx1_ReverbFx_1_IsOn", "Fx1REVERB1On" },
-        { "fx1_ReverbFx_2_Width", "Fx1REVERB2Width" }, { "fx1_ReverbFx_2_Damp", "Fx1REVERB2Damp" },
-        { "fx1_ReverbFx_2_Size", "Fx1REVERB2Size" }, { "fx1_ReverbFx_2_Wet", "Fx1REVERB2Wet" },
-        { "fx1_ReverbFx_2_IsOn", "Fx1REVERB2On" } }));
+    EXPECT_EQ (host_params_of ("ReverbFx"), (Golden { { "fx1_ReverbFx_1_Width", "Fx1REVERB1Width" },
+                                                      { "fx1_ReverbFx_1_Damp", "Fx1REVERB1Damp" },
+                                                      { "fx1_ReverbFx_1_Size", "Fx1REVERB1Size" },
+                                                      { "fx1_ReverbFx_1_Wet", "Fx1REVERB1Wet" },
+                                                      { "fx1_ReverbFx_1_IsOn", "Fx1REVERB1On" },
+                                                      { "fx1_ReverbFx_2_Width", "Fx1REVERB2Width" },
+                                                      { "fx1_ReverbFx_2_Damp", "Fx1REVERB2Damp" },
+                                                      { "fx1_ReverbFx_2_Size", "Fx1REVERB2Size" },
+                                                      { "fx1_ReverbFx_2_Wet", "Fx1REVERB2Wet" },
+                                                      { "fx1_ReverbFx_2_IsOn", "Fx1REVERB2On" } }));
 }
 
-struct ReverbDefaultCase { const char* id; float plain_default; float plain_at_middle; int decimals; bool bipolar; };
-class ReverbDefaults : public ::testing::TestWithParam<ReverbDefaultCase> {};
+struct ReverbDefaultCase
+{
+    const char* id;
+    float plain_default;
+    float plain_at_middle;
+    int decimals;
+    bool bipolar;
+};
+class ReverbDefaults : public ::testing::TestWithParam<ReverbDefaultCase>
+{
+};
 
 TEST_P (ReverbDefaults, DefaultsCentresAndDecimalsAsRegistered)
 {
     test_chain_defs();
     const auto& c = GetParam();
     const auto def = get_param_def (c.id);
-    EXPECT_NEAR (def.range.convertFrom0to1 (def.default01), c.plain_default, 1.0e-3f * std::max (1.0f, std::abs (c.plain_default)));
+    EXPECT_NEAR (def.range.convertFrom0to1 (def.default01), c.plain_default,
+                 1.0e-3f * std::max (1.0f, std::abs (c.plain_default)));
     EXPECT_NEAR (def.range.convertFrom0to1 (0.5f), c.plain_at_middle, 1.0e-3f * std::max (1.0f, std::abs (c.plain_at_middle)));
     EXPECT_EQ (def.decimals, c.decimals);
     EXPECT_EQ (def.bipolar, c.bipolar);
 }
 
-INSTANTIATE_TEST_SUITE_P (Tables, ReverbDefaults, ::testing::Values (
-    ReverbDefaultCase { "fx1_ShimmerFx_1_Size", 0.5f, 0.5f, 2, false },
-    ReverbDefaultCase { "fx1_ShimmerFx_1_Shift", 0.0f, 0.0f, 1, true },
-    ReverbDefaultCase { "fx1_ShimmerFx_2_Dark", 0.0f, 19000.0f, 2, false },
-    ReverbDefaultCase { "fx1_ShimmerFx_1_Drunk", 0.0266f, 0.1f, 2, false },
-    ReverbDefaultCase { "fx1_CloudsFx_1_Size", 0.7f, 0.5f, 2, false },
-    ReverbDefaultCase { "fx1_CloudsFx_2_Space", 0.3f, 0.5f, 2, false },
-    ReverbDefaultCase { "fx1_ReverbFx_1_Damp", 0.5f, 0.5f, 2, false }));
+INSTANTIATE_TEST_SUITE_P (Tables, ReverbDefaults,
+                          ::testing::Values (ReverbDefaultCase { "fx1_ShimmerFx_1_Size", 0.5f, 0.5f, 2, false },
+                                             ReverbDefaultCase { "fx1_ShimmerFx_1_Shift", 0.0f, 0.0f, 1, true },
+                                             ReverbDefaultCase { "fx1_ShimmerFx_2_Dark", 0.0f, 19000.0f, 2, false },
+                                             ReverbDefaultCase { "fx1_ShimmerFx_1_Drunk", 0.0266f, 0.1f, 2, false },
+                                             ReverbDefaultCase { "fx1_CloudsFx_1_Size", 0.7f, 0.5f, 2, false },
+                                             ReverbDefaultCase { "fx1_CloudsFx_2_Space", 0.3f, 0.5f, 2, false },
+                                             ReverbDefaultCase { "fx1_ReverbFx_1_Damp", 0.5f, 0.5f, 2, false }));
 
 TEST (ReverbRegistration, BlocksNameTheirPanelsAndTails)
 {
@@ -121,7 +144,7 @@ protected:
         const auto& defs = *test_chain_defs().fx1;
         for (int i = 0; i < 6; ++i)
         {
-            auto b = defs.factories[(size_t) i] (-1, context);
+            auto b = defs.factories[(size_t) i](-1, context);
             blocks[b->instance_id] = b;
             fx_chain->add_block_instance (b, "REVERB");
         }
@@ -138,8 +161,7 @@ protected:
     /** Runs a stereo signal through the chain in sub-blocks, in place. */
     void render (std::vector<float>& l, std::vector<float>& r)
     {
-        render_blocks (l, r, 32, [&] (float* a, float* b, int n)
-        {
+        render_blocks (l, r, 32, [&] (float* a, float* b, int n) {
             auto io = StereoBuffer::view (a, b, n);
             fx_chain->process (io, n, 1.0f);
         });
@@ -149,7 +171,9 @@ protected:
     std::map<juce::String, std::shared_ptr<VoiceBlock>> blocks;
 };
 
-class ReverbBlockWetZero : public ReverbBlockAudio, public ::testing::WithParamInterface<const char*> {};
+class ReverbBlockWetZero : public ReverbBlockAudio, public ::testing::WithParamInterface<const char*>
+{
+};
 
 TEST_P (ReverbBlockWetZero, PassesItsInputBitForBit)
 {
@@ -188,8 +212,18 @@ TEST_F (ReverbBlockAudio, TheDarkControlReachesTheShimmerLoopThroughItsRange)
 
 /** rests: the engine's tail ends in exact zeros, so the holder stops it. The framework's room
     reverb keeps a limit cycle near 1e-6 that the holder's flush (1e-7) lets through. */
-struct TailCase { const char* id; const char* size_param; float size01; double max_tail_seconds; double faded_by_seconds; bool rests; };
-class ReverbBlockTail : public ReverbBlockAudio, public ::testing::WithParamInterface<TailCase> {};
+struct TailCase
+{
+    const char* id;
+    const char* size_param;
+    float size01;
+    double max_tail_seconds;
+    double faded_by_seconds;
+    bool rests;
+};
+class ReverbBlockTail : public ReverbBlockAudio, public ::testing::WithParamInterface<TailCase>
+{
+};
 
 TEST_P (ReverbBlockTail, RingsOnThenStopsTheEngineAfterTheSilenceTail)
 {
@@ -225,13 +259,19 @@ TEST_P (ReverbBlockTail, RingsOnThenStopsTheEngineAfterTheSilenceTail)
     EXPECT_EQ (b->get_tail_seconds(), 120.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockTail, ::testing::Values (
-    TailCase { "ReverbFx_2", "Size", 0.3f, 4.0, 2.0, false },
-    TailCase { "ShimmerFx_2", "Size", 0.0f, 10.0, 7.0, true },
-    TailCase { "CloudsFx_1", "Size", 0.0f, 5.0, 2.0, true }));
+INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockTail,
+                          ::testing::Values (TailCase { "ReverbFx_2", "Size", 0.3f, 4.0, 2.0, false },
+                                             TailCase { "ShimmerFx_2", "Size", 0.0f, 10.0, 7.0, true },
+                                             TailCase { "CloudsFx_1", "Size", 0.0f, 5.0, 2.0, true }));
 
-struct ClearCase { const char* id; bool clears; };
-class ReverbBlockClear : public ReverbBlockAudio, public ::testing::WithParamInterface<ClearCase> {};
+struct ClearCase
+{
+    const char* id;
+    bool clears;
+};
+class ReverbBlockClear : public ReverbBlockAudio, public ::testing::WithParamInterface<ClearCase>
+{
+};
 
 TEST_P (ReverbBlockClear, ThePanelsClearSilencesTheTailAtTheNextSubBlock)
 {
@@ -255,8 +295,9 @@ TEST_P (ReverbBlockClear, ThePanelsClearSilencesTheTailAtTheNextSubBlock)
         EXPECT_GT (tail, 1.0e-3f) << "REVERB has no clear of its own";
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockClear, ::testing::Values (
-    ClearCase { "ShimmerFx_2", true }, ClearCase { "CloudsFx_1", true }, ClearCase { "ReverbFx_1", false }));
+INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockClear,
+                          ::testing::Values (ClearCase { "ShimmerFx_2", true }, ClearCase { "CloudsFx_1", true },
+                                             ClearCase { "ReverbFx_1", false }));
 
 TEST_F (ReverbBlockAudio, TheStripWithAllThreeProcessesWithoutAllocating)
 {

@@ -54,7 +54,9 @@ struct GainCase
     float gain_db, pan, wide, left_in, right_in, left_out, right_out;
 };
 
-class GainMatrix : public UtilsBlocks, public ::testing::WithParamInterface<GainCase> {};
+class GainMatrix : public UtilsBlocks, public ::testing::WithParamInterface<GainCase>
+{
+};
 
 TEST_P (GainMatrix, WidthPanAndGainAsTheTable)
 {
@@ -72,16 +74,17 @@ TEST_P (GainMatrix, WidthPanAndGainAsTheTable)
     EXPECT_NEAR (r.back(), c.right_out, 1.0e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, GainMatrix, ::testing::Values (
-    GainCase { 0.0f, 0.0f, 1.0f, 0.3f, -0.2f, 0.3f, -0.2f },                         // defaults: unchanged
-    GainCase { 0.0f, 0.0f, 0.0f, 0.3f, -0.2f, 0.1f, 0.1f },                          // mono sum, not halved
-    GainCase { 0.0f, 0.0f, 2.0f, 0.3f, -0.2f, 0.3f + 0.2f / 3.0f, -0.2f - 0.1f },    // L - R/3, R - L/3
-    GainCase { 0.0f, 1.0f, 1.0f, 0.3f, -0.2f, 0.0f, -0.2f },                         // hard right
-    GainCase { 0.0f, -1.0f, 1.0f, 0.3f, -0.2f, 0.3f, 0.0f },                         // hard left
-    GainCase { 0.0f, 0.5f, 1.0f, 0.3f, -0.2f, 0.15f, -0.2f },                        // linear in between
-    GainCase { -6.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.5f * 0.5011872f, 0.5f * 0.5011872f },
-    GainCase { -100.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f },
-    GainCase { -120.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (Table, GainMatrix,
+                          ::testing::Values (GainCase { 0.0f, 0.0f, 1.0f, 0.3f, -0.2f, 0.3f, -0.2f }, // defaults: unchanged
+                                             GainCase { 0.0f, 0.0f, 0.0f, 0.3f, -0.2f, 0.1f, 0.1f },  // mono sum, not halved
+                                             GainCase { 0.0f, 0.0f, 2.0f, 0.3f, -0.2f, 0.3f + 0.2f / 3.0f,
+                                                        -0.2f - 0.1f },                                // L - R/3, R - L/3
+                                             GainCase { 0.0f, 1.0f, 1.0f, 0.3f, -0.2f, 0.0f, -0.2f },  // hard right
+                                             GainCase { 0.0f, -1.0f, 1.0f, 0.3f, -0.2f, 0.3f, 0.0f },  // hard left
+                                             GainCase { 0.0f, 0.5f, 1.0f, 0.3f, -0.2f, 0.15f, -0.2f }, // linear in between
+                                             GainCase { -6.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.5f * 0.5011872f, 0.5f * 0.5011872f },
+                                             GainCase { -100.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f },
+                                             GainCase { -120.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f }));
 
 TEST_F (UtilsBlocks, GainAtItsMinimumGivesExactZerosAndChangesRampOverFiveMilliseconds)
 {
@@ -118,7 +121,9 @@ struct EqCase
     float low, mid, high;
 };
 
-class EqResponse : public UtilsBlocks, public ::testing::WithParamInterface<EqCase> {};
+class EqResponse : public UtilsBlocks, public ::testing::WithParamInterface<EqCase>
+{
+};
 
 TEST_P (EqResponse, MatchesItsThreeSectionsAndTheOutputTrim)
 {
@@ -143,9 +148,10 @@ TEST_P (EqResponse, MatchesItsThreeSectionsAndTheOutputTrim)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bands, EqResponse, ::testing::Values (
-    EqCase { 0.0f, 0.0f, 0.0f }, EqCase { 1.0f, 0.0f, 0.0f }, EqCase { -1.0f, 0.0f, 0.0f },
-    EqCase { 0.0f, -1.0f, 0.0f }, EqCase { 0.0f, 0.0f, 1.0f }, EqCase { 0.5f, -0.5f, -1.0f }));
+INSTANTIATE_TEST_SUITE_P (Bands, EqResponse,
+                          ::testing::Values (EqCase { 0.0f, 0.0f, 0.0f }, EqCase { 1.0f, 0.0f, 0.0f },
+                                             EqCase { -1.0f, 0.0f, 0.0f }, EqCase { 0.0f, -1.0f, 0.0f },
+                                             EqCase { 0.0f, 0.0f, 1.0f }, EqCase { 0.5f, -0.5f, -1.0f }));
 
 TEST_F (UtilsBlocks, EqAtZeroIsFlatAtNineTenthsOfTheInput)
 {
@@ -159,8 +165,7 @@ TEST_F (UtilsBlocks, EqAtZeroIsFlatAtNineTenthsOfTheInput)
 // A call of 70 samples runs as 32, 32 and 6, each part with coefficients of its own.
 TEST (ChannelEQ, LongCallsRunInChunksOfThirtyTwo)
 {
-    auto make = []
-    {
+    auto make = [] {
         auto eq = std::make_unique<ChannelEQ>();
         eq->prepare (rate);
         eq->low_shelf_on = 1.0f;
@@ -203,8 +208,7 @@ TEST (ChannelEQ, LongCallsRunInChunksOfThirtyTwo)
 // air shelf left at 12 kHz folds down below 1 kHz and lifts 2 kHz by 7 dB).
 TEST (MagicEq, EveryStageAtLowRatesKeepsTheLevelOfFortyEightKilohertz)
 {
-    auto level = [] (double sr, double hz)
-    {
+    auto level = [] (double sr, double hz) {
         MagicEq eq;
         eq.prepare (sr);
         eq.reset();
@@ -261,7 +265,9 @@ struct SmartEqCase
     double expected_db;
 };
 
-class SmartEqResponse : public UtilsBlocks, public ::testing::WithParamInterface<SmartEqCase> {};
+class SmartEqResponse : public UtilsBlocks, public ::testing::WithParamInterface<SmartEqCase>
+{
+};
 
 TEST_P (SmartEqResponse, OneAmountGivesItsStagesLevel)
 {
@@ -279,22 +285,25 @@ double mix_db (const juce::IIRCoefficients& k, double amount, double hz)
     // (1 - a) + a H at one frequency, with H's phase.
     const auto z = std::polar (1.0, -2.0 * M_PI * hz / rate);
     const auto* c = k.coefficients;
-    const auto h = ((double) c[0] + (double) c[1] * z + (double) c[2] * z * z) / (1.0 + (double) c[3] * z + (double) c[4] * z * z);
+    const auto h = ((double) c[0] + (double) c[1] * z + (double) c[2] * z * z)
+                 / (1.0 + (double) c[3] * z + (double) c[4] * z * z);
     return to_db (std::abs ((1.0 - amount) + amount * h));
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, SmartEqResponse, ::testing::Values (
-    // The fourth-order Butterworth high-pass at 40 Hz: -6 dB there, 24 dB per octave below.
-    SmartEqCase { "unrumble", 1.0f, 40.0, -6.02 },
-    SmartEqCase { "unrumble", 1.0f, 20.0, 2.0 * 10.0 * std::log10 (0.0625 / 1.0625) },
-    SmartEqCase { "unrumble", 1.0f, 1000.0, 0.0 },
-    // Half the amount at 40 Hz: the filtered half lies at -0.5 (180 degrees), so 0.25 remains.
-    SmartEqCase { "unrumble", 0.5f, 40.0, -12.04 },
-    SmartEqCase { "warmth", 1.0f, 150.0, 6.0 },
-    SmartEqCase { "presence", 1.0f, 4000.0, 6.0 },
-    SmartEqCase { "presence", 0.5f, 4000.0, mix_db (juce::IIRCoefficients::makePeakFilter (rate, 4000.0, (double) 2.11f, std::pow (10.0f, 0.3f)), 0.5, 4000.0) },
-    SmartEqCase { "air", 1.0f, 20000.0, 8.0 },
-    SmartEqCase { "air", 1.0f, 100.0, 0.0 }));
+INSTANTIATE_TEST_SUITE_P (Stages, SmartEqResponse,
+                          ::testing::Values (
+                              // The fourth-order Butterworth high-pass at 40 Hz: -6 dB there, 24 dB per octave below.
+                              SmartEqCase { "unrumble", 1.0f, 40.0, -6.02 },
+                              SmartEqCase { "unrumble", 1.0f, 20.0, 2.0 * 10.0 * std::log10 (0.0625 / 1.0625) },
+                              SmartEqCase { "unrumble", 1.0f, 1000.0, 0.0 },
+                              // Half the amount at 40 Hz: the filtered half lies at -0.5 (180 degrees), so 0.25 remains.
+                              SmartEqCase { "unrumble", 0.5f, 40.0, -12.04 }, SmartEqCase { "warmth", 1.0f, 150.0, 6.0 },
+                              SmartEqCase { "presence", 1.0f, 4000.0, 6.0 },
+                              SmartEqCase { "presence", 0.5f, 4000.0,
+                                            mix_db (juce::IIRCoefficients::makePeakFilter (rate, 4000.0, (double) 2.11f,
+                                                                                           std::pow (10.0f, 0.3f)),
+                                                    0.5, 4000.0) },
+                              SmartEqCase { "air", 1.0f, 20000.0, 8.0 }, SmartEqCase { "air", 1.0f, 100.0, 0.0 }));
 
 TEST_F (UtilsBlocks, SmartEqMudCutsAround250AndLiftsAround80)
 {
@@ -308,7 +317,8 @@ TEST_F (UtilsBlocks, SmartEqMudCutsAround250AndLiftsAround80)
     const auto boost = juce::IIRCoefficients::makePeakFilter (rate, 80.0, (double) 0.89f, std::pow (10.0f, 0.2f));
     for (double hz : { 80.0, 250.0 })
         EXPECT_NEAR (to_db (magnitude_at (h, hz, rate)),
-                     to_db (section_magnitude (cut, hz, rate) * section_magnitude (boost, hz, rate)), 0.5) << hz;
+                     to_db (section_magnitude (cut, hz, rate) * section_magnitude (boost, hz, rate)), 0.5)
+            << hz;
     EXPECT_LT (to_db (magnitude_at (h, 250.0, rate)), -4.0);
     EXPECT_GT (to_db (magnitude_at (h, 80.0, rate)), 2.0);
 }
@@ -318,10 +328,12 @@ TEST_F (UtilsBlocks, SmartEqMudCutsAround250AndLiftsAround80)
 struct CompCase
 {
     float threshold, ratio, knee;
-    float expected_db;   // of a 0 dBFS sine
+    float expected_db; // of a 0 dBFS sine
 };
 
-class CompressorLevels : public UtilsBlocks, public ::testing::WithParamInterface<CompCase> {};
+class CompressorLevels : public UtilsBlocks, public ::testing::WithParamInterface<CompCase>
+{
+};
 
 TEST_P (CompressorLevels, ASineAtFullScaleSettlesWhereTheCurveAndTheMakeUpPutIt)
 {
@@ -336,11 +348,11 @@ TEST_P (CompressorLevels, ASineAtFullScaleSettlesWhereTheCurveAndTheMakeUpPutIt)
 }
 
 // Over = -threshold; reduction = over (1 - 1/ratio); make-up = -((T + 6) - (T + 6)/R).
-INSTANTIATE_TEST_SUITE_P (Settings, CompressorLevels, ::testing::Values (
-    CompCase { -6.0f, 2.9f, 0.0f, -6.0f * (1.0f - 1.0f / 2.9f) },           // the defaults: no make-up
-    CompCase { -20.0f, 4.0f, 0.0f, -15.0f + 10.5f },
-    CompCase { -12.0f, 20.0f, 0.0f, -11.4f + 5.7f },
-    CompCase { -3.0f, 1.0f, 0.0f, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Settings, CompressorLevels,
+    ::testing::Values (CompCase { -6.0f, 2.9f, 0.0f, -6.0f * (1.0f - 1.0f / 2.9f) }, // the defaults: no make-up
+                       CompCase { -20.0f, 4.0f, 0.0f, -15.0f + 10.5f }, CompCase { -12.0f, 20.0f, 0.0f, -11.4f + 5.7f },
+                       CompCase { -3.0f, 1.0f, 0.0f, 0.0f }));
 
 TEST_F (UtilsBlocks, CompressorDefaultsAreTheTablesOnes)
 {
@@ -378,7 +390,9 @@ struct LatencyCase
     int samples;
 };
 
-class LimiterLatency : public UtilsBlocks, public ::testing::WithParamInterface<LatencyCase> {};
+class LimiterLatency : public UtilsBlocks, public ::testing::WithParamInterface<LatencyCase>
+{
+};
 
 TEST_P (LimiterLatency, OneMillisecondRoundedAndTheDryPathAlignedWithIt)
 {
@@ -398,8 +412,9 @@ TEST_P (LimiterLatency, OneMillisecondRoundedAndTheDryPathAlignedWithIt)
         ASSERT_NEAR (y[i], x[i - (size_t) c.samples], 1.0e-4f) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LimiterLatency, ::testing::Values (
-    LatencyCase { 44100.0, 44 }, LatencyCase { 48000.0, 48 }, LatencyCase { 32000.0, 32 }, LatencyCase { 352800.0, 353 }));
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterLatency,
+                          ::testing::Values (LatencyCase { 44100.0, 44 }, LatencyCase { 48000.0, 48 },
+                                             LatencyCase { 32000.0, 32 }, LatencyCase { 352800.0, 353 }));
 
 TEST_F (UtilsBlocks, LimiterHoldsASineAtSixDecibelsOverFullScaleNearItsThreshold)
 {
@@ -441,7 +456,10 @@ struct TransientCase
     float right;
 };
 
-void PrintTo (const TransientCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const TransientCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class LimiterTransients : public UtilsBlocks, public ::testing::WithParamInterface<TransientCase>
 {
@@ -492,7 +510,9 @@ INSTANTIATE_TEST_SUITE_P (Onsets, LimiterTransients,
                                              TransientCase { "a hit past a 6 dB knee", -1.2f, 6.0f, 440.0, 2.0f, 1.0f }));
 
 //==============================================================================
-class OttLatency : public UtilsBlocks, public ::testing::WithParamInterface<LatencyCase> {};
+class OttLatency : public UtilsBlocks, public ::testing::WithParamInterface<LatencyCase>
+{
+};
 
 TEST_P (OttLatency, WetZeroIsTheDrySignalDelayedByTheLatency)
 {
@@ -524,8 +544,7 @@ TEST_F (UtilsBlocks, OttFullyWetIsTheThreeBandCompressorsOutput)
     engine.mid_amount = 0.6f;
     auto x = make_sine (1000.0, rate, 1.0f, 9600);
     auto el = x, er = x;
-    render_blocks (el, er, kSubBlockSize, [&engine] (float* l, float* r, int n)
-    {
+    render_blocks (el, er, kSubBlockSize, [&engine] (float* l, float* r, int n) {
         auto io = StereoBuffer::view (l, r, n);
         engine.process (io, n);
     });

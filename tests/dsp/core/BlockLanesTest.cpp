@@ -20,7 +20,7 @@ namespace
 struct KernelCase
 {
     const char* name;
-    std::function<void (const float* a, float* b, float* c, int n)> kernel, plain;
+    std::function<void (const float*a, float*b, float*c, int n)> kernel, plain;
 };
 
 const float gain = 2.7f, k = 1.3107f, d = -0.4f, fade = 0.3137f, left = 0.8125f, right = 1.0f;
@@ -30,44 +30,44 @@ std::vector<KernelCase> kernel_cases()
     return {
         { "fill_block", [] (const float*, float* b, float*, int n) { fill_block (b, n, k); },
           [] (const float*, float* b, float*, int n) {
-              for (int i = 0; i < n; ++i)
-                  b[i] = k;
-          } },
+        for (int i = 0; i < n; ++i)
+            b[i] = k;
+         } },
         { "contrast_curve", [] (const float* a, float* b, float*, int n) { contrast_curve (a, b, n, gain, k, d); },
           [] (const float* a, float* b, float*, int n) {
-              for (int i = 0; i < n; ++i)
-              {
-                  const float t = fast_tanh (gain * a[i]);
-                  b[i] = t * k + d * a[i];
-              }
-          } },
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = fast_tanh (gain * a[i]);
+            b[i] = t * k + d * a[i];
+        }
+         } },
         { "sine_gate", [] (const float* a, float* b, float*, int n) { sine_gate (a, b, n); },
           [] (const float* a, float* b, float*, int n) {
-              for (int i = 0; i < n; ++i)
-              {
-                  const float t = fast_tanh (8.0f * a[i]);
-                  b[i] = t * (b[i] + 1.0f) * 0.5f;
-              }
-          } },
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = fast_tanh (8.0f * a[i]);
+            b[i] = t * (b[i] + 1.0f) * 0.5f;
+        }
+         } },
         { "multiply_in_place", [] (const float* a, float* b, float*, int n) { multiply_in_place (b, a, n); },
           [] (const float* a, float* b, float*, int n) {
-              for (int i = 0; i < n; ++i)
-                  b[i] *= a[i];
-          } },
+        for (int i = 0; i < n; ++i)
+            b[i] *= a[i];
+         } },
         { "crossfade_toward", [] (const float* a, float* b, float*, int n) { crossfade_toward (b, a, n, fade); },
           [] (const float* a, float* b, float*, int n) {
-              for (int i = 0; i < n; ++i)
-                  b[i] = fade * a[i] + (1.0f - fade) * b[i];
-          } },
+        for (int i = 0; i < n; ++i)
+            b[i] = fade * a[i] + (1.0f - fade) * b[i];
+         } },
         { "add_panned", [] (const float* a, float* b, float* c, int n) { add_panned (a, b, c, n, left, right); },
           [] (const float* a, float* b, float* c, int n) {
-              for (int i = 0; i < n; ++i)
-              {
-                  b[i] += left * a[i];
-                  c[i] += right * a[i];
-              }
-          } },
-    };
+        for (int i = 0; i < n; ++i)
+        {
+            b[i] += left * a[i];
+            c[i] += right * a[i];
+        }
+         } },
+        };
 }
 
 bool same_bits (float x, float y)
@@ -95,7 +95,11 @@ TEST (BlockLanes, EveryKernelMatchesItsPlainLoopBitForBit)
                 b[i] = wide (rng);
                 cc[i] = wide (rng);
             }
-            const float edges[] = { 0.0f, -0.0f, 3.647f / 2.7f, 1.0e30f, std::numeric_limits<float>::denorm_min(),
+            const float edges[] = { 0.0f,
+                                    -0.0f,
+                                    3.647f / 2.7f,
+                                    1.0e30f,
+                                    std::numeric_limits<float>::denorm_min(),
                                     -std::numeric_limits<float>::infinity() };
             if (n >= 32) // in the vector lanes and the tail; short blocks keep plain values
                 for (int i = 0; i < 6; ++i)

@@ -31,7 +31,9 @@ struct RingCase
     int size, delay, capacity;
 };
 
-class RingBufferOrder : public ::testing::TestWithParam<RingCase> {};
+class RingBufferOrder : public ::testing::TestWithParam<RingCase>
+{
+};
 
 TEST_P (RingBufferOrder, CapacityRoundsUpAndPopReturnsTheSamplePushedDelayAgo)
 {
@@ -49,13 +51,10 @@ TEST_P (RingBufferOrder, CapacityRoundsUpAndPopReturnsTheSamplePushedDelayAgo)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, RingBufferOrder,
-                          ::testing::Values (RingCase { 1024, 1, 1024 },
-                                             RingCase { 50, 48, 64 },
-                                             RingCase { 2, 0, 2 },
+                          ::testing::Values (RingCase { 1024, 1, 1024 }, RingCase { 50, 48, 64 }, RingCase { 2, 0, 2 },
                                              RingCase { 1, 0, 1 },
                                              // A delay as long as the requested size still fits.
-                                             RingCase { 2, 2, 4 },
-                                             RingCase { 64, 64, 128 }));
+                                             RingCase { 2, 2, 4 }, RingCase { 64, 64, 128 }));
 
 TEST (RingBuffer, SetDelayMovesTheReadPositionAndClearKeepsIt)
 {
@@ -137,7 +136,9 @@ TEST (Buffer, StereoClearZeroesExactlyTheBlock)
     }
 }
 
-class BufferMix : public ::testing::TestWithParam<int> {};
+class BufferMix : public ::testing::TestWithParam<int>
+{
+};
 
 // Every length crosses a different mix of whole vectors and single steps.
 TEST_P (BufferMix, InPlaceGivesTheBitsOfOutOfPlace)
@@ -206,7 +207,9 @@ struct ZapCase
     float in, out;
 };
 
-class BufferZapInvalid : public ::testing::TestWithParam<ZapCase> {};
+class BufferZapInvalid : public ::testing::TestWithParam<ZapCase>
+{
+};
 
 TEST_P (BufferZapInvalid, KeepsOnlyNormalSamplesUpTo1024)
 {
@@ -290,7 +293,12 @@ TEST (Smoother, SkipAdvancesOrLandsAndJumpFlagTakesTheNextTargetAtOnce)
 // floor (seconds x rate) samples with the float time widened to double.
 TEST (Smoother, RampLengthsFollowOneRuleForTheDspAndTheBlockSmoother)
 {
-    struct Case { float seconds; double rate; int steps; };
+    struct Case
+    {
+        float seconds;
+        double rate;
+        int steps;
+    };
     for (const auto& c : { Case { 0.02f, 48000.0, 959 }, Case { 0.02f, 44100.0, 881 }, Case { 0.02f, 1000.0, 19 },
                            Case { 0.1f, 48000.0, 4800 }, Case { 0.005f, 96000.0, 479 }, Case { 0.0f, 48000.0, 0 } })
     {
@@ -370,7 +378,9 @@ struct ShaperCase
     float in, out, tolerance;
 };
 
-class Waveshaper : public ::testing::TestWithParam<ShaperCase> {};
+class Waveshaper : public ::testing::TestWithParam<ShaperCase>
+{
+};
 
 TEST_P (Waveshaper, GivesTheCurveValue)
 {
@@ -378,7 +388,10 @@ TEST_P (Waveshaper, GivesTheCurveValue)
     EXPECT_NEAR (c.shape (c.in), c.out, c.tolerance) << c.name << "(" << c.in << ")";
 }
 
-float sine_clip (float x) { return soft_clip_sine (x); }
+float sine_clip (float x)
+{
+    return soft_clip_sine (x);
+}
 
 INSTANTIATE_TEST_SUITE_P (Curves, Waveshaper,
                           ::testing::Values (ShaperCase { "fast_tanh", fast_tanh, 0.0f, 0.0f, 0.0f },
@@ -406,10 +419,20 @@ TEST (Waveshaper, FastTanhAtItsLimitStillEvaluatesTheFraction)
 // scaled form as fast_tanh (gain x) / divisor.
 TEST (Waveshaper, FastTanhOverABlockIsFastTanhBitForBit)
 {
-    std::vector<float> xs { 3.647f, -3.647f, std::nextafter (3.647f, 4.0f), std::nextafter (-3.647f, -4.0f),
-                            std::nextafter (3.647f, 0.0f), std::nextafter (-3.647f, 0.0f), 0.0f, -0.0f, 1.0e30f,
-                            -1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN() };
+    std::vector<float> xs { 3.647f,
+                            -3.647f,
+                            std::nextafter (3.647f, 4.0f),
+                            std::nextafter (-3.647f, -4.0f),
+                            std::nextafter (3.647f, 0.0f),
+                            std::nextafter (-3.647f, 0.0f),
+                            0.0f,
+                            -0.0f,
+                            1.0e30f,
+                            -1.0e30f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::quiet_NaN() };
     for (float x = -6.0f; x <= 6.0f; x += 0.000917f)
         xs.push_back (x);
     xs.push_back (3.647f); // the tail of an odd count

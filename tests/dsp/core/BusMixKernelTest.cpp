@@ -74,33 +74,34 @@ TEST (BusMix, VectorLanesAddTheOneSampleFormsValuesBitForBit)
     };
     for (const Sends kind : { Sends { "any", false, 0 }, Sends { "main 1", true, 0 }, Sends { "fx 0", false, 2 },
                               Sends { "main 1, fx left 0", true, 1 }, Sends { "main 1, fx 0", true, 2 } })
-    for (int n = 0; n <= 32; ++n)
-        for (int offset = 0; offset < 8; ++offset)
-        {
-            BusSends s;
-            s.amount = wide (random);
-            s.scale = wide (random);
-            s.main_left = kind.unit_main ? 1.0f : wide (random);
-            s.main_right = kind.unit_main ? 1.0f : wide (random);
-            s.fx_left = kind.fx_zero >= 1 ? 0.0f : wide (random);
-            s.fx_right = kind.fx_zero >= 2 ? 0.0f : wide (random);
-            std::vector<float> in (3 * room);
-            for (auto& x : in)
-                x = wide (random);
-            std::vector<float> expected (4 * room);
-            for (auto& x : expected)
-                x = wide (random);
-            auto got = expected;
-            const float* e = in.data() + offset;
-            const float* l = in.data() + room + offset;
-            const float* r = in.data() + 2 * room + offset;
-            auto targets = [offset] (std::vector<float>& b) {
-                return BusTargets { b.data() + offset, b.data() + room + offset, b.data() + 2 * room + offset,
-                                    b.data() + 3 * room + offset };
-            };
-            mix_into_buses_scalar (s, e, l, r, targets (expected), n);
-            mix_into_buses (s, e, l, r, targets (got), n);
-            for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ (std::memcmp (&got[i], &expected[i], sizeof (float)), 0) << kind.name << ": n " << n << " offset " << offset << " at " << i;
-        }
+        for (int n = 0; n <= 32; ++n)
+            for (int offset = 0; offset < 8; ++offset)
+            {
+                BusSends s;
+                s.amount = wide (random);
+                s.scale = wide (random);
+                s.main_left = kind.unit_main ? 1.0f : wide (random);
+                s.main_right = kind.unit_main ? 1.0f : wide (random);
+                s.fx_left = kind.fx_zero >= 1 ? 0.0f : wide (random);
+                s.fx_right = kind.fx_zero >= 2 ? 0.0f : wide (random);
+                std::vector<float> in (3 * room);
+                for (auto& x : in)
+                    x = wide (random);
+                std::vector<float> expected (4 * room);
+                for (auto& x : expected)
+                    x = wide (random);
+                auto got = expected;
+                const float* e = in.data() + offset;
+                const float* l = in.data() + room + offset;
+                const float* r = in.data() + 2 * room + offset;
+                auto targets = [offset] (std::vector<float>& b) {
+                    return BusTargets { b.data() + offset, b.data() + room + offset, b.data() + 2 * room + offset,
+                                        b.data() + 3 * room + offset };
+                };
+                mix_into_buses_scalar (s, e, l, r, targets (expected), n);
+                mix_into_buses (s, e, l, r, targets (got), n);
+                for (size_t i = 0; i < got.size(); ++i)
+                    ASSERT_EQ (std::memcmp (&got[i], &expected[i], sizeof (float)), 0)
+                        << kind.name << ": n " << n << " offset " << offset << " at " << i;
+            }
 }

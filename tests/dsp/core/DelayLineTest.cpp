@@ -14,7 +14,9 @@ struct SizeCase
     int size;
 };
 
-class DelayLineSize : public ::testing::TestWithParam<SizeCase> {};
+class DelayLineSize : public ::testing::TestWithParam<SizeCase>
+{
+};
 
 TEST_P (DelayLineSize, RoomForTheLongestDelayAnd32MoreRoundsUpToAPowerOfTwo)
 {

@@ -61,7 +61,8 @@ TEST (SoftClipSine, FollowsTheSineInsideAndHoldsOutside)
     double worst = 0.0;
     for (float x = -0.7f; x <= 0.7f; x += 1.0e-5f)
     {
-        const double expected = std::abs (x) >= 2.0f / 3.0f ? std::copysign (1.0, (double) x) : std::sin ((double) x * 0.75 * M_PI);
+        const double expected = std::abs (x) >= 2.0f / 3.0f ? std::copysign (1.0, (double) x)
+                                                            : std::sin ((double) x * 0.75 * M_PI);
         worst = std::max (worst, std::abs ((double) soft_clip_sine (x) - expected));
     }
     EXPECT_LT (worst, 2.0e-7) << "two float steps near 1";

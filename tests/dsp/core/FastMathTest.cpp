@@ -63,10 +63,26 @@ TEST (FastMath, FloorAndRoundMatchTheLibraryOverTheFloatRange)
         }
     }
 
-    for (float x : { 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 8388607.5f, -8388607.5f, 4194303.5f, 0.49999997f, -0.49999997f,
-                     8388608.0f, -8388608.0f, 0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                     std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min() })
+    for (float x : { 0.5f,
+                     -0.5f,
+                     1.5f,
+                     -1.5f,
+                     2.5f,
+                     -2.5f,
+                     8388607.5f,
+                     -8388607.5f,
+                     4194303.5f,
+                     0.49999997f,
+                     -0.49999997f,
+                     8388608.0f,
+                     -8388608.0f,
+                     0.0f,
+                     -0.0f,
+                     std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::denorm_min(),
+                     -std::numeric_limits<float>::denorm_min() })
     {
         expect_same (std::floor (x), floor_fast (x), x, "floor");
         expect_same (std::round (x), round_fast (x), x, "round");

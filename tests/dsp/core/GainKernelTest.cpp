@@ -39,6 +39,6 @@ TEST (GainKernel, VectorLanesGiveTheOneSampleProductsBitForBit)
                 Buffer::apply_gain (x.data() + offset, gain, n);
                 for (int i = 0; i < room; ++i)
                     ASSERT_EQ (std::memcmp (&x[(size_t) i], &expected[(size_t) i], sizeof (float)), 0)
-                            << "gain " << gain << " n " << n << " offset " << offset << " at " << i;
+                        << "gain " << gain << " n " << n << " offset " << offset << " at " << i;
             }
 }

@@ -16,12 +16,19 @@ namespace
 TEST (LastResult, AnswersAsTheFunctionAndRunsItOnlyForANewInput)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Step { float x; bool runs; };
-    const Step steps[] { { 1.0f, true }, { 1.0f, false }, { 2.0f, true }, { 0.0f, true }, { -0.0f, true },
-                         { -0.0f, false }, { nan, true }, { nan, false }, { 2.0f, true }, { 2.0f, false } };
+    struct Step
+    {
+        float x;
+        bool runs;
+    };
+    const Step steps[] { { 1.0f, true },   { 1.0f, false }, { 2.0f, true }, { 0.0f, true }, { -0.0f, true },
+                         { -0.0f, false }, { nan, true },   { nan, false }, { 2.0f, true }, { 2.0f, false } };
     LastResult memo;
     int calls = 0;
-    auto f = [&calls] (float x) { ++calls; return std::copysign (std::exp2 (x), x); };
+    auto f = [&calls] (float x) {
+        ++calls;
+        return std::copysign (std::exp2 (x), x);
+    };
     for (const auto& s : steps)
     {
         const int before = calls;

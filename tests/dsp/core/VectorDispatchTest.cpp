@@ -23,9 +23,17 @@ TEST (VectorDispatch, TheLevelCapOnlyLowersTheChoiceAndIgnoresAnythingElse)
         int level;
     };
     const Case cases[] {
-        { "0", 0 },       { "1", std::min (machine, 1) }, { "2", std::min (machine, 2) }, { "3", machine },
-        { "", machine },  { "4", machine },               { "-1", machine },               { "22", machine },
-        { "2x", machine }, { " 1", machine },             { "x", machine },
+        { "0", 0 },
+        { "1", std::min (machine, 1) },
+        { "2", std::min (machine, 2) },
+        { "3", machine },
+        { "", machine },
+        { "4", machine },
+        { "-1", machine },
+        { "22", machine },
+        { "2x", machine },
+        { " 1", machine },
+        { "x", machine },
     };
     for (const auto& c : cases)
     {

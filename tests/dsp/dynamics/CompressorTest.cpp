@@ -32,7 +32,9 @@ struct CurveCase
     double inputDb, outputDb;
 };
 
-class CompressorStaticCurve : public ::testing::TestWithParam<CurveCase> {};
+class CompressorStaticCurve : public ::testing::TestWithParam<CurveCase>
+{
+};
 
 TEST_P (CompressorStaticCurve, SteadySineSettlesOnTheCurve)
 {

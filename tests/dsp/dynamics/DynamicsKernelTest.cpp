@@ -14,7 +14,10 @@ namespace tessaron
 namespace
 {
 
-bool identical_bits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+bool identical_bits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
 
 // Gains in dB across the exponential's whole range and past its clamps, with the values where its
 // whole part changes, the clamps' edges, zero of both signs and what is not a number; 37 of them,
@@ -95,7 +98,7 @@ TEST (DynamicsKernel, LevelsAreTheScalarLogarithmsBitForBit)
             const float a = x[i];
             const float expected = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -inf : a);
             EXPECT_TRUE (identical_bits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)))
-                    << a << " gave " << out[i] << ", not " << expected;
+                << a << " gave " << out[i] << ", not " << expected;
         }
     }
 }
@@ -156,7 +159,7 @@ TEST (DynamicsKernel, MagnitudesAreTheLibrarysHypot)
         const bool finite = std::abs (p[i]) <= 3.0e38f && std::abs (q[i]) <= 3.0e38f;
         const float expected = finite ? (float) std::sqrt ((double) p[i] * p[i] + (double) q[i] * q[i]) : std::hypot (p[i], q[i]);
         EXPECT_TRUE (identical_bits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)))
-                << i << ": " << p[i] << ", " << q[i] << " gave " << out[i] << ", not " << expected;
+            << i << ": " << p[i] << ", " << q[i] << " gave " << out[i] << ", not " << expected;
         EXPECT_EQ (std::isnan (out[i]), std::isnan (std::hypot (p[i], q[i]))) << i;
     }
 }
@@ -208,7 +211,7 @@ TEST_P (LevelBallisticsMatch, GiveTheFrameworksLevels)
         ours.snap_to_zero();
         for (int i = 0; i < 32; ++i)
             ASSERT_TRUE (identical_bits (block[i], expected[i]))
-                    << "block " << b << ", sample " << i << ": " << block[i] << ", not " << expected[i];
+                << "block " << b << ", sample " << i << ": " << block[i] << ", not " << expected[i];
     }
     EXPECT_EQ (ours.y, 0.0f) << "the decay ends in the snap";
 }

@@ -58,7 +58,8 @@ struct CaseName
     std::string operator() (const Info& info) const
     {
         std::string s = info.param.name;
-        std::replace_if (s.begin(), s.end(), [] (char ch) { return ! std::isalnum ((unsigned char) ch); }, '_');
+        std::replace_if (
+            s.begin(), s.end(), [] (char ch) { return ! std::isalnum ((unsigned char) ch); }, '_');
         return s;
     }
 };
@@ -81,7 +82,10 @@ struct CompressorCase
     int block;
 };
 
-void PrintTo (const CompressorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const CompressorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // The compressor's equations with the library's hypot, log10 and pow.
 void reference_compressor (const CompressorCase& c, std::vector<float>& left, std::vector<float>& right)
@@ -117,7 +121,9 @@ void reference_compressor (const CompressorCase& c, std::vector<float>& left, st
     }
 }
 
-class CompressorNull : public ::testing::TestWithParam<CompressorCase> {};
+class CompressorNull : public ::testing::TestWithParam<CompressorCase>
+{
+};
 
 TEST_P (CompressorNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
 {
@@ -142,13 +148,13 @@ TEST_P (CompressorNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
     EXPECT_LT (peak_difference_db (phrase.right, expected.right), kLimitDb) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, CompressorNull,
-                          ::testing::Values (
-                              CompressorCase { "hard knee", -20.0f, 4.0f, 0.0f, 0.0f, 1, false, true, 32 },
-                              CompressorCase { "soft knee, louder channel", -30.0f, 8.0f, 12.0f, 0.0f, 1, true, true, 32 },
-                              CompressorCase { "rms, lookahead, long calls", -10.0f, 20.0f, 6.0f, 5.0f, 0, true, false, 100 },
-                              CompressorCase { "master at rest", 0.0f, 1.5f, 0.0f, 0.0f, 1, false, true, 32 }),
-                          CaseName {});
+INSTANTIATE_TEST_SUITE_P (
+    Settings, CompressorNull,
+    ::testing::Values (CompressorCase { "hard knee", -20.0f, 4.0f, 0.0f, 0.0f, 1, false, true, 32 },
+                       CompressorCase { "soft knee, louder channel", -30.0f, 8.0f, 12.0f, 0.0f, 1, true, true, 32 },
+                       CompressorCase { "rms, lookahead, long calls", -10.0f, 20.0f, 6.0f, 5.0f, 0, true, false, 100 },
+                       CompressorCase { "master at rest", 0.0f, 1.5f, 0.0f, 0.0f, 1, false, true, 32 }),
+    CaseName {});
 
 //==============================================================================
 struct BandCase
@@ -159,7 +165,10 @@ struct BandCase
     int block;
 };
 
-void PrintTo (const BandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // The band's equations with the library's log10, pow and sin.
 void reference_band (const BandCase& c, std::vector<float>& left, std::vector<float>& right)
@@ -167,7 +176,9 @@ void reference_band (const BandCase& c, std::vector<float>& left, std::vector<fl
     const auto pole = [] (float ms) { return (float) std::exp (-1.0 / (kNullRate * (double) ms * 0.001)); };
     const float uA = pole (20.0f), uB = pole (1.0f), dA = pole (20.0f), dB = pole (60.0f);
     const float w = 10.0f, ratio = 2.0f, slope = 1.0f / ratio - 1.0f;
-    const auto level_db = [] (float l, float r) { return 20.0f * std::log10 (std::max ({ std::abs (l), std::abs (r), 0.000001f })); };
+    const auto level_db = [] (float l, float r) {
+        return 20.0f * std::log10 (std::max ({ std::abs (l), std::abs (r), 0.000001f }));
+    };
     const auto knee = [w] (float d, float s) {
         if (d < -0.5f * w)
             return 0.0f;
@@ -175,7 +186,9 @@ void reference_band (const BandCase& c, std::vector<float>& left, std::vector<fl
             return s * (d + 0.5f * w) * (d + 0.5f * w) / (2.0f * w);
         return s * d;
     };
-    const auto sine_clip = [] (float x) { return x >= 2.0f / 3.0f ? 1.0f : (x <= -2.0f / 3.0f ? -1.0f : std::sin (x * 0.75f * 3.14159265358979f)); };
+    const auto sine_clip = [] (float x) {
+        return x >= 2.0f / 3.0f ? 1.0f : (x <= -2.0f / 3.0f ? -1.0f : std::sin (x * 0.75f * 3.14159265358979f));
+    };
 
     const int delay = (int) std::nearbyint (0.001 * kNullRate);
     RingBuffer ring_left (delay + 2, delay), ring_right (delay + 2, delay);
@@ -202,7 +215,9 @@ void reference_band (const BandCase& c, std::vector<float>& left, std::vector<fl
     }
 }
 
-class OTT2BandNull : public ::testing::TestWithParam<BandCase> {};
+class OTT2BandNull : public ::testing::TestWithParam<BandCase>
+{
+};
 
 TEST_P (OTT2BandNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
 {
@@ -242,7 +257,10 @@ struct BandDynamicsCase
     int block;
 };
 
-void PrintTo (const BandDynamicsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BandDynamicsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // The band's two forms with the library's log10 and pow (and sin for the clip).
 void reference_band_dynamics (const BandDynamicsCase& c, std::vector<float>& left, std::vector<float>& right)
@@ -255,7 +273,9 @@ void reference_band_dynamics (const BandDynamicsCase& c, std::vector<float>& lef
             return s * (d + 0.5f * w) * (d + 0.5f * w) / (2.0f * w);
         return s * d;
     };
-    const auto sine_clip = [] (float x) { return x >= 2.0f / 3.0f ? 1.0f : (x <= -2.0f / 3.0f ? -1.0f : std::sin (x * 0.75f * 3.14159265358979f)); };
+    const auto sine_clip = [] (float x) {
+        return x >= 2.0f / 3.0f ? 1.0f : (x <= -2.0f / 3.0f ? -1.0f : std::sin (x * 0.75f * 3.14159265358979f));
+    };
     float gain_db = 0.0f;
     int silent = 0;
     for (size_t i = 0; i < left.size(); ++i)
@@ -290,7 +310,9 @@ void reference_band_dynamics (const BandDynamicsCase& c, std::vector<float>& lef
     }
 }
 
-class BandDynamicsNull : public ::testing::TestWithParam<BandDynamicsCase> {};
+class BandDynamicsNull : public ::testing::TestWithParam<BandDynamicsCase>
+{
+};
 
 TEST_P (BandDynamicsNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
 {

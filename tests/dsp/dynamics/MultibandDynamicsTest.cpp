@@ -41,7 +41,9 @@ struct BandSettleCase
     float outputDb;
 };
 
-class BandDynamicsSettles : public ::testing::TestWithParam<BandSettleCase> {};
+class BandDynamicsSettles : public ::testing::TestWithParam<BandSettleCase>
+{
+};
 
 TEST_P (BandDynamicsSettles, SteadyLevelSettlesWhereTheCurvePutsIt)
 {
@@ -122,7 +124,9 @@ struct SplitCase
     double toleranceDb;
 };
 
-class LinkwitzRileySplit : public ::testing::TestWithParam<SplitCase> {};
+class LinkwitzRileySplit : public ::testing::TestWithParam<SplitCase>
+{
+};
 
 TEST_P (LinkwitzRileySplit, BandsSumFlatAcrossTheAudioBand)
 {
@@ -290,8 +294,7 @@ TEST (GainModulator, ExtremeRatesKeepThePhaseInItsPeriod)
     constexpr double rate = 48000.0;
     constexpr int channels = 48;
     constexpr int blocks = 100; // 67 ms of audio
-    for (float hz : { 5.5e8f, 3.0e38f, std::numeric_limits<float>::infinity(),
-                      std::numeric_limits<float>::quiet_NaN(), -5.5e8f })
+    for (float hz : { 5.5e8f, 3.0e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -5.5e8f })
     {
         for (float exponent : { 1.0f, -3.0f })
         {

@@ -53,7 +53,9 @@ double expected_settled_db (float amount, double inputDb, double rate)
     const auto coefficient = [rate] (double ms) { return std::exp (-1.0 / (rate * ms * 0.001)); };
     const double uA = coefficient (20.0), uB = coefficient (1.0), dA = coefficient (20.0), dB = coefficient (60.0);
     const double pi = 3.14159265358979323846;
-    const auto sine_clip = [pi] (double x) { return std::abs (x) >= 2.0 / 3.0 ? std::copysign (1.0, x) : std::sin (0.75 * pi * x); };
+    const auto sine_clip = [pi] (double x) {
+        return std::abs (x) >= 2.0 / 3.0 ? std::copysign (1.0, x) : std::sin (0.75 * pi * x);
+    };
 
     const double a = amount;
     const double T = -60.0 * a;
@@ -79,7 +81,9 @@ struct LatencyCase
     int samples;
 };
 
-class OTT2Latency : public ::testing::TestWithParam<LatencyCase> {};
+class OTT2Latency : public ::testing::TestWithParam<LatencyCase>
+{
+};
 
 TEST_P (OTT2Latency, AmountZeroIsTheInputDelayedByTheOneMillisecondLookahead)
 {
@@ -147,7 +151,9 @@ struct BandLevelCase
     double inputDb;
 };
 
-class OTT2BandLevels : public ::testing::TestWithParam<BandLevelCase> {};
+class OTT2BandLevels : public ::testing::TestWithParam<BandLevelCase>
+{
+};
 
 TEST_P (OTT2BandLevels, SettleWhereTheBandsEquationsPutThem)
 {

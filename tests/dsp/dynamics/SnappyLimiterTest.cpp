@@ -87,7 +87,8 @@ TEST_P (LimiterDelay, AQuietImpulseComesOutAfterOneMillisecond)
     EXPECT_NEAR (l[(size_t) (3 + c.samples)], 0.1f * std::pow (10.0f, -0.01f), 1.0e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LimiterDelay, ::testing::Values (LimiterLatencyCase { 44100.0, 44 }, LimiterLatencyCase { 48000.0, 48 }));
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterDelay,
+                          ::testing::Values (LimiterLatencyCase { 44100.0, 44 }, LimiterLatencyCase { 48000.0, 48 }));
 
 TEST (SnappyLimiter, ZeroLookaheadBypassesTheDelayAndKeepsReductionsFinite)
 {
@@ -182,7 +183,8 @@ TEST (SnappyLimiter, EachReductionRampsInOverTheLookaheadThoughADeeperOneFollows
     // k samples of input before the shallow peak.
     for (int k = 1; k < d; ++k)
     {
-        const float expected = std::min (shallow_full * (float) (d - k) / (float) d, deep_full * (float) (d - k - (deep - shallow)) / (float) d);
+        const float expected = std::min (shallow_full * (float) (d - k) / (float) d,
+                                         deep_full * (float) (d - k - (deep - shallow)) / (float) d);
         EXPECT_NEAR (reduction_db (shallow + d - k), std::min (expected, 0.0f), 0.02f) << k;
     }
 }
@@ -199,7 +201,10 @@ class LimiterPieces : public ::testing::TestWithParam<PiecesCase>
 {
 };
 
-void PrintTo (const PiecesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const PiecesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TEST_P (LimiterPieces, GiveTheSameSamplesAsWholeBlocks)
 {
@@ -211,12 +216,13 @@ TEST_P (LimiterPieces, GiveTheSameSamplesAsWholeBlocks)
     {
         const double t = i / 48000.0;
         const double swell = 0.2 + 3.8 * std::pow (std::sin (M_PI * 7.0 * t), 2.0);
-        left[(size_t) i] = (float) (swell * (std::sin (2.0 * M_PI * 110.0 * t) + 0.8 * std::sin (2.0 * M_PI * 277.0 * t) + 0.5 * std::sin (2.0 * M_PI * 1630.0 * t)));
+        left[(size_t) i] = (float) (swell
+                                    * (std::sin (2.0 * M_PI * 110.0 * t) + 0.8 * std::sin (2.0 * M_PI * 277.0 * t)
+                                       + 0.5 * std::sin (2.0 * M_PI * 1630.0 * t)));
         right[(size_t) i] = (float) (swell * (0.7 * std::sin (2.0 * M_PI * 165.0 * t) + std::sin (2.0 * M_PI * 311.0 * t + 1.0)));
     }
 
-    auto run = [&] (const std::vector<int>& lengths)
-    {
+    auto run = [&] (const std::vector<int>& lengths) {
         SnappyLimiter limiter (0.001f);
         limiter.prepare ({ 48000.0, 32, 2 });
         set_up_limiter (limiter);

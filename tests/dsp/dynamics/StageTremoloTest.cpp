@@ -47,9 +47,18 @@ TEST (StageTremolo, StartsUnsetAtDepthZero)
     EXPECT_EQ (x, before);
 }
 
-struct DepthCase { float depth; float lowest; };
-void PrintTo (const DepthCase& c, std::ostream* os) { *os << "depth " << c.depth; }
-class StageTremoloDepth : public ::testing::TestWithParam<DepthCase> {};
+struct DepthCase
+{
+    float depth;
+    float lowest;
+};
+void PrintTo (const DepthCase& c, std::ostream* os)
+{
+    *os << "depth " << c.depth;
+}
+class StageTremoloDepth : public ::testing::TestWithParam<DepthCase>
+{
+};
 
 // A steady level through the tremolo at the DIGITAL shape (period exponent 1, no rise, no tail):
 // the gain dips once per two periods of the rate, down to 1 - depth, and comes back to 1.

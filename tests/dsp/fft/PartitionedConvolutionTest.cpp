@@ -154,14 +154,13 @@ TEST_P (ConvolutionCases, GivesTheDirectConvolutionOneBlockLate)
         ASSERT_EQ (y[(size_t) i], 0.0f) << "sample " << i << " came out before the block's delay";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Responses, ConvolutionCases,
-    ::testing::Values (ConvolutionCase { "OnePartition", 64, 64, { 32 } },
-                       ConvolutionCase { "ShortLastPartition", 64, 300, { 32 } },
-                       ConvolutionCase { "ShorterThanABlock", 64, 10, { 32 } },
-                       ConvolutionCase { "UnevenPieces", 32, 200, { 1, 7, 32, 13, 64, 3 } },
-                       ConvolutionCase { "ShimmersPartitions", 512, 2000, { 32 } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Responses, ConvolutionCases,
+                          ::testing::Values (ConvolutionCase { "OnePartition", 64, 64, { 32 } },
+                                             ConvolutionCase { "ShortLastPartition", 64, 300, { 32 } },
+                                             ConvolutionCase { "ShorterThanABlock", 64, 10, { 32 } },
+                                             ConvolutionCase { "UnevenPieces", 32, 200, { 1, 7, 32, 13, 64, 3 } },
+                                             ConvolutionCase { "ShimmersPartitions", 512, 2000, { 32 } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (PartitionedConvolution, ResetForgetsTheInputAndProcessAllocatesNothing)
 {

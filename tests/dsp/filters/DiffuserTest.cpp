@@ -65,7 +65,8 @@ TEST (Diffuser, ResetRestartsIdentically)
     EXPECT_NE (first.first, first.second) << "the two chains are seeded apart";
     d.reset();
     for (int k = 0; k < 2; ++k)
-        EXPECT_DOUBLE_EQ (d.left.get_stage (k).get_phase(), (double) d.left.rate_factors[(size_t) k]) << "each stage starts at its own phase";
+        EXPECT_DOUBLE_EQ (d.left.get_stage (k).get_phase(), (double) d.left.rate_factors[(size_t) k])
+            << "each stage starts at its own phase";
 }
 
 } // namespace

@@ -58,9 +58,9 @@ TEST (DCBlocker, ThePairGivesEachBlockersSamples)
         DCBlocker left (0.995f), right (rightPole), aloneL (0.995f), aloneR (rightPole);
         expect_pair_as_alone ([&] (float* l, float* r, int n) { DCBlocker::process_pair (left, right, l, r, n); },
                               [&] (float* l, float* r, int n) {
-                                  aloneL.process_in_place (l, n);
-                                  aloneR.process_in_place (r, n);
-                              },
+            aloneL.process_in_place (l, n);
+            aloneR.process_in_place (r, n);
+        },
                               "DC blockers");
         EXPECT_EQ (left.y1, aloneL.y1);
         EXPECT_EQ (right.y1, aloneR.y1);
@@ -147,9 +147,9 @@ TEST (Biquad, ThePairGivesEachBiquadsSamples)
         }
         expect_pair_as_alone ([&] (float* l, float* r, int n) { Biquad::process_pair (f[0], f[1], l, r, n); },
                               [&] (float* l, float* r, int n) {
-                                  f[2].process_in_place (l, n);
-                                  f[3].process_in_place (r, n);
-                              },
+            f[2].process_in_place (l, n);
+            f[3].process_in_place (r, n);
+        },
                               "biquads");
         EXPECT_EQ (f[0].s1, f[2].s1);
         EXPECT_EQ (f[1].s2, f[3].s2);
@@ -220,7 +220,9 @@ struct HighpassCase
     double toleranceDb;
 };
 
-class ButterworthHighpass : public ::testing::TestWithParam<HighpassCase> {};
+class ButterworthHighpass : public ::testing::TestWithParam<HighpassCase>
+{
+};
 
 TEST_P (ButterworthHighpass, SteadySineComesOutAtTheResponseLevel)
 {
@@ -280,7 +282,9 @@ TEST (Biquad, CutoffAtOrAboveNyquistStaysFinite)
 }
 
 //==============================================================================
-class HilbertEnvelope : public ::testing::TestWithParam<double> {};
+class HilbertEnvelope : public ::testing::TestWithParam<double>
+{
+};
 
 TEST_P (HilbertEnvelope, OutputMagnitudeFollowsASineAmplitude)
 {

@@ -264,7 +264,9 @@ TEST (HilbertTransformer, SnapToZeroFlushesOnlyTinyHistories)
     }
 }
 
-class HilbertFlatness : public ::testing::TestWithParam<double> {};
+class HilbertFlatness : public ::testing::TestWithParam<double>
+{
+};
 
 TEST_P (HilbertFlatness, BothOutputsKeepTheAmplitudeAndThePairItsMagnitude)
 {
@@ -330,7 +332,9 @@ bool same_memory (const PipelinedHilbert& a, const PipelinedHilbert& b)
 }
 } // namespace
 
-class HilbertPipelineLanes : public ::testing::TestWithParam<int> {};
+class HilbertPipelineLanes : public ::testing::TestWithParam<int>
+{
+};
 
 // Pipelines run side by side in vector lanes give, block for block, what each gives alone: the
 // same pairs bit for bit and the same memories (NaN where the other has NaN). Blocks of every
@@ -393,11 +397,10 @@ TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
             const float* in = x[(size_t) k].data() + done;
             bool* const flag = &bounded[(size_t) k];
             if ((block + k) % 5 == 4)
-                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n, flag,
-                                                    optional (k));
+                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n, flag, optional (k));
             else
-                blocks.push_back ({ &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data(), flag,
-                                    optional (k) });
+                blocks.push_back (
+                    { &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data(), flag, optional (k) });
         }
         PipelinedHilbert::process_blocks (blocks.data(), (int) blocks.size(), n);
         for (int k = 0; k < count; ++k)

@@ -35,7 +35,9 @@ struct AllpassRingCase
     int ringSize;
 };
 
-class ModulatedAllpassRing : public ::testing::TestWithParam<AllpassRingCase> {};
+class ModulatedAllpassRing : public ::testing::TestWithParam<AllpassRingCase>
+{
+};
 
 TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingPlusOne)
 {
@@ -51,8 +53,7 @@ TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingPlusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, ModulatedAllpassRing,
-                          ::testing::Values (AllpassRingCase { 48000.0, 10.0f, 512 },
-                                             AllpassRingCase { 48000.0, 11.0f, 1024 },
+                          ::testing::Values (AllpassRingCase { 48000.0, 10.0f, 512 }, AllpassRingCase { 48000.0, 11.0f, 1024 },
                                              AllpassRingCase { 48000.0, 5.0f, 512 }, // same power of two as 10 ms
                                              AllpassRingCase { 44100.0, 50.0f, 4096 }));
 
@@ -114,7 +115,9 @@ TEST (ModulatedAllpass, ResetClearsTheLine)
 // Runs of noise with a reset after each; the last reset must leave the stage exactly as a
 // freshly prepared one, whichever part of the line the runs wrote (none, a part, a part that
 // wraps past the end, all of it, several times over).
-class ModulatedAllpassResetAfter : public ::testing::TestWithParam<std::vector<int>> {};
+class ModulatedAllpassResetAfter : public ::testing::TestWithParam<std::vector<int>>
+{
+};
 
 TEST_P (ModulatedAllpassResetAfter, RunsLeavesTheStageAsAFreshOne)
 {
@@ -142,10 +145,10 @@ TEST_P (ModulatedAllpassResetAfter, RunsLeavesTheStageAsAFreshOne)
 
 INSTANTIATE_TEST_SUITE_P (Histories, ModulatedAllpassResetAfter,
                           ::testing::Values (std::vector<int> {}, std::vector<int> { 1 }, std::vector<int> { 100 },
-                                             std::vector<int> { 511 }, std::vector<int> { 512 },
-                                             std::vector<int> { 513 }, std::vector<int> { 3 * 512 + 5 },
-                                             std::vector<int> { 400, 300 }, std::vector<int> { 500, 20 },
-                                             std::vector<int> { 612, 450 }, std::vector<int> { 300, 0, 250 }));
+                                             std::vector<int> { 511 }, std::vector<int> { 512 }, std::vector<int> { 513 },
+                                             std::vector<int> { 3 * 512 + 5 }, std::vector<int> { 400, 300 },
+                                             std::vector<int> { 500, 20 }, std::vector<int> { 612, 450 },
+                                             std::vector<int> { 300, 0, 250 }));
 
 TEST (ModulatedAllpass, PolynomialSineTracksTheSine)
 {

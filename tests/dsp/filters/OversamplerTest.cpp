@@ -55,7 +55,9 @@ struct OrderCase
     int order;
 };
 
-class OversamplerOrder : public ::testing::TestWithParam<OrderCase> {};
+class OversamplerOrder : public ::testing::TestWithParam<OrderCase>
+{
+};
 
 TEST_P (OversamplerOrder, HighRatesNeedFewerStages)
 {
@@ -93,7 +95,9 @@ TEST (Oversampler, UnpreparedOrNegativeRateLeavesTheChannelAlone)
     EXPECT_EQ (os.get_latency_samples(), 0.0f);
 }
 
-class OversamplerRoundTrip : public ::testing::TestWithParam<bool> {};
+class OversamplerRoundTrip : public ::testing::TestWithParam<bool>
+{
+};
 
 TEST_P (OversamplerRoundTrip, UpAndDownKeepsTheLevelAndReportsItsLatency)
 {
@@ -142,7 +146,9 @@ struct SameAsFrameworkCase
     double rate;
 };
 
-class OversamplerSameAsFramework : public ::testing::TestWithParam<SameAsFrameworkCase> {};
+class OversamplerSameAsFramework : public ::testing::TestWithParam<SameAsFrameworkCase>
+{
+};
 
 TEST_P (OversamplerSameAsFramework, GivesTheFrameworksSamples)
 {
@@ -214,10 +220,11 @@ TEST_P (OversamplerSameAsFramework, GivesTheFrameworksSamples)
     EXPECT_EQ (mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerSameAsFramework,
-                          ::testing::Values (SameAsFrameworkCase { 1, 1, false, 48000.0 }, SameAsFrameworkCase { 1, 1, true, 44100.0 },
-                                             SameAsFrameworkCase { 1, 2, true, 48000.0 }, SameAsFrameworkCase { 1, 2, false, 44100.0 },
-                                             SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
+INSTANTIATE_TEST_SUITE_P (
+    Kinds, OversamplerSameAsFramework,
+    ::testing::Values (SameAsFrameworkCase { 1, 1, false, 48000.0 }, SameAsFrameworkCase { 1, 1, true, 44100.0 },
+                       SameAsFrameworkCase { 1, 2, true, 48000.0 }, SameAsFrameworkCase { 1, 2, false, 44100.0 },
+                       SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
 
 // Two oversamplers run together (two voices' filters) give each one's samples of running alone:
 // the twice-the-rate design in one loop, plain and with the whole-sample delay; a higher order and
@@ -232,7 +239,9 @@ struct TwoCase
     bool pairs;
 };
 
-class OversamplerTwo : public ::testing::TestWithParam<TwoCase> {};
+class OversamplerTwo : public ::testing::TestWithParam<TwoCase>
+{
+};
 
 TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
 {
@@ -310,7 +319,9 @@ struct TanhPairCase
     double rate;
 };
 
-class OversamplerTanhPair : public ::testing::TestWithParam<TanhPairCase> {};
+class OversamplerTanhPair : public ::testing::TestWithParam<TanhPairCase>
+{
+};
 
 TEST_P (OversamplerTanhPair, GivesTheFramesStepsSamples)
 {

@@ -17,7 +17,9 @@ struct ControlCase
     double low_share;
 };
 
-class ChainsawControl : public ::testing::TestWithParam<ControlCase> {};
+class ChainsawControl : public ::testing::TestWithParam<ControlCase>
+{
+};
 
 TEST_P (ChainsawControl, MixesTheOctavesByTheFraction)
 {
@@ -40,8 +42,9 @@ TEST_P (ChainsawControl, MixesTheOctavesByTheFraction)
     EXPECT_NEAR (2.0 * std::abs (high) / n, 0.9975 * (1.0 - c.low_share), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P (Controls, ChainsawControl, ::testing::Values (
-    ControlCase { 0.0f, 1.0 }, ControlCase { 0.5f, 0.5 }, ControlCase { 0.75f, 0.25 }, ControlCase { 1.0f, 0.0 }));
+INSTANTIATE_TEST_SUITE_P (Controls, ChainsawControl,
+                          ::testing::Values (ControlCase { 0.0f, 1.0 }, ControlCase { 0.5f, 0.5 }, ControlCase { 0.75f, 0.25 },
+                                             ControlCase { 1.0f, 0.0 }));
 
 // After half an hour of play at 20 kHz the phase is still exact: it is wrapped in double
 // precision, so the increment never drowns in the accumulator's rounding.
@@ -150,11 +153,10 @@ TEST (ChainsawPhase, NewSettingsAfterAResetPlayAsOnAFreshOscillator)
         float control, octave_offset, base, offset;
     };
     const Settings first { "first", 48000.0, 0.2f, 0.0f, 311.0f, 3.0f };
-    for (const auto& then : { Settings { "octave_offset", 48000.0, 0.2f, 1.0f, 311.0f, 3.0f },
-                              Settings { "base", 48000.0, 0.2f, 0.0f, 440.0f, 3.0f },
-                              Settings { "offset", 48000.0, 0.2f, 0.0f, 311.0f, 0.227f },
-                              Settings { "rate", 96000.0, 0.2f, 0.0f, 311.0f, 3.0f },
-                              Settings { "octave", 48000.0, 1.2f, 0.0f, 311.0f, 3.0f } })
+    for (const auto& then :
+         { Settings { "octave_offset", 48000.0, 0.2f, 1.0f, 311.0f, 3.0f },
+           Settings { "base", 48000.0, 0.2f, 0.0f, 440.0f, 3.0f }, Settings { "offset", 48000.0, 0.2f, 0.0f, 311.0f, 0.227f },
+           Settings { "rate", 96000.0, 0.2f, 0.0f, 311.0f, 3.0f }, Settings { "octave", 48000.0, 1.2f, 0.0f, 311.0f, 3.0f } })
     {
         SCOPED_TRACE (then.name);
         ChainsawOscillator used, fresh;

@@ -168,8 +168,9 @@ double mixed_out_gain (double rate, double freq)
 // own low edge moves it by a third of one at 8 kHz; a corner kept per sample moves it by 3 to 8).
 TEST (OrbModState, TheLowCornerStaysAtItsFrequencyAtEveryRate)
 {
-    const auto low_edge_db = [] (double rate)
-    { return 20.0 * std::log10 (mixed_out_gain (rate, 38.0) / mixed_out_gain (rate, 200.0)); };
+    const auto low_edge_db = [] (double rate) {
+        return 20.0 * std::log10 (mixed_out_gain (rate, 38.0) / mixed_out_gain (rate, 200.0));
+    };
     const double at_48k = low_edge_db (48000.0);
     EXPECT_LT (at_48k, -1.0) << "the corner lies near 38 Hz";
     for (double rate : { 8000.0, 192000.0 })

@@ -45,8 +45,8 @@ juce::String layout_with_the_row_alone()
 
 BlockWidget* find_module (juce::Component& root, const juce::String& instance_id)
 {
-    if (auto* widget = dynamic_cast<BlockWidget*> (&root); widget != nullptr && widget->block != nullptr
-                                                           && widget->block->instance_id == instance_id)
+    if (auto* widget = dynamic_cast<BlockWidget*> (&root);
+        widget != nullptr && widget->block != nullptr && widget->block->instance_id == instance_id)
         return widget;
 
     for (auto* child : root.getChildren())
@@ -128,7 +128,8 @@ std::vector<double> third_octave_levels (const juce::AudioBuffer<float>& out, do
     {
         std::fill (frame.begin(), frame.end(), 0.0f);
         for (int i = 0; i < size; ++i)
-            frame[(size_t) i] = out.getSample (0, at + i) * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
+            frame[(size_t) i] = out.getSample (0, at + i)
+                              * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
         fft.performFrequencyOnlyForwardTransform (frame.data());
         for (int k = 0; k < size / 2; ++k)
             power[(size_t) k] += (double) frame[(size_t) k] * frame[(size_t) k];
@@ -207,7 +208,8 @@ protected:
 
         // The development switch reads the layout within a second of an editor opening; the
         // shipped layout holds the modules too, on a tab that is not shown.
-        ASSERT_TRUE (test::pump_until ([&] {
+        ASSERT_TRUE (test::pump_until (
+            [&] {
             for (const auto& id : modules)
             {
                 auto* m = find_module (*map, id);
@@ -215,7 +217,9 @@ protected:
                     return false;
             }
             return true;
-        }, 20000)) << "waited 20 s for the module row of the in-process editor";
+            },
+            20000))
+            << "waited 20 s for the module row of the in-process editor";
         ASSERT_EQ (map->getBounds(), editor->getBounds());
         test::wait_until_the_screen_shows (input, *map, "the module row");
     }
@@ -259,7 +263,8 @@ protected:
         EXPECT_NE (widget, nullptr) << instance_id;
         auto* c = widget != nullptr ? widget->kit->find_component (id) : nullptr;
         EXPECT_NE (c, nullptr) << instance_id << " " << id;
-        return c != nullptr && test::shown_within (*c, *map) ? map->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+        return c != nullptr && test::shown_within (*c, *map) ? map->getLocalArea (c, c->getLocalBounds())
+                                                             : juce::Rectangle<int>();
     }
 
     juce::AudioProcessorParameter& host_param (const juce::String& id)
@@ -331,8 +336,7 @@ protected:
     {
         plugin->render ({}, 10.0, 512);
         const auto out = plugin->render (test::held_note (57, 0.1), 2.0, 512);
-        const auto peak = [&] (double from)
-        {
+        const auto peak = [&] (double from) {
             const int at = (int) (from * plugin->sample_rate()), length = (int) (0.4 * plugin->sample_rate());
             return juce::Decibels::gainToDecibels (out.getMagnitude (1, at, length), -200.0f);
         };
@@ -434,11 +438,14 @@ TEST_F (BlockPanelsBundle, TheDelaysGearShowsItsSettingsAndTheModuleReopensOnThe
     auto* map_gear = dynamic_cast<juce::Button*> (module ("DelayFx_1")->kit->find_component ("gear"));
     ASSERT_NE (map_gear, nullptr);
     map_gear->triggerClick();
-    ASSERT_TRUE (test::pump_until ([&] {
+    ASSERT_TRUE (test::pump_until (
+        [&] {
         auto* m = module ("DelayFx_1");
         auto* sync = m != nullptr ? m->kit->find_component ("s_1") : nullptr;
         return sync != nullptr && test::shown_within (*sync, *map);
-    }, 10000)) << "waited 10 s for the in-process editor's delay to show its settings";
+        },
+        10000))
+        << "waited 10 s for the in-process editor's delay to show its settings";
     test::wait_until_the_screen_shows (input, *map, "the delay's settings");
     keep_screen ("block_panels_delay_settings");
 
@@ -470,14 +477,16 @@ TEST_F (BlockPanelsBundle, TheDelaysRateLabelOffersNoteValuesAndItsTempoTheMenuO
     auto menu = open_menu (area_of ("DelayFx_1", "rate_label").getCentre(), 1);
     keep_screen ("block_panels_delay_rate_menu");
     test::click (input, { menu.x + 20, menu.y + 12 });
-    EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (rate_id).getValue() - value01_of (rate_id, 1.0f)) < 0.001f; }, 2000))
+    EXPECT_TRUE (
+        test::pump_until ([&] { return std::abs (host_param (rate_id).getValue() - value01_of (rate_id, 1.0f)) < 0.001f; }, 2000))
         << "waited 2 s for a rate of one bar; it holds " << host_param (rate_id).getValue();
 
     // The first tempo of the menu, top left, is 20; choosing it leaves the host's tempo.
     ASSERT_GT (host_param (sync_id).getValue(), 0.5f);
     menu = open_menu (area_of ("DelayFx_1", "bpm_value").getCentre(), 1);
     test::click (input, { menu.x + 12, menu.y + 12 });
-    EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (bpm_id).getValue() - value01_of (bpm_id, 20.0f)) < 0.001f; }, 2000))
+    EXPECT_TRUE (
+        test::pump_until ([&] { return std::abs (host_param (bpm_id).getValue() - value01_of (bpm_id, 20.0f)) < 0.001f; }, 2000))
         << "waited 2 s for a tempo of 20; it holds " << host_param (bpm_id).getValue();
     EXPECT_LT (host_param (sync_id).getValue(), 0.5f);
     keep_screen ("block_panels_delay_tempo");
@@ -499,7 +508,8 @@ TEST_F (BlockPanelsBundle, TheRateChosenFromTheDelaysMenuIsWhenItsEchoComesBack)
 
     const auto menu = open_menu (area_of ("DelayFx_1", "rate_label").getCentre(), 1);
     test::click (input, { menu.x + 20, menu.y + 12 });
-    ASSERT_TRUE (test::pump_until ([&] { return std::abs (host_param (rate_id).getValue() - value01_of (rate_id, 1.0f)) < 0.001f; }, 2000))
+    ASSERT_TRUE (
+        test::pump_until ([&] { return std::abs (host_param (rate_id).getValue() - value01_of (rate_id, 1.0f)) < 0.001f; }, 2000))
         << "waited 2 s for a rate of one bar; it holds " << host_param (rate_id).getValue();
 
     const double bar = first_sound_after_a_note (3.0);
@@ -564,14 +574,14 @@ TEST_F (BlockPanelsBundle, ARatioChosenFromTheOrbitsMenuIsTheRatioTheHostHoldsAn
 
     solo ("OrbMod_1");
     set_by_host ("fx1_OrbMod_1_Amt", 0.5f);
-    const auto spectrum = [&]
-    {
+    const auto spectrum = [&] {
         plugin->render ({}, 1.0, 512);
         const auto out = plugin->render (test::held_note (57, 1.0), 1.1, 512);
         return third_octave_levels (out, plugin->sample_rate(), 0.2, 1.0);
     };
     auto before = spectrum();
-    ASSERT_LT (spectral_distance (spectrum(), before), 0.5) << "the same note twice gives two spectra: the check would prove nothing";
+    ASSERT_LT (spectral_distance (spectrum(), before), 0.5)
+        << "the same note twice gives two spectra: the check would prove nothing";
 
     for (const auto c : { Case { 0, 4, 2.0f }, Case { 1, 1, -0.5f } })
     {
@@ -580,7 +590,9 @@ TEST_F (BlockPanelsBundle, ARatioChosenFromTheOrbitsMenuIsTheRatioTheHostHoldsAn
         if (c.column == 0)
             keep_screen ("block_panels_orbit_menu");
         test::click (input, { menu.x + menu.width * (2 * c.column + 1) / 4, menu.y + menu.height * (2 * c.row + 1) / 16 });
-        EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (ratio_id).getValue() - value01_of (ratio_id, c.ratio)) < 0.001f; }, 2000))
+        EXPECT_TRUE (
+            test::pump_until ([&] { return std::abs (host_param (ratio_id).getValue() - value01_of (ratio_id, c.ratio)) < 0.001f; },
+                              2000))
             << "waited 2 s for the ratio; it holds " << host_param (ratio_id).getValue();
 
         const auto after = spectrum();
@@ -621,15 +633,16 @@ TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLights
 
         level_of_a_note (c.note); // after the switches' fades
         const double off_level = level_of_a_note (c.note);
-        ASSERT_NEAR (level_of_a_note (c.note), off_level, 0.1) << "the same note twice gives two levels: the check would prove nothing";
+        ASSERT_NEAR (level_of_a_note (c.note), off_level, 0.1)
+            << "the same note twice gives two levels: the check would prove nothing";
 
         const auto dial = area_of ("OttBlock_1", c.dial).getCentre();
         test::click (input, dial);
         EXPECT_TRUE (test::pump_until ([&] { return host_param (c.band).getValue() > 0.5f; }, 2000))
             << "waited 2 s for the band to switch on";
         const double on_level = level_of_a_note (c.note);
-        EXPECT_GT (std::abs (on_level - off_level), 1.0) << "the note is at " << on_level << " dB with the band on, "
-                                                          << off_level << " dB with it off";
+        EXPECT_GT (std::abs (on_level - off_level), 1.0)
+            << "the note is at " << on_level << " dB with the band on, " << off_level << " dB with it off";
         test::pump_messages (300);
         EXPECT_NE (input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()), greyed)
             << "the dial of the band looks as it did while the band was off";
@@ -639,8 +652,8 @@ TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLights
         EXPECT_TRUE (test::pump_until ([&] { return host_param (c.depth).getValue() < 0.01f; }, 2000))
             << "waited 2 s for the dial to reach its lowest value; it holds " << host_param (c.depth).getValue();
         const double turned_level = level_of_a_note (c.note);
-        EXPECT_GT (std::abs (turned_level - on_level), 1.0) << "the note is at " << turned_level << " dB with the dial turned down, "
-                                                             << on_level << " dB before";
+        EXPECT_GT (std::abs (turned_level - on_level), 1.0)
+            << "the note is at " << turned_level << " dB with the dial turned down, " << on_level << " dB before";
         std::printf ("[ figures  ] %s: %.2f dB with the band off, %.2f on, %.2f with the dial turned down\n", c.band, off_level,
                      on_level, turned_level);
 

@@ -30,7 +30,7 @@ juce::MemoryBlock state_with (const juce::String& instance_id, const Settings& s
     TheProcessor processor;
     auto& model = *processor.model;
     model.get_param ("fx1_on")->set_value01 (1.0f);
-    model.get_param ("fx_wet")->set_value01 (1.0f);   // the strip's output alone, no dry voices beside it
+    model.get_param ("fx_wet")->set_value01 (1.0f); // the strip's output alone, no dry voices beside it
     model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (instance_id));
 
     for (const auto& [id, value] : settings)
@@ -51,7 +51,7 @@ juce::AudioBuffer<float> render_in_bundle (const juce::MemoryBlock& state, const
         return {};
 
     plugin->set_state (test::as_host_state (plugin->get_state(), state));
-    test::pump_messages (400);   // a loaded state mutes the instrument for its grace time
+    test::pump_messages (400); // a loaded state mutes the instrument for its grace time
 
     for (const auto& [id, value] : automation)
     {
@@ -130,8 +130,8 @@ TEST (DelayInTheBundle, TheEchoFallsHalfASecondLaterAtTheHostsTempoAndWetFollows
 TEST (DualDelayInTheBundle, LeftEchoesAtADottedEighthAndRightAtAQuarter)
 {
     test::InstrumentFolders folders;
-    const auto state = state_with ("DualDelayFx_2", { { "fx1_DualDelayFx_2_Feedback_L", 0.0f },
-                                                      { "fx1_DualDelayFx_2_Feedback_R", 0.0f } });
+    const auto state = state_with ("DualDelayFx_2",
+                                   { { "fx1_DualDelayFx_2_Feedback_L", 0.0f }, { "fx1_DualDelayFx_2_Feedback_R", 0.0f } });
     const auto dry = render_in_bundle (state, { { "fx1_DualDelayFx_2_Wet", 0.0f } }, 1.2);
     const auto wet = render_in_bundle (state, { { "fx1_DualDelayFx_2_Wet", 1.0f } }, 1.2);
     ASSERT_GT (rms (dry, 0.0, 0.3), 1.0e-3f);
@@ -229,9 +229,9 @@ TEST (DelayStripEdits, AddingFadesInRemovingLeavesExactlyTheRestAndAReaddedDelay
 
     // Added after the looper, the delay fades in over its crossfade: no step beyond the note's own.
     int at = edited.size();
-    edited.add ("DelayFx_1");   // a module joins with its defaults
+    edited.add ("DelayFx_1"); // a module joins with its defaults
     edited.set ("fx1_DelayFx_1_Feedback", 0.5f);
-    edited.set ("fx1_DelayFx_1_Rate", 0.0f);   // a quarter of a repeat per bar: 8 s, clamped to 5 s
+    edited.set ("fx1_DelayFx_1_Rate", 0.0f); // a quarter of a repeat per bar: 8 s, clamped to 5 s
     edited.render (1.0);
     reference.render (1.0);
     const float steady = reference.largest_step (at, reference.size());
@@ -243,8 +243,7 @@ TEST (DelayStripEdits, AddingFadesInRemovingLeavesExactlyTheRestAndAReaddedDelay
     edited.remove ("DelayFx_1");
     edited.render (1.0);
     reference.render (1.0);
-    auto largest_difference = [&] (int from, int to)
-    {
+    auto largest_difference = [&] (int from, int to) {
         float d = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = from; i < to; ++i)
@@ -265,7 +264,7 @@ TEST (DelayStripEdits, AddingFadesInRemovingLeavesExactlyTheRestAndAReaddedDelay
     edited.add ("DelayFx_1");
     edited.set ("fx1_DelayFx_1_Wet", 1.0f);
     edited.set ("fx1_DelayFx_1_Rate", 0.0f);
-    edited.render (4.6);   // what the line held before would come back after 4 s
+    edited.render (4.6); // what the line held before would come back after 4 s
     EXPECT_LT (edited.peak (at + (int) (2.0 * rate), edited.size()), 1.0e-3f * level);
 
     // Moved in front of the looper and back: the sound stays finite and the strip plays on.

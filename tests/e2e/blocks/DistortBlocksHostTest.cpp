@@ -22,7 +22,7 @@ namespace
 {
 
 constexpr double rate = 48000.0;
-constexpr int note = 57;   // 220 Hz
+constexpr int note = 57; // 220 Hz
 constexpr double note_hz = 220.0;
 
 using Measure = std::function<double (const std::vector<float>&)>;
@@ -109,7 +109,10 @@ struct HostCase
     float automated_value;
 };
 
-void PrintTo (const HostCase& c, std::ostream* os) { *os << c.instance_id; }
+void PrintTo (const HostCase& c, std::ostream* os)
+{
+    *os << c.instance_id;
+}
 
 /** A host state of the start patch with the effect strip on and fully wet, and, unless the
     instance id is empty, that block in the strip with the settings. */
@@ -141,7 +144,9 @@ std::vector<float> steady_part (const juce::AudioBuffer<float>& out)
     return std::vector<float> (out.getReadPointer (0, start), out.getReadPointer (0, start) + length);
 }
 
-class DistortThroughTheBundle : public ::testing::TestWithParam<HostCase> {};
+class DistortThroughTheBundle : public ::testing::TestWithParam<HostCase>
+{
+};
 
 TEST_P (DistortThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
 {
@@ -150,8 +155,7 @@ TEST_P (DistortThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
     const auto plain_state = state_with ({}, {});
     const auto effect_state = state_with (c.instance_id, c.settings);
 
-    auto render = [&] (const juce::MemoryBlock& state, juce::AudioProcessorParameter** automated)
-    {
+    auto render = [&] (const juce::MemoryBlock& state, juce::AudioProcessorParameter** automated) {
         auto plugin = test::load_bundle (rate, 256);
         EXPECT_NE (plugin, nullptr);
         plugin->set_chunk (state);
@@ -178,21 +182,34 @@ TEST_P (DistortThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
 
     ASSERT_GT (*std::max_element (plain.begin(), plain.end()), 0.01f) << "the start patch plays";
     const double m_plain = c.measure (plain), m_effect = c.measure (effect), m_automated = c.measure (automated);
-    std::printf ("%s %s: without %.3f, with %.3f, automated %.3f\n", c.instance_id, c.measure_name, m_plain, m_effect, m_automated);
+    std::printf ("%s %s: without %.3f, with %.3f, automated %.3f\n", c.instance_id, c.measure_name, m_plain, m_effect,
+                 m_automated);
 
     EXPECT_GT (m_effect, m_plain + c.effect_margin) << c.measure_name;
     EXPECT_LT (m_automated, m_effect - 0.5 * c.effect_margin) << "moving " << c.automated << " changes the sound";
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, DistortThroughTheBundle, ::testing::Values (
-    HostCase { "AsymDrive_1", { { "Drive", 10.0f }, { "Asym", 0.2f } }, asymmetry, "asymmetry", 0.1,
-               "z10_01_fx1_AsymDrive_1_Wet", 0.0f },
-    HostCase { "Saturate_1", { { "Drive", 100.0f }, { "Type", 4.0f } }, squareness, "squareness", 0.3,
-               "fx1_Saturate_1_Drive", 0.0f },
-    HostCase { "Malsync_1", {}, octave_db, "octave dB", 10.0, "fx1_Malsync_1_Wet", 0.0f },
-    HostCase { "NoisifyBlk_1", { { "Wet", 1.0f }, { "Bright", 1.0f }, { "Dark", 1.0f }, { "Perlin", 1.0f } }, inharmonic_db,
-               "inharmonic dB", 15.0, "fx1_NoisifyBlk_1_Wet", 0.0f },
-    HostCase { "OrbMod_1", { { "Amt", 0.5f } }, inharmonic_db, "inharmonic dB", 15.0, "fx1_OrbMod_1_Amt", 0.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Blocks, DistortThroughTheBundle,
+    ::testing::Values (
+        HostCase { "AsymDrive_1",
+                   { { "Drive", 10.0f }, { "Asym", 0.2f } },
+                   asymmetry,
+                   "asymmetry",
+                   0.1,
+                   "z10_01_fx1_AsymDrive_1_Wet",
+                   0.0f },
+        HostCase {
+            "Saturate_1", { { "Drive", 100.0f }, { "Type", 4.0f } }, squareness, "squareness", 0.3, "fx1_Saturate_1_Drive", 0.0f },
+        HostCase { "Malsync_1", {}, octave_db, "octave dB", 10.0, "fx1_Malsync_1_Wet", 0.0f },
+        HostCase { "NoisifyBlk_1",
+                   { { "Wet", 1.0f }, { "Bright", 1.0f }, { "Dark", 1.0f }, { "Perlin", 1.0f } },
+                   inharmonic_db,
+                   "inharmonic dB",
+                   15.0,
+                   "fx1_NoisifyBlk_1_Wet",
+                   0.0f },
+        HostCase { "OrbMod_1", { { "Amt", 0.5f } }, inharmonic_db, "inharmonic dB", 15.0, "fx1_OrbMod_1_Amt", 0.0f }));
 
 } // namespace
 } // namespace tessaron

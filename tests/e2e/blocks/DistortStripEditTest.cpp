@@ -63,9 +63,14 @@ struct EditCase
     std::vector<std::pair<const char*, float>> settings;
 };
 
-void PrintTo (const EditCase& c, std::ostream* os) { *os << c.type; }
+void PrintTo (const EditCase& c, std::ostream* os)
+{
+    *os << c.type;
+}
 
-class DistortStripEdits : public ::testing::TestWithParam<EditCase> {};
+class DistortStripEdits : public ::testing::TestWithParam<EditCase>
+{
+};
 
 // The block fades in from the dry signal; moving it past another block that shapes the sound
 // (the order of the two is heard) and removing it crossfade instead of switching at once; once
@@ -75,8 +80,7 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
     const auto c = GetParam();
     const auto instance_id = juce::String (c.type) + "_1";
 
-    auto play = [&] (bool edit)
-    {
+    auto play = [&] (bool edit) {
         auto instrument = std::make_unique<Instrument>();
         auto& model = instrument->model();
         EXPECT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
@@ -126,8 +130,8 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
     const float effect_step = edited->largest_step (0.9, 1.4);
     const float added_step = edited->largest_step (0.6, 0.9);
     const float moved_step = edited->largest_step (1.4, 1.7);
-    std::printf ("%s: steps plain %.4f, with the block %.4f, while it fades in %.4f, around the move %.4f\n", c.type,
-                 plain_step, effect_step, added_step, moved_step);
+    std::printf ("%s: steps plain %.4f, with the block %.4f, while it fades in %.4f, around the move %.4f\n", c.type, plain_step,
+                 effect_step, added_step, moved_step);
 
     ASSERT_GT (plain_step, 1.0e-3f) << "the note plays";
     const float settled = std::max (plain_step, effect_step);
@@ -135,8 +139,7 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
 
     // Until the block is added both runs are the same sound; then the difference the block
     // makes grows over its fade, never at once.
-    auto largest_difference = [&] (int from, int to)
-    {
+    auto largest_difference = [&] (int from, int to) {
         float d = 0.0f;
         for (int i = from; i < to; ++i)
             d = std::max (d, std::abs (edited->out[(size_t) i] - reference->out[(size_t) i]));
@@ -168,16 +171,17 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
     EXPECT_GT (cross / std::sqrt (energy_a * energy_b), 0.99) << "the removed block leaves nothing behind";
     const float removed_step = edited->largest_step (2.19, 2.25);
     std::printf ("%s: around the removal %.4f\n", c.type, removed_step);
-    EXPECT_LE (removed_step, 1.25f * std::max ({ effect_step, edited->largest_step (1.7, 2.2), reference->largest_step (2.25, 2.6) }))
+    EXPECT_LE (removed_step,
+               1.25f * std::max ({ effect_step, edited->largest_step (1.7, 2.2), reference->largest_step (2.25, 2.6) }))
         << "removing the block clicks";
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, DistortStripEdits, ::testing::Values (
-    EditCase { "AsymDrive", { { "Drive", 3.0f }, { "Asym", 0.3f } } },
-    EditCase { "Saturate", { { "Drive", 30.0f }, { "Type", 2.0f } } },
-    EditCase { "Malsync", { { "MalSync", 2.0f } } },
-    EditCase { "NoisifyBlk", { { "Wet", 0.5f }, { "Perlin", 1.0f } } },
-    EditCase { "OrbMod", { { "Amt", 0.3f } } }));
+INSTANTIATE_TEST_SUITE_P (Blocks, DistortStripEdits,
+                          ::testing::Values (EditCase { "AsymDrive", { { "Drive", 3.0f }, { "Asym", 0.3f } } },
+                                             EditCase { "Saturate", { { "Drive", 30.0f }, { "Type", 2.0f } } },
+                                             EditCase { "Malsync", { { "MalSync", 2.0f } } },
+                                             EditCase { "NoisifyBlk", { { "Wet", 0.5f }, { "Perlin", 1.0f } } },
+                                             EditCase { "OrbMod", { { "Amt", 0.3f } } }));
 
 } // namespace
 } // namespace tessaron

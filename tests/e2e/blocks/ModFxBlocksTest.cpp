@@ -89,8 +89,8 @@ struct BlockCase
 {
     const char* name;
     juce::StringArray blocks;
-    std::map<juce::String, float> settings;   // the state: the block's wet at 0
-    const char* automated;                    // the host parameter moved in the second segment
+    std::map<juce::String, float> settings; // the state: the block's wet at 0
+    const char* automated;                  // the host parameter moved in the second segment
     float automated_plain;
 };
 
@@ -102,10 +102,26 @@ void PrintTo (const BlockCase& c, std::ostream* os)
 std::vector<BlockCase> block_cases()
 {
     return {
-        { "J60", { "J60Chorus_1" }, { { "fx1_J60Chorus_1_Wet", 0.0f }, { "fx1_J60Chorus_1_Mode", 0.0f } }, "fx1_J60Chorus_1_Wet", 1.0f },
-        { "Sweet", { "Diffuser_1" }, { { "fx1_Diffuser_1_Wet", 0.0f }, { "fx1_Diffuser_1_Sugar", 0.0f } }, "fx1_Diffuser_1_Wet", 1.0f },
-        { "Phaser", { "PhaserFx_2" }, { { "fx1_PhaserFx_2_Wet", 0.0f }, { "fx1_PhaserFx_2_Rate", 0.5f } }, "fx1_PhaserFx_2_Wet", 1.0f },
-        { "Chorus", { "ChorusFx_1" }, { { "fx1_ChorusFx_1_Wet", 0.0f }, { "fx1_ChorusFx_1_Thick", 1.0f } }, "fx1_ChorusFx_1_Wet", 1.0f },
+        { "J60",
+          { "J60Chorus_1" },
+          { { "fx1_J60Chorus_1_Wet", 0.0f }, { "fx1_J60Chorus_1_Mode", 0.0f } },
+          "fx1_J60Chorus_1_Wet",
+          1.0f },
+        { "Sweet",
+          { "Diffuser_1" },
+          { { "fx1_Diffuser_1_Wet", 0.0f }, { "fx1_Diffuser_1_Sugar", 0.0f } },
+          "fx1_Diffuser_1_Wet",
+          1.0f },
+        { "Phaser",
+          { "PhaserFx_2" },
+          { { "fx1_PhaserFx_2_Wet", 0.0f }, { "fx1_PhaserFx_2_Rate", 0.5f } },
+          "fx1_PhaserFx_2_Wet",
+          1.0f },
+        { "Chorus",
+          { "ChorusFx_1" },
+          { { "fx1_ChorusFx_1_Wet", 0.0f }, { "fx1_ChorusFx_1_Thick", 1.0f } },
+          "fx1_ChorusFx_1_Wet",
+          1.0f },
     };
 }
 
@@ -122,7 +138,7 @@ std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> render_pair (const
         if (plugin == nullptr)
             return {};
         plugin->set_state (test::as_host_state (plugin->get_state(), state));
-        test::pump_messages (400);   // the loaded state's grace time
+        test::pump_messages (400); // the loaded state's grace time
 
         const auto first = plugin->render (test::held_note (45, 10.0), 1.0, 256);
         if (automated == 1)
@@ -130,7 +146,7 @@ std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> render_pair (const
             auto* p = plugin->find_parameter (c.automated);
             EXPECT_NE (p, nullptr) << c.automated;
             if (p != nullptr)
-                p->setValueNotifyingHost (c.automated_plain);   // 0 .. 1 ranges: plain is normalised
+                p->setValueNotifyingHost (c.automated_plain); // 0 .. 1 ranges: plain is normalised
         }
         const auto second = plugin->render ({}, 1.5, 256);
 
@@ -147,7 +163,9 @@ std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> render_pair (const
 
 } // namespace
 
-class ModFxInTheStrip : public ::testing::TestWithParam<BlockCase> {};
+class ModFxInTheStrip : public ::testing::TestWithParam<BlockCase>
+{
+};
 
 // A host state with the block in "fx1" at Wet 0 sounds exactly like the reference; once the host
 // moves the block's Wet up, the block's sound appears: measured per block.
@@ -158,7 +176,7 @@ TEST_P (ModFxInTheStrip, AHostStateCarriesTheBlockAndItsAutomationChangesTheSoun
     const auto [reference, automated] = render_pair (c);
     ASSERT_EQ (reference.getNumSamples(), 120000);
 
-    const int second_start = 48000 + 4800;   // after the wet ramps
+    const int second_start = 48000 + 4800; // after the wet ramps
     const auto before_ref = levels_of (reference, 24000, 48000);
     ASSERT_GT (before_ref.total, 1.0) << "the note sounds";
 
@@ -170,8 +188,8 @@ TEST_P (ModFxInTheStrip, AHostStateCarriesTheBlockAndItsAutomationChangesTheSoun
     const double changed = difference_ratio (reference, automated, second_start, 120000);
     const double level_db = 10.0 * std::log10 (fx.total / ref.total);
     const double side_share = fx.side / fx.total, ref_side_share = ref.side / ref.total;
-    std::cout << c.name << ": difference " << changed << ", level " << level_db << " dB, side share "
-              << side_share << " (reference " << ref_side_share << ")\n";
+    std::cout << c.name << ": difference " << changed << ", level " << level_db << " dB, side share " << side_share
+              << " (reference " << ref_side_share << ")\n";
 
     const juce::String name = c.name;
     if (name == "J60" || name == "Chorus")
@@ -230,8 +248,7 @@ TEST (ModFxStripEdits, AddingMovingAndRemovingBlocksWhileANotePlaysMakesNoClick)
 
     const juce::StringArray ids { "J60Chorus_1", "Diffuser_1", "PhaserFx_1", "ChorusFx_1" };
     auto block_of = [&] (const juce::String& id) { return model.get_fx_chain()->get_block_by_instance_id (id); };
-    auto switch_blocks = [&] (const juce::StringArray& which, float on)
-    {
+    auto switch_blocks = [&] (const juce::StringArray& which, float on) {
         for (const auto& id : which)
             model.get_param ("fx1_" + id + "_IsOn")->set_value01 (on);
     };
@@ -245,8 +262,7 @@ TEST (ModFxStripEdits, AddingMovingAndRemovingBlocksWhileANotePlaysMakesNoClick)
     };
     std::vector<Edit> edits;
     auto edit = [&] (const juce::String& what, const juce::StringArray& fade_out, const std::function<void()>& action,
-                     const juce::StringArray& fade_in)
-    {
+                     const juce::StringArray& fade_in) {
         const int from = instrument.size();
         if (! fade_out.isEmpty())
         {
@@ -268,17 +284,20 @@ TEST (ModFxStripEdits, AddingMovingAndRemovingBlocksWhileANotePlaysMakesNoClick)
     EXPECT_EQ (model.get_fx_chain()->get_sequence()->get (3)->instance_id, "J60Chorus_1");
 
     for (const auto& id : ids)
-        edit ("remove " + id, { id }, [&]
-        {
+        edit (
+            "remove " + id, { id },
+            [&] {
             for (int i = 0; i < instrument.strip().tree.getNumChildren(); ++i)
                 if (instrument.strip().tree.getChild (i).getProperty ("BLOCK_IID").toString() == id)
                     instrument.strip().remove_module (instrument.strip().tree.getChild (i), true);
-        }, { id });
+            },
+            { id });
     EXPECT_EQ (model.get_fx_chain()->get_sequence()->size(), 0);
 
     for (const auto& e : edits)
     {
-        const float around = std::max (instrument.largest_step (e.from - 9600, e.from), instrument.largest_step (e.to + 4800, e.to + 14400));
+        const float around = std::max (instrument.largest_step (e.from - 9600, e.from),
+                                       instrument.largest_step (e.to + 4800, e.to + 14400));
         const float during = instrument.largest_step (e.from, e.to + 4800);
         std::cout << e.what << ": step " << during << " against " << around << "\n";
         // An unfaded cut between two of these sounds steps four times as far as the sound does.

@@ -37,8 +37,7 @@ juce::String layout_with_the_row_alone()
 juce::StringArray strip_order (const juce::MemoryBlock& chunk)
 {
     juce::StringArray order;
-    std::function<void (const juce::ValueTree&)> walk = [&] (const juce::ValueTree& t)
-    {
+    std::function<void (const juce::ValueTree&)> walk = [&] (const juce::ValueTree& t) {
         if (t.getType().toString() == "fx1")
         {
             for (auto child : t)
@@ -143,10 +142,7 @@ protected:
         return false;
     }
 
-    void keep_screen (const juce::String& name)
-    {
-        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
-    }
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
     test::InstrumentFolders folders;
     test::TempFolder dev;

@@ -43,12 +43,14 @@ juce::MemoryBlock reverb_state_with (const juce::StringArray& instances, const s
 float reverb_rms (const juce::AudioBuffer<float>& b, double from_s, double to_s)
 {
     const int from = (int) (from_s * reverb_rate), length = (int) ((to_s - from_s) * reverb_rate);
-    return std::sqrt (0.5f * (b.getRMSLevel (0, from, length) * b.getRMSLevel (0, from, length)
-                              + b.getRMSLevel (1, from, length) * b.getRMSLevel (1, from, length)));
+    return std::sqrt (0.5f
+                      * (b.getRMSLevel (0, from, length) * b.getRMSLevel (0, from, length)
+                         + b.getRMSLevel (1, from, length) * b.getRMSLevel (1, from, length)));
 }
 
 /** A short note through the bundle with the given state; the output. */
-juce::AudioBuffer<float> play (const juce::MemoryBlock& chunk, const juce::String& automated_id = {}, float automated_value = 0.0f)
+juce::AudioBuffer<float> play (const juce::MemoryBlock& chunk, const juce::String& automated_id = {},
+                               float automated_value = 0.0f)
 {
     auto plugin = test::load_bundle (reverb_rate, 256);
     if (plugin == nullptr)
@@ -65,8 +67,16 @@ juce::AudioBuffer<float> play (const juce::MemoryBlock& chunk, const juce::Strin
     return plugin->render (test::held_note (57, 0.25), 2.5, 256);
 }
 
-struct BundleCase { const char* instance; const char* wet_id; const char* size_id; float size01; };
-class ReverbThroughTheBundle : public ::testing::TestWithParam<BundleCase> {};
+struct BundleCase
+{
+    const char* instance;
+    const char* wet_id;
+    const char* size_id;
+    float size01;
+};
+class ReverbThroughTheBundle : public ::testing::TestWithParam<BundleCase>
+{
+};
 
 TEST_P (ReverbThroughTheBundle, TheBlockInTheStripLeavesATailThatItsWetAutomationTakesAway)
 {
@@ -82,17 +92,18 @@ TEST_P (ReverbThroughTheBundle, TheBlockInTheStripLeavesATailThatItsWetAutomatio
     // While the note sounds all three play; after it the reverb rings on where the dry note has
     // ended, and the host's move of the block's wet to 0 takes the ring away again.
     ASSERT_GT (reverb_rms (dry, 0.05, 0.2), 0.005f);
-    const float dry_tail = reverb_rms (dry, 0.9, 1.4), wet_tail = reverb_rms (wet, 0.9, 1.4), automated_tail = reverb_rms (automated, 0.9, 1.4);
+    const float dry_tail = reverb_rms (dry, 0.9, 1.4), wet_tail = reverb_rms (wet, 0.9, 1.4),
+                automated_tail = reverb_rms (automated, 0.9, 1.4);
     EXPECT_GT (wet_tail, 0.002f);
     EXPECT_GT (wet_tail, 10.0f * dry_tail + 1.0e-4f);
     EXPECT_LT (automated_tail, 0.2f * wet_tail);
     EXPECT_NEAR (reverb_rms (automated, 0.05, 0.2), reverb_rms (dry, 0.05, 0.2), 0.05f * reverb_rms (dry, 0.05, 0.2));
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ReverbThroughTheBundle, ::testing::Values (
-    BundleCase { "ShimmerFx_1", "fx1_ShimmerFx_1_Wet", "fx1_ShimmerFx_1_Size", 0.5f },
-    BundleCase { "CloudsFx_1", "fx1_CloudsFx_1_Wet", "fx1_CloudsFx_1_Size", 0.7f },
-    BundleCase { "ReverbFx_2", "fx1_ReverbFx_2_Wet", "fx1_ReverbFx_2_Size", 0.95f }));
+INSTANTIATE_TEST_SUITE_P (Blocks, ReverbThroughTheBundle,
+                          ::testing::Values (BundleCase { "ShimmerFx_1", "fx1_ShimmerFx_1_Wet", "fx1_ShimmerFx_1_Size", 0.5f },
+                                             BundleCase { "CloudsFx_1", "fx1_CloudsFx_1_Wet", "fx1_CloudsFx_1_Size", 0.7f },
+                                             BundleCase { "ReverbFx_2", "fx1_ReverbFx_2_Wet", "fx1_ReverbFx_2_Size", 0.95f }));
 
 //==============================================================================
 /** The instrument in this process, so that the test can edit the strip between blocks. */

@@ -39,7 +39,9 @@ juce::String tail_panels_row_layout()
 float tail_rms (const juce::AudioBuffer<float>& b, int from)
 {
     const int n = b.getNumSamples() - from;
-    return std::sqrt (0.5f * (b.getRMSLevel (0, from, n) * b.getRMSLevel (0, from, n) + b.getRMSLevel (1, from, n) * b.getRMSLevel (1, from, n)));
+    return std::sqrt (
+        0.5f
+        * (b.getRMSLevel (0, from, n) * b.getRMSLevel (0, from, n) + b.getRMSLevel (1, from, n) * b.getRMSLevel (1, from, n)));
 }
 
 juce::Component* find_tail_module (juce::Component& root, const juce::String& instance_id)
@@ -57,11 +59,14 @@ struct TailCase
 {
     const char* menu_name;
     const char* instance_id;
-    std::map<juce::String, float> values;   // generic id -> normalised value
-    double wait_seconds;                       // from the note to the tail measured
+    std::map<juce::String, float> values; // generic id -> normalised value
+    double wait_seconds;                  // from the note to the tail measured
 };
 
-std::ostream& operator<< (std::ostream& os, const TailCase& c) { return os << c.menu_name; }
+std::ostream& operator<< (std::ostream& os, const TailCase& c)
+{
+    return os << c.menu_name;
+}
 
 class TailBlockPanels : public ::testing::TestWithParam<TailCase>
 {
@@ -182,10 +187,13 @@ TEST_P (TailBlockPanels, TheGearOpensTheSettingsWhoseClearEmptiesTheRingingTail)
 
     // The development switch reads the layout within a second of an editor opening (later on a
     // busy machine); the shipped layout holds the module too, on a tab that is not shown.
-    ASSERT_TRUE (test::pump_until ([&] {
+    ASSERT_TRUE (test::pump_until (
+        [&] {
         auto* module = find_tail_module (*map, c.instance_id);
         return module != nullptr && test::shown_within (*module, *map);
-    }, 20000)) << "waited 20 s for the module row of the in-process editor";
+        },
+        20000))
+        << "waited 20 s for the module row of the in-process editor";
     ASSERT_TRUE (test::wait_until_the_screen_shows (input, *map, "the module row"));
 
     const auto gear = centre_of (c.instance_id, "gear");

@@ -22,7 +22,7 @@ namespace
 {
 
 constexpr double utils_rate = 48000.0;
-constexpr int utils_note = 57;   // 220 Hz
+constexpr int utils_note = 57; // 220 Hz
 constexpr double utils_note_hz = 220.0;
 
 using UtilsSettings = std::vector<std::pair<const char*, float>>;
@@ -80,13 +80,13 @@ double left_over_right_db (const Stereo& s)
 /** The n-th harmonic of the note against its fundamental, in dB (both channels summed). */
 UtilsMeasure harmonic_db (int n)
 {
-    return [n] (const Stereo& s)
-    {
+    return [n] (const Stereo& s) {
         std::vector<float> mono (s[0].size());
         for (size_t i = 0; i < mono.size(); ++i)
             mono[i] = s[0][i] + s[1][i];
-        return 20.0 * std::log10 (std::max (utils_dft_magnitude (mono, n * utils_note_hz), 1.0e-9)
-                                  / std::max (utils_dft_magnitude (mono, utils_note_hz), 1.0e-9));
+        return 20.0
+             * std::log10 (std::max (utils_dft_magnitude (mono, n * utils_note_hz), 1.0e-9)
+                           / std::max (utils_dft_magnitude (mono, utils_note_hz), 1.0e-9));
     };
 }
 
@@ -149,9 +149,14 @@ struct UtilsHostCase
     double moved;
 };
 
-void PrintTo (const UtilsHostCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const UtilsHostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class UtilsThroughTheBundle : public ::testing::TestWithParam<UtilsHostCase> {};
+class UtilsThroughTheBundle : public ::testing::TestWithParam<UtilsHostCase>
+{
+};
 
 TEST_P (UtilsThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
 {
@@ -171,31 +176,57 @@ TEST_P (UtilsThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
     EXPECT_GT (std::abs (m_automated - m_effect), c.moved) << "moving " << c.automated;
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, UtilsThroughTheBundle, ::testing::Values (
-    // Panned hard right: the left channel falls silent; the host centres the pan again.
-    UtilsHostCase { "GAIN", { "GainBlock_1" }, { { "fx1_GainBlock_1_Pan", 1.0f } }, left_over_right_db, -40.0,
-               "fx1_GainBlock_1_Pan", 0.5f, 40.0 },
-    // The low shelf down by 24 dB lifts the 8th harmonic against the fundamental; flat again.
-    UtilsHostCase { "EQ", { "EQBlock_1" }, { { "fx1_EQBlock_1_band1", -1.0f } }, harmonic_db (8), 6.0,
-               "fx1_EQBlock_1_band1", 0.5f, 3.0 },
-    // Presence alone: +6 dB around 4 kHz (the 18th harmonic); the host turns it off.
-    UtilsHostCase { "SMART EQ", { "MagicEq_1" },
-               { { "fx1_MagicEq_1_unrumble", 0.0f }, { "fx1_MagicEq_1_unmud", 0.0f }, { "fx1_MagicEq_1_warmth", 0.0f },
-                 { "fx1_MagicEq_1_presence", 1.0f }, { "fx1_MagicEq_1_air", 0.0f } },
-               harmonic_db (18), 3.0, "fx1_MagicEq_1_presence", 0.0f, 1.5 },
-    // A compressor at -40 dB, 20:1 with its make-up of 32 dB: far louder; the host takes the
-    // compressor's wet away.
-    UtilsHostCase { "COMPRESSOR", { "CmprBlk_1" },
-               { { "fx1_CmprBlk_1_Threshold", -40.0f }, { "fx1_CmprBlk_1_Ratio", 20.0f } }, level_db, 6.0,
-               "z10_01_fx1_CmprBlk_1_Wet", 0.0f, 3.0 },
-    // +24 dB of gain into the limiter at -12 dB; when the host takes the limiter's wet away the
-    // peaks rise by more than 6 dB: the limiter held them down.
-    UtilsHostCase { "LIMITER", { "GainBlock_1", "LimiterBlock_1" },
-               { { "fx1_GainBlock_1_Gain", 24.0f }, { "fx1_LimiterBlock_1_Threshold", -12.0f } }, peak_db, 6.0,
-               "z10_01_fx1_LimiterBlock_1_Wet", 0.0f, 6.0 },
-    // The mid band fully downward: its make-up brings the level up; the host centres the band.
-    UtilsHostCase { "OTT", { "OttBlock_1" }, { { "fx1_OttBlock_1_band2", 1.0f } }, level_db, 6.0,
-               "fx1_OttBlock_1_band2", 0.5f, 3.0 }));
+INSTANTIATE_TEST_SUITE_P (
+    Blocks, UtilsThroughTheBundle,
+    ::testing::Values (
+        // Panned hard right: the left channel falls silent; the host centres the pan again.
+        UtilsHostCase { "GAIN",
+                        { "GainBlock_1" },
+                        { { "fx1_GainBlock_1_Pan", 1.0f } },
+                        left_over_right_db,
+                        -40.0,
+                        "fx1_GainBlock_1_Pan",
+                        0.5f,
+                        40.0 },
+        // The low shelf down by 24 dB lifts the 8th harmonic against the fundamental; flat again.
+        UtilsHostCase {
+            "EQ", { "EQBlock_1" }, { { "fx1_EQBlock_1_band1", -1.0f } }, harmonic_db (8), 6.0, "fx1_EQBlock_1_band1", 0.5f, 3.0 },
+        // Presence alone: +6 dB around 4 kHz (the 18th harmonic); the host turns it off.
+        UtilsHostCase { "SMART EQ",
+                        { "MagicEq_1" },
+                        { { "fx1_MagicEq_1_unrumble", 0.0f },
+                          { "fx1_MagicEq_1_unmud", 0.0f },
+                          { "fx1_MagicEq_1_warmth", 0.0f },
+                          { "fx1_MagicEq_1_presence", 1.0f },
+                          { "fx1_MagicEq_1_air", 0.0f } },
+                        harmonic_db (18),
+                        3.0,
+                        "fx1_MagicEq_1_presence",
+                        0.0f,
+                        1.5 },
+        // A compressor at -40 dB, 20:1 with its make-up of 32 dB: far louder; the host takes the
+        // compressor's wet away.
+        UtilsHostCase { "COMPRESSOR",
+                        { "CmprBlk_1" },
+                        { { "fx1_CmprBlk_1_Threshold", -40.0f }, { "fx1_CmprBlk_1_Ratio", 20.0f } },
+                        level_db,
+                        6.0,
+                        "z10_01_fx1_CmprBlk_1_Wet",
+                        0.0f,
+                        3.0 },
+        // +24 dB of gain into the limiter at -12 dB; when the host takes the limiter's wet away the
+        // peaks rise by more than 6 dB: the limiter held them down.
+        UtilsHostCase { "LIMITER",
+                        { "GainBlock_1", "LimiterBlock_1" },
+                        { { "fx1_GainBlock_1_Gain", 24.0f }, { "fx1_LimiterBlock_1_Threshold", -12.0f } },
+                        peak_db,
+                        6.0,
+                        "z10_01_fx1_LimiterBlock_1_Wet",
+                        0.0f,
+                        6.0 },
+        // The mid band fully downward: its make-up brings the level up; the host centres the band.
+        UtilsHostCase {
+            "OTT", { "OttBlock_1" }, { { "fx1_OttBlock_1_band2", 1.0f } }, level_db, 6.0, "fx1_OttBlock_1_band2", 0.5f, 3.0 }));
 
 //==============================================================================
 // The whole catalogue at once: a host state with the first instance of all 22 types in the
@@ -215,8 +246,7 @@ TEST (CatalogueThroughTheBundle, AStateWithAllTwentyTwoBlocksRendersAndTheStripS
     const auto effect = render (state);
     const auto switched_off = render (state, "fx1_on", 0.0f);
 
-    auto difference_db = [&] (const Stereo& a)
-    {
+    auto difference_db = [&] (const Stereo& a) {
         double diff = 0.0, energy = 0.0;
         for (int ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < plain[(size_t) ch].size(); ++i)

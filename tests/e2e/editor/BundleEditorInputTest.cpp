@@ -20,7 +20,8 @@ constexpr const char* knob_param = "fil_cutoff_a";
     read by the editor's development switch, so the knob lies where the test knows it is. */
 juce::String layout_with_one_knob()
 {
-    return test::layout_with_editor_rows ("            Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n");
+    return test::layout_with_editor_rows ("            Slider=test_knob sync_to=\"" + juce::String (knob_param)
+                                          + "\" style=\"dial\"\r\n");
 }
 
 /** What the host hears from the plug-in: gestures and value changes of its parameters. */
@@ -111,10 +112,7 @@ protected:
     std::vector<uint32_t> knob_pixels() { return input.grab (340, 200, 400, 400); }
 
     /** The editor's screen area as an artefact. */
-    void keep_screen (const juce::String& name)
-    {
-        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
-    }
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
     test::InstrumentFolders folders;
     test::TempFolder dev;

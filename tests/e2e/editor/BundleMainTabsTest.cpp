@@ -39,7 +39,8 @@ juce::String layout_with_tabs_only()
         else
             rows << "                    VL\r\n";
         rows << "                    HL=" << t << "_btn_click W=3\r\n"
-             << "                        Label=" << t << "_btn text=\"" << text_of << "\" text_clr=\"tab_clr\" gray_out_clr=\"shade7\"\r\n";
+             << "                        Label=" << t << "_btn text=\"" << text_of
+             << "\" text_clr=\"tab_clr\" gray_out_clr=\"shade7\"\r\n";
     }
     rows << "            TL=main_tabs H=9\r\n"
             "                VL=seq_tab frame_type=\"fill\" frame_clr=\"green\"\r\n"
@@ -77,7 +78,11 @@ protected:
     void TearDown() override { close(); }
 
     virtual juce::String layout() { return layout_with_tabs_only(); }
-    virtual bool shows_dev_layout() { const auto p = pixel (540, 400); return p == green || p == orange || p == red || p == lila; }
+    virtual bool shows_dev_layout()
+    {
+        const auto p = pixel (540, 400);
+        return p == green || p == orange || p == red || p == lila;
+    }
 
     void open()
     {
@@ -109,10 +114,7 @@ protected:
     juce::uint32 back_pixel (int tab) { return pixel (back_left (tab) + editor->getWidth() / 4 - 6, row_y()); }
     juce::uint32 page_pixel() { return pixel (540, 400); }
 
-    void keep_screen (const juce::String& name)
-    {
-        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
-    }
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
     test::InstrumentFolders folders;
     test::TempFolder dev;
@@ -131,7 +133,8 @@ TEST_F (BundleMainTabs, AClickOnFilterShowsItsPageLightsItsButtonAndAReopenedEdi
     click_tab (2);
     EXPECT_TRUE (test::comes_to_show (page, red, "FILTER's page"));
     for (int tab = 0; tab < 4; ++tab)
-        EXPECT_TRUE (test::comes_to_show (back (tab), tab == 2 ? tab_back : tab_back_non_sel, "the button of tab " + juce::String (tab)));
+        EXPECT_TRUE (
+            test::comes_to_show (back (tab), tab == 2 ? tab_back : tab_back_non_sel, "the button of tab " + juce::String (tab)));
     keep_screen ("bundle_main_tabs_filter");
     // The lit indicator at the button's left edge is brighter than the plain background.
     EXPECT_NE (pixel (back_left (2) + 2, row_y()), tab_back);
@@ -195,8 +198,7 @@ protected:
 
     void start_rendering()
     {
-        host.start (plugin->instance(), {}, [this] (const juce::AudioBuffer<float>& block)
-        {
+        host.start (plugin->instance(), {}, [this] (const juce::AudioBuffer<float>& block) {
             const std::lock_guard<std::mutex> lock (mutex);
             rendered.insert (rendered.end(), block.getReadPointer (0), block.getReadPointer (0) + block.getNumSamples());
         });
@@ -239,7 +241,7 @@ protected:
 
     std::mutex mutex;
     std::vector<float> rendered;
-    test::RealTimeHost host;   // last: its thread ends before what it writes into goes
+    test::RealTimeHost host; // last: its thread ends before what it writes into goes
 };
 
 TEST_F (BundleMainTabsKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTheReleaseEndsIt)

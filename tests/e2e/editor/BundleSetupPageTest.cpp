@@ -107,8 +107,7 @@ protected:
     bool name_field_has_focus (const Cluster& name)
     {
         const auto runs = clusters_of (name_colour);
-        return runs.size() == 2 && runs[0].width() <= 4 && runs[1].width() <= 4
-            && runs[1].right - runs[0].left > name.width();
+        return runs.size() == 2 && runs[0].width() <= 4 && runs[1].width() <= 4 && runs[1].right - runs[0].left > name.width();
     }
 
     juce::ValueTree setup_in_host_state()
@@ -117,10 +116,7 @@ protected:
         return test::tree_of (chunk).getChildWithName (setup_type);
     }
 
-    void keep_screen (const juce::String& name)
-    {
-        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
-    }
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
     test::InstrumentFolders folders;
     test::XInput input;
@@ -148,9 +144,7 @@ TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
     }
     for (const auto* key : { "m", "y", "space", "t", "u", "n", "i", "n", "g", "Return" })
         input.key (key);
-    const bool named = test::pump_until ([this] {
-        return setup_in_host_state()["SetupName"].toString() == "MY TUNING";
-    }, 15000);
+    const bool named = test::pump_until ([this] { return setup_in_host_state()["SetupName"].toString() == "MY TUNING"; }, 15000);
     keep_screen ("bundle_setup_named");
     ASSERT_TRUE (named) << "waited 15 s for the typed name in the host's state; it holds \""
                         << setup_in_host_state()["SetupName"].toString() << "\"";
@@ -160,10 +154,12 @@ TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
 
     // "MY TUNING*" takes more room than "DEFAULT".
     std::vector<Cluster> after;
-    test::pump_until ([&] {
+    test::pump_until (
+        [&] {
         after = clusters_of (name_colour);
         return after.size() == 1 && after[0].width() > before[0].width() * 4 / 3;
-    }, 10000);
+        },
+        10000);
     ASSERT_EQ (after.size(), 1u);
     EXPECT_GT (after[0].width(), before[0].width() * 4 / 3);
 }
@@ -184,13 +180,14 @@ TEST_F (BundleSetupPage, ARestoredHostStateShowsItsSetup)
 
     plugin->set_chunk (test::chunk_of (tree));
     std::vector<Cluster> names_after, values_after;
-    test::pump_until ([&] {
+    test::pump_until (
+        [&] {
         names_after = clusters_of (name_colour);
         values_after = clusters_of (value_colour);
         return names_after.size() == 1 && names_after[0].width() > names_before[0].width() * 3 / 2
-            && values_after.size() == values_before.size()
-            && values_after[2].width() > values_before[2].width() * 3 / 2;
-    }, 15000);
+            && values_after.size() == values_before.size() && values_after[2].width() > values_before[2].width() * 3 / 2;
+        },
+        15000);
     keep_screen ("bundle_setup_restored");
 
     EXPECT_EQ (setup_in_host_state()["SetupName"].toString(), "RESTORED SETUP");

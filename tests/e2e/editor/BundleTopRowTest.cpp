@@ -56,7 +56,8 @@ protected:
                 knob->setValueNotifyingHost (value);
                 test::pump_messages (100);
                 const auto chunk = maker->get_chunk();
-                ASSERT_TRUE (presets.getChildFile (juce::String (name) + ".tessaron").replaceWithData (chunk.getData(), chunk.getSize()));
+                ASSERT_TRUE (
+                    presets.getChildFile (juce::String (name) + ".tessaron").replaceWithData (chunk.getData(), chunk.getSize()));
             }
         }
 

@@ -28,7 +28,8 @@ namespace
     plug-in's resize request. */
 struct FollowingHostWindow : juce::Component, private juce::AsyncUpdater
 {
-    explicit FollowingHostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    explicit FollowingHostWindow (juce::AudioProcessorEditor& e)
+        : editor (e)
     {
         setOpaque (true);
         addAndMakeVisible (editor);
@@ -136,7 +137,7 @@ protected:
         const int all = right.getWidth() * right.getHeight() + bottom.getWidth() * bottom.getHeight();
         const auto ground = FollowingHostWindow::host_ground;
         return (double) (count_near (screen, screen_width, right, ground) + count_near (screen, screen_width, bottom, ground))
-                / std::max (1, all);
+             / std::max (1, all);
     }
 
     test::TempFolder user;
@@ -162,7 +163,7 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
     const int screen_w = start.getWidth() + 300, screen_h = start.getHeight() + 300;
     const auto grab = [&] { return input.grab (0, 0, screen_w, screen_h); };
     ASSERT_TRUE (test::pump_until ([&] { return grip_pixels (grab(), screen_w, start) > 20; }, 20000))
-            << "waited for the grip in the window's corner at " << start.toString();
+        << "waited for the grip in the window's corner at " << start.toString();
     const int at_start = grip_pixels (grab(), screen_w, start);
 
     const auto corner = juce::Point<int> (start.getRight() - 4, start.getBottom() - 4);
@@ -171,11 +172,10 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
     input.button (1, true);
     test::pump_messages (200);
 
-    const auto laid_out = [&] (const std::vector<uint32_t>& screen)
-    {
+    const auto laid_out = [&] (const std::vector<uint32_t>& screen) {
         const auto now = window->getBounds();
         return grip_pixels (screen, screen_w, now) > 20 && grip_pixels (screen, screen_w, start) < at_start / 3
-                && black_band (screen, screen_w, now) < 0.05;
+            && black_band (screen, screen_w, now) < 0.05;
     };
     // Far above a frame of the software rasteriser at scale 2 on a busy machine (up to 300 ms),
     // far below the seconds of an editor that lays out once the drag rests.
@@ -204,7 +204,7 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
             test::pump_messages (10);
             screen = grab();
             const auto picture = std::hash<std::string> {}(
-                    std::string (reinterpret_cast<const char*> (screen.data()), screen.size() * sizeof (uint32_t)));
+                std::string (reinterpret_cast<const char*> (screen.data()), screen.size() * sizeof (uint32_t)));
             frames += picture != last ? 1 : 0;
             last = picture;
             shown = laid_out (screen);
@@ -226,7 +226,7 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
         if (steps == 3)
             test::keep_screen (input, screen_w, screen_h,
                                juce::String ("corner_grip_held") + (GetParam().opengl ? "_gl" : "") + "_scale_"
-                                       + juce::String (GetParam().scale, 0));
+                                   + juce::String (GetParam().scale, 0));
     }
     input.button (1, false);
     test::pump_messages (500);
@@ -244,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P (Drawing, CornerGripBundle,
                           ::testing::Values (GripCase { false, 1.0f }, GripCase { true, 1.0f }, GripCase { false, 2.0f },
                                              GripCase { true, 2.0f }),
                           [] (const auto& info) {
-                              return std::string (info.param.opengl ? "OpenGL" : "Software") + "_scale_"
-                                      + std::to_string ((int) info.param.scale);
-                          });
+    return std::string (info.param.opengl ? "OpenGL" : "Software") + "_scale_" + std::to_string ((int) info.param.scale);
+});
 
 } // namespace

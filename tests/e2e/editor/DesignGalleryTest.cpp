@@ -121,11 +121,12 @@ GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages,
     // `timeout` runs the tool and its X server in a process group of their own and ends the whole
     // group when the bound passes, so the pipe closes and the case goes on to say which run hung.
     juce::StringArray args { "timeout", "--kill-after=10", juce::String (render_bound_seconds) };
-    for (const auto& arg : { test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24",
-                             tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(), juce::String ("--editor"),
-                             shots.getChildFile ("shot.png").getFullPathName(), juce::String ("--show"), names.joinIntoString (","),
-                             juce::String ("--editor-seconds"), juce::String (opengl ? "8" : "1.2"), juce::String ("--scale"),
-                             juce::String (scale), juce::String ("--opengl"), juce::String (opengl ? "on" : "off") })
+    for (const auto& arg :
+         { test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24", tessaron::test::render_tool().getFullPathName(),
+           test::built_bundle().getFullPathName(), juce::String ("--editor"), shots.getChildFile ("shot.png").getFullPathName(),
+           juce::String ("--show"), names.joinIntoString (","), juce::String ("--editor-seconds"),
+           juce::String (opengl ? "8" : "1.2"), juce::String ("--scale"), juce::String (scale), juce::String ("--opengl"),
+           juce::String (opengl ? "on" : "off") })
         args.add (arg);
     if (state_file != juce::File())
         args.addArray (juce::StringArray { "--state", state_file.getFullPathName() });
@@ -164,7 +165,7 @@ juce::Image gallery_picture (const juce::String& file, int scale)
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /** The probe points of the picture at 100 % that lie inside a plain area (all of the 5 x 5 pixels
@@ -230,8 +231,7 @@ TEST (DesignGalleryTools, TheLayoutComparisonFindsAMovedBoxAndPassesADoubledPict
 {
     // A picture at 100 % and the same scene drawn at 200 %, then once more with a box moved by
     // four pixels of the 100 % picture.
-    const auto draw = [] (int scale, int box_x)
-    {
+    const auto draw = [] (int scale, int box_x) {
         juce::Image image (juce::Image::RGB, 200 * scale, 100 * scale, true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) scale));
@@ -260,22 +260,21 @@ TEST (DesignGalleryTools, TheFaultLinesAreFoundInALogAndItsOwnLinesPass)
         const char* line;
         bool fault;
     };
-    for (const auto& c : { Case { "12 Dec 2026 1:00:00.000 [ STATIC ] (-) ERROR: while parsing dynamic layout <line 12>:", true },
-                           Case { "[ STATIC ] (-) Did not found definition of uikit with ID='mod_item'", true },
-                           Case { "[ STATIC ] (-) ERROR: unknown named (float-)parameter: 'knob_size'", true },
-                           Case { "[ STATIC ] (-) uikit fx1_burger failed", true },
-                           Case { "[ STATIC ] (-) UixSet failed", true },
-                           Case { "[ STATIC ] (-) NamedColour: 'tab_clr' not defined in the colours file' ", true },
-                           Case { "[ STATIC ] (-) Can't access binary image 'phi_png'", true },
-                           Case { "[ STATIC ] (-) Can't access binary svg 'lock_svg'", true },
-                           Case { "[ STATIC ] (-) Cant show: UNI_9_tab", true },
-                           Case { "[host] (1) Shows on request: fil_tab", false },
-                           Case { "[host] (1) Can't save current state - failed to open /x", false },
-                           Case { "[host] (1) TheUi ctor", false } })
+    for (const auto& c :
+         { Case { "12 Dec 2026 1:00:00.000 [ STATIC ] (-) ERROR: while parsing dynamic layout <line 12>:", true },
+           Case { "[ STATIC ] (-) Did not found definition of uikit with ID='mod_item'", true },
+           Case { "[ STATIC ] (-) ERROR: unknown named (float-)parameter: 'knob_size'", true },
+           Case { "[ STATIC ] (-) uikit fx1_burger failed", true }, Case { "[ STATIC ] (-) UixSet failed", true },
+           Case { "[ STATIC ] (-) NamedColour: 'tab_clr' not defined in the colours file' ", true },
+           Case { "[ STATIC ] (-) Can't access binary image 'phi_png'", true },
+           Case { "[ STATIC ] (-) Can't access binary svg 'lock_svg'", true },
+           Case { "[ STATIC ] (-) Cant show: UNI_9_tab", true }, Case { "[host] (1) Shows on request: fil_tab", false },
+           Case { "[host] (1) Can't save current state - failed to open /x", false }, Case { "[host] (1) TheUi ctor", false } })
         EXPECT_EQ (test::design_fault_lines (c.line).size(), c.fault ? 1 : 0) << c.line;
 
     EXPECT_EQ (test::design_fault_lines ("1:00:00.000 [A1] (1) UixSet failed\n1:00:01.000 [ STATIC ] (-) UixSet failed\n"),
-               juce::StringArray { "UixSet failed" }) << "each message once, without time and tag";
+               juce::StringArray { "UixSet failed" })
+        << "each message once, without time and tag";
 }
 
 TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSameLayout)
@@ -300,9 +299,13 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
 
     // The five universal sources as LFO, envelope, random, MIDI and keyboard; the function page on
     // the first source of the first module row's state.
-    makers["sources"] = [] (TheModel& m) { for (int n = 1; n <= 5; ++n) set_plain (m, "uni" + juce::String (n) + "_type", (float) (n - 1)); };
-    for (const auto& [file, n] : { std::pair { "source_lfo", 1 }, std::pair { "source_envelope", 2 }, std::pair { "source_random", 3 },
-                                   std::pair { "source_midi", 4 }, std::pair { "source_keyboard", 5 } })
+    makers["sources"] = [] (TheModel& m) {
+        for (int n = 1; n <= 5; ++n)
+            set_plain (m, "uni" + juce::String (n) + "_type", (float) (n - 1));
+    };
+    for (const auto& [file, n] :
+         { std::pair { "source_lfo", 1 }, std::pair { "source_envelope", 2 }, std::pair { "source_random", 3 },
+           std::pair { "source_midi", 4 }, std::pair { "source_keyboard", 5 } })
         pages.push_back ({ file, "sources", "UNI_" + juce::String (n) + "_tab" });
 
     const auto rows = module_rows();
@@ -311,13 +314,14 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
     {
         const auto state = "modules_" + juce::String ((int) r + 1);
         const auto row = rows[r];
-        makers[state] = [row, first = r == 0] (TheModel& m)
-        {
+        makers[state] = [row, first = r == 0] (TheModel& m) {
             add_modules (m, row);
             if (first)
                 set_plain (m, "uni1_type", 5.0f);
         };
-        pages.push_back ({ "modules_" + juce::String ((int) r + 1) + "_" + row.joinIntoString ("_").replaceCharacters (" -/", "___"), state, "fx1_tab" });
+        pages.push_back (
+            { "modules_" + juce::String ((int) r + 1) + "_" + row.joinIntoString ("_").replaceCharacters (" -/", "___"), state,
+              "fx1_tab" });
     }
     pages.push_back ({ "source_function", "modules_1", "UNI_1_tab" });
 
@@ -335,11 +339,11 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
 
     juce::StringArray faults;
     juce::String timings;
-    const auto check_run = [&] (const GalleryRun& run, const std::vector<Page>& shown, const juce::String& what)
-    {
+    const auto check_run = [&] (const GalleryRun& run, const std::vector<Page>& shown, const juce::String& what) {
         timings << what << " " << juce::String (run.seconds, 1) << " s; ";
         // Each run as it ends, so that a case stopped from outside still shows how far it came.
-        std::cout << "gallery run " << what << ": exit " << run.exit_code << " after " << juce::String (run.seconds, 1) << " s" << std::endl;
+        std::cout << "gallery run " << what << ": exit " << run.exit_code << " after " << juce::String (run.seconds, 1) << " s"
+                  << std::endl;
         EXPECT_EQ (run.exit_code, 0) << what << "\n" << run.output;
         for (const auto& line : test::design_fault_lines (run.log))
             faults.addIfNotAlreadyThere (line);

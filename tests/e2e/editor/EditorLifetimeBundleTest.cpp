@@ -70,31 +70,28 @@ public:
     void start (juce::AudioProcessor& processor)
     {
         running = true;
-        thread = std::thread (
-                [this, &processor]
-                {
-                    juce::AudioBuffer<float> buffer (2, block);
-                    juce::MidiBuffer midi;
-                    const auto period = std::chrono::microseconds ((long long) (block * 1.0e6 / rate));
-                    auto next = std::chrono::steady_clock::now();
-                    for (int b = 0; running; ++b)
-                    {
-                        buffer.clear();
-                        midi.clear();
-                        if (b == 0)
-                            for (const int note : { 48, 55, 60, 64, 67 })
-                                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-                        const auto began = std::chrono::steady_clock::now();
-                        processor.processBlock (buffer, midi);
-                        const auto took =
-                                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
-                        if (measuring)
-                            longest_ms = std::max (longest_ms.load(), took);
-                        peak = std::max (peak.load(), buffer.getMagnitude (0, block));
-                        next += period;
-                        std::this_thread::sleep_until (next);
-                    }
-                });
+        thread = std::thread ([this, &processor] {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::microseconds ((long long) (block * 1.0e6 / rate));
+            auto next = std::chrono::steady_clock::now();
+            for (int b = 0; running; ++b)
+            {
+                buffer.clear();
+                midi.clear();
+                if (b == 0)
+                    for (const int note : { 48, 55, 60, 64, 67 })
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                const auto began = std::chrono::steady_clock::now();
+                processor.processBlock (buffer, midi);
+                const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
+                if (measuring)
+                    longest_ms = std::max (longest_ms.load(), took);
+                peak = std::max (peak.load(), buffer.getMagnitude (0, block));
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+        });
     }
 
     void stop()

@@ -39,10 +39,18 @@ EditorShot shoot (bool opengl, float scale, const juce::String& screen)
     test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
     const auto png = user / "editor.png";
 
-    juce::StringArray args { test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24",
-                             tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
-                             "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "2",
-                             "--scale", juce::String (scale), "--opengl", opengl ? "on" : "off" };
+    juce::StringArray args { test::x_server_run().getFullPathName(),
+                             "-screen 0 " + screen + "x24",
+                             tessaron::test::render_tool().getFullPathName(),
+                             test::built_bundle().getFullPathName(),
+                             "--editor",
+                             png.getFullPathName(),
+                             "--editor-seconds",
+                             opengl ? "8" : "2",
+                             "--scale",
+                             juce::String (scale),
+                             "--opengl",
+                             opengl ? "on" : "off" };
 
     EditorShot shot;
     juce::ChildProcess process;
@@ -116,7 +124,9 @@ void expect_the_editor (const EditorShot& shot, bool opengl, int width, int heig
     // The probes lie at the same places of the editor whatever size it was given.
     const auto colours = read_colour_table();
     const auto k = (float) shot.image.getWidth() / 1080.0f;
-    const auto probe = [&] (int x, int y) { return prevailing_colour (shot.image, (juce::Point<float> ((float) x, (float) y) * k).roundToInt()); };
+    const auto probe = [&] (int x, int y) {
+        return prevailing_colour (shot.image, (juce::Point<float> ((float) x, (float) y) * k).roundToInt());
+    };
     expect_near (probe (540, 6), juce::Colour (colours.at ("gradient_top")), "near the top middle");
     // Beside the placeholders' frames and texts of the bottom row.
     expect_near (probe (420, 794), juce::Colour (colours.at ("panel_back_clr")), "near the bottom");
@@ -175,9 +185,10 @@ TEST (EditorRender, OpenGLIsSetOnlyInARedirectedDataFolder)
 {
     test::ScopedEnvironment no_folder { "TESSARON_USER_DATA_DIR", "relative/folder" };
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
-                                                    "--editor", "x.png", "--opengl", "on" },
-                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE (
+        process.start (juce::StringArray { tessaron::test::render_tool().getFullPathName(),
+                                           test::built_bundle().getFullPathName(), "--editor", "x.png", "--opengl", "on" },
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     EXPECT_EQ (process.getExitCode(), 1u);

@@ -23,13 +23,14 @@ namespace
     each lies and what colour the group shows. */
 juce::String layout_with_filter_row()
 {
-    return test::layout_with_editor_rows ("            HL=fil_row\r\n"
-                                          "                Link=link sync_to=\"fil_is_linked\"\r\n"
-                                          "                Slider=fil_cutoff_b style=\"elegant_dial\" sync_to=\"fil_cutoff_b\"\r\n"
-                                          "                Slider=fil_cut_cutoff style=\"elegant_dial\" sync_to=\"fil_hpf_cutoff\"\r\n"
-                                          "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
-                                          "                VL=inharm frame_type=\"fill\" frame_clr=\"red\"\r\n"
-                                          "                    Slider=fil_inharm style=\"elegant_dial\" sync_to=\"fil_inharm\"\r\n");
+    return test::layout_with_editor_rows (
+        "            HL=fil_row\r\n"
+        "                Link=link sync_to=\"fil_is_linked\"\r\n"
+        "                Slider=fil_cutoff_b style=\"elegant_dial\" sync_to=\"fil_cutoff_b\"\r\n"
+        "                Slider=fil_cut_cutoff style=\"elegant_dial\" sync_to=\"fil_hpf_cutoff\"\r\n"
+        "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
+        "                VL=inharm frame_type=\"fill\" frame_clr=\"red\"\r\n"
+        "                    Slider=fil_inharm style=\"elegant_dial\" sync_to=\"fil_inharm\"\r\n");
 }
 
 class FilterBundle : public ::testing::Test
@@ -175,9 +176,9 @@ class FilterBundleShippedPage : public test::ShippedEditorBundle
 protected:
     void prepare() override
     {
-        for (const auto& [id, value] : { std::pair { "fil_on", 1.0f }, std::pair { "fil_first_fil_on", 0.0f },
-                                         std::pair { "fil_second_fil_on", 0.0f }, std::pair { "fil_is_linked", 0.0f },
-                                         std::pair { "fil_cutoff_a", 0.3f }, std::pair { "fil_cutoff_b", 0.8f } })
+        for (const auto& [id, value] :
+             { std::pair { "fil_on", 1.0f }, std::pair { "fil_first_fil_on", 0.0f }, std::pair { "fil_second_fil_on", 0.0f },
+               std::pair { "fil_is_linked", 0.0f }, std::pair { "fil_cutoff_a", 0.3f }, std::pair { "fil_cutoff_b", 0.8f } })
         {
             auto* p = plugin->find_parameter (id);
             ASSERT_NE (p, nullptr) << id;

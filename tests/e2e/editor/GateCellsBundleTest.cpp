@@ -16,7 +16,7 @@ protected:
     juce::Rectangle<int> gate_area (int n)
     {
         auto* panel = dynamic_cast<SequencerWidget*> (
-                first_in_map ([] (juce::Component& c) { return dynamic_cast<SequencerWidget*> (&c) != nullptr; }));
+            first_in_map ([] (juce::Component& c) { return dynamic_cast<SequencerWidget*> (&c) != nullptr; }));
         if (panel == nullptr)
             return {};
         return area_of (panel->kit->find_component ("slider_mod_duration_step_" + juce::String (n)));

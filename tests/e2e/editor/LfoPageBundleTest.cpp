@@ -22,12 +22,13 @@ namespace
     the tab area, the lower eight ninths of the window, with a margin of 4 % of its height. */
 juce::String layout_with_the_curve()
 {
-    const auto text = test::layout_with_editor_rows ("            HL H=1\r\n"
-                                                     "                Label=UNI_1_label text=\"LFO\" text_clr=\"mod_src_clr\"\r\n"
-                                                     "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
-                                                     "                SPACER W=4\r\n"
-                                                     "            TL=uni_tabs H=8\r\n"
-                                                     "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"green\"\r\n");
+    const auto text = test::layout_with_editor_rows (
+        "            HL H=1\r\n"
+        "                Label=UNI_1_label text=\"LFO\" text_clr=\"mod_src_clr\"\r\n"
+        "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
+        "                SPACER W=4\r\n"
+        "            TL=uni_tabs H=8\r\n"
+        "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"green\"\r\n");
     return test::with_kit (text, "mod_src_cfo_page",
                            "NL=mod_src_cfo_page\r\n"
                            "    mseg dot_size=0.04 thick=0.01 snap_thick=3 pos_dot_size=0.06 line_clr=\"shade9\" "
@@ -84,7 +85,8 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
         test::pump_messages (500);
-        ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) == lfo_green; }, 15000))
+        ASSERT_TRUE (
+            test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) == lfo_green; }, 15000))
             << "the development layout shows the main envelope's tab";
         click (editor->getWidth() / 12, editor->getHeight() / 18);
         ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) != lfo_green; }, 3000))
@@ -147,8 +149,7 @@ protected:
     void start_rendering (int note)
     {
         plugin->instance().prepareToPlay (48000.0, 512);
-        host.start (plugin->instance(), [note] (int block, juce::MidiBuffer& midi)
-        {
+        host.start (plugin->instance(), [note] (int block, juce::MidiBuffer& midi) {
             if (block == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
         });
@@ -183,7 +184,8 @@ TEST_F (LfoPageBundle, AClickOnAnEmptySpotAddsAPointTheHostKeepsAndUndoTakesItAw
     click (editor->getWidth() * 3 / 12, editor->getHeight() / 18);
     keep_screen ("lfo_page_undone");
     EXPECT_EQ (test::curve_point_count (plugin->get_chunk()), 2);
-    EXPECT_TRUE (find_object (tree_of (plugin->get_chunk()), "UNI_1").getProperty ("MSEG")
+    EXPECT_TRUE (find_object (tree_of (plugin->get_chunk()), "UNI_1")
+                     .getProperty ("MSEG")
                      .equalsWithSameType (find_object (tree_of (before), "UNI_1").getProperty ("MSEG")));
 }
 
@@ -201,11 +203,12 @@ TEST_F (LfoPageBundle, WithANoteHeldTheDotMovesAlongTheCurve)
     for (int shot = 0; shot < 3; ++shot)
     {
         const auto last = seen.back();
-        const bool moved = test::pump_until ([&]
-        {
+        const bool moved = test::pump_until (
+            [&] {
             const auto now = red_centre();
             return now.x >= 0.0f && std::abs (now.x - last.x) > 0.02f;
-        }, 3000);
+            },
+            3000);
         seen.push_back (red_centre());
         keep_screen ("lfo_page_dot_" + juce::String (shot));
         EXPECT_TRUE (moved) << "picture " << shot + 1 << ": the dot stayed at x = " << last.x;
@@ -222,8 +225,7 @@ TEST_F (LfoPageBundle, WithANoteHeldTheDotMovesAlongTheCurve)
 
 TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
 {
-    const auto grid_column = [&] (float x)
-    {
+    const auto grid_column = [&] (float x) {
         const auto a = curve_area();
         const int column = juce::roundToInt (a.getX() + x * a.getWidth());
         int hits = 0;
@@ -231,8 +233,7 @@ TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
             hits += pixel (column, y) == lfo_orange ? 1 : 0;
         return hits;
     };
-    const auto curve_at = [&] (float x, float y)
-    {
+    const auto curve_at = [&] (float x, float y) {
         const auto p = screen_of (x, y);
         int bright = 0;
         for (auto v : input.grab (p.x - 2, p.y - 2, 5, 5))
@@ -250,7 +251,8 @@ TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
     plugin->set_chunk (chunk_of (state));
     // The tab shown is kept over the load; the click on UNI_1's label shows it in any case.
     click (editor->getWidth() / 12, editor->getHeight() / 18);
-    EXPECT_TRUE (test::pump_until ([&] { return grid_column (0.5f) > 20; }, test::load_wait_ms)) << "UNI_1's tab shows the loaded grid";
+    EXPECT_TRUE (test::pump_until ([&] { return grid_column (0.5f) > 20; }, test::load_wait_ms))
+        << "UNI_1's tab shows the loaded grid";
     keep_screen ("lfo_page_state_loaded");
 
     EXPECT_GT (grid_column (0.5f), 20) << "the grid of four cells";

@@ -22,8 +22,7 @@ protected:
     void prepare() override
     {
         // A DELAY in the effect strip.
-        give_sound ([] (TheModel& model)
-        {
+        give_sound ([] (TheModel& model) {
             for (const auto& b : model.fx_strip->chain->instances)
                 if (b->name == "DELAY" && b->instance == 1)
                     model.fx_strip->add_module (*b);
@@ -43,8 +42,9 @@ protected:
 
 TEST_F (ShippedEditorMainPages, ADragUpOnADialOfEachPageRaisesItsParameterInOneGesture)
 {
-    const auto in_a_module = [] (juce::Component& c)
-    { return dynamic_cast<LabeledSlider*> (&c) != nullptr && c.findParentComponentOfClass<BlockWidget>() != nullptr; };
+    const auto in_a_module = [] (juce::Component& c) {
+        return dynamic_cast<LabeledSlider*> (&c) != nullptr && c.findParentComponentOfClass<BlockWidget>() != nullptr;
+    };
 
     struct Case
     {
@@ -52,15 +52,16 @@ TEST_F (ShippedEditorMainPages, ADragUpOnADialOfEachPageRaisesItsParameterInOneG
         std::function<juce::Component*()> dial;
     };
     const std::vector<Case> cases {
-        { "seq", [&]
-          {
-              // The sequencer panel builds a kit of its own.
-              auto* panel = dynamic_cast<SequencerWidget*> (first_in_map ([] (juce::Component& c) { return dynamic_cast<SequencerWidget*> (&c) != nullptr; }));
-              return panel != nullptr ? panel->kit->find_component ("bpm_sld") : nullptr;
-          } },
+        { "seq",
+          [&] {
+        // The sequencer panel builds a kit of its own.
+        auto* panel = dynamic_cast<SequencerWidget*> (
+            first_in_map ([] (juce::Component& c) { return dynamic_cast<SequencerWidget*> (&c) != nullptr; }));
+        return panel != nullptr ? panel->kit->find_component ("bpm_sld") : nullptr;
+         } },
         { "fil", [&] { return in_map ("fil_cutoff_a"); } },
         { "fx1", [&] { return first_in_map (in_a_module); } },
-    };
+        };
 
     for (const auto& c : cases)
     {
@@ -87,7 +88,8 @@ TEST_F (ShippedEditorMainPages, TheMessageOfAnUndoShowsWholeUnderTheTooltipLine)
     ASSERT_FALSE (line->is_scrolling()) << "the map's line holds the message on one line";
     const auto area = area_of (line);
     const auto tips = area_of ("tooltips");
-    ASSERT_GE (area.getY(), tips.getBottom()) << "the map's line " << area.toString() << " under the tooltips " << tips.toString();
+    ASSERT_GE (area.getY(), tips.getBottom())
+        << "the map's line " << area.toString() << " under the tooltips " << tips.toString();
     const float text_width = line->line_font().getStringWidthFloat (text);
 
     test::click (input, area_of ("porta_mode").getCentre());
@@ -96,8 +98,8 @@ TEST_F (ShippedEditorMainPages, TheMessageOfAnUndoShowsWholeUnderTheTooltipLine)
     // The green of the message's strokes, on the line and on the rows around it.
     const auto band = area.expanded (0, area.getHeight()).getIntersection (editor->getLocalBounds());
     juce::Rectangle<int> green;
-    test::pump_until ([&]
-    {
+    test::pump_until (
+        [&] {
         const auto pixels = input.grab (band.getX(), band.getY(), band.getWidth(), band.getHeight());
         green = {};
         for (int y = 0; y < band.getHeight(); ++y)
@@ -109,7 +111,8 @@ TEST_F (ShippedEditorMainPages, TheMessageOfAnUndoShowsWholeUnderTheTooltipLine)
                                             : green.getUnion ({ band.getX() + x, band.getY() + y, 1, 1 });
             }
         return green.getWidth() >= text_width * 0.9f;
-    }, 5000);
+        },
+        5000);
     keep_screen ("message_line_after_undo");
 
     ASSERT_FALSE (green.isEmpty()) << "no message shows in " << band.toString();
@@ -127,7 +130,8 @@ TEST_F (ShippedEditorMainPages, TheLfoShapeMenuOpensWithinTheEditor)
     test::click (input, area_of ("UNI_1_label").getCentre());
     map_ui().show_named ("UNI_1_tab"); // the map is on no screen: it says nothing shows
     test::pump_messages (300);
-    auto* page = dynamic_cast<ModSrcCfoWidget*> (first_in_map ([] (juce::Component& c) { return dynamic_cast<ModSrcCfoWidget*> (&c) != nullptr; }));
+    auto* page = dynamic_cast<ModSrcCfoWidget*> (
+        first_in_map ([] (juce::Component& c) { return dynamic_cast<ModSrcCfoWidget*> (&c) != nullptr; }));
     ASSERT_NE (page, nullptr) << "the LFO page on show";
     auto* burger = page->kit->find_component ("burger");
     ASSERT_NE (burger, nullptr) << "the LFO page's burger";
@@ -147,8 +151,8 @@ TEST_F (ShippedEditorMainPages, TheLfoShapeMenuOpensWithinTheEditor)
 
     // The host's window, and the editor in it, lie at the screen's top left.
     EXPECT_GE (menu.y, 0);
-    EXPECT_LE (menu.y + menu.height, editor->getHeight()) << "the menu at " << menu.x << ", " << menu.y << " is "
-                                                          << menu.width << " x " << menu.height;
+    EXPECT_LE (menu.y + menu.height, editor->getHeight())
+        << "the menu at " << menu.x << ", " << menu.y << " is " << menu.width << " x " << menu.height;
     EXPECT_GT (menu.width, menu.height / 4) << "a menu as wide as its entries";
 }
 

@@ -46,13 +46,11 @@ protected:
     void prepare() override
     {
         // A DELAY in the effect strip: the strip's rows then start below it.
-        give_sound (
-                [] (TheModel& model)
-                {
-                    for (const auto& b : model.fx_strip->chain->instances)
-                        if (b->name == "DELAY" && b->instance == 1)
-                            model.fx_strip->add_module (*b);
-                });
+        give_sound ([] (TheModel& model) {
+            for (const auto& b : model.fx_strip->chain->instances)
+                if (b->name == "DELAY" && b->instance == 1)
+                    model.fx_strip->add_module (*b);
+        });
         for (const auto& [id, value] :
              { std::pair { "fx1_on", 1.0f }, std::pair { "fil_on", 1.0f }, std::pair { "fil_res_on", 1.0f } })
         {

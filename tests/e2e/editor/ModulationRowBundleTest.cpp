@@ -29,9 +29,11 @@ juce::String layout_with_the_row()
     return test::with_kit (text, "plugin_ui",
                            slot_definitions
                                + test::editor_kit ("            HL H=2\r\n"
-                                                   "                Slider=test_knob sync_to=\"" + juce::String (row_knob_param) + "\" style=\"dial\"\r\n"
-                                                   "                SPACER W=3\r\n"
-                                                   "            HL=mod_slots H=1\r\n"
+                                                   "                Slider=test_knob sync_to=\""
+                                                   + juce::String (row_knob_param)
+                                                   + "\" style=\"dial\"\r\n"
+                                                     "                SPACER W=3\r\n"
+                                                     "            HL=mod_slots H=1\r\n"
                                                    + test::modulation_slots ("                ")));
 }
 
@@ -156,14 +158,14 @@ protected:
         test::pump_messages (200);
     }
 
-    void drag_up (juce::Point<int> from, int distance) { test::drag_line (input, from, from.translated (0, -distance), distance / 5); }
+    void drag_up (juce::Point<int> from, int distance)
+    {
+        test::drag_line (input, from, from.translated (0, -distance), distance / 5);
+    }
 
     juce::Point<int> knob_centre() { return { editor->getWidth() / 8, editor->getHeight() / 3 }; }
 
-    void keep_screen (const juce::String& name)
-    {
-        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
-    }
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
     static constexpr int mac_2 = 4;
     static constexpr int uni_1 = 7;
@@ -220,10 +222,13 @@ TEST_F (BundleModulationRow, AStateFromTheHostLightsTheSlotsOfItsSourcesAndDimsT
     EXPECT_TRUE (test::pump_until ([&] { return lit (uni_1); }, 5000)) << "UNI_1's slot lit by the new modulation";
 
     plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));
-    ASSERT_TRUE (test::pump_until ([&] {
+    ASSERT_TRUE (test::pump_until (
+        [&] {
         const auto modulations = modulations_of (plugin->get_chunk());
         return ! modulations.isEmpty() && modulations[0].contains ("MAC_2");
-    }, test::load_wait_ms)) << "the state from the host was loaded";
+        },
+        test::load_wait_ms))
+        << "the state from the host was loaded";
     EXPECT_TRUE (test::pump_until ([&] { return lit (mac_2) && ! lit (uni_1); }, 5000))
         << "MAC_2's slot lit and UNI_1's dimmed after the load";
     keep_screen ("modulation_row_mac2");

@@ -55,7 +55,10 @@ protected:
     }
 
     /** The first note a fresh instance plays after taking the host state. */
-    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 0.4), 0.5); }
+    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state)
+    {
+        return test::render_fresh (state, test::held_note (48, 0.4), 0.5);
+    }
 };
 
 } // namespace
@@ -110,8 +113,7 @@ TEST_F (OscBundle, APressOnGlissTurnsGlideOnAndOffAndTheSwitchShowsWhich)
     const auto area = area_of ("porta_mode");
     ASSERT_FALSE (area.isEmpty());
     // Read with the pointer away, so the switch's hover look plays no part.
-    const auto grab = [&]
-    {
+    const auto grab = [&] {
         input.move (area.getRight() + 200, area.getBottom() + 200);
         input.flush();
         test::pump_messages (200);

@@ -47,7 +47,7 @@ struct QuarterWindow
         while (! XCheckTypedWindowEvent (display, window, MapNotify, &event))
         {
             if (std::chrono::steady_clock::now() > deadline)
-                return;   // not mapped: the case says so
+                return; // not mapped: the case says so
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         mapped = true;
@@ -67,7 +67,11 @@ struct QuarterWindow
     void fill (uint32_t top_left, uint32_t top_right, uint32_t bottom_left, uint32_t bottom_right)
     {
         const int half_w = width / 2, half_h = height / 2;
-        const struct { uint32_t colour; int x, y, w, h; } quarters[] = {
+        const struct
+        {
+            uint32_t colour;
+            int x, y, w, h;
+        } quarters[] = {
             { top_left, 0, 0, half_w, half_h },
             { top_right, half_w, 0, width - half_w, half_h },
             { bottom_left, 0, half_h, half_w, height - half_h },
@@ -116,8 +120,7 @@ TEST_F (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
     {
         uint32_t colours[4];
     };
-    const Case cases[] = { { { 0xff0000, 0x00ff00, 0x0000ff, 0xffffff } },
-                           { { 0x102030, 0x405060, 0x708090, 0xa0b0c0 } } };
+    const Case cases[] = { { { 0xff0000, 0x00ff00, 0x0000ff, 0xffffff } }, { { 0x102030, 0x405060, 0x708090, 0xa0b0c0 } } };
 
     for (const auto& c : cases)
     {
@@ -128,10 +131,17 @@ TEST_F (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
         ASSERT_EQ (grabbed.size(), (size_t) (w.width * w.height));
         EXPECT_TRUE (grabbed == socket) << "the grabber and a grab through a connection of its own differ";
 
-        const struct { int x, y; uint32_t expected; } probes[] = {
-            { 0, 0, c.colours[0] }, { w.width - 1, 0, c.colours[1] },
-            { 0, w.height - 1, c.colours[2] }, { w.width - 1, w.height - 1, c.colours[3] },
-            { w.width / 2 - 1, w.height / 2 - 1, c.colours[0] }, { w.width / 2, w.height / 2, c.colours[3] },
+        const struct
+        {
+            int x, y;
+            uint32_t expected;
+        } probes[] = {
+            { 0, 0, c.colours[0] },
+            { w.width - 1, 0, c.colours[1] },
+            { 0, w.height - 1, c.colours[2] },
+            { w.width - 1, w.height - 1, c.colours[3] },
+            { w.width / 2 - 1, w.height / 2 - 1, c.colours[0] },
+            { w.width / 2, w.height / 2, c.colours[3] },
         };
         for (const auto& p : probes)
             EXPECT_EQ (w.at (grabbed, p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
@@ -139,8 +149,7 @@ TEST_F (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
 }
 
 /** What a grabber made in a process of its own did, as the process's exit code says it. */
-enum ChildResult : int
-{
+enum ChildResult : int {
     fell_back_and_grabbed = 0,
     // 1 is Xlib's own: its default error handler ends the process with it.
     no_namespace = 3,
@@ -168,8 +177,8 @@ TEST_F (ScreenGrabber, ASegmentTheServerCannotAttachSendsTheGrabsThroughTheSocke
         const auto socket = tessaron::render::grab_screen (w.x, w.y, w.width, w.height);
         if (grabbed.empty() || grabbed != socket)
             _exit (wrong_pixels);
-        _exit ((grabbed.front() & 0xffffffu) == 0xff0000 && (grabbed.back() & 0xffffffu) == 0xffffff
-                   ? fell_back_and_grabbed : wrong_pixels);
+        _exit ((grabbed.front() & 0xffffffu) == 0xff0000 && (grabbed.back() & 0xffffffu) == 0xffffff ? fell_back_and_grabbed
+                                                                                                     : wrong_pixels);
     }
 
     int status = 0;

@@ -21,9 +21,12 @@ using namespace tessaron;
 namespace
 {
 
-constexpr juce::uint32 current_step_colour = 0xFFFF00FF;   // the test's own for "seq_step_crt_on_clr"
+constexpr juce::uint32 current_step_colour = 0xFFFF00FF; // the test's own for "seq_step_crt_on_clr"
 
-juce::uint32 table_colour (const char* name) { return test::read_colour_table().at (name); }
+juce::uint32 table_colour (const char* name)
+{
+    return test::read_colour_table().at (name);
+}
 // Bars, their grabs (an empty bar shows only its grab), step buttons and the bars' background, as
 // the shipped table has them.
 const juce::uint32 active_bar_colour = table_colour ("seq_step_bar_active");
@@ -38,10 +41,11 @@ const juce::uint32 bar_back_colour = table_colour ("seq_step_bar_back_active");
     lies: the panel spans y 80 to 800, the pitch bars 80 to 656, the step buttons 656 to 800. */
 juce::String layout_for_the_panel()
 {
-    const auto text = test::layout_with_editor_rows ("            HL=e2e_top H=1\r\n"
-                                                     "                TextActionBtn=undo text=\"UNDO\" text_h=0.5 text_clr=\"acc_1\"\r\n"
-                                                     "                VL W=9\r\n"
-                                                     "            sequencer_widget H=9\r\n");
+    const auto text = test::layout_with_editor_rows (
+        "            HL=e2e_top H=1\r\n"
+        "                TextActionBtn=undo text=\"UNDO\" text_h=0.5 text_clr=\"acc_1\"\r\n"
+        "                VL W=9\r\n"
+        "            sequencer_widget H=9\r\n");
     return test::with_kit (text, "sequencer_widget",
                            "NL=sequencer_widget\r\n"
                            "    VL=e2e_lanes\r\n"
@@ -63,10 +67,22 @@ juce::String colours_for_the_test()
 // The pitch bars: 16.6 cells over 1080, groups 0.2 of a cell apart, bars 0.9 of a cell wide; the
 // value of a height uses the value box's margin (rows are 576 high, bars 58.55 wide).
 constexpr double panel_top = 80.0, pitch_h = 576.0, steps_top = 656.0, steps_h = 144.0;
-double cell() { return 1080.0 / 16.6; }
-double step_left (int i) { return (double) (i / 4) * cell() * 0.2 + i * cell(); }
-int bar_centre_x (int i) { return (int) std::lround (step_left (i) + cell() * 0.5); }
-double margin() { return (cell() * 0.9 * 0.33 - pitch_h * 0.025 * 0.5) * 0.5; }
+double cell()
+{
+    return 1080.0 / 16.6;
+}
+double step_left (int i)
+{
+    return (double) (i / 4) * cell() * 0.2 + i * cell();
+}
+int bar_centre_x (int i)
+{
+    return (int) std::lround (step_left (i) + cell() * 0.5);
+}
+double margin()
+{
+    return (cell() * 0.9 * 0.33 - pitch_h * 0.025 * 0.5) * 0.5;
+}
 int y_for_semitones (int k)
 {
     return (int) std::lround (panel_top + margin() + (1.0 - (k + 0.1) / 12.0) * (pitch_h - 2.0 * margin()));
@@ -110,7 +126,9 @@ protected:
         test::pump_messages (500);
         // The development layout is read within a second: the empty bars' background fills most
         // of the upper part.
-        ASSERT_TRUE (test::pump_until ([&] { return count_in (0, (int) panel_top, 1080, (int) pitch_h, bar_back_colour) > 400000; }, 15000));
+        ASSERT_TRUE (
+            test::pump_until ([&] { return count_in (0, (int) panel_top, 1080, (int) pitch_h, bar_back_colour) > 400000; },
+                              15000));
         test::pump_messages (300);
     }
 
@@ -131,8 +149,14 @@ protected:
     int count_in (int x, int y, int w, int h, juce::uint32 colour) { return test::count_colour (input, x, y, w, h, colour); }
 
     /** How many pixels of the colour step i's pitch bar and step button show. */
-    int in_bar (int i, juce::uint32 colour) { return count_in ((int) step_left (i) + 4, (int) panel_top, (int) (cell() * 0.9) - 2, (int) pitch_h, colour); }
-    int in_button (int i, juce::uint32 colour) { return count_in ((int) step_left (i) + 2, (int) steps_top + 2, (int) cell() - 4, (int) steps_h - 4, colour); }
+    int in_bar (int i, juce::uint32 colour)
+    {
+        return count_in ((int) step_left (i) + 4, (int) panel_top, (int) (cell() * 0.9) - 2, (int) pitch_h, colour);
+    }
+    int in_button (int i, juce::uint32 colour)
+    {
+        return count_in ((int) step_left (i) + 2, (int) steps_top + 2, (int) cell() - 4, (int) steps_h - 4, colour);
+    }
 
     /** The one step (0..15) whose region shows the colour, -1 when none or several do. */
     template <typename Count>
@@ -157,8 +181,7 @@ protected:
         switched on by then: a key in the switching block would sound directly). */
     void start_rendering()
     {
-        host.start (plugin->instance(), [] (int block, juce::MidiBuffer& midi)
-        {
+        host.start (plugin->instance(), [] (int block, juce::MidiBuffer& midi) {
             if (block == 20)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         });
@@ -176,7 +199,7 @@ protected:
 
 TEST_F (BundleSequencer, ADragAcrossThePitchBarsIsOneUndoStepTheHostSees)
 {
-    const std::vector<float> before (8, 0.0f);   // every step at 0 since the set-up
+    const std::vector<float> before (8, 0.0f); // every step at 0 since the set-up
 
     std::vector<juce::Point<int>> path { { bar_centre_x (0), y_for_semitones (1) } };
     for (int i = 0; i < 8; ++i)
@@ -201,7 +224,9 @@ TEST_F (BundleSequencer, EachUndoOfAWheelNotchShowsTheBarItTakesBack)
 {
     // As a user goes through the lane: a step switched, a wheel notch up on a pitch bar, UNDO;
     // the bar then shows what it showed before the notch, without the page shown again.
-    const auto bar_pixels = [&] (int i) { return input.grab ((int) step_left (i) + 4, (int) panel_top, (int) (cell() * 0.9) - 8, (int) pitch_h); };
+    const auto bar_pixels = [&] (int i) {
+        return input.grab ((int) step_left (i) + 4, (int) panel_top, (int) (cell() * 0.9) - 8, (int) pitch_h);
+    };
     int stale = 0;
 
     for (int round = 0; round < 17; ++round)
@@ -221,7 +246,8 @@ TEST_F (BundleSequencer, EachUndoOfAWheelNotchShowsTheBarItTakesBack)
         input.flush();
         auto& p = host_param ("seq_trans" + juce::String (step + 1));
         ASSERT_TRUE (test::pump_until ([&] { return p.getValue() > 0.0f; }, 2000)) << "the notch reached the step";
-        ASSERT_TRUE (test::pump_until ([&] { return test::differing (bar_pixels (step), before) > 0; }, 2000)) << "the notch is shown";
+        ASSERT_TRUE (test::pump_until ([&] { return test::differing (bar_pixels (step), before) > 0; }, 2000))
+            << "the notch is shown";
 
         test::click (input, { 54, 40 });
         ASSERT_TRUE (test::pump_until ([&] { return p.getValue() == 0.0f; }, 2000))
@@ -245,7 +271,9 @@ TEST_F (BundleSequencer, HostAutomationOfAStepRepaintsItsBarWithinATick)
     test::pump_messages (300);
 
     // The upper quarter of bar 3 fills with the bar's colour once the value is at the top.
-    const auto filled = [&] { return count_in (bar_centre_x (2) - 10, (int) (panel_top + pitch_h * 0.2), 20, 20, active_bar_colour) > 300; };
+    const auto filled = [&] {
+        return count_in (bar_centre_x (2) - 10, (int) (panel_top + pitch_h * 0.2), 20, 20, active_bar_colour) > 300;
+    };
     ASSERT_FALSE (filled());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -297,8 +325,9 @@ TEST_F (BundleSequencer, WithAKeyHeldEachLanesCurrentStepShowsTheCurrentColourAt
 TEST_F (BundleSequencer, AStepCountOfTwelveFromTheHostDrawsStepsThirteenToSixteenOff)
 {
     auto& count = host_param ("seq_seq_size_step");
-    count.setValue (4.0f / 15.0f);   // "12"
-    EXPECT_TRUE (test::pump_until ([&] { return in_bar (12, active_grab_colour) == 0 && in_bar (12, inactive_grab_colour) > 0; }, 5000))
+    count.setValue (4.0f / 15.0f); // "12"
+    EXPECT_TRUE (
+        test::pump_until ([&] { return in_bar (12, active_grab_colour) == 0 && in_bar (12, inactive_grab_colour) > 0; }, 5000))
         << "step 13 redrawn off";
     keep_screen ("sequencer_step_count_12");
 
@@ -333,8 +362,7 @@ TEST (BundleSequencerLanes, AGateLaneOfLengthFourRepeatsEveryFourStepsWithNoEdit
     auto plugin = test::load_bundle();
     ASSERT_NE (plugin, nullptr);
 
-    const auto set = [&] (const juce::String& id, float v01)
-    {
+    const auto set = [&] (const juce::String& id, float v01) {
         auto* p = plugin->find_parameter (id);
         ASSERT_NE (p, nullptr) << id;
         p->setValue (v01);
@@ -343,13 +371,13 @@ TEST (BundleSequencerLanes, AGateLaneOfLengthFourRepeatsEveryFourStepsWithNoEdit
 
     choose ("seq_retrig_mode", 0, 4);
     choose ("seq_direction", 0, 4);
-    choose ("seq_step_dur", 4, 6);       // 1/16: 6000 samples at the host's 120 bpm
+    choose ("seq_step_dur", 4, 6); // 1/16: 6000 samples at the host's 120 bpm
     choose ("seq_tuplet_type", 0, 3);
     set ("seq_sync_bpm", 1.0f);
     choose ("seq_seq_size_step", 0, 16);
     for (const auto* id : { "seq_mod_size_transpose", "seq_mod_size_velocity", "seq_mod_size_probability" })
         choose (id, 0, 16);
-    choose ("seq_mod_size_duration", 12, 16);   // "4"
+    choose ("seq_mod_size_duration", 12, 16); // "4"
     for (int n = 1; n <= 16; ++n)
     {
         const juce::String s (n);
@@ -362,11 +390,10 @@ TEST (BundleSequencerLanes, AGateLaneOfLengthFourRepeatsEveryFourStepsWithNoEdit
     }
     set ("seq_on", 1.0f);
 
-    plugin->render ({}, 0.2, 512);   // the switch-on block
+    plugin->render ({}, 0.2, 512); // the switch-on block
     const auto out = plugin->render (test::held_note (48, 2.2), 2.3, 512);
 
-    const auto peak_of_step = [&] (int k)
-    {
+    const auto peak_of_step = [&] (int k) {
         float peak = 0.0f;
         // A short gate ends the note after 600 samples, a long one after 5400: late in the step
         // the long one still sounds, the short one has faded.

@@ -43,7 +43,7 @@ juce::String layout_with_source_tabs()
             return {};
         const auto after = at + header.length();
         text = text.substring (0, after) + "    VL W=0.25 frame_type=\"fill\" frame_clr=\"" + colour + "\"\r\n"
-               + text.substring (after);
+             + text.substring (after);
     }
 
     const auto slot_definitions = test::modulation_slot_definitions (text);
@@ -51,19 +51,20 @@ juce::String layout_with_source_tabs()
         return {};
     return test::with_kit (text, "plugin_ui",
                            slot_definitions
-                               + test::editor_kit ("            HL=top_row H=1\r\n"
-                                                   "                NextBtn=patch_next\r\n"
-                                                   "                TextActionBtn=undo text=\"UNDO\"\r\n"
-                                                   "                TextActionBtn=redo text=\"REDO\"\r\n"
-                                                   "                SPACER W=5\r\n"
-                                                   "            HL=mod_slots H=2\r\n"
-                                                   + test::modulation_slots ("                ")
-                                                   + "            TL=uni_tabs H=5\r\n"
-                                                     "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"shade7\"\r\n"));
+                               + test::editor_kit (
+                                   "            HL=top_row H=1\r\n"
+                                   "                NextBtn=patch_next\r\n"
+                                   "                TextActionBtn=undo text=\"UNDO\"\r\n"
+                                   "                TextActionBtn=redo text=\"REDO\"\r\n"
+                                   "                SPACER W=5\r\n"
+                                   "            HL=mod_slots H=2\r\n"
+                                   + test::modulation_slots ("                ")
+                                   + "            TL=uni_tabs H=5\r\n"
+                                     "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"shade7\"\r\n"));
 }
 
-using test::find_object;
 using test::differing;
+using test::find_object;
 
 /** The function curve UNI_2 holds in a chunk, as text. */
 juce::String fun_curve_of (const juce::MemoryBlock& chunk)
@@ -275,7 +276,8 @@ protected:
         auto tree = test::tree_of (start);
         auto source = find_object (tree, "UNI_2");
         ASSERT_TRUE (source.isValid());
-        source.setProperty ("UNI_FUN_CURVE", juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.5, 0.9, 1.0, 1.0 }, nullptr);
+        source.setProperty ("UNI_FUN_CURVE", juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.5, 0.9, 1.0, 1.0 },
+                            nullptr);
         maker->set_chunk (test::chunk_of (tree));
         ASSERT_TRUE (test::pump_until ([&] { return fun_curve_of (maker->get_chunk()).contains ("0.9"); }, test::load_wait_ms))
             << "the maker took the bent curve: " << fun_curve_of (maker->get_chunk());

@@ -81,7 +81,8 @@ TEST (Bundle, TheHostGetsAnEditorOfTheLayoutsRatio)
     // The framework's wrapper sizes the editor for real before the host sees it, so the first
     // size shows only in the plug-in's log (which the bundle writes to the user data folder).
     const auto log_file = juce::File (juce::SystemStats::getEnvironmentVariable ("TESSARON_USER_DATA_DIR", {}))
-                              .getChildFile ("Quorvale").getChildFile ("Tessaron_logfile.txt");
+                              .getChildFile ("Quorvale")
+                              .getChildFile ("Tessaron_logfile.txt");
     const auto log_start = log_file.getSize();
 
     ASSERT_TRUE (p.hasEditor());
@@ -131,7 +132,8 @@ TEST (Bundle, TheEditorMadeForHasEditorBuildsNoLayoutAndNoPages)
 
     ASSERT_TRUE (plugin->instance().hasEditor());
     ASSERT_TRUE (test::pump_until ([&] { return count (lines_since_start(), "TheUi dtor") >= 1; }, 30000))
-        << "waited 30 s for the editor of hasEditor() to be destroyed:\n" << lines_since_start().joinIntoString ("\n");
+        << "waited 30 s for the editor of hasEditor() to be destroyed:\n"
+        << lines_since_start().joinIntoString ("\n");
     test::pump_messages (200);
 
     const auto lines = lines_since_start();

@@ -88,8 +88,8 @@ std::vector<DynamicSymbol> defined_dynamic_symbols (const juce::File& file)
         const int binding = ELF64_ST_BIND (s.st_info);
         if (binding == STB_LOCAL)
             continue;
-        symbols.push_back ({ std::string (names.data() + s.st_name), binding, ELF64_ST_TYPE (s.st_info),
-                             ELF64_ST_VISIBILITY (s.st_other) });
+        symbols.push_back (
+            { std::string (names.data() + s.st_name), binding, ELF64_ST_TYPE (s.st_info), ELF64_ST_VISIBILITY (s.st_other) });
     }
     return symbols;
 }

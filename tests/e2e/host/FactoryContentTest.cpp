@@ -263,7 +263,7 @@ struct SectionCase
 };
 
 constexpr SectionCase stepped_sections[] = { { "FIL", "fil_on" }, { "SEQ", "seq_on" }, { "PATH", "path_on" },
-                                             { "SCAN", "" },      { "Scale", "" },      { "FX1", "fx1_on" } };
+                                             { "SCAN", "" },      { "Scale", "" },     { "FX1", "fx1_on" } };
 
 TEST_F (FactoryContent, NextStepsThroughEveryFactorySubPresetOfEverySectionInOrderAndWrapsPreviousGoesBack)
 {
@@ -275,11 +275,11 @@ TEST_F (FactoryContent, NextStepsThroughEveryFactorySubPresetOfEverySectionInOrd
             helper.merge_switch_on_ids ({ c.switch_on });
         const auto names = helper.list_factory_sub_presets (c.section);
         EXPECT_GE (names.size(), 6) << c.section;
-        EXPECT_EQ (helper.get_factory_section_folder (c.section).getParentDirectory(), installed_set().root().getChildFile ("SECTION_PRESETS"));
+        EXPECT_EQ (helper.get_factory_section_folder (c.section).getParentDirectory(),
+                   installed_set().root().getChildFile ("SECTION_PRESETS"));
 
         const auto folder = helper.get_factory_section_folder (c.section);
-        const auto is_current = [&] (const juce::String& name)
-        {
+        const auto is_current = [&] (const juce::String& name) {
             const auto current = collect_section_data (c.section, model());
             return helper.matches_sub_preset_file (current, folder, c.section, name);
         };
@@ -366,7 +366,8 @@ TEST_F (FactoryContent, TheLfoFolderHoldsTwentyFourOrMoreDistinctUsableCurvesOfE
             }
         one_shot_like += points.front().y > 0.9f && points.back().y < 0.1f ? 1 : 0;
         EXPECT_TRUE (preset.hasProperty ("RETRIG") && preset.hasProperty ("BIPOLAR") && preset.hasProperty (ids::SNAP)
-                     && preset.hasProperty (ids::VSNAP)) << file.getFileName();
+                     && preset.hasProperty (ids::VSNAP))
+            << file.getFileName();
     }
     EXPECT_GE (stepped, 6) << "steps and gates";
     EXPECT_GE (bent, 6) << "smooth curves";
@@ -380,12 +381,13 @@ TEST_F (FactoryContent, TheMainEnvelopesFactorySubPresetsSetItsSixControlsToThei
     const auto entries = list.read_entries ("ADSR");
     EXPECT_GE (entries.size(), 6u);
 
-    const std::map<juce::String, juce::String> bound { { "slider_A", "z00_main_adsr_A" }, { "slider_D", "z00_main_adsr_D" },
-                                                       { "slider_S", "z00_main_adsr_S" }, { "slider_R", "z00_main_adsr_R" },
+    const std::map<juce::String, juce::String> bound { { "slider_A", "z00_main_adsr_A" },
+                                                       { "slider_D", "z00_main_adsr_D" },
+                                                       { "slider_S", "z00_main_adsr_S" },
+                                                       { "slider_R", "z00_main_adsr_R" },
                                                        { "slider_ratio_A", "z00_main_adsr_ratio_a" },
                                                        { "slider_ratio_DR", "z00_main_adsr_ratio_dr" } };
-    const auto lookup = [&] (const juce::String& control) -> std::shared_ptr<PluginParam>
-    {
+    const auto lookup = [&] (const juce::String& control) -> std::shared_ptr<PluginParam> {
         const auto it = bound.find (control);
         return it != bound.end() ? model().get_param (it->second) : nullptr;
     };
@@ -531,7 +533,8 @@ TEST_F (FactoryMenus, EveryModulesMenuListsItsFactoryPresetsAndChoosingOneSetsTh
         for (const auto& row : test::rows_of (menu))
             if (row.text == names[names.size() - 1] && row.action != nullptr)
                 row.action();
-        EXPECT_EQ (BlockPresets (block->type_id).factory_index_of (block->make_block_preset ("x")), names.size() - 1) << block->name;
+        EXPECT_EQ (BlockPresets (block->type_id).factory_index_of (block->make_block_preset ("x")), names.size() - 1)
+            << block->name;
     }
 }
 
@@ -540,7 +543,8 @@ TEST_F (FactoryMenus, EverySectionMenuListsItsFactorySubPresets)
     SectionHelper helper (model(), editor.get(), model().param_registry->get_groups(), {});
     for (const auto& c : stepped_sections)
     {
-        const auto menu = helper.build_section_menu (c.section, c.section, {}, [] (const juce::String&) {}, [] {});
+        const auto menu = helper.build_section_menu (
+            c.section, c.section, {}, [] (const juce::String&) {}, [] {});
         EXPECT_EQ (items_under (menu, "FACTORY:"), helper.list_factory_sub_presets (c.section)) << c.section;
         EXPECT_GE (items_under (menu, "FACTORY:").size(), 6) << c.section;
     }
@@ -592,7 +596,10 @@ juce::StringArray open_documents (TheUi& editor, const juce::StringArray& items)
 {
     juce::StringArray opened;
     const auto saved = UixBase::file_opener();
-    UixBase::file_opener() = [&] (const juce::File& file) { opened.add (file.getFullPathName()); return true; };
+    UixBase::file_opener() = [&] (const juce::File& file) {
+        opened.add (file.getFullPathName());
+        return true;
+    };
     juce::PopupMenu shown;
     UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
     for (auto& p : editor.uix_set->pages)
@@ -667,10 +674,27 @@ TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
     for (const auto& line : juce::StringArray::fromLines (root.getChildFile ("docs/manual/manual.ms").loadFileAsString()))
         if (line.startsWith (".PIC "))
             pictures.add (line.fromFirstOccurrenceOf (".PIC ", false, false).upToFirstOccurrenceOf (" ", false, false));
-    for (const auto* page : { "start_main", "start_seq_tab", "start_scan_tab", "start_fil_tab", "start_fx1_tab", "start_MAIN_ADSR_tab",
-                              "start_preset_dialog", "start_save_dialog", "start_file_exists_dialog", "start_name_alert",
-                              "sources_UNI_1_tab", "sources_UNI_2_tab", "sources_UNI_3_tab", "sources_UNI_4_tab",
-                              "sources_UNI_5_tab", "function", "modules_1", "modules_2", "modules_3", "modules_4", "modules_5" })
+    for (const auto* page : { "start_main",
+                              "start_seq_tab",
+                              "start_scan_tab",
+                              "start_fil_tab",
+                              "start_fx1_tab",
+                              "start_MAIN_ADSR_tab",
+                              "start_preset_dialog",
+                              "start_save_dialog",
+                              "start_file_exists_dialog",
+                              "start_name_alert",
+                              "sources_UNI_1_tab",
+                              "sources_UNI_2_tab",
+                              "sources_UNI_3_tab",
+                              "sources_UNI_4_tab",
+                              "sources_UNI_5_tab",
+                              "function",
+                              "modules_1",
+                              "modules_2",
+                              "modules_3",
+                              "modules_4",
+                              "modules_5" })
         EXPECT_TRUE (pictures.contains (page)) << page;
 
     // Each picture is the editor's window at its first size, placed once: an image whose
@@ -680,7 +704,8 @@ TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
     {
         const auto from = text.rfind ("<<", at), to = text.find (">>", at);
         const auto dictionary = text.substr (from, to - from);
-        shots += dictionary.find ("/Width 1080") != std::string::npos && dictionary.find ("/Height 800") != std::string::npos ? 1 : 0;
+        shots += dictionary.find ("/Width 1080") != std::string::npos && dictionary.find ("/Height 800") != std::string::npos ? 1
+                                                                                                                              : 0;
     }
     for (auto at = text.find ("/Type /Page"); at != std::string::npos; at = text.find ("/Type /Page", at + 1))
         pages += text.compare (at, 12, "/Type /Pages") != 0 ? 1 : 0;
@@ -692,7 +717,8 @@ TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
     {
         test::ScopedEnvironment environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
         juce::ChildProcess install;
-        ASSERT_TRUE (install.start (juce::StringArray { test::factory_tool().getFullPathName(), "install-document", pdf.getFullPathName() }));
+        ASSERT_TRUE (install.start (
+            juce::StringArray { test::factory_tool().getFullPathName(), "install-document", pdf.getFullPathName() }));
         install.waitForProcessToFinish (60000);
         ASSERT_EQ (install.getExitCode(), 0u);
     }
@@ -729,7 +755,10 @@ struct GuideSources
         EXPECT_EQ (process.getExitCode(), 0u) << output;
     }
 
-    juce::StringArray lines_of (const juce::String& name) const { return juce::StringArray::fromLines (out.folder.getChildFile (name).loadFileAsString()); }
+    juce::StringArray lines_of (const juce::String& name) const
+    {
+        return juce::StringArray::fromLines (out.folder.getChildFile (name).loadFileAsString());
+    }
 
     const juce::File root = test::recipes_dir().getParentDirectory().getParentDirectory();
     test::TempFolder out;
@@ -745,8 +774,7 @@ TEST (GuideSoundsChapter, ListsEveryFactorySoundUnderItsDesignerWithItsTypeAndEa
     const auto chapter = sources.lines_of ("sounds.ms");
 
     // Each designer's section: its heading line, then its rows up to the next heading.
-    const auto section_of = [&] (const juce::String& designer)
-    {
+    const auto section_of = [&] (const juce::String& designer) {
         juce::StringArray rows;
         bool inside = false;
         for (int i = 0; i < chapter.size(); ++i)

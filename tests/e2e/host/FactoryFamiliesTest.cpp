@@ -31,7 +31,7 @@ std::vector<ShippedPreset> shipped_presets()
                     continue;
                 const auto info = read_preset_info (file);
                 presets.push_back (
-                        { file.getFileNameWithoutExtension(), ! info->tags.isEmpty() ? info->tags[0] : juce::String() });
+                    { file.getFileNameWithoutExtension(), ! info->tags.isEmpty() ? info->tags[0] : juce::String() });
             }
     return presets;
 }

@@ -65,13 +65,16 @@ constexpr double chord_limiter_allowance_db = 1.0;
 
 struct LibraryCase
 {
-    juce::String path;      // below the data folder
+    juce::String path; // below the data folder
     juce::String name, type;
     juce::StringArray timbres;
     bool tutorial = false, start_patch = false;
 };
 
-void PrintTo (const LibraryCase& c, std::ostream* os) { *os << c.path; }
+void PrintTo (const LibraryCase& c, std::ostream* os)
+{
+    *os << c.path;
+}
 
 std::vector<LibraryCase> library_cases()
 {
@@ -119,8 +122,8 @@ Macros macros_of (const juce::File& file)
         return m;
     test::pump_until ([&] { return ! model.is_loading(); }, 20000);
     m.names = model.plugin_state->get_macro_names();
-    juce::HashMap<std::pair<juce::String, juce::String>, std::shared_ptr<Modulation>, ModulationPairHash>::Iterator
-        i (model.modulation_registry->modulations);
+    juce::HashMap<std::pair<juce::String, juce::String>, std::shared_ptr<Modulation>, ModulationPairHash>::Iterator i (
+        model.modulation_registry->modulations);
     while (i.next())
         if (i.getValue()->mod_src_uuid.startsWith ("MAC_"))
             m.routed.insert (i.getValue()->mod_src_uuid);
@@ -219,8 +222,8 @@ TEST_P (FactoryInstrument, PlaysAsAnInstrument)
 
     ::testing::TestPartResultArray results;
     {
-        ::testing::ScopedFakeTestPartResultReporter judged (
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        ::testing::ScopedFakeTestPartResultReporter
+            judged (::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
         judge (c, f, folders.data().getChildFile (c.path));
     }
     report_unlisted (case_name (::testing::TestParamInfo<LibraryCase> (c, 0)), results);
@@ -283,8 +286,8 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
     {
         EXPECT_GE (f.velocity_top_change_db, heard) << "velocity 127 no harder than 110";
     }
-    EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves "
-                                         << f.repeat_change_db << " dB)";
+    EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves " << f.repeat_change_db
+                                         << " dB)";
     EXPECT_LE (std::abs (f.wheel_db), largest_wheel_level_db) << "the mod wheel moves the level more than the sound";
     EXPECT_LE (std::abs (f.pressure_db), largest_jump_db) << "pressure jumps the level";
     EXPECT_GE (f.pressure_change_db, heard) << "pressure does nothing one hears";
@@ -368,7 +371,7 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
     {
         const bool folds_back = f.fold.excess_db >= 10.0 && f.fold.level_db >= -45.0;
         EXPECT_FALSE (folds_back) << "partials fold back over a run (" << f.fold.excess_db << " dB over the control lines, "
-            << f.fold.level_db << " dB against the harmonics)";
+                                  << f.fold.level_db << " dB against the harmonics)";
     }
 
     // The TIMBRE tags the figures can tell.
@@ -412,8 +415,7 @@ VoiceMode voice_mode_of (TheProcessor& processor, const juce::File& file)
     if (! model.load_patch_file (file, {}, [] {}))
         return v;
     test::pump_until ([&] { return ! model.is_loading(); }, 20000);
-    const auto on = [&model] (const char* id)
-    {
+    const auto on = [&model] (const char* id) {
         const auto param = model.param_registry->get_param (id);
         return param != nullptr && param->get_value01() > 0.5f;
     };
@@ -443,8 +445,7 @@ TEST (FactoryLibrary, HalfOfTheMonoBassesAndLeadsGlide)
         }
     ASSERT_FALSE (mono.isEmpty());
     EXPECT_GE (2 * gliding.size(), mono.size())
-        << gliding.size() << " of " << mono.size() << " mono BASS and LEAD presets glide: "
-        << gliding.joinIntoString (", ");
+        << gliding.size() << " of " << mono.size() << " mono BASS and LEAD presets glide: " << gliding.joinIntoString (", ");
 }
 
 namespace

@@ -277,11 +277,11 @@ struct Rendered
     LibraryPreset preset;
     test::SoundFeatures phrase, probe;
     Curves curves;
-    double cpu = 0.0;          // as a share of the heavy patch's
+    double cpu = 0.0; // as a share of the heavy patch's
     double inharmonic = 0.0;
     int onsets = 0;
     double pressure_change = 0.0, pressure_noise = 0.0;
-    double bend = 0.0;         // semitones the note's own bend moved its partials
+    double bend = 0.0; // semitones the note's own bend moved its partials
     bool pressure_heard = false, bend_heard = false;
 };
 
@@ -331,15 +331,13 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
 double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
 {
     std::vector<double> preset_cost, heavy_cost;
-    const auto least = [] (std::vector<double>& into, const std::vector<double>& run)
-    {
+    const auto least = [] (std::vector<double>& into, const std::vector<double>& run) {
         if (into.empty())
             into = run;
         for (size_t i = 0; i < into.size() && i < run.size(); ++i)
             into[i] = std::min (into[i], run[i]);
     };
-    const auto time_runs = [&] (int runs)
-    {
+    const auto time_runs = [&] (int runs) {
         for (int run = 0; run < runs; ++run)
         {
             const auto costs = cpu_of_eight_voices (plugin, heavy);
@@ -347,8 +345,7 @@ double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
             least (heavy_cost, costs[1]);
         }
     };
-    const auto share = [&]
-    {
+    const auto share = [&] {
         return std::accumulate (preset_cost.begin(), preset_cost.end(), 0.0)
              / std::accumulate (heavy_cost.begin(), heavy_cost.end(), 0.0);
     };
@@ -387,16 +384,17 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
     const int tail = (int) (1.2 * rate), length = (int) (0.3 * rate);
     const auto end_of = [&] (const juce::AudioBuffer<float>& out) { return test::analyse (stretch (out, tail, length), rate); };
     const auto plain_end = end_of (plain), again_end = end_of (again), pressed_end = end_of (pressed);
-    const auto apart = [] (const test::SoundFeatures& a, const test::SoundFeatures& b)
-    {
-        const auto centroid = [] (const test::SoundFeatures& f) { return std::max (1.0, f.mean (&test::FeatureFrame::centroid)); };
+    const auto apart = [] (const test::SoundFeatures& a, const test::SoundFeatures& b) {
+        const auto centroid = [] (const test::SoundFeatures& f) {
+            return std::max (1.0, f.mean (&test::FeatureFrame::centroid));
+        };
         return std::abs (a.rms_db - b.rms_db) / 2.0 + std::abs (std::log2 (centroid (a) / centroid (b))) / 0.25;
     };
     r.pressure_change = apart (pressed_end, plain_end);
     r.pressure_noise = apart (again_end, plain_end);
     r.pressure_heard = r.pressure_change > 1.0 + 2.0 * r.pressure_noise;
-    r.bend = test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)), bent.getReadPointer (0, (int) (0.7 * rate)),
-                                            (int) (0.4 * rate), rate);
+    r.bend = test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)),
+                                            bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate);
     r.bend_heard = std::abs (r.bend - bend_semitones) < 0.25;
 
     r.cpu = cpu_share (plugin, heavy);
@@ -467,8 +465,7 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         centroids[r.preset.type].push_back (r.probe.mean (&test::FeatureFrame::centroid));
     for (auto& [type, list] : centroids)
         std::sort (list.begin(), list.end());
-    const auto median = [&centroids] (const juce::String& type)
-    {
+    const auto median = [&centroids] (const juce::String& type) {
         const auto& list = centroids[type];
         return list[list.size() / 2];
     };
@@ -477,8 +474,8 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
     juce::String dearest_name;
     int pressure_presets = 0;
 
-    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr",
-                 "flat", "inh", "decay", "cpu", "ons", "mpe", "press", "bend", "tags");
+    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr", "flat",
+                 "inh", "decay", "cpu", "ons", "mpe", "press", "bend", "tags");
     for (const auto& r : rendered)
     {
         const auto& p = r.preset;
@@ -487,9 +484,8 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         const double probe_peak = loudest_between (r.probe, 0.0, 1.6);
         const double late = loudest_between (r.probe, 1.0, 1.55);
         std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n", p.name.toRawUTF8(),
-                     p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic,
-                     probe_peak - late, r.cpu, r.onsets, (int) r.pressure_heard, (int) r.bend_heard,
-                     r.pressure_change, r.pressure_noise, r.bend,
+                     p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic, probe_peak - late,
+                     r.cpu, r.onsets, (int) r.pressure_heard, (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend,
                      p.timbres.joinIntoString (" ").toRawUTF8());
 
         EXPECT_TRUE (r.phrase.finite) << p.name << ": samples that are not numbers";
@@ -537,7 +533,8 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         if (r.pressure_heard && r.bend_heard)
             ++pressure_presets;
     }
-    std::printf ("loudness %.1f .. %.1f dBFS RMS (spread %.1f dB); dearest %s at %.2f of the heavy patch (which took %.1f ms for 8 voices over %.1f s)\n",
+    std::printf ("loudness %.1f .. %.1f dBFS RMS (spread %.1f dB); dearest %s at %.2f of the heavy patch (which took %.1f ms for "
+                 "8 voices over %.1f s)\n",
                  quietest, loudest, loudest - quietest, dearest_name.toRawUTF8(), dearest, 1000.0 * heavy_cpu,
                  eight_voices().seconds);
     EXPECT_GE (pressure_presets, 4) << "presets where pressure and a note's own bend are heard";
@@ -587,8 +584,7 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
     const auto presets = list_presets (folders.data());
     TheProcessor processor;
     auto& model = *processor.model;
-    const auto open = [&model] (const juce::File& file)
-    {
+    const auto open = [&model] (const juce::File& file) {
         const bool opened = model.load_patch_file (file, {}, [] {});
         test::pump_until ([&] { return ! model.is_loading(); }, 20000);
         return opened;
@@ -602,19 +598,47 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
         const char* through;
     };
     const Feature scan_features[] = {
-        { "scan_x", "" }, { "smooth_x", "scan_x" }, { "scan_y", "" }, { "wrap_y", "scan_y" }, { "scan_size", "" },
-        { "scan_circle", "" }, { "sync_sine", "osc_sync" }, { "scan_form", "" }, { "rot", "" }, { "rot_retrig", "rot" },
-        { "scan_angle", "" }, { "angle_brute", "" }, { "scan_fm_amt", "" }, { "scan_fm_semi", "scan_fm_amt" },
-        { "fm_stabilize", "scan_fm_amt" }, { "osc_sync", "" }, { "scan_pwm", "" }, { "rose_amt", "" },
-        { "rose", "rose_amt" }, { "rose_stabilize", "rose_amt" }, { "rose_inharmonic", "rose_amt" },
-        { "rose_sq", "rose_amt" }, { "noise_amt", "" }, { "noise_frq", "noise_amt" }, { "scan_bio", "" },
-        { "scan_square", "" }, { "reduce", "" }, { "crush_grid_mode", "reduce" }, { "path_on", "" },
-        { "path_mode", "path_on" }, { "wt_blur", "" }, { "wt_contrast", "" }, { "vibe_on", "" }, { "bite_on", "" },
-        { "phat_on", "" }, { "bit8_on", "" }, { "o2_on", "" }, { "unison", "" },
+        { "scan_x", "" },
+        { "smooth_x", "scan_x" },
+        { "scan_y", "" },
+        { "wrap_y", "scan_y" },
+        { "scan_size", "" },
+        { "scan_circle", "" },
+        { "sync_sine", "osc_sync" },
+        { "scan_form", "" },
+        { "rot", "" },
+        { "rot_retrig", "rot" },
+        { "scan_angle", "" },
+        { "angle_brute", "" },
+        { "scan_fm_amt", "" },
+        { "scan_fm_semi", "scan_fm_amt" },
+        { "fm_stabilize", "scan_fm_amt" },
+        { "osc_sync", "" },
+        { "scan_pwm", "" },
+        { "rose_amt", "" },
+        { "rose", "rose_amt" },
+        { "rose_stabilize", "rose_amt" },
+        { "rose_inharmonic", "rose_amt" },
+        { "rose_sq", "rose_amt" },
+        { "noise_amt", "" },
+        { "noise_frq", "noise_amt" },
+        { "scan_bio", "" },
+        { "scan_square", "" },
+        { "reduce", "" },
+        { "crush_grid_mode", "reduce" },
+        { "path_on", "" },
+        { "path_mode", "path_on" },
+        { "wt_blur", "" },
+        { "wt_contrast", "" },
+        { "vibe_on", "" },
+        { "bite_on", "" },
+        { "phat_on", "" },
+        { "bit8_on", "" },
+        { "o2_on", "" },
+        { "unison", "" },
     };
 
-    const auto plain = [&model] (const juce::String& id)
-    {
+    const auto plain = [&model] (const juce::String& id) {
         const auto param = model.get_param (id);
         return param->to_real (param->get_value01());
     };
@@ -641,8 +665,7 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
         ++factory_presets;
         ASSERT_TRUE (open (preset.file)) << preset.name;
         const auto on = [&model] (const char* id) { return model.get_param (id)->get_bool(); };
-        const auto moved = [&] (const juce::String& id)
-        {
+        const auto moved = [&] (const juce::String& id) {
             const auto def = ParamDefTable::instance().get (id);
             return std::abs (plain (id) - init[id]) > 1.0e-4f * (def.max - def.min)
                 || ! model.modulation_registry->get_sources_of (id).isEmpty();
@@ -670,13 +693,15 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
             use ("sequencer");
 
         std::set<juce::String> kinds;
-        juce::HashMap<std::pair<juce::String, juce::String>, std::shared_ptr<Modulation>, ModulationPairHash>::Iterator
-            m (model.modulation_registry->modulations);
+        juce::HashMap<std::pair<juce::String, juce::String>, std::shared_ptr<Modulation>, ModulationPairHash>::Iterator m (
+            model.modulation_registry->modulations);
         while (m.next())
         {
             const auto source = m.getValue()->mod_src_uuid;
             if (source.startsWith ("UNI_"))
-                kinds.insert ("UNI " + model.get_param ("uni" + source.fromFirstOccurrenceOf ("UNI_", false, false) + "_type")->get_choice_text());
+                kinds.insert (
+                    "UNI "
+                    + model.get_param ("uni" + source.fromFirstOccurrenceOf ("UNI_", false, false) + "_type")->get_choice_text());
             else
                 kinds.insert (source.upToLastOccurrenceOf ("_", false, false));
         }
@@ -738,8 +763,8 @@ TEST (FactoryLibrary, TheCpuMeasureLeavesNoNoteHeld)
 
     const auto plain = play (*plugin, mpe_note (false, false));
     const auto bent = play (*plugin, mpe_note (false, true));
-    EXPECT_NEAR (test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)), bent.getReadPointer (0, (int) (0.7 * rate)),
-                                                (int) (0.4 * rate), rate),
+    EXPECT_NEAR (test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)),
+                                                bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate),
                  bend_semitones, 0.25);
 }
 
@@ -764,4 +789,3 @@ TEST (FactoryLibrary, OpeningATutorialRemembersIt)
     ASSERT_TRUE (model.load_patch_file (folders.data().getChildFile ("FACTORY/INIT.tessaron"), {}, [] {}));
     EXPECT_EQ (model.get_settings()->getValue (setting_keys::last_tutorial), tutorials.getLast().getFullPathName());
 }
-

@@ -166,7 +166,8 @@ const std::map<juce::String, juce::String>& still_apart()
         { "SAW CATHEDRAL", "apart at 8 or 192 kHz, not traced yet" },
         { "SIREN SWEEP", "apart at 8 or 192 kHz, not traced yet" },
         { "SIXTEEN STEPS", "draws at random: its figures move from render to render" },
-        { "SQUARE HERO", "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz (fifteen partials below "
+        { "SQUARE HERO",
+          "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz (fifteen partials below "
           "the Nyquist frequency, the rest to fold at most 80 dB down) and comes out 26 dB quieter before any block: "
           "its effects bus is at -52 dB against -26" },
         { "STEP MACHINE", "apart at 8 or 192 kHz, not traced yet" },
@@ -198,7 +199,7 @@ void expect_alike (const RateFigures& at, const RateFigures& reference, double r
     EXPECT_NEAR (at.held_db, reference.held_db, largest_level_change_db) << "the held level at " << khz;
     EXPECT_EQ (at.tail_cut, reference.tail_cut) << "the tail ends at one rate and not at the other (" << khz << ")";
     EXPECT_NEAR (at.tail_seconds, reference.tail_seconds, largest_tail_change * reference.tail_seconds + tail_resolution)
-            << "the tail at " << khz;
+        << "the tail at " << khz;
 }
 
 void print (const juce::String& name, double rate, const RateFigures& f)
@@ -247,7 +248,10 @@ class FactoryRate : public ::testing::TestWithParam<juce::String>
 
 } // namespace
 
-TEST_P (FactoryRate, SoundsAlikeAt8And192kHz) { expect_alike_at (GetParam(), { 8000.0, 192000.0 }); }
+TEST_P (FactoryRate, SoundsAlikeAt8And192kHz)
+{
+    expect_alike_at (GetParam(), { 8000.0, 192000.0 });
+}
 
 INSTANTIATE_TEST_SUITE_P (Library, FactoryRate, ::testing::ValuesIn (test::factory_preset_paths()),
                           [] (const auto& info) { return test::preset_case_name (info.param); });

@@ -230,7 +230,10 @@ struct FactoryCase
     bool free_running_lfo;
 };
 
-std::ostream& operator<< (std::ostream& os, const FactoryCase& c) { return os << c.preset; }
+std::ostream& operator<< (std::ostream& os, const FactoryCase& c)
+{
+    return os << c.preset;
+}
 
 class FactoryNoteAfterState : public ::testing::TestWithParam<FactoryCase>
 {
@@ -268,8 +271,8 @@ TEST_P (FactoryNoteAfterState, TheChordRightAfterASetSoundsAsItDoesASecondLater)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i + delay < switched.getNumSamples() - block; ++i)
             largest = std::max (largest, std::abs (switched.getSample (ch, i + delay) - reference.getSample (ch, i)));
-    std::cout << GetParam().preset << ": first 0.125 s " << db << " dB from the settled chord, largest difference "
-              << largest << " of peak " << peak << std::endl;
+    std::cout << GetParam().preset << ": first 0.125 s " << db << " dB from the settled chord, largest difference " << largest
+              << " of peak " << peak << std::endl;
 
     EXPECT_LT (std::abs (db), 0.5f);
     if (! GetParam().free_running_lfo)
@@ -293,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,
                                              FactoryCase { "RISING TIDE", false },   // mono, a slow attack
                                              FactoryCase { "DARK MATTER", true },    // mono, a rotation that runs on; clouds
                                              FactoryCase { "ORBITAL DRONE", true }), // the orbit modulator runs on
-                          [] (const auto& info)
-                          { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
+                          [] (const auto& info) {
+    return juce::String (info.param.preset).removeCharacters (" ").toStdString();
+});
 
 namespace
 {
@@ -361,9 +365,9 @@ TEST_P (FactoryChordAfterAnotherSound, SoundsAsItDoesASecondLater)
     EXPECT_LT (std::abs (db), 0.5f) << db << " dB from the settled chord";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-        Factory, FactoryChordAfterAnotherSound,
-        ::testing::Values ("Noor Halden/PHASE BEND PAD", "Noor Halden/GRANULAR MIST", "Ines Calder/WINE GLASS RUB",
-                           "Noor Halden/AURORA FIELD"),
-        [] (const auto& info)
-        { return juce::String (info.param).fromFirstOccurrenceOf ("/", false, false).removeCharacters (" ").toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Factory, FactoryChordAfterAnotherSound,
+                          ::testing::Values ("Noor Halden/PHASE BEND PAD", "Noor Halden/GRANULAR MIST",
+                                             "Ines Calder/WINE GLASS RUB", "Noor Halden/AURORA FIELD"),
+                          [] (const auto& info) {
+    return juce::String (info.param).fromFirstOccurrenceOf ("/", false, false).removeCharacters (" ").toStdString();
+});

@@ -45,7 +45,7 @@ class TestTransport final : public juce::AudioPlayHead
 public:
     juce::int64 position = 0;
     bool playing = true;
-    juce::int64 loop_start = 0, loop_end = 0;   // no loop while equal
+    juce::int64 loop_start = 0, loop_end = 0; // no loop while equal
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -75,8 +75,8 @@ struct Note
     block unless `whole_blocks`, where the host leaves the wrap inside a block to the plug-in),
     the transport moved before each, the notes (times in rendered samples) in the blocks they
     fall into. The stereo render. */
-juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& transport, const std::vector<Note>& notes,
-                                int total, int block, bool whole_blocks = false)
+juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& transport, const std::vector<Note>& notes, int total,
+                                int block, bool whole_blocks = false)
 {
     p.setPlayHead (&transport);
     juce::AudioBuffer<float> out (2, total), buffer (2, block);
@@ -88,7 +88,8 @@ juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& tra
         if (transport.loop_end > transport.loop_start)
         {
             if (transport.position >= transport.loop_end)
-                transport.position = transport.loop_start + (transport.position - transport.loop_end) % (transport.loop_end - transport.loop_start);
+                transport.position = transport.loop_start
+                                   + (transport.position - transport.loop_end) % (transport.loop_end - transport.loop_start);
             if (! whole_blocks)
                 n = (int) std::min<juce::int64> (n, transport.loop_end - transport.position);
         }
@@ -99,7 +100,8 @@ juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& tra
         for (const auto& note : notes)
             if (note.at >= start && note.at < start + n)
                 midi.addEvent (note.on ? juce::MidiMessage::noteOn (1, note.key, (juce::uint8) 100)
-                                       : juce::MidiMessage::noteOff (1, note.key), note.at - start);
+                                       : juce::MidiMessage::noteOff (1, note.key),
+                               note.at - start);
 
         p.processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
@@ -139,7 +141,9 @@ void expect_same_samples (const juce::AudioBuffer<float>& out, const juce::Audio
 namespace
 {
 
-class OversizedBlock : public ::testing::TestWithParam<int> {};
+class OversizedBlock : public ::testing::TestWithParam<int>
+{
+};
 
 } // namespace
 
@@ -185,7 +189,8 @@ TEST (OversizedBlock, ANegativeCountIsRefusedAndWritesNothing)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     ASSERT_NE (component, nullptr);
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
-    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)), Steinberg::kResultOk);
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)),
+               Steinberg::kResultOk);
     ASSERT_NE (processor, nullptr);
 
     std::vector<float> left (512, 0.25f), right (512, 0.25f);
@@ -217,14 +222,16 @@ namespace
 struct GridPatch
 {
     const char* name;
-    const char* fx_block;   // none: the strip as shipped
+    const char* fx_block; // none: the strip as shipped
     std::map<juce::String, float> settings;
     std::vector<std::pair<const char*, float>> lfo_targets;
     std::vector<Note> notes;
     int length;
 };
 
-const std::vector<Note> grid_notes { { 0, 60, true }, { 1000, 64, true }, { 30001, 64, false }, { 45017, 60, false }, { 50000, 67, true } };
+const std::vector<Note> grid_notes {
+    { 0, 60, true }, { 1000, 64, true }, { 30001, 64, false }, { 45017, 60, false }, { 50000, 67, true }
+};
 
 const GridPatch grid_patches[] {
     // The start patch as shipped: an LFO on the scan, velocity on it too, chorus and reverb.
@@ -232,15 +239,20 @@ const GridPatch grid_patches[] {
     // The master section's multiband amount glides towards an LFO that moves it every cell.
     { "MasterOttRamp", nullptr, { { "out_ott", 0.5f } }, { { "out_ott", 0.8f } }, grid_notes, 72000 },
     // The dual delay's tone filters glide (a quarter second) after a tone the LFO sweeps.
-    { "DualDelayToneRamp", "DualDelayFx_1",
+    { "DualDelayToneRamp",
+      "DualDelayFx_1",
       { { "fx1_DualDelayFx_1_Wet", 1.0f }, { "fx1_DualDelayFx_1_Tone", 0.3f } },
-      { { "fx1_DualDelayFx_1_Tone", 0.9f } }, grid_notes, 72000 },
+      { { "fx1_DualDelayFx_1_Tone", 0.9f } },
+      grid_notes,
+      72000 },
     // The diffuser's all-pass stages sweep their delays at full depth.
-    { "DiffuserSweep", "Diffuser_1", { { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } }, {},
-      grid_notes, 72000 },
+    { "DiffuserSweep", "Diffuser_1", { { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } }, {}, grid_notes, 72000 },
 };
 
-void PrintTo (const GridPatch& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const GridPatch& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 /** The plug-in chunk of a preset file with host parameters set, made in-process; `edit` may
     change more. */
@@ -264,8 +276,7 @@ juce::MemoryBlock preset_state (const juce::File& preset, const std::map<juce::S
 /** The patch's plug-in chunk, made from the start patch. */
 juce::MemoryBlock state_of (const GridPatch& c)
 {
-    return preset_state (shipped_start_patch(), c.settings, [&c] (TheModel& model)
-    {
+    return preset_state (shipped_start_patch(), c.settings, [&c] (TheModel& model) {
         if (c.fx_block != nullptr)
             model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
         for (const auto& [target, depth] : c.lfo_targets)
@@ -283,7 +294,9 @@ std::unique_ptr<host::HostedPlugin> load_state (const juce::MemoryBlock& chunk, 
     return plugin;
 }
 
-class ModulatedPatchAtHostBlock : public ::testing::TestWithParam<std::tuple<GridPatch, int>> {};
+class ModulatedPatchAtHostBlock : public ::testing::TestWithParam<std::tuple<GridPatch, int>>
+{
+};
 
 } // namespace
 
@@ -309,10 +322,9 @@ TEST_P (ModulatedPatchAtHostBlock, RendersAsAtBlocksOf32)
 
 INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock,
                           ::testing::Combine (::testing::ValuesIn (grid_patches), ::testing::Values (1, 7, 31, 33, 64, 1024)),
-                          [] (const auto& info)
-                          {
-                              return std::string (std::get<0> (info.param).name) + "Block" + std::to_string (std::get<1> (info.param));
-                          });
+                          [] (const auto& info) {
+    return std::string (std::get<0> (info.param).name) + "Block" + std::to_string (std::get<1> (info.param));
+});
 
 //==================================================================================================
 // The sequencer on the downbeat
@@ -336,8 +348,8 @@ std::vector<double> frame_levels (const juce::AudioBuffer<float>& buffer, int st
 struct Downbeat
 {
     const char* name;
-    int key_at;          // rendered sample of the key
-    int loop_end;        // the transport loops back to 0 there; 0: no loop
+    int key_at;   // rendered sample of the key
+    int loop_end; // the transport loops back to 0 there; 0: no loop
 };
 
 struct SequencerCase
@@ -345,9 +357,14 @@ struct SequencerCase
     const char* preset;
 };
 
-class SequencerOnTheDownbeat : public ::testing::TestWithParam<SequencerCase> {};
+class SequencerOnTheDownbeat : public ::testing::TestWithParam<SequencerCase>
+{
+};
 
-void PrintTo (const SequencerCase& c, std::ostream* os) { *os << c.preset; }
+void PrintTo (const SequencerCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
 
 } // namespace
 
@@ -362,13 +379,11 @@ TEST_P (SequencerOnTheDownbeat, RunsTheSequenceAsAKeyAMomentLater)
     ASSERT_TRUE (preset.existsAsFile()) << preset.getFullPathName();
 
     constexpr int later = 240, held = 72000, frames = held / 480 - 2;
-    for (const auto& c : { Downbeat { "the transport's first sample", 0, 0 },
-                           Downbeat { "a later bar's first sample", bar, 0 },
+    for (const auto& c : { Downbeat { "the transport's first sample", 0, 0 }, Downbeat { "a later bar's first sample", bar, 0 },
                            Downbeat { "the first sample after a loop's jump", bar, bar } })
     {
         SCOPED_TRACE (c.name);
-        const auto render_key_at = [&] (int key_at)
-        {
+        const auto render_key_at = [&] (int key_at) {
             auto plugin = load_with (preset, 512);
             if (plugin == nullptr)
                 return juce::AudioBuffer<float>();
@@ -404,11 +419,10 @@ INSTANTIATE_TEST_SUITE_P (Presets, SequencerOnTheDownbeat,
                                              SequencerCase { "FACTORY/Noor Halden/PRESSURE SEQUENCE" },
                                              SequencerCase { "FACTORY/Noor Halden/INDEX SEQUENCE" },
                                              SequencerCase { "TUTORIALS/Quorvale Sound Design/04 SEQ STEPS AND GATES" }),
-                          [] (const auto& info)
-                          {
-                              auto name = juce::String (info.param.preset).fromLastOccurrenceOf ("/", false, false).removeCharacters (" ");
-                              return name.toStdString();
-                          });
+                          [] (const auto& info) {
+    auto name = juce::String (info.param.preset).fromLastOccurrenceOf ("/", false, false).removeCharacters (" ");
+    return name.toStdString();
+});
 
 //==================================================================================================
 // A loop inside an oversized block
@@ -421,7 +435,7 @@ TEST (OversizedBlock, WrapsTheHostsLoopWithinTheBlock)
     LibraryFolders folders;
     const auto preset = folders.preset ("FACTORY/Quorvale Sound Design/STEP MACHINE");
     ASSERT_TRUE (preset.existsAsFile());
-    const auto chunk = preset_state (preset, { { "seq_retrig_mode", 2.0f / 3.0f } });   // DAW: steps on the host's sixteenths
+    const auto chunk = preset_state (preset, { { "seq_retrig_mode", 2.0f / 3.0f } }); // DAW: steps on the host's sixteenths
 
     // Half a second: not a whole number of the sequence's steps, so that a position run on past
     // the loop's end steps elsewhere than one that starts again.
@@ -459,8 +473,7 @@ class FactoryPresetAtHostBlock : public ::testing::TestWithParam<juce::String>
 juce::MidiMessageSequence library_phrase()
 {
     juce::MidiMessageSequence seq;
-    const auto note = [&seq] (int key, int on, int off)
-    {
+    const auto note = [&seq] (int key, int on, int off) {
         seq.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), on / rate);
         seq.addEvent (juce::MidiMessage::noteOff (1, key), off / rate);
     };
@@ -573,8 +586,7 @@ TEST_P (FactoryPresetAtHostBlock, RendersAsAtBlocksOf512)
     const auto expected = render_preset (preset, 512);
     const float level = expected.getMagnitude (0, expected.getNumSamples());
     ASSERT_GT (level, 0.0f) << "the preset is silent";
-    const auto draws_at_random = [&] (int renders)
-    {
+    const auto draws_at_random = [&] (int renders) {
         for (int i = 0; i < renders; ++i)
             if (const float repeat = test::largest_difference (render_preset (preset, 512), expected); repeat > 1.0e-6f)
             {

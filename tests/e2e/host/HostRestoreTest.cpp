@@ -31,18 +31,18 @@ juce::MemoryBlock damaged (const juce::MemoryBlock& good, int number, juce::Rand
 
     switch (number % 4)
     {
-        case 0:   // cut short
+        case 0: // cut short
             out.setSize ((size_t) random.nextInt (size));
             break;
-        case 1:   // a few bytes flipped
+        case 1: // a few bytes flipped
             for (int i = 0, n = 1 + random.nextInt (8); i < n; ++i)
                 static_cast<juce::uint8*> (out.getData())[random.nextInt (size)] ^= (juce::uint8) (1 + random.nextInt (255));
             break;
-        case 2:   // noise of some length
+        case 2: // noise of some length
             out.setSize ((size_t) (1 + random.nextInt (2 * size)));
             random.fillBitsRandomly (out.getData(), out.getSize());
             break;
-        default:  // trailing zeros
+        default: // trailing zeros
             out.setSize ((size_t) (size + 1 + random.nextInt (256)), true);
             break;
     }
@@ -126,8 +126,9 @@ TEST (HostRestore, DamagedChunksLeaveFiniteSoundAndTheGoodStateLoadsAfterThem)
             own.removeProperty (name, nullptr);
     }
 
-    EXPECT_TRUE (parts.isEquivalentTo (fresh_parts))
-        << "after the damaged chunks:\n" << parts.toXmlString() << "\nfresh:\n" << fresh_parts.toXmlString();
+    EXPECT_TRUE (parts.isEquivalentTo (fresh_parts)) << "after the damaged chunks:\n"
+                                                     << parts.toXmlString() << "\nfresh:\n"
+                                                     << fresh_parts.toXmlString();
     EXPECT_TRUE (all_finite (plugin->render (test::held_note (57, 0.5), 0.5, 256)));
 }
 
@@ -136,13 +137,15 @@ namespace
 
 struct BadSetupValue
 {
-    const char* tree;       // "setup" or "instance"
+    const char* tree; // "setup" or "instance"
     const char* key;
     juce::var value;
-    juce::var expected;     // what the instance keeps and writes back; void: what it had
+    juce::var expected; // what the instance keeps and writes back; void: what it had
 };
 
-class SetupValueFromTheHost : public ::testing::TestWithParam<BadSetupValue> {};
+class SetupValueFromTheHost : public ::testing::TestWithParam<BadSetupValue>
+{
+};
 
 } // namespace
 
@@ -167,7 +170,8 @@ TEST_P (SetupValueFromTheHost, PassesTheSetupCheckerBeforeItPlays)
 
     const auto written = tree_of (restored->get_chunk()).getChildWithName (values.getType()).getProperty (c.key);
     const auto expected = c.expected.isVoid() ? before : c.expected;
-    EXPECT_TRUE (written == expected) << c.key << " written back as " << written.toString() << ", expected " << expected.toString();
+    EXPECT_TRUE (written == expected) << c.key << " written back as " << written.toString() << ", expected "
+                                      << expected.toString();
 
     // The instrument still plays A4 at the tuning it kept.
     const auto out = restored->render (test::held_note (69, 1.0), 1.0, 256);
@@ -180,10 +184,8 @@ TEST_P (SetupValueFromTheHost, PassesTheSetupCheckerBeforeItPlays)
 INSTANTIATE_TEST_SUITE_P (
     BadValues, SetupValueFromTheHost,
     ::testing::Values (BadSetupValue { "setup", "MasterTune", std::numeric_limits<double>::quiet_NaN(), {} },
-                       BadSetupValue { "setup", "MasterTune", 1.0e7, 880.0 },
-                       BadSetupValue { "setup", "PBRange", 1.0e6, 96.0 },
-                       BadSetupValue { "setup", "E1Mode", 99, 7 },
-                       BadSetupValue { "setup", "Microtuning", "lots", {} },
+                       BadSetupValue { "setup", "MasterTune", 1.0e7, 880.0 }, BadSetupValue { "setup", "PBRange", 1.0e6, 96.0 },
+                       BadSetupValue { "setup", "E1Mode", 99, 7 }, BadSetupValue { "setup", "Microtuning", "lots", {} },
                        BadSetupValue { "instance", "PolyCap", -3, 1 }),
     [] (const auto& info) { return juce::String (info.param.key).toStdString() + "_" + std::to_string (info.index); });
 
@@ -207,7 +209,13 @@ TEST (HostRestore, BypassComesBackWithTheState)
     ASSERT_NE (saved_playing, nullptr);
     const auto playing_state = saved_playing->get_state();
 
-    const struct { const char* what; bool bypassed_before; const juce::MemoryBlock& state; bool bypassed_after; } cases[] = {
+    const struct
+    {
+        const char* what;
+        bool bypassed_before;
+        const juce::MemoryBlock& state;
+        bool bypassed_after;
+    } cases[] = {
         { "bypassed project into a playing instance", false, bypassed_state, true },
         { "playing project into a bypassed instance", true, playing_state, false },
         { "bypassed project into a bypassed instance", true, bypassed_state, true },
@@ -239,7 +247,9 @@ struct BetweenSteps
     float value01;
 };
 
-class SteppedValue : public ::testing::TestWithParam<BetweenSteps> {};
+class SteppedValue : public ::testing::TestWithParam<BetweenSteps>
+{
+};
 
 } // namespace
 
@@ -270,16 +280,14 @@ TEST_P (SteppedValue, ReadsBackTheSameLiveAndAfterARestore)
     const auto restored_out = restored->render (phrase, 3.0, 256);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < live_out.getNumSamples(); ++i)
-            ASSERT_EQ (restored_out.getSample (ch, i), live_out.getSample (ch, i)) << c.id << " channel " << ch << " sample " << i;
+            ASSERT_EQ (restored_out.getSample (ch, i), live_out.getSample (ch, i))
+                << c.id << " channel " << ch << " sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Parameters, SteppedValue,
-                          ::testing::Values (BetweenSteps { "osc_oct", 0.61f },
-                                             BetweenSteps { "osc_trans", 0.537f },
-                                             BetweenSteps { "seq_trans1", 0.37f },
-                                             BetweenSteps { "cfo1_RATE", 0.37f },
-                                             BetweenSteps { "unison", 0.61f },
-                                             BetweenSteps { "vibe_mode", 0.45f }),
+                          ::testing::Values (BetweenSteps { "osc_oct", 0.61f }, BetweenSteps { "osc_trans", 0.537f },
+                                             BetweenSteps { "seq_trans1", 0.37f }, BetweenSteps { "cfo1_RATE", 0.37f },
+                                             BetweenSteps { "unison", 0.61f }, BetweenSteps { "vibe_mode", 0.45f }),
                           [] (const auto& info) { return std::string (info.param.id); });
 
 // A host that restores the same project many times, a note played after each restore: the
@@ -348,4 +356,3 @@ TEST (HostRestore, EveryParametersHostValueComesBackThroughTheState)
         EXPECT_EQ (differing, 0) << "parameters that differ after the restore at " << value01;
     }
 }
-

@@ -15,8 +15,14 @@ using namespace tessaron;
 namespace
 {
 
-struct PitchCase { int note; double hz; };
-class HeldNote : public ::testing::TestWithParam<PitchCase> {};
+struct PitchCase
+{
+    int note;
+    double hz;
+};
+class HeldNote : public ::testing::TestWithParam<PitchCase>
+{
+};
 
 } // namespace
 
@@ -98,9 +104,14 @@ struct SettingCase
     std::vector<std::pair<const char*, float>> values;
 };
 
-class PhraseWithSetting : public ::testing::TestWithParam<SettingCase> {};
+class PhraseWithSetting : public ::testing::TestWithParam<SettingCase>
+{
+};
 
-void PrintTo (const SettingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SettingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 } // namespace
 
@@ -134,19 +145,21 @@ TEST_P (PhraseWithSetting, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < out.getNumSamples(); ++i)
-                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
+                    << "block " << block << " channel " << ch << " sample " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, PhraseWithSetting,
-                          ::testing::Values (SettingCase { "StartPatch", {} },
-                                             SettingCase { "RoseFigure", { { "rose_amt", 0.6f }, { "rose", 0.62f } } },
-                                             SettingCase { "PhaseModulation", { { "scan_fm_amt", 0.4f }, { "scan_fm_semi", 0.6f } } },
-                                             SettingCase { "RotationCarriedIntoTheNextNote", { { "rot", 0.3f }, { "rot_retrig", 0.0f } } },
-                                             SettingCase { "AnalyticPairCarriedIntoTheNextNote", { { "scan_bio", 0.6f } } },
-                                             SettingCase { "LimiterActingOnALoudOutput", { { "master_gain", 1.0f }, { "limiter_on", 1.0f } } },
-                                             SettingCase { "LimiterActingOnALoudCharacterStage", { { "phat_on", 1.0f } } }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Settings, PhraseWithSetting,
+    ::testing::Values (SettingCase { "StartPatch", {} },
+                       SettingCase { "RoseFigure", { { "rose_amt", 0.6f }, { "rose", 0.62f } } },
+                       SettingCase { "PhaseModulation", { { "scan_fm_amt", 0.4f }, { "scan_fm_semi", 0.6f } } },
+                       SettingCase { "RotationCarriedIntoTheNextNote", { { "rot", 0.3f }, { "rot_retrig", 0.0f } } },
+                       SettingCase { "AnalyticPairCarriedIntoTheNextNote", { { "scan_bio", 0.6f } } },
+                       SettingCase { "LimiterActingOnALoudOutput", { { "master_gain", 1.0f }, { "limiter_on", 1.0f } } },
+                       SettingCase { "LimiterActingOnALoudCharacterStage", { { "phat_on", 1.0f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
 {
@@ -209,7 +222,7 @@ TEST (Preset, FileSavedByAnInstanceRendersTheSameInAFreshBundleInstance)
     ASSERT_NE (first, nullptr);
     auto* octave = first->find_parameter (host::vst3_parameter_id ("osc_oct"));
     ASSERT_NE (octave, nullptr);
-    octave->setValueNotifyingHost (4.0f / 6.0f);   // one octave up
+    octave->setValueNotifyingHost (4.0f / 6.0f); // one octave up
     const auto expected = first->render (phrase, 3.0, 128);
     ASSERT_GT (largest_difference (expected, unedited), 0.01f) << "the edit did not reach the sound";
 
@@ -275,8 +288,8 @@ TEST (HostEvents, ANoteOffAtTheBlocksLengthEndsTheNote)
         process_blocks (p, 1, block, off);
         process_blocks (p, (int) (3.0 * rate) / block, block);
         const float tail = process_blocks (p, (int) (0.5 * rate) / block, block);
-        std::cout << "note-off at " << position << ": tail 3 s later at "
-                  << juce::Decibels::gainToDecibels (tail, -200.0f) << " dBFS\n";
+        std::cout << "note-off at " << position << ": tail 3 s later at " << juce::Decibels::gainToDecibels (tail, -200.0f)
+                  << " dBFS\n";
         EXPECT_LT (tail, juce::Decibels::decibelsToGain (-90.0f)) << "the note hangs (note-off at " << position << ")";
     }
 }
@@ -320,8 +333,7 @@ TEST (MonoLead, ALegatoOctaveUpHoldsTheLevelOfTheNoteBelow)
     phrase.addEvent (juce::MidiMessage::noteOff (1, 72), 3.6);
     const auto out = plugin->render (phrase, 4.0, 256);
 
-    const double low = rms_db (out, 0.35, 0.6, rate), legato = rms_db (out, 1.2, 1.7, rate),
-                 alone = rms_db (out, 3.1, 3.6, rate);
+    const double low = rms_db (out, 0.35, 0.6, rate), legato = rms_db (out, 1.2, 1.7, rate), alone = rms_db (out, 3.1, 3.6, rate);
     ASSERT_GT (low, -30.0) << "the held C4 is silent";
     EXPECT_GT (legato, low - 10.0) << "C4 " << low << " dB, C5 played legato " << legato << " dB";
     EXPECT_NEAR (legato, alone, 3.0) << "C5 played legato " << legato << " dB, struck alone " << alone << " dB";

@@ -19,7 +19,10 @@ using test::tree_of;
 
 using test::stored_points;
 
-int chunk_point_count (const juce::MemoryBlock& chunk) { return test::curve_point_count (chunk); }
+int chunk_point_count (const juce::MemoryBlock& chunk)
+{
+    return test::curve_point_count (chunk);
+}
 
 float rms (const juce::AudioBuffer<float>& b, double from_s, double to_s, double rate)
 {
@@ -33,8 +36,7 @@ protected:
     void prepare() override
     {
         // The first universal source, an LFO, turns the voices' gain down by its value.
-        give_sound ([] (TheModel& model)
-        {
+        give_sound ([] (TheModel& model) {
             // Over the init patch's plain saw, whose level the curve's gain shows.
             model.load_init_patch ({});
             test::pump_until ([&] { return ! model.is_loading(); }, 20000);
@@ -50,8 +52,9 @@ protected:
         uni.setProperty ("SNAP", -1, nullptr);
         uni.setProperty ("VSNAP", -1, nullptr);
         plugin->set_chunk (chunk_of (state));
-        for (const auto& [id, value] : { std::pair { "uni1_type", 0.0f }, std::pair { "cfo1_POLY", 1.0f }, std::pair { "cfo1_SYNC", 0.0f },
-                                         std::pair { "cfo1_LOOPS", 1.0f }, std::pair { "cfo1_BIPOLAR", 0.0f } })
+        for (const auto& [id, value] :
+             { std::pair { "uni1_type", 0.0f }, std::pair { "cfo1_POLY", 1.0f }, std::pair { "cfo1_SYNC", 0.0f },
+               std::pair { "cfo1_LOOPS", 1.0f }, std::pair { "cfo1_BIPOLAR", 0.0f } })
         {
             auto* p = plugin->find_parameter (id);
             ASSERT_NE (p, nullptr) << id;
@@ -62,7 +65,10 @@ protected:
     }
 
     /** A held note from a fresh instance that takes the host state: 2 s, a cycle of the LFO. */
-    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 2.2), 2.0); }
+    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state)
+    {
+        return test::render_fresh (state, test::held_note (48, 2.2), 2.0);
+    }
 };
 
 TEST_F (ShippedEditorLfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTheGainThereInTheRenderedSound)
@@ -71,7 +77,8 @@ TEST_F (ShippedEditorLfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTh
     test::click (input, area_of ("UNI_1_label").getCentre());
     map_ui().show_named ("UNI_1_tab");
     test::pump_messages (300);
-    auto* curve = dynamic_cast<MSEGDisplay*> (first_in_map ([] (juce::Component& c) { return dynamic_cast<MSEGDisplay*> (&c) != nullptr; }));
+    auto* curve = dynamic_cast<MSEGDisplay*> (
+        first_in_map ([] (juce::Component& c) { return dynamic_cast<MSEGDisplay*> (&c) != nullptr; }));
     ASSERT_NE (curve, nullptr) << "the LFO page's curve editor on show";
     const auto flat = plugin->get_state();
 

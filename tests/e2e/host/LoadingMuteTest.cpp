@@ -36,7 +36,9 @@ TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
     instrument.render (40, LoadingInstrument::note_on (64));
     const int ramp = (int) std::floor (LoadingInstrument::rate * (double) 0.02f);
     for (int i = 0; i < ramp; ++i)
-        ASSERT_LE (instrument.peak (load_start + i, load_start + i + 1), before * (1.0f - (float) i / (float) ramp) * 1.05f + 1.0e-6f) << i;
+        ASSERT_LE (instrument.peak (load_start + i, load_start + i + 1),
+                   before * (1.0f - (float) i / (float) ramp) * 1.05f + 1.0e-6f)
+            << i;
     EXPECT_EQ (instrument.peak (load_start + ramp, instrument.size()), 0.0f);
 
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
@@ -59,7 +61,7 @@ TEST (LoadingMute, OverlappingLoadsStaySilentUntilTheLastEnds)
     model.load_patch_file (instrument.factory.start_patch(), {}, [] {});
     test::pump_messages (150);
     model.load_patch_file (instrument.factory.start_patch(), {}, [] {});
-    test::pump_messages (100);   // the first load's end has passed
+    test::pump_messages (100); // the first load's end has passed
 
     const int from = instrument.size();
     instrument.render (100, LoadingInstrument::note_on (60));

@@ -11,10 +11,10 @@ namespace tessaron
 
 namespace
 {
-    float rms (const juce::AudioBuffer<float>& buffer, int start, int length)
-    {
-        return buffer.getRMSLevel (0, start, juce::jmin (length, buffer.getNumSamples() - start));
-    }
+float rms (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    return buffer.getRMSLevel (0, start, juce::jmin (length, buffer.getNumSamples() - start));
+}
 } // namespace
 
 // A macro that turns the voice gain down, automated by the host while notes play: the rendered

@@ -99,7 +99,8 @@ int asked_latency (juce::AudioPluginInstance& instance)
         return -1;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
-            != Steinberg::kResultOk || processor == nullptr)
+            != Steinberg::kResultOk
+        || processor == nullptr)
         return -1;
     const int latency = (int) processor->getLatencySamples();
     processor->release();
@@ -254,14 +255,12 @@ TEST (ProcessorFrame, TheLatencyReadAtOnceIsTheOneTheSoundSettlesAt)
         SCOPED_TRACE ("set on a host thread: " + on_thread[i].getFileName());
         std::atomic<int> at_return { -2 };
         std::atomic<bool> loaded { false }, done { false };
-        std::thread host_thread (
-                [&]
-                {
-                    juce::String error;
-                    loaded = plugin->load_state_file (on_thread[i], error);
-                    at_return = asked_latency (p);
-                    done = true;
-                });
+        std::thread host_thread ([&] {
+            juce::String error;
+            loaded = plugin->load_state_file (on_thread[i], error);
+            at_return = asked_latency (p);
+            done = true;
+        });
         test::pump_until ([&] { return done.load(); }, 20000);
         host_thread.join();
         ASSERT_TRUE (loaded.load());

@@ -54,7 +54,7 @@ bool write_held_note (const juce::File& file, int note, double seconds)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, note), seconds * 960.0);   // 960 ticks a second
+    track.addEvent (juce::MidiMessage::noteOff (1, note), seconds * 960.0); // 960 ticks a second
     track.updateMatchedPairs();
 
     juce::MidiFile midi;
@@ -73,13 +73,13 @@ double pitch_of (const juce::AudioBuffer<float>& out)
     return test::estimate_pitch (out.getReadPointer (0, start), length, rate);
 }
 
-constexpr float two_octaves_up = 5.0f / 6.0f;   // "osc_oct" runs from -3 to 3
+constexpr float two_octaves_up = 5.0f / 6.0f; // "osc_oct" runs from -3 to 3
 
 struct RenderTool : ::testing::Test
 {
     RenderTool()
     {
-        EXPECT_TRUE (write_held_note (midi, 57, 1.0));   // A3, 220 Hz
+        EXPECT_TRUE (write_held_note (midi, 57, 1.0)); // A3, 220 Hz
     }
 
     juce::AudioBuffer<float> render (juce::StringArray options, const juce::String& name)
@@ -123,7 +123,8 @@ TEST_F (RenderTool, PresetFileAndHostStatesChangeWhatItPlays)
     EXPECT_NEAR (pitch_of (plain), 220.0, 2.0);
 
     const auto saved_state = folders.user / "saved.state";
-    const auto from_preset = render ({ "--preset", preset.getFullPathName(), "--save-state", saved_state.getFullPathName() }, "preset");
+    const auto from_preset = render ({ "--preset", preset.getFullPathName(), "--save-state", saved_state.getFullPathName() },
+                                     "preset");
     EXPECT_NEAR (pitch_of (from_preset), 880.0, 8.0);
 
     const auto from_chunk = render ({ "--state", chunk_file.getFullPathName() }, "chunk");
@@ -141,11 +142,10 @@ TEST_F (RenderTool, PresetFileAndHostStatesChangeWhatItPlays)
 
 TEST_F (RenderTool, FileItCannotUseIsAnErrorNeverASilentDefault)
 {
-    auto write = [&] (const juce::String& name, const juce::MemoryBlock& data)
-    {
+    auto write = [&] (const juce::String& name, const juce::MemoryBlock& data) {
         const auto file = folders.user / name;
         if (data.isEmpty())
-            file.create();   // replaceWithData would delete it
+            file.create(); // replaceWithData would delete it
         else
             file.replaceWithData (data.getData(), data.getSize());
         return file;
@@ -163,9 +163,15 @@ TEST_F (RenderTool, FileItCannotUseIsAnErrorNeverASilentDefault)
 
     // The instrument's own kind of tree, but without the parts it cannot do without.
     juce::ValueTree partless ("qx4_Plugin");
-    partless.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "osc_oct", nullptr).setProperty ("value", 2.0, nullptr), nullptr);
+    partless.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "osc_oct", nullptr).setProperty ("value", 2.0, nullptr),
+                          nullptr);
 
-    const struct { const char* option; juce::File file; const char* says; } cases[] = {
+    const struct
+    {
+        const char* option;
+        juce::File file;
+        const char* says;
+    } cases[] = {
         { "--state", folders.user / "missing.state", "cannot read" },
         { "--preset", write ("empty.tessaron", {}), "is empty" },
         { "--preset", write ("noise.tessaron", noise), "neither a host state nor a preset file" },
@@ -178,8 +184,8 @@ TEST_F (RenderTool, FileItCannotUseIsAnErrorNeverASilentDefault)
     for (const auto& c : cases)
     {
         const auto wav = folders.user / "never.wav";
-        const auto run = run_render ({ c.option, c.file.getFullPathName(), "--midi", midi.getFullPathName(),
-                                       "--out", wav.getFullPathName(), "--seconds", "0.2" });
+        const auto run = run_render ({ c.option, c.file.getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                       wav.getFullPathName(), "--seconds", "0.2" });
         EXPECT_NE (run.exit_code, 0) << c.file.getFileName();
         EXPECT_TRUE (run.output.contains (c.says)) << c.file.getFileName() << ": " << run.output;
         EXPECT_TRUE (run.output.contains (c.file.getFileName())) << run.output;

@@ -34,10 +34,20 @@ juce::Image shoot_with_note (bool opengl, juce::String& output)
     test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
     const auto png = folders.user / "trail.png";
 
-    const juce::StringArray args { test::x_server_run().getFullPathName(), "-screen 0 1920x1080x24",
-                                   tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
-                                   "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "3",
-                                   "--opengl", opengl ? "on" : "off", "--editor-note", "48", "--editor-blocks", "375" };
+    const juce::StringArray args { test::x_server_run().getFullPathName(),
+                                   "-screen 0 1920x1080x24",
+                                   tessaron::test::render_tool().getFullPathName(),
+                                   test::built_bundle().getFullPathName(),
+                                   "--editor",
+                                   png.getFullPathName(),
+                                   "--editor-seconds",
+                                   opengl ? "8" : "3",
+                                   "--opengl",
+                                   opengl ? "on" : "off",
+                                   "--editor-note",
+                                   "48",
+                                   "--editor-blocks",
+                                   "375" };
 
     juce::ChildProcess process;
     if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -56,8 +66,8 @@ juce::Image shoot_with_note (bool opengl, juce::String& output)
     const auto log = folders.user.folder.getChildFile ("Quorvale").getChildFile ("Tessaron_logfile.txt");
     juce::StringArray drawing;
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        for (const char* mark : { "Trying to activate", "created context", "MESHES ADDED", "CPU Table", "in software",
-                                  "INVALID", "UNSUCCESSFUL", "ERROR" })
+        for (const char* mark : { "Trying to activate", "created context", "MESHES ADDED", "CPU Table", "in software", "INVALID",
+                                  "UNSUCCESSFUL", "ERROR" })
             if (line.contains (mark))
             {
                 drawing.add (line);
@@ -142,10 +152,10 @@ Trail trail_in (const juce::Image& image, juce::Rectangle<int> area)
             sx += tint * x;
             sxx += tint * x * x;
         }
-        const auto differs = [] (juce::Colour a, juce::Colour b)
-        {
+        const auto differs = [] (juce::Colour a, juce::Colour b) {
             return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                               std::abs (a.getBlue() - b.getBlue())) > 8;
+                               std::abs (a.getBlue() - b.getBlue()))
+                 > 8;
         };
         double reach = 0.0;
         for (const int side : { -1, 1 })

@@ -22,7 +22,8 @@ juce::AudioBuffer<float> tone (double seconds, Level level_at)
     for (int i = 0; i < b.getNumSamples(); ++i)
     {
         const double t = i / rate;
-        const float x = (float) (std::pow (10.0, level_at (t) / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t));
+        const float x = (float) (std::pow (10.0, level_at (t) / 20.0)
+                                 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t));
         b.setSample (0, i, x);
         b.setSample (1, i, x);
     }
@@ -40,10 +41,14 @@ const std::vector<SilenceCase> silence_cases {
     // Full level, 0.3 s of nothing, full level again.
     { "a drop-out", [] (double t) { return t > 0.5 && t < 0.8 ? -120.0 : -6.0; }, 1 },
     // Decays 40 dB in 1 s and stays there, wobbling 6 dB about the line 30 dB below the start.
-    { "a wobbling tail", [] (double t) { return -6.0 - std::min (36.0 * t, 30.0) + 3.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t); }, 0 },
+    { "a wobbling tail",
+      [] (double t) {
+    return -6.0 - std::min (36.0 * t, 30.0) + 3.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
+     },
+      0 },
     // Decays below the line, then is struck again to full level.
     { "a decay struck again", [] (double t) { return t < 1.0 ? -6.0 - 40.0 * t : -6.0; }, 1 },
-};
+    };
 
 } // namespace
 

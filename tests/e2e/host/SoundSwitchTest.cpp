@@ -30,7 +30,9 @@ class LiveHost
 {
 public:
     LiveHost (host::HostedPlugin& hosted, double seconds)
-        : plugin (hosted), left ((size_t) (seconds * rate)), right (left.size())
+        : plugin (hosted),
+          left ((size_t) (seconds * rate)),
+          right (left.size())
     {
         audio = std::thread ([this] { run(); });
     }
@@ -77,7 +79,8 @@ private:
             if (const int chord_change = pending.exchange (0); chord_change != 0)
                 for (const int note : chord)
                     midi.addEvent (chord_change == 1 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)
-                                                     : juce::MidiMessage::noteOff (1, note), 0);
+                                                     : juce::MidiMessage::noteOff (1, note),
+                                   0);
             buffer.clear();
             plugin.instance().processBlock (buffer, midi);
             std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + block, left.begin() + at);
@@ -117,10 +120,10 @@ float own_largest_step (host::HostedPlugin& plugin, const juce::MemoryBlock& chu
 
 struct SwitchFigures
 {
-    float step = 0.0f;             // the largest step from a switch's request until its new state sounds
-    float own_step = 0.0f;         // the largest step of the chord in either state, from silence or
-                                   // anywhere outside the switches
-    float largest_offset = 0.0f;   // the largest mean of the rest after a switch
+    float step = 0.0f;           // the largest step from a switch's request until its new state sounds
+    float own_step = 0.0f;       // the largest step of the chord in either state, from silence or
+                                 // anywhere outside the switches
+    float largest_offset = 0.0f; // the largest mean of the rest after a switch
 };
 
 /** The figures of a switching run: the largest step in each switch's stretch (from the block
@@ -160,14 +163,15 @@ void measure (SwitchFigures& figures, const std::vector<float>& left, const std:
             sum_left += left[(size_t) i];
             sum_right += right[(size_t) i];
         }
-        figures.largest_offset = std::max (figures.largest_offset, (float) std::max (std::abs (sum_left), std::abs (sum_right)) / (float) (to - from));
+        figures.largest_offset = std::max (figures.largest_offset,
+                                           (float) std::max (std::abs (sum_left), std::abs (sum_right)) / (float) (to - from));
     }
 }
 
 /** Switches between the two states while the chord plays: the chord starts, sounds, the state
     switches under it, the chord's keys are let go, and after a short rest it starts again. */
-SwitchFigures switch_while_playing (host::HostedPlugin& plugin, const juce::MemoryBlock& first,
-                                    const juce::MemoryBlock& second, int switches)
+SwitchFigures switch_while_playing (host::HostedPlugin& plugin, const juce::MemoryBlock& first, const juce::MemoryBlock& second,
+                                    int switches)
 {
     SwitchFigures figures;
     figures.own_step = std::max (own_largest_step (plugin, first), own_largest_step (plugin, second));
@@ -201,8 +205,8 @@ SwitchFigures switch_while_playing (host::HostedPlugin& plugin, const juce::Memo
 
 /** The same run as an offline renderer plays it: one thread renders every block and hands the
     states over between two of them, so nothing renders while a change runs. */
-SwitchFigures switch_between_blocks (host::HostedPlugin& plugin, const juce::MemoryBlock& first,
-                                     const juce::MemoryBlock& second, int switches)
+SwitchFigures switch_between_blocks (host::HostedPlugin& plugin, const juce::MemoryBlock& first, const juce::MemoryBlock& second,
+                                     int switches)
 {
     SwitchFigures figures;
     figures.own_step = std::max (own_largest_step (plugin, first), own_largest_step (plugin, second));
@@ -213,15 +217,15 @@ SwitchFigures switch_between_blocks (host::HostedPlugin& plugin, const juce::Mem
     std::vector<float> left, right;
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    auto render = [&] (int blocks, int chord_change)
-    {
+    auto render = [&] (int blocks, int chord_change) {
         for (int b = 0; b < blocks; ++b)
         {
             midi.clear();
             if (b == 0 && chord_change != 0)
                 for (const int note : chord)
                     midi.addEvent (chord_change == 1 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)
-                                                     : juce::MidiMessage::noteOff (1, note), 0);
+                                                     : juce::MidiMessage::noteOff (1, note),
+                                   0);
             buffer.clear();
             plugin.instance().processBlock (buffer, midi);
             left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
@@ -314,7 +318,8 @@ TEST_F (SwitchWhilePlaying, APatchOfRandomValues)
     juce::Random random (108);
     std::vector<std::pair<juce::String, float>> values;
     for (auto* param : plugin->instance().getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param); hosted != nullptr && param->getName (64) != "Bypass")
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param);
+            hosted != nullptr && param->getName (64) != "Bypass")
             values.emplace_back (hosted->getParameterID(), random.nextFloat());
     ASSERT_GT (values.size(), 100u);
 
@@ -326,7 +331,8 @@ TEST_F (SwitchWhilePlaying, APatchOfRandomValues)
 TEST_F (SwitchWhilePlaying, EachFactoryPreset)
 {
     int presets = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folders.factory.factory_presets(), true, "*.tessaron", juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folders.factory.factory_presets(), true, "*.tessaron", juce::File::findFiles))
     {
         juce::MemoryBlock preset;
         ASSERT_TRUE (entry.getFile().loadFileAsData (preset));
@@ -358,8 +364,7 @@ std::pair<float, float> fade_against_the_old_sound (const juce::MemoryBlock& sta
 
     juce::AudioBuffer<float> out_a (2, block), out_b (2, block);
     juce::MidiBuffer midi;
-    auto play = [&] (bool strike)
-    {
+    auto play = [&] (bool strike) {
         for (auto [p, out] : { std::pair { a.get(), &out_a }, std::pair { b.get(), &out_b } })
         {
             midi.clear();
@@ -400,7 +405,8 @@ TEST_F (SwitchWhilePlaying, BetweenBlocksTheOldSoundFadesOutFirst)
     juce::Random random (108);
     std::vector<std::pair<juce::String, float>> values;
     for (auto* param : plugin->instance().getParameters())
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param); hosted != nullptr && param->getName (64) != "Bypass")
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param);
+            hosted != nullptr && param->getName (64) != "Bypass")
             values.emplace_back (hosted->getParameterID(), random.nextFloat());
 
     const std::pair<const char*, juce::MemoryBlock> others[] {

@@ -125,7 +125,10 @@ TEST (FilterChain, ModelChangeKeepsTheOldModelForTheWarmUpThenCrossfades)
     setup (kept, {});
 
     const int changeAt = 3200;
-    const auto out = run_chain (changed, in, [&] (int i) { if (i == changeAt) changed.set_model_index (2); });
+    const auto out = run_chain (changed, in, [&] (int i) {
+        if (i == changeAt)
+            changed.set_model_index (2);
+    });
     const auto old = run_chain (kept, in);
 
     // Blocks of 32: the warm-up ends in the block that brings the counter to 0 or below.
@@ -158,7 +161,10 @@ struct TwoChainCase
     float second_cutoff_b = 0.0f;      // a new cutoff for the second voice's filter B after 1600 samples (0: none)
 };
 
-void PrintTo (const TwoChainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TwoChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TwoChains : public ::testing::TestWithParam<TwoChainCase>
 {
@@ -214,10 +220,16 @@ TEST_P (TwoChains, GiveWhatEachGivesAlone)
 INSTANTIATE_TEST_SUITE_P (
     Cases, TwoChains,
     ::testing::Values (
-        TwoChainCase { "serial_ladders_48k", { true, true, true, 0, 1200, 0.3f, 800, 0.4f }, { true, true, true, 0, 3000, 0.8f, 400, 0.9f } },
-        TwoChainCase { "parallel_ladders_96k", { true, true, false, 0, 1200, 0.3f, 800, 0.4f }, { true, true, false, 0, 500, 0.6f, 2000, 0.2f }, 96000 },
+        TwoChainCase { "serial_ladders_48k",
+                       { true, true, true, 0, 1200, 0.3f, 800, 0.4f },
+                       { true, true, true, 0, 3000, 0.8f, 400, 0.9f } },
+        TwoChainCase { "parallel_ladders_96k",
+                       { true, true, false, 0, 1200, 0.3f, 800, 0.4f },
+                       { true, true, false, 0, 500, 0.6f, 2000, 0.2f },
+                       96000 },
         TwoChainCase { "a_alone", { true, false, false, 0, 900, 0.9f }, { true, false, false, 0, 4000, 0.1f } },
-        TwoChainCase { "b_alone", { false, true, true, 0, 1200, 0.3f, 300, 0.7f }, { false, true, true, 0, 1200, 0.3f, 5000, 0.5f } },
+        TwoChainCase {
+            "b_alone", { false, true, true, 0, 1200, 0.3f, 300, 0.7f }, { false, true, true, 0, 1200, 0.3f, 5000, 0.5f } },
         TwoChainCase { "other_models", { true, true, true, 1 }, { true, true, true, 3 } },
         TwoChainCase { "second_switches_models", { true, true, true, 0 }, { true, true, true, 0 }, 48000, 2 },
         TwoChainCase { "second_switches_back", { true, true, true, 0 }, { true, true, true, 0 }, 48000, 2, false, true },
@@ -229,8 +241,14 @@ INSTANTIATE_TEST_SUITE_P (
         TwoChainCase { "ladders_as_a", { true, true, true, 4, 700, 0.9f }, { true, true, true, 4, 2500, 0.3f } },
         TwoChainCase { "a_fades_in", { true, true, true, 0 }, { true, true, true, 0 }, 48000, -1, true },
         // Only the second voice's filter B glides to its new cutoff while the first's holds.
-        TwoChainCase { "second_b_glides", { true, true, true, 0, 1200, 0.3f, 800, 0.4f }, { true, true, true, 0, 3000, 0.8f, 400, 0.9f },
-                       48000, -1, false, false, 3000.0f }),
+        TwoChainCase { "second_b_glides",
+                       { true, true, true, 0, 1200, 0.3f, 800, 0.4f },
+                       { true, true, true, 0, 3000, 0.8f, 400, 0.9f },
+                       48000,
+                       -1,
+                       false,
+                       false,
+                       3000.0f }),
     [] (const ::testing::TestParamInfo<TwoChainCase>& info) { return std::string (info.param.name); });
 
 // A note's history on a chain: runs of noise, each on a model (switching to another part way
@@ -251,7 +269,10 @@ struct ChainHistory
     std::vector<ChainRun> runs;
 };
 
-void PrintTo (const ChainHistory& h, std::ostream* os) { *os << h.name; }
+void PrintTo (const ChainHistory& h, std::ostream* os)
+{
+    *os << h.name;
+}
 
 class FilterChainReset : public ::testing::TestWithParam<ChainHistory>
 {
@@ -298,8 +319,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ChainHistory { "switching_when_reset", { { 0, 3200, true, 2, 1600 } } },
                        ChainHistory { "switched", { { 3, 9600, true, 1, 320 } } },
                        ChainHistory { "two_notes", { { 2, 3200 }, { 0, 3200 } } },
-                       ChainHistory { "coefficients_only", { { 2, 3200, false } } },
-                       ChainHistory { "ladder", { { 4, 3200 } } },
+                       ChainHistory { "coefficients_only", { { 2, 3200, false } } }, ChainHistory { "ladder", { { 4, 3200 } } },
                        ChainHistory { "played_from_the_last_start", { { 1, 3200, true, -1, 0, true } } },
                        ChainHistory { "ladder_from_the_last_start", { { 4, 3200, true, -1, 0, true } } },
                        ChainHistory { "cutoff_moved_unplayed", { { 1, 0, true, -1, 0, true, 5000.0f } } },
@@ -318,7 +338,10 @@ struct LoneChainCase
     float glide_to; // a new cutoff for A after 640 samples (0: none)
 };
 
-void PrintTo (const LoneChainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LoneChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoneChain : public ::testing::TestWithParam<LoneChainCase>
 {
@@ -429,7 +452,9 @@ struct ShiftCase
     double input, shift;
 };
 
-class FrequencyShifterMoves : public ::testing::TestWithParam<ShiftCase> {};
+class FrequencyShifterMoves : public ::testing::TestWithParam<ShiftCase>
+{
+};
 
 TEST_P (FrequencyShifterMoves, ASineByTheSetShift)
 {
@@ -513,7 +538,9 @@ struct ShifterPairCase
     float left_early, right_early, left_late, right_late, right_mix;
 };
 
-class FrequencyShifterPair : public ::testing::TestWithParam<ShifterPairCase> {};
+class FrequencyShifterPair : public ::testing::TestWithParam<ShifterPairCase>
+{
+};
 
 TEST_P (FrequencyShifterPair, GivesEachShiftersSamples)
 {
@@ -592,7 +619,9 @@ struct ShiftChange
     float early, late;
 };
 
-class FrequencyShifterSamples : public ::testing::TestWithParam<ShiftChange> {};
+class FrequencyShifterSamples : public ::testing::TestWithParam<ShiftChange>
+{
+};
 
 TEST_P (FrequencyShifterSamples, AreTheShiftWrittenOutSampleBySample)
 {
@@ -658,8 +687,9 @@ TEST (FrequencyShifter, FourTogetherGiveEachShiftersSamples)
     for (int start = 0, k = 0; start < (int) x[0].size(); ++k)
     {
         const int n = std::min (1 + (k * 11) % 70, (int) x[0].size() - start);
-        FrequencyShifter::process_four (four, { x[0].data() + start, x[1].data() + start, x[2].data() + start,
-                                                x[3].data() + start }, n);
+        FrequencyShifter::process_four (four,
+                                        { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start },
+                                        n);
         for (int c = 0; c < 4; ++c)
             alone[c].process (expected[c].data() + start, n);
         start += n;
@@ -668,7 +698,9 @@ TEST (FrequencyShifter, FourTogetherGiveEachShiftersSamples)
         ASSERT_EQ (x[c], expected[c]) << "channel " << c;
 }
 
-class DriveShapes : public ::testing::TestWithParam<int> {};
+class DriveShapes : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (DriveShapes, KeepFullScaleAtFullScaleAndPassTheInputAtVanishingAmount)
 {
@@ -696,7 +728,10 @@ struct BesideCase
     float glide_to; // a new amount after 96 samples (0: none)
 };
 
-void PrintTo (const BesideCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BesideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DriveBeside : public ::testing::TestWithParam<BesideCase>
 {
@@ -779,7 +814,8 @@ TEST (DriveStage, ANewCurveAtTheSameDriveTakesItsOwnScale)
 TEST (DriveStage, StrongCurveFactorChangesWhenTheAmountSettles)
 {
     // k d = 0.55 while ramping (inside the curve), 0.6 once settled.
-    EXPECT_NE (DriveStage::shape (DriveStage::strong, 0.5f, 0.5f, true), DriveStage::shape (DriveStage::strong, 0.5f, 0.5f, false));
+    EXPECT_NE (DriveStage::shape (DriveStage::strong, 0.5f, 0.5f, true),
+               DriveStage::shape (DriveStage::strong, 0.5f, 0.5f, false));
 }
 
 } // namespace

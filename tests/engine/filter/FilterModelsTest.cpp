@@ -31,7 +31,10 @@ std::shared_ptr<FilterModel> make_model (int index)
 // Feeds the signal in 32-sample blocks, giving the model its values every block as the chain does.
 void render (FilterModel& m, std::vector<float>& x, float cutoff, float reso)
 {
-    run_blocks (x, 32, [&] (float* p, int n) { m.set (cutoff, reso); m.process (p, n); });
+    run_blocks (x, 32, [&] (float* p, int n) {
+        m.set (cutoff, reso);
+        m.process (p, n);
+    });
 }
 
 // A model given new values plays them at once: set to one cutoff and resonance and then to others
@@ -114,7 +117,9 @@ std::string model_rate_name (const ::testing::TestParamInfo<ModelRate>& info)
     return std::string (kNames[info.param.model]) + "_" + std::to_string ((int) info.param.rate);
 }
 
-class FilterModelResponse : public ::testing::TestWithParam<ModelRate> {};
+class FilterModelResponse : public ::testing::TestWithParam<ModelRate>
+{
+};
 
 TEST_P (FilterModelResponse, Minus3dbPointTracksTheCutoffAtTheModelsRatio)
 {
@@ -224,8 +229,7 @@ TEST (FilterModels, CutoffBelowTenHertzActsAsTenHertz)
 // same at 8, 48 and 192 kHz.
 TEST (FilterModels, TheLowCornerStaysAtItsFrequencyAtEveryRate)
 {
-    const auto low_edge_db = [] (int model, double rate)
-    {
+    const auto low_edge_db = [] (int model, double rate) {
         return db (gain_at (model, rate, 3000.0f, 0, 38.0) / gain_at (model, rate, 3000.0f, 0, 200.0));
     };
     for (int model = 0; model < 4; ++model)
@@ -273,7 +277,8 @@ TEST (FilterModels, APairGivesWhatEachChannelGivesAlone)
     for (double rate : { 48000.0, 96000.0 })
         for (int model = 0; model < 5; ++model)
         {
-            auto left = make_model (model), right = make_model (model), alone_l = make_model (model), alone_r = make_model (model);
+            auto left = make_model (model), right = make_model (model), alone_l = make_model (model),
+                 alone_r = make_model (model);
             for (auto* m : { left.get(), right.get(), alone_l.get(), alone_r.get() })
                 m->prepare (rate);
             std::mt19937 rng (5);
@@ -376,8 +381,9 @@ TEST (FilterModels, TwoVoicesOfTheSecondFilterGiveWhatEachChannelGivesAlone)
         {
             x[c].resize (6000);
             for (size_t i = 0; i < x[c].size(); ++i)
-                x[c][i] = c % 2 == 0 ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
-                                     : (1.0f + (float) c) * std::sin (0.01f * (float) (i + 100 * (size_t) c)) + 0.1f * noise (rng);
+                x[c][i] = c % 2 == 0
+                            ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
+                            : (1.0f + (float) c) * std::sin (0.01f * (float) (i + 100 * (size_t) c)) + 0.1f * noise (rng);
         }
         x[0][100] = -0.0f;
         x[3][4000] = 1.0e30f;

@@ -125,11 +125,21 @@ TEST_F (FilterSectionParams, AStartTakesTheParametersItResetsFromAfresh)
         float before, after;
     };
     const Setting settings[] = {
-        { "fil_on", 1, 1 },           { "fil_hpf_on", 1, 1 },         { "fil_second_fil_on", 1, 1 },
-        { "fil_is_serial", 1, 1 },    { "fil_res_on", 1, 1 },         { "fil_res_amount", 0.6f, 0.6f },
-        { "fil_cut_mode", 1, 0 },     { "fil_hpf_cutoff", 150, 150 }, { "fil_notch_cutoff", 700, 700 },
-        { "fil_type_a", 2, 4 },       { "fil_tracking", 1, 0 },       { "fil_cutoff_a", 3000, 700 },
-        { "fil_resonance_a", 0.2f, 0.7f }, { "fil_cutoff_b", 5000, 1200 }, { "fil_resonance_b", 0.1f, 0.6f },
+        { "fil_on", 1, 1 },
+        { "fil_hpf_on", 1, 1 },
+        { "fil_second_fil_on", 1, 1 },
+        { "fil_is_serial", 1, 1 },
+        { "fil_res_on", 1, 1 },
+        { "fil_res_amount", 0.6f, 0.6f },
+        { "fil_cut_mode", 1, 0 },
+        { "fil_hpf_cutoff", 150, 150 },
+        { "fil_notch_cutoff", 700, 700 },
+        { "fil_type_a", 2, 4 },
+        { "fil_tracking", 1, 0 },
+        { "fil_cutoff_a", 3000, 700 },
+        { "fil_resonance_a", 0.2f, 0.7f },
+        { "fil_cutoff_b", 5000, 1200 },
+        { "fil_resonance_b", 0.1f, 0.6f },
     };
     for (const auto& s : settings)
         set (s.id, s.before);
@@ -222,12 +232,39 @@ TEST_F (FilterSectionParams, EveryChoicePlaysItsChoiceForTheHostsValue)
 // Every value the section reads, in one list, so two readings compare as a whole.
 std::vector<float> filter_values (const FilterSection::Settings& s)
 {
-    return { (float) s.on, s.inharm, s.inharm_fine, (float) s.inharm_on, s.drive, (float) s.drive_on,
-             (float) s.drive_type, s.hpf_cutoff, (float) s.hpf_tracking, (float) s.hpf_on, (float) s.cut_mode,
-             s.notch_cutoff, (float) s.a_on, s.cutoff_a, s.resonance_a, (float) s.type_a, s.tracking, s.cutoff_b,
-             s.resonance_b, (float) s.b_on, (float) s.serial, (float) s.linked, (float) s.res_on, s.res_trans,
-             s.res_reso, s.res_amount, s.res_gain, s.chainsaw, (float) s.chainsaw_mode, (float) s.chainsaw_on,
-             s.drive_two, (float) s.drive_on_two, (float) s.drive_type_two };
+    return { (float) s.on,
+             s.inharm,
+             s.inharm_fine,
+             (float) s.inharm_on,
+             s.drive,
+             (float) s.drive_on,
+             (float) s.drive_type,
+             s.hpf_cutoff,
+             (float) s.hpf_tracking,
+             (float) s.hpf_on,
+             (float) s.cut_mode,
+             s.notch_cutoff,
+             (float) s.a_on,
+             s.cutoff_a,
+             s.resonance_a,
+             (float) s.type_a,
+             s.tracking,
+             s.cutoff_b,
+             s.resonance_b,
+             (float) s.b_on,
+             (float) s.serial,
+             (float) s.linked,
+             (float) s.res_on,
+             s.res_trans,
+             s.res_reso,
+             s.res_amount,
+             s.res_gain,
+             s.chainsaw,
+             (float) s.chainsaw_mode,
+             (float) s.chainsaw_on,
+             s.drive_two,
+             (float) s.drive_on_two,
+             (float) s.drive_type_two };
 }
 
 // The voice's values read straight from the parameters, each as its kind is read.
@@ -260,23 +297,25 @@ FilterSection::Settings read_directly (ParamRegistry& registry, int voice)
 TEST_F (FilterSectionParams, SharedReadingGivesEachVoiceWhatItsOwnReadingGives)
 {
     FilterSettingsShare share (&registry);
-    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+    auto offset = [this] (const char* id, int voice, float value) {
+        registry.get_param (id)->offsets.set_voice_offset (voice, value);
+    };
     auto global = [this] (const char* id, float value) { registry.get_param (id)->offsets.mono.store (value); };
 
     const std::vector<test::ShareStep> steps {
         { "plain values of every kind",
           [&] {
-              set ("fil_on", 1), set ("fil_inharm", 5), set ("fil_inharm_fine", 0.3f), set ("fil_drive", 3);
-              set ("fil_drive_type", 2), set ("fil_hpf_cutoff", 300), set ("fil_hpf_tracking", 1), set ("fil_hpf_on", 1);
-              set ("fil_cut_mode", 1), set ("fil_notch_cutoff", 2000), set ("fil_cutoff_a", 3000);
-              set ("fil_resonance_a", 0.4f), set ("fil_type_a", 2), set ("fil_tracking", 1), set ("fil_cutoff_b", 900);
-              set ("fil_resonance_b", 0.3f), set ("fil_second_fil_on", 1), set ("fil_is_serial", 1);
-              set ("fil_is_linked", 1), set ("fil_res_on", 1), set ("fil_res_trans", 7), set ("fil_res_reso", 0.6f);
-              set ("fil_res_amount", 0.7f), set ("fil_res_gain", -6), set ("fil_chainsaw", 0.5f);
-              set ("fil_chainsaw_mode", 1), set ("fil_drive_two", 2), set ("fil_drive_type_two", 4);
-              set ("fil_first_fil_on", 0), set ("fil_inharm_on", 0), set ("fil_chainsaw_on", 0), set ("fil_drive_on", 0);
-              set ("fil_drive_on_two", 0);
-          },
+        set ("fil_on", 1), set ("fil_inharm", 5), set ("fil_inharm_fine", 0.3f), set ("fil_drive", 3);
+        set ("fil_drive_type", 2), set ("fil_hpf_cutoff", 300), set ("fil_hpf_tracking", 1), set ("fil_hpf_on", 1);
+        set ("fil_cut_mode", 1), set ("fil_notch_cutoff", 2000), set ("fil_cutoff_a", 3000);
+        set ("fil_resonance_a", 0.4f), set ("fil_type_a", 2), set ("fil_tracking", 1), set ("fil_cutoff_b", 900);
+        set ("fil_resonance_b", 0.3f), set ("fil_second_fil_on", 1), set ("fil_is_serial", 1);
+        set ("fil_is_linked", 1), set ("fil_res_on", 1), set ("fil_res_trans", 7), set ("fil_res_reso", 0.6f);
+        set ("fil_res_amount", 0.7f), set ("fil_res_gain", -6), set ("fil_chainsaw", 0.5f);
+        set ("fil_chainsaw_mode", 1), set ("fil_drive_two", 2), set ("fil_drive_type_two", 4);
+        set ("fil_first_fil_on", 0), set ("fil_inharm_on", 0), set ("fil_chainsaw_on", 0), set ("fil_drive_on", 0);
+        set ("fil_drive_on_two", 0);
+         },
           {} },
         { "a host change in the next sub-block",
           [&] { set ("fil_cutoff_a", 500), set ("fil_type_a", 4), set ("fil_is_serial", 0), set ("fil_drive_type", 1); },
@@ -284,15 +323,18 @@ TEST_F (FilterSectionParams, SharedReadingGivesEachVoiceWhatItsOwnReadingGives)
         { "first voice offsets, inside a sub-block after a voice has read",
           {},
           [&] {
-              offset ("fil_cutoff_a", 2, 0.25f), offset ("fil_drive_type", 1, 0.5f), offset ("fil_res_amount", 3, -0.3f);
-              offset ("fil_tracking", 1, -1.0f), offset ("fil_chainsaw_mode", 3, -0.6f);
-          } },
-        { "offsets that move in the next sub-block", [&] { offset ("fil_cutoff_a", 1, -0.4f), offset ("fil_cutoff_a", 2, 0.0f); }, {} },
+        offset ("fil_cutoff_a", 2, 0.25f), offset ("fil_drive_type", 1, 0.5f), offset ("fil_res_amount", 3, -0.3f);
+        offset ("fil_tracking", 1, -1.0f), offset ("fil_chainsaw_mode", 3, -0.6f);
+         } },
+        { "offsets that move in the next sub-block",
+          [&] { offset ("fil_cutoff_a", 1, -0.4f), offset ("fil_cutoff_a", 2, 0.0f); },
+          {} },
         { "an offset that returns to zero", [&] { offset ("fil_res_amount", 3, 0.0f); }, {} },
         { "the global modulation of the input gain moves inside a sub-block", {}, [&] { global ("fil_res_gain", 0.2f); } },
-    };
-    const auto shared = test::compare_shared_readings_with<FilterSection> (
-        registry, share, steps, filter_values, [this] (int v) { return filter_values (read_directly (registry, v)); });
+        };
+    const auto shared = test::compare_shared_readings_with<FilterSection> (registry, share, steps, filter_values, [this] (int v) {
+        return filter_values (read_directly (registry, v));
+    });
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.cutoff_a, shared[0]->settings.cutoff_a);
     EXPECT_NE (shared[1]->settings.drive_type, shared[0]->settings.drive_type);

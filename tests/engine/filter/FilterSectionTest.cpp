@@ -46,7 +46,9 @@ struct LatencyCase
                   // -2: one drive's and the model's
 };
 
-class FilterSectionLatency : public ::testing::TestWithParam<LatencyCase> {};
+class FilterSectionLatency : public ::testing::TestWithParam<LatencyCase>
+{
+};
 
 TEST_P (FilterSectionLatency, SumsTheStagesThatAreOn)
 {
@@ -79,19 +81,18 @@ TEST_P (FilterSectionLatency, SumsTheStagesThatAreOn)
     EXPECT_EQ (section.get_latency_samples(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Combinations, FilterSectionLatency,
-    ::testing::Values (LatencyCase { 48000, false, true, true, 0, true, true, true, 0 },
-                       LatencyCase { 48000, true, false, false, 0, true, true, false, 18 },
-                       LatencyCase { 48000, true, false, false, 0, false, false, false, 0 },
-                       LatencyCase { 48000, true, false, true, 4, true, false, false, 9 },
-                       LatencyCase { 48000, true, true, true, 0, true, true, true, -1 },
-                       LatencyCase { 44100, true, true, true, 0, true, true, true, -1 },
-                       // Each drive on alone counts its own latency once: the first, then the second.
-                       LatencyCase { 48000, true, true, true, 0, true, true, false, -2 },
-                       LatencyCase { 48000, true, false, true, 0, true, true, true, -2 },
-                       LatencyCase { 96000, true, true, true, 0, true, true, true, 18 },
-                       LatencyCase { 192000, true, true, true, 2, true, true, true, 18 }));
+INSTANTIATE_TEST_SUITE_P (Combinations, FilterSectionLatency,
+                          ::testing::Values (LatencyCase { 48000, false, true, true, 0, true, true, true, 0 },
+                                             LatencyCase { 48000, true, false, false, 0, true, true, false, 18 },
+                                             LatencyCase { 48000, true, false, false, 0, false, false, false, 0 },
+                                             LatencyCase { 48000, true, false, true, 4, true, false, false, 9 },
+                                             LatencyCase { 48000, true, true, true, 0, true, true, true, -1 },
+                                             LatencyCase { 44100, true, true, true, 0, true, true, true, -1 },
+                                             // Each drive on alone counts its own latency once: the first, then the second.
+                                             LatencyCase { 48000, true, true, true, 0, true, true, false, -2 },
+                                             LatencyCase { 48000, true, false, true, 0, true, true, true, -2 },
+                                             LatencyCase { 96000, true, true, true, 0, true, true, true, 18 },
+                                             LatencyCase { 192000, true, true, true, 2, true, true, true, 18 }));
 
 TEST (FilterSection, InharmShift)
 {
@@ -158,7 +159,8 @@ TEST (FilterSection, ShiftersTakeTheInharmShiftOfEveryBlock)
     section.prepare (48000.0);
     section.settings.on = true;
     section.start_note (220.0f);
-    const float amounts[][2] = { { 12.0f, 0.0f }, { 12.0f, 0.5f }, { 3.0f, 0.5f }, { 3.0f, 0.5f }, { 0.0f, -1.0f }, { 12.0f, 0.0f } };
+    const float amounts[][2] = { { 12.0f, 0.0f }, { 12.0f, 0.5f }, { 3.0f, 0.5f },
+                                 { 3.0f, 0.5f },  { 0.0f, -1.0f }, { 12.0f, 0.0f } };
     for (const auto& a : amounts)
     {
         section.settings.inharm = a[0];
@@ -177,7 +179,9 @@ struct LimitCase
     float expected;
 };
 
-class FilterSectionCutoffLimit : public ::testing::TestWithParam<LimitCase> {};
+class FilterSectionCutoffLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
 
 TEST_P (FilterSectionCutoffLimit, ActsBeforeKeyTracking)
 {
@@ -232,8 +236,7 @@ FilterSection::Settings everything_on (juce::Random& rng)
 // and 192 kHz.
 TEST (FilterSection, TheLowCornerStaysAtItsFrequencyAtEveryRate)
 {
-    const auto gain = [] (double rate, double freq)
-    {
+    const auto gain = [] (double rate, double freq) {
         FilterSection section;
         section.prepare (rate);
         section.start_note (100.0f);
@@ -250,7 +253,9 @@ TEST (FilterSection, TheLowCornerStaysAtItsFrequencyAtEveryRate)
         EXPECT_NEAR (low_edge_db (rate), at_48k, 0.3) << "at " << rate << " Hz";
 }
 
-class FilterSectionStability : public ::testing::TestWithParam<double> {};
+class FilterSectionStability : public ::testing::TestWithParam<double>
+{
+};
 
 TEST_P (FilterSectionStability, EveryStageOnWithRandomSettingsStaysFiniteWithoutAllocating)
 {
@@ -309,9 +314,14 @@ struct SectionHistory
     std::vector<bool> played;
 };
 
-void PrintTo (const SectionHistory& h, std::ostream* os) { *os << h.name; }
+void PrintTo (const SectionHistory& h, std::ostream* os)
+{
+    *os << h.name;
+}
 
-class FilterSectionRestart : public ::testing::TestWithParam<SectionHistory> {};
+class FilterSectionRestart : public ::testing::TestWithParam<SectionHistory>
+{
+};
 
 // A note start leaves every stage as on a freshly prepared section, whatever the notes before
 // left in their memories.
@@ -381,9 +391,14 @@ struct LateHistory
     std::vector<EarlierNote> notes;
 };
 
-void PrintTo (const LateHistory& h, std::ostream* os) { *os << h.name; }
+void PrintTo (const LateHistory& h, std::ostream* os)
+{
+    *os << h.name;
+}
 
-class FilterSectionSwitchedOnLate : public ::testing::TestWithParam<std::tuple<int, bool, LateHistory>> {};
+class FilterSectionSwitchedOnLate : public ::testing::TestWithParam<std::tuple<int, bool, LateHistory>>
+{
+};
 
 // A note starts with the section unheard (the filter off), while the pitch glides and the settings
 // move; then the section is heard. A section with other notes behind it gives the samples of a
@@ -455,31 +470,30 @@ TEST_P (FilterSectionSwitchedOnLate, SoundsAsAFreshSectionWhateverTheNotesBefore
 using E = EarlierNote;
 INSTANTIATE_TEST_SUITE_P (
     ModelsAndHistories, FilterSectionSwitchedOnLate,
-    ::testing::Combine (
-        ::testing::Range (0, FilterChain::num_models), ::testing::Bool(),
-        ::testing::Values (LateHistory { "none", {} }, LateHistory { "rang", { { E::cutoff_a, true } } },
-                           LateHistory { "rang_same", { { E::same, true } } },
-                           LateHistory { "rang_other_model", { { E::model, true } } },
-                           LateHistory { "rang_switching_cut_mode", { { E::switched_cut_mode, true } } },
-                           LateHistory { "rang_then_started_same", { { E::same, true }, { E::same, false } } },
-                           LateHistory { "started_same", { { E::same, false } } },
-                           LateHistory { "started_other_cut_mode", { { E::cut_mode, false } } },
-                           LateHistory { "started_other_cutoff_a", { { E::cutoff_a, false } } },
-                           LateHistory { "started_other_resonance_a", { { E::resonance_a, false } } },
-                           LateHistory { "started_other_cutoff_b", { { E::cutoff_b, false } } },
-                           LateHistory { "started_other_resonance_b", { { E::resonance_b, false } } },
-                           LateHistory { "started_other_model", { { E::model, false } } },
-                           LateHistory { "started_untracked", { { E::tracking_off, false } } },
-                           LateHistory { "started_other_note", { { E::note, false } } },
-                           LateHistory { "rang_then_started_other_note", { { E::same, true }, { E::note, false } } })),
+    ::testing::Combine (::testing::Range (0, FilterChain::num_models), ::testing::Bool(),
+                        ::testing::Values (LateHistory { "none", {} }, LateHistory { "rang", { { E::cutoff_a, true } } },
+                                           LateHistory { "rang_same", { { E::same, true } } },
+                                           LateHistory { "rang_other_model", { { E::model, true } } },
+                                           LateHistory { "rang_switching_cut_mode", { { E::switched_cut_mode, true } } },
+                                           LateHistory { "rang_then_started_same", { { E::same, true }, { E::same, false } } },
+                                           LateHistory { "started_same", { { E::same, false } } },
+                                           LateHistory { "started_other_cut_mode", { { E::cut_mode, false } } },
+                                           LateHistory { "started_other_cutoff_a", { { E::cutoff_a, false } } },
+                                           LateHistory { "started_other_resonance_a", { { E::resonance_a, false } } },
+                                           LateHistory { "started_other_cutoff_b", { { E::cutoff_b, false } } },
+                                           LateHistory { "started_other_resonance_b", { { E::resonance_b, false } } },
+                                           LateHistory { "started_other_model", { { E::model, false } } },
+                                           LateHistory { "started_untracked", { { E::tracking_off, false } } },
+                                           LateHistory { "started_other_note", { { E::note, false } } },
+                                           LateHistory { "rang_then_started_other_note",
+                                                         { { E::same, true }, { E::note, false } } })),
     [] (const auto& info) {
-        return "model" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) ? "_resonator_" : "_")
-               + std::get<2> (info.param).name;
+    return "model" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) ? "_resonator_" : "_")
+         + std::get<2> (info.param).name;
     });
 
 // What happens to a section between a note's start and its first block.
-enum class BeforeFirstBlock
-{
+enum class BeforeFirstBlock {
     nothing,
     glide_and_move,     // the pitch glides and the reset's settings move
     prepare_other_rate, // the section is prepared at another rate
@@ -498,7 +512,9 @@ const char* before_first_block_name (BeforeFirstBlock b)
     return "";
 }
 
-class FilterSectionStartWaits : public ::testing::TestWithParam<std::tuple<int, bool, BeforeFirstBlock>> {};
+class FilterSectionStartWaits : public ::testing::TestWithParam<std::tuple<int, bool, BeforeFirstBlock>>
+{
+};
 
 // A start's reset waits for the section's first block; the section then sounds as one whose reset
 // ran at the start (a reset called at once in its place).
@@ -552,15 +568,15 @@ TEST_P (FilterSectionStartWaits, SoundsAsASectionResetAtTheStart)
     EXPECT_EQ (outs[0][1], outs[1][1]);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    ModelsAndEvents, FilterSectionStartWaits,
-    ::testing::Combine (::testing::Range (0, FilterChain::num_models), ::testing::Bool(),
-                        ::testing::Values (BeforeFirstBlock::nothing, BeforeFirstBlock::glide_and_move,
-                                           BeforeFirstBlock::prepare_other_rate, BeforeFirstBlock::started_again)),
-    [] (const auto& info) {
-        return "model" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) ? "_resonator_" : "_")
-               + before_first_block_name (std::get<2> (info.param));
-    });
+INSTANTIATE_TEST_SUITE_P (ModelsAndEvents, FilterSectionStartWaits,
+                          ::testing::Combine (::testing::Range (0, FilterChain::num_models), ::testing::Bool(),
+                                              ::testing::Values (BeforeFirstBlock::nothing, BeforeFirstBlock::glide_and_move,
+                                                                 BeforeFirstBlock::prepare_other_rate,
+                                                                 BeforeFirstBlock::started_again)),
+                          [] (const auto& info) {
+    return "model" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) ? "_resonator_" : "_")
+         + before_first_block_name (std::get<2> (info.param));
+});
 
 // Prepared again at another rate after ringing, a section's next note sounds as a fresh one's.
 TEST (FilterSection, ASectionPreparedAgainStartsAsAFreshOne)
@@ -625,9 +641,14 @@ struct TwoSectionCase
     bool chainsaw_silent = false;
 };
 
-void PrintTo (const TwoSectionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TwoSectionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class TwoSections : public ::testing::TestWithParam<TwoSectionCase> {};
+class TwoSections : public ::testing::TestWithParam<TwoSectionCase>
+{
+};
 
 TEST_P (TwoSections, GiveWhatEachGivesAlone)
 {
@@ -678,15 +699,16 @@ TEST_P (TwoSections, GiveWhatEachGivesAlone)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases, TwoSections,
-    ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 }, TwoSectionCase { "all_on_48k", 48000.0, 12 },
-                       TwoSectionCase { "all_on_96k", 96000.0, 13 }, TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
-                       TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
-                       TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true },
-                       TwoSectionCase { "chainsaw_silent_48k", 48000.0, 17, false, false, true },
-                       TwoSectionCase { "chainsaw_silent_96k", 96000.0, 18, false, false, true }),
-    [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, TwoSections,
+                          ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 },
+                                             TwoSectionCase { "all_on_48k", 48000.0, 12 },
+                                             TwoSectionCase { "all_on_96k", 96000.0, 13 },
+                                             TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
+                                             TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
+                                             TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true },
+                                             TwoSectionCase { "chainsaw_silent_48k", 48000.0, 17, false, false, true },
+                                             TwoSectionCase { "chainsaw_silent_96k", 96000.0, 18, false, false, true }),
+                          [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
 
 // Cutoffs on their way to new values move once per 32-sample cell of the grid: a cell the host's
 // blocks cut into pieces sounds as the cell played whole, through filter A, filter B and the cut
@@ -740,7 +762,7 @@ TEST (FilterSection, MovingCutoffsSoundAlikeWhetherACellComesWholeOrInPieces)
             }
             for (int i = 0; i < 32; ++i)
                 largest = std::max (
-                        { largest, std::abs (l1[(size_t) i] - l0[(size_t) i]), std::abs (r1[(size_t) i] - r0[(size_t) i]) });
+                    { largest, std::abs (l1[(size_t) i] - l0[(size_t) i]), std::abs (r1[(size_t) i] - r0[(size_t) i]) });
         }
         // Within a millionth: the oversampler's guard against denormals clears its memories
         // below 1e-8 once per piece.

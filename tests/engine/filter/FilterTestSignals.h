@@ -45,7 +45,10 @@ inline bool all_finite (const std::vector<float>& x)
     return true;
 }
 
-inline double db (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-30)); }
+inline double db (double ratio)
+{
+    return 20.0 * std::log10 (std::max (ratio, 1.0e-30));
+}
 
 // Runs a block processor over a whole signal in blocks of `block` samples.
 inline void run_blocks (std::vector<float>& x, int block, const std::function<void (float*, int)>& fn)

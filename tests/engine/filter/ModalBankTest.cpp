@@ -95,7 +95,9 @@ struct LongFileCase
     const char* refusal; // empty: trains
 };
 
-class ModalBankLongFiles : public ::testing::TestWithParam<LongFileCase> {};
+class ModalBankLongFiles : public ::testing::TestWithParam<LongFileCase>
+{
+};
 
 TEST_P (ModalBankLongFiles, TrainFromTheAnalysedStartInLittleMemory)
 {
@@ -124,11 +126,10 @@ TEST_P (ModalBankLongFiles, TrainFromTheAnalysedStartInLittleMemory)
     EXPECT_EQ (pair.right->get_ratios(), expected.right->get_ratios());
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ModalBankLongFiles, ::testing::Values (
-    LongFileCase { "At48kHz", 48000.0, "" },
-    LongFileCase { "At384kHz", 384000.0, "" },
-    LongFileCase { "At655kHz", 655350.0, "sample rate of 655350 Hz" }),
-    [] (const auto& info) { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (Rates, ModalBankLongFiles,
+                          ::testing::Values (LongFileCase { "At48kHz", 48000.0, "" }, LongFileCase { "At384kHz", 384000.0, "" },
+                                             LongFileCase { "At655kHz", 655350.0, "sample rate of 655350 Hz" }),
+                          [] (const auto& info) { return std::string (info.param.label); });
 
 TEST (ModalBank, AFileThatTrainsNothingSaysWhy)
 {
@@ -207,7 +208,9 @@ struct BadForm
     juce::var value;
 };
 
-class ModalBankBadForm : public ::testing::TestWithParam<BadForm> {};
+class ModalBankBadForm : public ::testing::TestWithParam<BadForm>
+{
+};
 
 TEST_P (ModalBankBadForm, FallsBackToTheDefaultBank)
 {
@@ -229,20 +232,22 @@ std::vector<juce::var> pairs (int n, double ratio = 1.0, double gain = 0.5)
 
 INSTANTIATE_TEST_SUITE_P (
     Forms, ModalBankBadForm,
-    ::testing::Values (
-        BadForm { "void", juce::var() },
-        BadForm { "string", juce::var ("OVERTONES") },
-        BadForm { "short", juce::var (juce::Array<juce::var> { 2678132, 0 }) },
-        BadForm { "magic", [] { auto v = form_of (2, "x", pairs (2)); v.getArray()->set (0, 1234); return v; }() },
-        BadForm { "count says 3, 8 elements", form_of (3, "x", { 1.0, 1.0, 2.0, 1.0, 3.0 }) },
-        BadForm { "negative count", form_of (-1, "x", {}) },
-        BadForm { "name not a string", form_of (2, 5, pairs (2)) },
-        BadForm { "no modes", form_of (0, "x", {}) },
-        BadForm { "too many modes", form_of (ModalBank::max_modes + 1, "x", pairs (ModalBank::max_modes + 1)) },
-        BadForm { "NaN ratio", form_of (2, "x", { std::nan (""), 1.0, 2.0, 1.0 }) },
-        BadForm { "infinite gain", form_of (2, "x", { 1.0, INFINITY, 2.0, 1.0 }) },
-        BadForm { "huge gain", form_of (2, "x", { 1.0, 1.0e30, 2.0, 1.0 }) },
-        BadForm { "text ratio", form_of (2, "x", { "one", 1.0, 2.0, 1.0 }) }),
+    ::testing::Values (BadForm { "void", juce::var() }, BadForm { "string", juce::var ("OVERTONES") },
+                       BadForm { "short", juce::var (juce::Array<juce::var> { 2678132, 0 }) },
+                       BadForm { "magic",
+                                 [] {
+    auto v = form_of (2, "x", pairs (2));
+    v.getArray()->set (0, 1234);
+    return v;
+                                }() },
+                       BadForm { "count says 3, 8 elements", form_of (3, "x", { 1.0, 1.0, 2.0, 1.0, 3.0 }) },
+                       BadForm { "negative count", form_of (-1, "x", {}) },
+                       BadForm { "name not a string", form_of (2, 5, pairs (2)) }, BadForm { "no modes", form_of (0, "x", {}) },
+                       BadForm { "too many modes", form_of (ModalBank::max_modes + 1, "x", pairs (ModalBank::max_modes + 1)) },
+                       BadForm { "NaN ratio", form_of (2, "x", { std::nan (""), 1.0, 2.0, 1.0 }) },
+                       BadForm { "infinite gain", form_of (2, "x", { 1.0, INFINITY, 2.0, 1.0 }) },
+                       BadForm { "huge gain", form_of (2, "x", { 1.0, 1.0e30, 2.0, 1.0 }) },
+                       BadForm { "text ratio", form_of (2, "x", { "one", 1.0, 2.0, 1.0 }) }),
     [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST (ModalBank, GainAtZeroResonanceAndActiveModes)
@@ -382,9 +387,8 @@ std::vector<float> bank_input (int seed, int length)
 // Runs `fast` and `plain` block by block over the input, blocks of every length, with a new
 // fraction of sounding modes or a new resonance every few blocks (gliding all along), then seldom
 // enough that each settles for hundreds of samples.
-void run_schedule (std::vector<ModalBank*> banks, int length,
-                   const std::function<void (float*, int)>& fast, const std::function<void (float*, int)>& plain,
-                   std::vector<float>& x, std::vector<float>& y)
+void run_schedule (std::vector<ModalBank*> banks, int length, const std::function<void (float*, int)>& fast,
+                   const std::function<void (float*, int)>& plain, std::vector<float>& x, std::vector<float>& y)
 {
     for (int start = 0, k = 0; start < length; ++k)
     {
@@ -410,8 +414,9 @@ TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
     {
         auto fast = spread_bank (count, 48000.0), plain = spread_bank (count, 48000.0);
         auto x = bank_input (11 + count, 26000), y = x;
-        run_schedule ({ fast.get(), plain.get() }, (int) x.size(), [&] (float* p, int n) { fast->process (p, n); },
-                      [&] (float* p, int n) { plain->process_per_sample (p, n); }, x, y);
+        run_schedule (
+            { fast.get(), plain.get() }, (int) x.size(), [&] (float* p, int n) { fast->process (p, n); },
+            [&] (float* p, int n) { plain->process_per_sample (p, n); }, x, y);
         ASSERT_EQ (std::memcmp (x.data(), y.data(), x.size() * sizeof (float)), 0) << count << " modes";
         float peak = 0.0f;
         for (float v : x)
@@ -426,8 +431,9 @@ TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
 // channels one after the other).
 TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
 {
-    for (const auto& [leftCount, rightCount] : { std::pair { 16, 5 }, std::pair { 1, 32 }, std::pair { 16, 0 }, std::pair { 16, 16 },
-                                                 std::pair { 32, 32 }, std::pair { 17, 3 }, std::pair { 2, 29 }, std::pair { 7, 2 } })
+    for (const auto& [leftCount, rightCount] :
+         { std::pair { 16, 5 }, std::pair { 1, 32 }, std::pair { 16, 0 }, std::pair { 16, 16 }, std::pair { 32, 32 },
+           std::pair { 17, 3 }, std::pair { 2, 29 }, std::pair { 7, 2 } })
     {
         const bool shared = rightCount == 0;
         auto left = spread_bank (leftCount, 48000.0), right = shared ? left : spread_bank (rightCount, 48000.0);
@@ -438,18 +444,20 @@ TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
         // Both channels' blocks through the schedule: the right channel rides along at the same
         // offset as the left.
         int offset = 0;
-        run_schedule ({ left.get(), right.get(), plainLeft.get(), plainRight.get() }, length,
-                      [&] (float* p, int n) {
-                          offset = (int) (p - l.data());
-                          ModalBank::process_pair (*left, *right, p, r.data() + offset, n);
-                      },
-                      [&] (float* p, int n) {
-                          plainLeft->process_per_sample (p, n);
-                          plainRight->process_per_sample (r2.data() + (p - l2.data()), n);
-                      },
-                      l, l2);
+        run_schedule (
+            { left.get(), right.get(), plainLeft.get(), plainRight.get() }, length,
+            [&] (float* p, int n) {
+            offset = (int) (p - l.data());
+            ModalBank::process_pair (*left, *right, p, r.data() + offset, n);
+            },
+            [&] (float* p, int n) {
+            plainLeft->process_per_sample (p, n);
+            plainRight->process_per_sample (r2.data() + (p - l2.data()), n);
+        },
+            l, l2);
         ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << leftCount << "/" << rightCount << ", left";
-        ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << leftCount << "/" << rightCount << ", right";
+        ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0)
+            << leftCount << "/" << rightCount << ", right";
     }
 }
 

@@ -84,7 +84,9 @@ TEST (MpeNoteFeed, TheInstrumentsNoteLifeArrivesWithoutAllocating)
             instrument.processNextMidiEvent (juce::MidiMessage::noteOff (2, 60, (juce::uint8) 0));
             MpeNoteEvent ignored;
             if (round < 49)
-                while (feed.pop (ignored)) {}
+                while (feed.pop (ignored))
+                {
+                }
         }
         allocations = guard.allocations();
     }
@@ -117,8 +119,7 @@ TEST (MpeNoteFeed, TwoWritersAndAReaderLoseNothingTheyWereNotTold)
     std::atomic<int> accepted[2] { { 0 }, { 0 } };
     std::atomic<bool> done { false };
 
-    auto writer = [&] (int w)
-    {
+    auto writer = [&] (int w) {
         for (int i = 0; i < per_writer; ++i)
         {
             auto n = note_with_id (i & 0xffff);
@@ -132,8 +133,7 @@ TEST (MpeNoteFeed, TwoWritersAndAReaderLoseNothingTheyWereNotTold)
 
     int read[2] { 0, 0 };
     double last[2] { -1.0, -1.0 };
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         MpeNoteEvent event;
         for (;;)
         {

@@ -29,9 +29,16 @@ constexpr double rate = 48000.0;
 template <typename Base>
 struct RecordingVoice : Base
 {
-    explicit RecordingVoice (int i) : index (i) {}
+    explicit RecordingVoice (int i)
+        : index (i)
+    {
+    }
 
-    void noteStarted() override { log (1); tail = -1; }
+    void noteStarted() override
+    {
+        log (1);
+        tail = -1;
+    }
     void noteStopped (bool allow_tail_off) override
     {
         log (allow_tail_off ? 2 : 3);
@@ -73,11 +80,10 @@ struct OwnSynth : MpeSynthBase
     const MpeNoteTracker& notes() const { return instrument; }
 };
 
-enum class Layout
-{
-    lower_zone,   // the instrument's own: a lower zone of fifteen member channels
-    two_zones,    // a lower zone of seven and an upper zone of six
-    legacy        // plain MIDI on channels 1 to 12
+enum class Layout {
+    lower_zone, // the instrument's own: a lower zone of fifteen member channels
+    two_zones,  // a lower zone of seven and an upper zone of six
+    legacy      // plain MIDI on channels 1 to 12
 };
 
 struct StreamCase
@@ -88,14 +94,18 @@ struct StreamCase
     bool steal;
     juce::MPEInstrument::TrackingMode pressure, pitchbend, timbre;
     unsigned seed;
-    int note_span;   // how many note numbers the stream uses
+    int note_span; // how many note numbers the stream uses
 };
 
 /** Random MIDI of the kinds a keyboard, an MPE controller and a sequencer send, on a few note
     numbers so that retriggers and stolen voices come often. */
 struct StreamMaker
 {
-    StreamMaker (unsigned seed, int span) : random (seed), note_span (span) {}
+    StreamMaker (unsigned seed, int span)
+        : random (seed),
+          note_span (span)
+    {
+    }
 
     int pick (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); }
 
@@ -122,23 +132,36 @@ struct StreamMaker
                 return juce::MidiMessage::noteOn (key.first, key.second, (juce::uint8) 0);
             return juce::MidiMessage::noteOff (key.first, key.second, (juce::uint8) pick (0, 127));
         }
-        if (kind < 31) return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
-        if (kind < 50) return juce::MidiMessage::noteOff (channel, note, (juce::uint8) pick (0, 127));
-        if (kind < 60) return juce::MidiMessage::pitchWheel (channel, pick (0, 16383));
-        if (kind < 66) return juce::MidiMessage::channelPressureChange (channel, pick (0, 127));
-        if (kind < 72) return juce::MidiMessage::controllerEvent (channel, 74, pick (0, 127));
-        if (kind < 74) return juce::MidiMessage::controllerEvent (channel, 106, pick (0, 127));
-        if (kind < 76) return juce::MidiMessage::controllerEvent (channel, 70, pick (0, 127));
-        if (kind < 77) return juce::MidiMessage::controllerEvent (channel, 102, pick (0, 127));
-        if (kind < 79) return juce::MidiMessage::aftertouchChange (channel, note, pick (0, 127));
-        if (kind < 85) return juce::MidiMessage::controllerEvent (pick (0, 2) == 0 ? channel : 1, 64, pick (0, 1) * 127);
-        if (kind < 89) return juce::MidiMessage::controllerEvent (pick (0, 2) == 0 ? channel : 1, 66, pick (0, 1) * 127);
-        if (kind < 90) return juce::MidiMessage::allNotesOff (pick (0, 1) == 0 ? channel : 1);
+        if (kind < 31)
+            return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
+        if (kind < 50)
+            return juce::MidiMessage::noteOff (channel, note, (juce::uint8) pick (0, 127));
+        if (kind < 60)
+            return juce::MidiMessage::pitchWheel (channel, pick (0, 16383));
+        if (kind < 66)
+            return juce::MidiMessage::channelPressureChange (channel, pick (0, 127));
+        if (kind < 72)
+            return juce::MidiMessage::controllerEvent (channel, 74, pick (0, 127));
+        if (kind < 74)
+            return juce::MidiMessage::controllerEvent (channel, 106, pick (0, 127));
+        if (kind < 76)
+            return juce::MidiMessage::controllerEvent (channel, 70, pick (0, 127));
+        if (kind < 77)
+            return juce::MidiMessage::controllerEvent (channel, 102, pick (0, 127));
+        if (kind < 79)
+            return juce::MidiMessage::aftertouchChange (channel, note, pick (0, 127));
+        if (kind < 85)
+            return juce::MidiMessage::controllerEvent (pick (0, 2) == 0 ? channel : 1, 64, pick (0, 1) * 127);
+        if (kind < 89)
+            return juce::MidiMessage::controllerEvent (pick (0, 2) == 0 ? channel : 1, 66, pick (0, 1) * 127);
+        if (kind < 90)
+            return juce::MidiMessage::allNotesOff (pick (0, 1) == 0 ? channel : 1);
         // Reset All Controllers keeps the keys held, where the framework ends the notes: the
         // reference cannot judge it (MpeNoteTrackerReset below does).
         if (kind < 91)
             return juce::MidiMessage::allNotesOff (channel);
-        if (kind < 92) return juce::MidiMessage::programChange (channel, pick (0, 127));
+        if (kind < 92)
+            return juce::MidiMessage::programChange (channel, pick (0, 127));
         // Bend ranges by RPN 0 (zone master or member channel) and zone layouts by RPN 6 (on a
         // master channel), three messages in a row. The layouts keep both zones in use: the
         // framework leaves the bend of a note outside every zone unset.
@@ -158,7 +181,9 @@ struct StreamMaker
         switch (rpn_step)
         {
             case 1: rpn_step = 2; return juce::MidiMessage::controllerEvent (rpn_channel, 100, rpn_number);
-            case 2: rpn_step = 0; return juce::MidiMessage::controllerEvent (rpn_channel, 6, rpn_number == 6 ? pick (1, 7) : pick (0, 96));
+            case 2:
+                rpn_step = 0;
+                return juce::MidiMessage::controllerEvent (rpn_channel, 6, rpn_number == 6 ? pick (1, 7) : pick (0, 96));
             default: return next();
         }
     }
@@ -179,10 +204,10 @@ juce::MidiMessage long_sysex()
 std::string describe (const juce::MPENote& n)
 {
     std::ostringstream s;
-    s << "id " << n.noteID << " ch " << (int) n.midiChannel << " note " << (int) n.initialNote
-      << " vel " << n.noteOnVelocity.as14BitInt() << " bend " << n.pitchbend.as14BitInt()
-      << " pressure " << n.pressure.as14BitInt() << " timbre " << n.initialTimbre.as14BitInt() << "/" << n.timbre.as14BitInt()
-      << " off " << n.noteOffVelocity.as14BitInt() << " key " << (int) n.keyState;
+    s << "id " << n.noteID << " ch " << (int) n.midiChannel << " note " << (int) n.initialNote << " vel "
+      << n.noteOnVelocity.as14BitInt() << " bend " << n.pitchbend.as14BitInt() << " pressure " << n.pressure.as14BitInt()
+      << " timbre " << n.initialTimbre.as14BitInt() << "/" << n.timbre.as14BitInt() << " off " << n.noteOffVelocity.as14BitInt()
+      << " key " << (int) n.keyState;
     // An empty note's total bend is never set.
     if (n.isValid())
         s << " total " << n.totalPitchbendInSemitones;
@@ -202,8 +227,7 @@ struct Pair
             own.addVoice (own_voices.back());
         }
 
-        auto configure = [&c] (auto& synth)
-        {
+        auto configure = [&c] (auto& synth) {
             switch (c.layout)
             {
                 case Layout::lower_zone: break;
@@ -245,7 +269,8 @@ struct Pair
         {
             const auto* r = ref_voices[v];
             const auto* o = own_voices[v];
-            if (r->isActive() != o->isActive() || describe (r->getCurrentlyPlayingNote()) != describe (o->getCurrentlyPlayingNote()))
+            if (r->isActive() != o->isActive()
+                || describe (r->getCurrentlyPlayingNote()) != describe (o->getCurrentlyPlayingNote()))
                 s << "voice " << v << ": " << (r->isActive() ? "" : "(free) ") << describe (r->getCurrentlyPlayingNote())
                   << " against " << (o->isActive() ? "" : "(free) ") << describe (o->getCurrentlyPlayingNote()) << "\n";
             if (r->noteOnTime != o->noteOnTime)
@@ -351,8 +376,8 @@ TEST_P (MpeAgainstReference, BlocksSplitAtTheSameEventTimes)
         pair.own.renderNextBlock (buffer, midi, start, length);
 
         const auto diff = pair.differences();
-        ASSERT_TRUE (diff.empty()) << "after block " << b << " (" << start << " + " << length << ", "
-                                   << count << " events):\n" << diff;
+        ASSERT_TRUE (diff.empty()) << "after block " << b << " (" << start << " + " << length << ", " << count << " events):\n"
+                                   << diff;
     }
 }
 
@@ -364,19 +389,34 @@ struct StealCase
 {
     const char* name;
     int voices;
-    std::vector<juce::MidiMessage> phrase;   // then note 66 on channel 9
-    int stolen;                              // the voice that must take it
+    std::vector<juce::MidiMessage> phrase; // then note 66 on channel 9
+    int stolen;                            // the voice that must take it
 };
 
-juce::MidiMessage on (int channel, int note) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
-juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 64); }
-juce::MidiMessage pedal (bool down) { return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0); }
+juce::MidiMessage on (int channel, int note)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int channel, int note)
+{
+    return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 64);
+}
+juce::MidiMessage pedal (bool down)
+{
+    return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0);
+}
 
 const StealCase steal_cases[] {
     { "TheOldestHeldNoteIsTakenSparingTheLowestAndHighest", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72) }, 1 },
     { "TheSameNoteNumberGoesFirstEvenOnTheLowest", 4, { on (2, 66), on (3, 62), on (4, 64), on (5, 72) }, 0 },
-    { "AReleasedNoteGoesBeforeAnOlderPedalHeldOne", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72), off (4, 64), pedal (true), off (3, 62) }, 2 },
-    { "APedalHeldNoteGoesBeforeAnOlderKeyHeldOne", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72), pedal (true), off (4, 64) }, 2 },
+    { "AReleasedNoteGoesBeforeAnOlderPedalHeldOne",
+      4,
+      { on (2, 60), on (3, 62), on (4, 64), on (5, 72), off (4, 64), pedal (true), off (3, 62) },
+      2 },
+    { "APedalHeldNoteGoesBeforeAnOlderKeyHeldOne",
+      4,
+      { on (2, 60), on (3, 62), on (4, 64), on (5, 72), pedal (true), off (4, 64) },
+      2 },
     { "AReleasedLowestNoteIsNotSpared", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72), off (2, 60) }, 0 },
     { "WithTwoHeldNotesTheHighestGoes", 2, { on (2, 60), on (3, 72) }, 1 },
     { "WithOneVoiceItIsTaken", 1, { on (2, 60) }, 0 },
@@ -542,12 +582,10 @@ TEST (MpeSynthBase, PlayingTakesNoLockAndAllocatesNothing)
         midi.addEvent (long_sysex(), stream.pick (0, 255));
     }
 
-    auto play = [&blocks] (auto& synth, std::size_t& entries, std::size_t& allocations)
-    {
+    auto play = [&blocks] (auto& synth, std::size_t& entries, std::size_t& allocations) {
         juce::AudioBuffer<float> buffer (2, 256);
         test::LockWatch watch;
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             watch.watch_this_thread();
             test::AllocationGuard guard;
             for (const auto& midi : blocks)

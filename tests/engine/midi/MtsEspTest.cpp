@@ -45,18 +45,18 @@ struct FakeMaster
         api->register_client = [] { ++registered; };
         api->deregister_client = [] { --registered; };
         api->has_master = [] { return connected; };
-        api->should_filter_note = [] (char note, char channel)
-        {
+        api->should_filter_note = [] (char note, char channel) {
             filtered_channel = channel;
             return note == filtered_note;
         };
-        api->should_filter_note_multi_channel = [] (char note, char channel)
-        {
+        api->should_filter_note_multi_channel = [] (char note, char channel) {
             filtered_channel = channel;
             return note == filtered_note;
         };
-        api->get_tuning_table = [] () -> const double* { return table.data(); };
-        api->get_multi_channel_tuning_table = [] (char channel) -> const double* { return channel_tables[(size_t) channel].data(); };
+        api->get_tuning_table = []() -> const double* { return table.data(); };
+        api->get_multi_channel_tuning_table = [] (char channel) -> const double* {
+            return channel_tables[(size_t) channel].data();
+        };
         api->use_multi_channel_tuning = [] (char channel) { return multi_channel[(size_t) channel]; };
         api->get_scale_name = [] { return name.c_str(); };
         return api;
@@ -221,9 +221,14 @@ struct NoteCase
     float note;
 };
 
-void PrintTo (const NoteCase& c, std::ostream* os) { *os << c.frequency << " Hz (A4 " << c.a4 << ") -> " << c.note; }
+void PrintTo (const NoteCase& c, std::ostream* os)
+{
+    *os << c.frequency << " Hz (A4 " << c.a4 << ") -> " << c.note;
+}
 
-class FrequencyToNote : public ::testing::TestWithParam<NoteCase> {};
+class FrequencyToNote : public ::testing::TestWithParam<NoteCase>
+{
+};
 
 TEST_P (FrequencyToNote, StaysMonotonicAndHeldAtTheLimits)
 {
@@ -232,15 +237,13 @@ TEST_P (FrequencyToNote, StaysMonotonicAndHeldAtTheLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Frequencies, FrequencyToNote,
-    ::testing::Values (NoteCase { 440.0f, 440.0f, 69.0f },
-                       NoteCase { 880.0f, 440.0f, 81.0f },
-                       NoteCase { 432.0f, 432.0f, 69.0f },
-                       NoteCase { 4999.0f, 440.0f, 111.0728f },
-                       NoteCase { 5000.0f, 440.0f, 111.0762f },   // at the top limit
-                       NoteCase { 12543.85f, 440.0f, 111.0762f }, // note 127: held, not dropped to 20
-                       NoteCase { 20.0f, 440.0f, 15.4869f },
-                       NoteCase { 5.0f, 440.0f, 15.4869f },       // below the range: held at 20 Hz
-                       NoteCase { 5000.0f, 40.0f, 128.0f }));      // never above 128
+                          ::testing::Values (NoteCase { 440.0f, 440.0f, 69.0f }, NoteCase { 880.0f, 440.0f, 81.0f },
+                                             NoteCase { 432.0f, 432.0f, 69.0f }, NoteCase { 4999.0f, 440.0f, 111.0728f },
+                                             NoteCase { 5000.0f, 440.0f, 111.0762f },   // at the top limit
+                                             NoteCase { 12543.85f, 440.0f, 111.0762f }, // note 127: held, not dropped to 20
+                                             NoteCase { 20.0f, 440.0f, 15.4869f },
+                                             NoteCase { 5.0f, 440.0f, 15.4869f },   // below the range: held at 20 Hz
+                                             NoteCase { 5000.0f, 40.0f, 128.0f })); // never above 128
 
 TEST (FrequencyToNoteNaN, ANonNumberGivesTheLowNote)
 {

@@ -40,7 +40,9 @@ void PrintTo (const SnapCase& c, std::ostream* os)
     *os << "mask " << c.mask << ": " << c.played << " -> " << c.sounding;
 }
 
-class ScaleSnap : public ::testing::TestWithParam<SnapCase> {};
+class ScaleSnap : public ::testing::TestWithParam<SnapCase>
+{
+};
 
 TEST_P (ScaleSnap, ANoteOnSoundsAsTheNearestAllowedNote)
 {
@@ -58,14 +60,14 @@ TEST_P (ScaleSnap, ANoteOnSoundsAsTheNearestAllowedNote)
 }
 
 INSTANTIATE_TEST_SUITE_P (Masks, ScaleSnap,
-    ::testing::Values (SnapCase { c_major, 61, 62 },      // C# up to D
-                       SnapCase { c_major, 66, 67 },      // F# up to G
-                       SnapCase { c_major, 60, 60 },      // allowed notes stay
-                       SnapCase { 1 << 4, 0, 4 },         // only E: C moves up
-                       SnapCase { 1 << 4, 126, 124 },     // the E below is nearer
-                       SnapCase { 1 << 4, 127, 124 },
-                       SnapCase { 1 << 8, 127, 116 },     // G# above 127 wraps down into range
-                       SnapCase { 0, 61, 61 }));          // no scale: unchanged
+                          ::testing::Values (SnapCase { c_major, 61, 62 },  // C# up to D
+                                             SnapCase { c_major, 66, 67 },  // F# up to G
+                                             SnapCase { c_major, 60, 60 },  // allowed notes stay
+                                             SnapCase { 1 << 4, 0, 4 },     // only E: C moves up
+                                             SnapCase { 1 << 4, 126, 124 }, // the E below is nearer
+                                             SnapCase { 1 << 4, 127, 124 },
+                                             SnapCase { 1 << 8, 127, 116 }, // G# above 127 wraps down into range
+                                             SnapCase { 0, 61, 61 }));      // no scale: unchanged
 
 TEST (MPScale, TheNoteOffOfThePlayedKeyReleasesTheSoundingNote)
 {
@@ -114,11 +116,10 @@ TEST (MPScale, ExpressionPassesThroughAndPolyPressureKeepsThePlayedNote)
     MPScale scale;
     scale.set_scale (true, c_major);
 
-    const auto out = run (scale, { juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100),
-                                   juce::MidiMessage::aftertouchChange (1, 61, 50),
-                                   juce::MidiMessage::channelPressureChange (1, 40),
-                                   juce::MidiMessage::controllerEvent (1, 74, 10),
-                                   juce::MidiMessage::pitchWheel (1, 9000) });
+    const auto out = run (scale,
+                          { juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), juce::MidiMessage::aftertouchChange (1, 61, 50),
+                            juce::MidiMessage::channelPressureChange (1, 40), juce::MidiMessage::controllerEvent (1, 74, 10),
+                            juce::MidiMessage::pitchWheel (1, 9000) });
     ASSERT_EQ (out.size(), 5u);
     EXPECT_EQ (out[1].getNoteNumber(), 61);
     EXPECT_TRUE (out[2].isChannelPressure());

@@ -14,7 +14,8 @@ struct Osc2Render
     Osc2Block block;
     double rate;
 
-    explicit Osc2Render (double r, int wave, float note = 69.0f) : rate (r)
+    explicit Osc2Render (double r, int wave, float note = 69.0f)
+        : rate (r)
     {
         block.settings.on = true;
         block.settings.mix = 1.0f;
@@ -52,7 +53,7 @@ TEST (Osc2Block, OctaveTransposeTuneAndInharmonicShiftSetTheFrequency)
 {
     Osc2Block b;
     b.set_reference (440.0f);
-    b.settings.oct = 1.4f;    // rounds to 1
+    b.settings.oct = 1.4f; // rounds to 1
     b.settings.trans = -12.0f;
     b.settings.tune = 50.0f;
     b.settings.osc_tune = 50.0f;
@@ -163,9 +164,15 @@ TEST (Osc2Block, SineAboveTheBandLimitIsSilentAndItsNeighbourKeepsSounding)
 
 TEST (Osc2Block, MixCrossfadesTheWavetableSound)
 {
-    struct Case { bool on; float mix; float expectDry; bool expectOsc; };
-    for (const auto c : { Case { true, 0.0f, 1.0f, false }, Case { false, 1.0f, 1.0f, false },
-                          Case { true, 1.0f, 0.0f, true }, Case { true, 0.5f, 0.5f, true } })
+    struct Case
+    {
+        bool on;
+        float mix;
+        float expectDry;
+        bool expectOsc;
+    };
+    for (const auto c : { Case { true, 0.0f, 1.0f, false }, Case { false, 1.0f, 1.0f, false }, Case { true, 1.0f, 0.0f, true },
+                          Case { true, 0.5f, 0.5f, true } })
     {
         Osc2Block b;
         b.settings.on = c.on;
@@ -333,7 +340,8 @@ TEST (Osc2Block, ASettledVoiceReadsItsTableAtEachStepsPhase)
                 switch (c.wave)
                 {
                     case Osc2Voice::saw:
-                        y = tables->get_rising_saw (band)->processSampleUnchecked (std::min (stretch * p, 1.0f)) * (v.gain * 0.5f);
+                        y = tables->get_rising_saw (band)->processSampleUnchecked (std::min (stretch * p, 1.0f))
+                          * (v.gain * 0.5f);
                         break;
                     case Osc2Voice::square:
                     {
@@ -341,7 +349,8 @@ TEST (Osc2Block, ASettledVoiceReadsItsTableAtEachStepsPhase)
                         a = a > 1.0f ? a - 1.0f : a;
                         b = b < 0.0f ? b + 1.0f : b;
                         y = (tables->get_rising_saw (band)->processSampleUnchecked (a)
-                             + tables->get_falling_saw (band)->processSampleUnchecked (b)) * (v.gain * 0.5f);
+                             + tables->get_falling_saw (band)->processSampleUnchecked (b))
+                          * (v.gain * 0.5f);
                         break;
                     }
                     case Osc2Voice::sine: y = tables->get_sine().processSampleUnchecked (p) * v.gain; break;

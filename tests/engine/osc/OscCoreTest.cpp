@@ -32,7 +32,8 @@ struct OscRig
     TheOsc osc { nullptr, 0, &slot };
     double rate;
 
-    OscRig (std::shared_ptr<TessaronWaveTable> table, double r = 48000.0, float note = 69.0f, float reference = 440.0f) : rate (r)
+    OscRig (std::shared_ptr<TessaronWaveTable> table, double r = 48000.0, float note = 69.0f, float reference = 440.0f)
+        : rate (r)
     {
         if (table != nullptr)
             slot.publish_to_both (table);
@@ -93,8 +94,7 @@ TEST_P (SawAtBlurZero, FoldsBackNothingWithinSeventyDecibelsOverTheKeyboard)
         if (db > worst)
             worst = db, worstNote = note;
     }
-    std::cout << "saw table at blur 0, " << rate << " Hz: worst folded component " << worst << " dB (note "
-              << worstNote << ")\n";
+    std::cout << "saw table at blur 0, " << rate << " Hz: worst folded component " << worst << " dB (note " << worstNote << ")\n";
     EXPECT_LT (worst, -70.0);
 }
 
@@ -139,7 +139,11 @@ TEST (OscCore, ATablePublishedMidNoteReadsAtItsOwnCleanLevel)
 // Each block at its own pitch shows which blocks a unison mode plays.
 TEST (OscCore, UnisonModesPlayTheirBlocks)
 {
-    struct Case { int unison; bool a, b, c; };
+    struct Case
+    {
+        int unison;
+        bool a, b, c;
+    };
     for (const auto cs : { Case { 0, true, false, false }, Case { 1, false, true, true }, Case { 2, true, true, true } })
     {
         OscRig rig (sine_table());
@@ -162,7 +166,9 @@ TEST (OscCore, UnisonModesPlayTheirBlocks)
 TEST (OscCore, MovingTheFramePositionDoesNotClick)
 {
     // Two frames of opposite sign: moving across them crossfades through silence.
-    auto table = make_table (2, [] (int f, float p) { return (f == 0 ? 1.0f : -1.0f) * std::sin (2.0f * juce::MathConstants<float>::pi * p); });
+    auto table = make_table (2, [] (int f, float p) {
+        return (f == 0 ? 1.0f : -1.0f) * std::sin (2.0f * juce::MathConstants<float>::pi * p);
+    });
     OscRig rig (table);
     rig.osc.a.get_scan().settings.scan_x = -0.5f;
     rig.run (4800);
@@ -174,15 +180,22 @@ TEST (OscCore, MovingTheFramePositionDoesNotClick)
         maxStep = std::max (maxStep, std::abs (out[i] - out[i - 1]));
     // A click would be a step of the order of the amplitude; the crossfade adds only a little slope.
     EXPECT_LT (maxStep, 1.25f * steady);
-    EXPECT_NEAR (out[4000], -std::sin (2.0f * juce::MathConstants<float>::pi * (float) std::fmod ((4800.0 + 4001.0) * 440.0 / 48000.0, 1.0)), 0.01f);
+    EXPECT_NEAR (out[4000],
+                 -std::sin (2.0f * juce::MathConstants<float>::pi * (float) std::fmod ((4800.0 + 4001.0) * 440.0 / 48000.0, 1.0)),
+                 0.01f);
 }
 
 TEST (OscCore, FrequenciesFoldBelowTheBandLimit)
 {
-    struct Case { float in; double rate; float out; };
-    for (const auto c : { Case { 30000.0f, 48000.0, 15000.0f }, Case { 19201.0f, 48000.0, 9600.5f }, Case { 19200.0f, 48000.0, 19200.0f },
-                          Case { 1.0f, 48000.0, 2.0f }, Case { -5.0f, 48000.0, 2.0f }, Case { INFINITY, 48000.0, 2.0f },
-                          Case { NAN, 48000.0, 2.0f }, Case { 100000.0f, 192000.0, 50000.0f } })
+    struct Case
+    {
+        float in;
+        double rate;
+        float out;
+    };
+    for (const auto c : { Case { 30000.0f, 48000.0, 15000.0f }, Case { 19201.0f, 48000.0, 9600.5f },
+                          Case { 19200.0f, 48000.0, 19200.0f }, Case { 1.0f, 48000.0, 2.0f }, Case { -5.0f, 48000.0, 2.0f },
+                          Case { INFINITY, 48000.0, 2.0f }, Case { NAN, 48000.0, 2.0f }, Case { 100000.0f, 192000.0, 50000.0f } })
         EXPECT_FLOAT_EQ (OscBlock::fold (c.in, c.rate), c.out) << c.in;
 
     OscRig rig (sine_table(), 48000.0, 69.0f, 30000.0f);
@@ -192,7 +205,12 @@ TEST (OscCore, FrequenciesFoldBelowTheBandLimit)
 TEST (OscCore, HighNotesFadeToAPureSineUnlessEightBit)
 {
     // The empty table reads 0, so only the sine path sounds.
-    struct Case { float hz; bool eight; float amplitude; };
+    struct Case
+    {
+        float hz;
+        bool eight;
+        float amplitude;
+    };
     for (const auto c : { Case { 3750.0f, false, 0.5f }, Case { 6000.0f, false, 1.0f }, Case { 2000.0f, false, 0.0f },
                           Case { 6000.0f, true, 0.0f } })
     {
@@ -219,7 +237,10 @@ TEST (OscCore, WithoutATableTheMainBlocksAreSilent)
 
 TEST (OscCore, PanGains)
 {
-    struct Case { float pan, left, right; };
+    struct Case
+    {
+        float pan, left, right;
+    };
     for (const auto c : { Case { -1.0f, 1.0f, 0.0f }, Case { 0.0f, 1.0f, 1.0f }, Case { 0.5f, 0.5f, 1.0f } })
     {
         OscRig rig (sine_table());
@@ -255,9 +276,15 @@ TEST (OscCore, RangeEndsNeverProduceNonFiniteOutput)
         for (auto* b : { &rig.osc.a, &rig.osc.b, &rig.osc.c })
         {
             auto& s = b->settings;
-            s.pan = pick (-1, 1); s.tune = pick (-100, 100); s.fil_on = r.nextBool(); s.inharm = pick (-7, 48);
-            s.inharm_fine = pick (-1, 1); s.blur = pick (0, 10); s.contrast = pick (1, 10);
-            s.bit8 = r.nextBool(); s.sync_sine = r.nextBool();
+            s.pan = pick (-1, 1);
+            s.tune = pick (-100, 100);
+            s.fil_on = r.nextBool();
+            s.inharm = pick (-7, 48);
+            s.inharm_fine = pick (-1, 1);
+            s.blur = pick (0, 10);
+            s.contrast = pick (1, 10);
+            s.bit8 = r.nextBool();
+            s.sync_sine = r.nextBool();
             b->get_scan().settings.fm_amount01 = pick (0, 1);
             b->get_scan().settings.sync = pick (1, 10);
             b->get_scan().settings.fm_semi = pick (-48, 48);
@@ -294,12 +321,13 @@ const LaneVoice lane_voices[] {
     { 57.0f, 0, [] (ScanGenerator::Settings& s) { s.rose_amount = 0.5f, s.sync = 2.5f, s.bio = 1.0f; } },
     { 100.0f, 2, [] (ScanGenerator::Settings& s) { s.path_on = true, s.bio = 0.7f; } },
     { 30.0f, 0, [] (ScanGenerator::Settings& s) { s.pwm = 0.3f, s.circle = 0.4f, s.bio = 0.2f; } },
-    { 63.0f, 1,
-      [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f, s.bio = 0.9f; } },
+    { 63.0f, 1, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f, s.bio = 0.9f; } },
     { 52.0f, 2, [] (ScanGenerator::Settings& s) { s.noise_amount = 0.4f, s.circle = -0.3f; } },
 };
 
-class OscLanes : public ::testing::TestWithParam<int> {};
+class OscLanes : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
 {

@@ -143,41 +143,73 @@ TEST_F (OscParams, ABlockThatJoinsTheUnisonPlaysTheLatestPitch)
     EXPECT_GT (peak, 0.05f);
 }
 
-using test::ShareStep;
 using test::compare_shared_readings;
+using test::ShareStep;
 
 // Every value a scanline reads, in one list, so two readings compare as a whole.
 std::vector<float> scan_values (const ScanGenerator::Settings& s)
 {
-    return { s.scan_x, s.scan_y, (float) s.smooth_x, (float) s.wrap_y, s.size, s.form, s.circle, s.angle,
-             s.fm_amount01, s.fm_semi, (float) s.fm_stabilize, s.noise_amount, s.noise_density, s.square, s.bio,
-             s.rose, s.rose_amount, s.rose_shape, (float) s.rose_stabilize, (float) s.rose_inharmonic, s.rot,
-             (float) s.rot_retrig, s.angle_brute, s.reduce, s.reduce01, (float) s.grid, s.sync, s.pwm, (float) s.phi,
-             (float) s.bit8, (float) s.path_on, (float) s.path_poly, (float) s.path_mode, s.path_rate, s.path_scale };
+    return { s.scan_x,
+             s.scan_y,
+             (float) s.smooth_x,
+             (float) s.wrap_y,
+             s.size,
+             s.form,
+             s.circle,
+             s.angle,
+             s.fm_amount01,
+             s.fm_semi,
+             (float) s.fm_stabilize,
+             s.noise_amount,
+             s.noise_density,
+             s.square,
+             s.bio,
+             s.rose,
+             s.rose_amount,
+             s.rose_shape,
+             (float) s.rose_stabilize,
+             (float) s.rose_inharmonic,
+             s.rot,
+             (float) s.rot_retrig,
+             s.angle_brute,
+             s.reduce,
+             s.reduce01,
+             (float) s.grid,
+             s.sync,
+             s.pwm,
+             (float) s.phi,
+             (float) s.bit8,
+             (float) s.path_on,
+             (float) s.path_poly,
+             (float) s.path_mode,
+             s.path_rate,
+             s.path_scale };
 }
 
 TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
 {
     ScanSettingsShare share (&registry);
-    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+    auto offset = [this] (const char* id, int voice, float value) {
+        registry.get_param (id)->offsets.set_voice_offset (voice, value);
+    };
 
     const std::vector<ShareStep> steps {
         { "plain values of every kind",
           [&] {
-              set ("scan_x", 0.3f), set ("reduce", 0.5f), set ("scan_fm_amt", 2.0f), set ("path_mode", 0.0f);
-              set ("bit8_on", 1.0f), set ("rose", 5.0f);
-          },
+        set ("scan_x", 0.3f), set ("reduce", 0.5f), set ("scan_fm_amt", 2.0f), set ("path_mode", 0.0f);
+        set ("bit8_on", 1.0f), set ("rose", 5.0f);
+         },
           {} },
         { "a host change in the next sub-block", [&] { set ("scan_x", 0.7f), set ("bit8_on", 0.0f); }, {} },
         { "first voice offsets, inside a sub-block after a voice has read",
           {},
           [&] {
-              offset ("scan_x", 2, 0.25f), offset ("scan_fm_amt", 2, 0.3f), offset ("reduce", 3, -0.2f);
-              offset ("path_mode", 1, 0.5f);
-          } },
+        offset ("scan_x", 2, 0.25f), offset ("scan_fm_amt", 2, 0.3f), offset ("reduce", 3, -0.2f);
+        offset ("path_mode", 1, 0.5f);
+         } },
         { "offsets that move in the next sub-block", [&] { offset ("scan_x", 1, -0.4f), offset ("scan_x", 2, 0.0f); }, {} },
         { "an offset that returns to zero", [&] { offset ("reduce", 3, 0.0f); }, {} },
-    };
+        };
     const auto shared = compare_shared_readings<ScanGenerator> (registry, share, steps, scan_values);
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.scan_x, shared[0]->settings.scan_x);
@@ -188,36 +220,39 @@ TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
 // Every value the secondary oscillator reads, in one list, so two readings compare as a whole.
 std::vector<float> osc2_values (const Osc2Block::Settings& s)
 {
-    return { (float) s.on, s.mix, s.detune, s.spread, s.pwm, (float) s.wave, (float) s.unison, s.oct, s.tune,
-             s.trans, s.osc_tune, (float) s.fil_on, (float) s.inharm_on, s.inharm, s.inharm_fine };
+    return { (float) s.on,        s.mix,    s.detune,     s.spread, s.pwm,      (float) s.wave,
+             (float) s.unison,    s.oct,    s.tune,       s.trans,  s.osc_tune, (float) s.fil_on,
+             (float) s.inharm_on, s.inharm, s.inharm_fine };
 }
 
 TEST_F (OscParams, SharedSecondOscillatorReadingGivesEachVoiceWhatItsOwnReadingGives)
 {
     Osc2SettingsShare share (&registry);
-    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+    auto offset = [this] (const char* id, int voice, float value) {
+        registry.get_param (id)->offsets.set_voice_offset (voice, value);
+    };
 
     const std::vector<ShareStep> steps {
         { "plain values of every kind, switched on",
           [&] {
-              set ("o2_on", 1.0f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f), set ("o2_mix", 0.3f);
-              set ("o2_spread", 0.8f), set ("o2_detune", 0.4f), set ("o2_pwm", 0.7f), set ("o2_wave", 2.0f);
-              set ("o2_unison", 2.0f), set ("o2_oct", 1.0f), set ("o2_tune", 20.0f), set ("o2_trans", 5.0f);
-              set ("osc_tune", -10.0f), set ("fil_inharm", 3.0f), set ("fil_inharm_fine", 0.5f);
-          },
+        set ("o2_on", 1.0f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f), set ("o2_mix", 0.3f);
+        set ("o2_spread", 0.8f), set ("o2_detune", 0.4f), set ("o2_pwm", 0.7f), set ("o2_wave", 2.0f);
+        set ("o2_unison", 2.0f), set ("o2_oct", 1.0f), set ("o2_tune", 20.0f), set ("o2_trans", 5.0f);
+        set ("osc_tune", -10.0f), set ("fil_inharm", 3.0f), set ("fil_inharm_fine", 0.5f);
+         },
           {} },
         { "a host change in the next sub-block", [&] { set ("o2_mix", 0.6f), set ("o2_wave", 1.0f); }, {} },
         { "switched off: mix and spread keep what they were", [&] { set ("o2_on", 0.0f), set ("o2_mix", 0.9f); }, {} },
         { "first voice offsets, inside a sub-block after a voice has read",
           {},
           [&] {
-              offset ("o2_detune", 2, 0.25f), offset ("o2_oct", 1, 0.5f), offset ("fil_inharm", 3, -0.2f);
-              offset ("o2_wave", 1, 0.3f);
-          } },
+        offset ("o2_detune", 2, 0.25f), offset ("o2_oct", 1, 0.5f), offset ("fil_inharm", 3, -0.2f);
+        offset ("o2_wave", 1, 0.3f);
+         } },
         { "offsets that move in the next sub-block", [&] { offset ("o2_detune", 1, -0.4f), offset ("o2_detune", 2, 0.0f); }, {} },
         { "an offset that returns to zero", [&] { offset ("fil_inharm", 3, 0.0f); }, {} },
         { "the inharmonic shift switched off", [&] { set ("fil_inharm_on", 0.0f), set ("fil_inharm", 6.0f); }, {} },
-    };
+        };
     const auto shared = compare_shared_readings<Osc2Block> (registry, share, steps, osc2_values);
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.detune, shared[0]->settings.detune);
@@ -261,30 +296,28 @@ void check_shared_main_block_reading()
     juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
     ParamRegistry registry { state, nullptr, 24, nullptr };
     auto set = [&] (const char* id, float plain) { registry.get_param (id)->set_value (plain); };
-    auto offset = [&] (const char* id, int voice, float value)
-    { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+    auto offset = [&] (const char* id, int voice, float value) {
+        registry.get_param (id)->offsets.set_voice_offset (voice, value);
+    };
     const std::vector<ShareStep> steps {
         { "plain values of every kind",
-          [&]
-          {
-              set ("osc_pan", 0.2f), set ("osc_tune", 15.0f), set ("spread_pan", 0.5f), set ("spread_tune", 0.3f);
-              set ("wt_blur", 3.0f), set ("wt_contrast", 2.5f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f);
-              set ("fil_inharm", 2.0f), set ("fil_inharm_fine", 0.4f), set ("bit8_on", 1.0f);
-          },
+          [&] {
+        set ("osc_pan", 0.2f), set ("osc_tune", 15.0f), set ("spread_pan", 0.5f), set ("spread_tune", 0.3f);
+        set ("wt_blur", 3.0f), set ("wt_contrast", 2.5f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f);
+        set ("fil_inharm", 2.0f), set ("fil_inharm_fine", 0.4f), set ("bit8_on", 1.0f);
+         },
           {} },
         { "a host change in the next sub-block",
           [&] { set ("spread_tune", 0.6f), set ("wt_blur", 1.0f), set ("sync_sine", 1.0f); },
           {} },
         { "the inharmonic shift switched off", [&] { set ("fil_inharm_on", 0.0f), set ("fil_inharm", 5.0f); }, {} },
-        { "the inharmonic shift switched on inside a sub-block after a voice has read",
-          {},
-          [&] { set ("fil_inharm_on", 1.0f); } },
+        { "the inharmonic shift switched on inside a sub-block after a voice has read", {}, [&] { set ("fil_inharm_on", 1.0f); } },
         { "first voice offsets, inside a sub-block after a voice has read",
           {},
           [&] { offset ("osc_tune", 2, 0.25f), offset ("spread_pan", 1, 0.3f), offset ("wt_contrast", 3, -0.2f); } },
         { "offsets that move in the next sub-block", [&] { offset ("osc_tune", 1, -0.4f), offset ("osc_tune", 2, 0.0f); }, {} },
         { "an offset that returns to zero", [&] { offset ("wt_contrast", 3, 0.0f); }, {} },
-    };
+        };
     OscSettingsShare share (&registry);
     const auto shared = compare_shared_readings<SpreadBlock<Factor>> (registry, share, steps, block_values);
     // The offsets really reached the voices (else the comparison proves little).

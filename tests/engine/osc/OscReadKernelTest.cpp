@@ -14,7 +14,10 @@ using namespace tessaron;
 
 namespace
 {
-uint32_t pass_bits (float x) { return FloatMemo::bits_of (x); }
+uint32_t pass_bits (float x)
+{
+    return FloatMemo::bits_of (x);
+}
 
 // A table of random frames of 256 samples with six levels.
 TessaronWaveTable pass_table (int frames)
@@ -177,11 +180,9 @@ TEST_P (OscReadKernel, EachBlockTakesThePassBuiltForIt)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (Paths, OscReadKernel,
-                          ::testing::Values (PassCase { "Plain", false, false, false, 0 },
-                                             PassCase { "Masked", false, true, false, 1 },
-                                             PassCase { "FadingToSine", false, false, true, 2 },
-                                             PassCase { "MaskedAndFading", false, true, true, 3 },
-                                             PassCase { "EightBit", true, false, false, 4 },
-                                             PassCase { "EightBitGated", true, true, false, 5 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Paths, OscReadKernel,
+    ::testing::Values (PassCase { "Plain", false, false, false, 0 }, PassCase { "Masked", false, true, false, 1 },
+                       PassCase { "FadingToSine", false, false, true, 2 }, PassCase { "MaskedAndFading", false, true, true, 3 },
+                       PassCase { "EightBit", true, false, false, 4 }, PassCase { "EightBitGated", true, true, false, 5 }),
+    [] (const auto& info) { return std::string (info.param.name); });

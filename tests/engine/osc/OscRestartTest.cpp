@@ -116,10 +116,10 @@ TEST_F (OscRestart, AStartOnReusedOscillatorsSoundsAsOnNewOnes)
     // What every note after the history plays: the start, and the change in the middle of it.
     // Every start at phase 0, so that notes started on different objects can be compared; a
     // rotation without retrigger turns on from the last note unless the start finds it stopped.
-    const Settings atStart { { "unison", 0 },       { "o2_on", 0 },       { "o2_unison", 0 },  { "o2_pwm", 0.2f },
-                             { "o2_wave", 0 },      { "osc_pan", 0.2f },  { "spread_pan", 0.5f }, { "scan_x", 0.3f },
-                             { "scan_circle", 0.1f }, { "rot", 0.0f },    { "wt_contrast", 1.0f }, { "scan_y", 0.0f },
-                             { "rot_retrig", 0 },   { "osc_phi", 1 } };
+    const Settings atStart { { "unison", 0 },         { "o2_on", 0 },      { "o2_unison", 0 },      { "o2_pwm", 0.2f },
+                             { "o2_wave", 0 },        { "osc_pan", 0.2f }, { "spread_pan", 0.5f },  { "scan_x", 0.3f },
+                             { "scan_circle", 0.1f }, { "rot", 0.0f },     { "wt_contrast", 1.0f }, { "scan_y", 0.0f },
+                             { "rot_retrig", 0 },     { "osc_phi", 1 } };
     const Settings midNote { { "unison", 2 }, { "o2_on", 1 }, { "o2_unison", 4 }, { "osc_pan", 0.6f }, { "scan_y", 0.4f } };
 
     struct History
@@ -129,10 +129,24 @@ TEST_F (OscRestart, AStartOnReusedOscillatorsSoundsAsOnNewOnes)
     };
     const History histories[] {
         { "every block and five secondary voices heard",
-          { { "unison", 2 }, { "o2_on", 1 }, { "o2_unison", 4 }, { "o2_pwm", 0.9f }, { "o2_wave", 1 }, { "osc_pan", 0.8f },
-            { "scan_x", 0.7f }, { "scan_circle", 0.6f }, { "rot", 0.3f }, { "wt_contrast", 4.0f }, { "scan_y", -0.5f } } },
+          { { "unison", 2 },
+            { "o2_on", 1 },
+            { "o2_unison", 4 },
+            { "o2_pwm", 0.9f },
+            { "o2_wave", 1 },
+            { "osc_pan", 0.8f },
+            { "scan_x", 0.7f },
+            { "scan_circle", 0.6f },
+            { "rot", 0.3f },
+            { "wt_contrast", 4.0f },
+            { "scan_y", -0.5f } } },
         { "the outer blocks heard, five secondary voices moved on unheard, at random phases",
-          { { "unison", 1 }, { "o2_on", 0 }, { "o2_unison", 4 }, { "o2_pwm", 0.9f }, { "o2_wave", 0 }, { "scan_y", 0.8f },
+          { { "unison", 1 },
+            { "o2_on", 0 },
+            { "o2_unison", 4 },
+            { "o2_pwm", 0.9f },
+            { "o2_wave", 0 },
+            { "scan_y", 0.8f },
             { "osc_phi", 0 } } },
         { "noise on the first secondary pair", { { "o2_on", 1 }, { "o2_wave", 4 }, { "o2_pwm", 0.4f } } },
         { "the same settings as the note after", {} },
@@ -172,8 +186,8 @@ TEST_F (OscRestart, AStartOnReusedOscillatorsSoundsAsOnNewOnes)
 // them again, whichever blocks play (the unison choice also when it changes after the pitch).
 TEST_F (OscRestart, APreRollKeepingItsSettingsLeavesWhatOneReadingThemLeaves)
 {
-    const Settings atStart { { "osc_phi", 1 }, { "scan_x", 0.3f }, { "scan_y", 0.0f }, { "o2_pwm", 0.2f }, { "osc_pan", 0.2f },
-                             { "o2_wave", 1 } };
+    const Settings atStart { { "osc_phi", 1 },   { "scan_x", 0.3f },  { "scan_y", 0.0f },
+                             { "o2_pwm", 0.2f }, { "osc_pan", 0.2f }, { "o2_wave", 1 } };
     const Settings after { { "scan_x", -0.4f }, { "scan_y", 0.5f }, { "o2_pwm", 0.7f }, { "osc_pan", -0.3f } };
     struct Case
     {
@@ -209,8 +223,8 @@ TEST_F (OscRestart, APreRollKeepingItsSettingsLeavesWhatOneReadingThemLeaves)
 // those values changed, the note sounds as when they had been set before the note began.
 TEST_F (OscRestart, WhatChangedWhileOffIsHeardWhenSwitchedOn)
 {
-    const Settings atStart { { "osc_phi", 1 }, { "unison", 2 }, { "o2_unison", 2 }, { "o2_wave", 1 }, { "o2_pwm", 0.3f },
-                             { "fil_on", 1 }, { "o2_on", 0 }, { "fil_inharm_on", 0 } };
+    const Settings atStart { { "osc_phi", 1 },   { "unison", 2 }, { "o2_unison", 2 }, { "o2_wave", 1 },
+                             { "o2_pwm", 0.3f }, { "fil_on", 1 }, { "o2_on", 0 },     { "fil_inharm_on", 0 } };
     const Settings old { { "o2_mix", 0.1f }, { "o2_spread", 0.0f }, { "fil_inharm", 2.0f }, { "fil_inharm_fine", 0.0f } };
     const Settings changed { { "o2_mix", 0.8f }, { "o2_spread", 1.0f }, { "fil_inharm", 7.0f }, { "fil_inharm_fine", 0.6f } };
     const Settings switchedOn { { "o2_on", 1 }, { "fil_inharm_on", 1 } };
@@ -264,7 +278,9 @@ TEST_F (OscRestart, EveryPlayingScanlineHasTheValuesOfItsBlock)
         start (osc, 60.0f);
         for (int k = 0; k < 6; ++k)
         {
-            set ({ { "scan_x", 0.1f * (float) k - 0.2f }, { "scan_y", 0.3f - 0.05f * (float) k }, { "rot", 0.02f * (float) k },
+            set ({ { "scan_x", 0.1f * (float) k - 0.2f },
+                   { "scan_y", 0.3f - 0.05f * (float) k },
+                   { "rot", 0.02f * (float) k },
                    { "scan_circle", 0.15f * (float) k } });
             block (osc, 60.0f, nullptr);
             for (auto* b : c.playing)

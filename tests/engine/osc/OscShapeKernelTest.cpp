@@ -14,7 +14,10 @@ using namespace tessaron;
 
 namespace
 {
-uint32_t bits (float x) { return FloatMemo::bits_of (x); }
+uint32_t bits (float x)
+{
+    return FloatMemo::bits_of (x);
+}
 
 struct ShapeCase
 {
@@ -92,7 +95,8 @@ TEST_P (OscShapeKernel, VectorLanesOneSampleFormAndStepsAgreeBitForBit)
         for (int i = 0; i < n; ++i)
         {
             const auto k = (size_t) i;
-            ASSERT_EQ (bits (scalar[k]), bits (steps[k])) << "round " << round << ", sample " << i << ": one sample against the steps";
+            ASSERT_EQ (bits (scalar[k]), bits (steps[k]))
+                << "round " << round << ", sample " << i << ": one sample against the steps";
             ASSERT_EQ (bits (vector[k]), bits (scalar[k])) << "round " << round << ", sample " << i << " of " << n;
             ASSERT_EQ (bits (ls[k]), bits (lw[k])) << "round " << round << ", sample " << i << ": panned left against the steps";
             ASSERT_EQ (bits (rs[k]), bits (rw[k])) << "round " << round << ", sample " << i << ": panned right against the steps";
@@ -102,11 +106,9 @@ TEST_P (OscShapeKernel, VectorLanesOneSampleFormAndStepsAgreeBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Paths, OscShapeKernel,
-                          ::testing::Values (ShapeCase { "Plain", false, false, false },
-                                             ShapeCase { "Masked", false, true, false },
-                                             ShapeCase { "FadingToSine", false, false, true },
-                                             ShapeCase { "MaskedAndFading", false, true, true },
-                                             ShapeCase { "EightBit", true, false, false },
-                                             ShapeCase { "EightBitGated", true, true, false }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Paths, OscShapeKernel,
+    ::testing::Values (ShapeCase { "Plain", false, false, false }, ShapeCase { "Masked", false, true, false },
+                       ShapeCase { "FadingToSine", false, false, true }, ShapeCase { "MaskedAndFading", false, true, true },
+                       ShapeCase { "EightBit", true, false, false }, ShapeCase { "EightBitGated", true, true, false }),
+    [] (const auto& info) { return std::string (info.param.name); });

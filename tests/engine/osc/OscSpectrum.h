@@ -78,7 +78,10 @@ struct Spectrum
     }
 };
 
-inline double cents (double f, double reference) { return 1200.0 * std::log2 (f / reference); }
+inline double cents (double f, double reference)
+{
+    return 1200.0 * std::log2 (f / reference);
+}
 
 /** Renders a stereo source that adds into a cleared buffer, in sub-blocks, into two vectors. */
 template <typename Process>

@@ -57,9 +57,12 @@ TEST (ScanGenerator, FastFunctionsFollowTheirLibraryCounterparts)
 
 TEST (ScanGenerator, NearestSimpleFractions)
 {
-    struct Case { float v, expected; };
-    for (auto c : { Case { std::exp2 (7.0f / 12.0f), 1.5f }, Case { std::exp2 (4.0f / 12.0f), 1.25f },
-                    Case { 2.0f, 2.0f }, Case { -0.34f, 1.0f / 3.0f }, Case { 0.0f, 0.0f }, Case { 0.07f, 0.0f } })
+    struct Case
+    {
+        float v, expected;
+    };
+    for (auto c : { Case { std::exp2 (7.0f / 12.0f), 1.5f }, Case { std::exp2 (4.0f / 12.0f), 1.25f }, Case { 2.0f, 2.0f },
+                    Case { -0.34f, 1.0f / 3.0f }, Case { 0.0f, 0.0f }, Case { 0.07f, 0.0f } })
         EXPECT_FLOAT_EQ (ScanGenerator::nearest_simple_fraction (c.v), c.expected) << c.v;
 }
 
@@ -123,7 +126,12 @@ TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
 
 TEST (ScanGenerator, SyncTraversesTheLineTwiceAndFadesAboveItsRange)
 {
-    struct Case { double hz; bool bit8; int expectedWraps; };
+    struct Case
+    {
+        double hz;
+        bool bit8;
+        int expectedWraps;
+    };
     for (const auto c : { Case { 100.0, false, 2 }, Case { 3000.0, false, 1 }, Case { 3000.0, true, 2 } })
     {
         ScanRun s (c.hz);
@@ -238,208 +246,186 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
         { "at rest", [] (auto&) {}, [] (auto&) {} },
         // bio at 0 leaves the analytic pair out of the coordinates, but its memory goes on: when
         // bio leaves 0 the pair is heard from where it got to.
-        { "bio settled at 0, then moved off it and back", [] (auto& s) { s.noise_amount = 0.3f; },
-          [] (auto& s) { s.bio = 0.6f; }, [] (auto& s) { s.bio = 0.0f; } },
+        { "bio settled at 0, then moved off it and back", [] (auto& s) { s.noise_amount = 0.3f; }, [] (auto& s) { s.bio = 0.6f; },
+          [] (auto& s) { s.bio = 0.0f; } },
         { "bio held at 0 while the others ramp, then moved off it",
-          [] (auto& s)
-          {
-              s.circle = 0.5f;
-              s.size = 1.5f;
-          },
-          [] (auto& s)
-          {
-              s.circle = -0.4f;
-              s.size = 0.3f;
-              s.angle = 0.6f;
-          },
-          [] (auto& s) { s.bio = 0.8f; } },
+          [] (auto& s) {
+        s.circle = 0.5f;
+        s.size = 1.5f;
+         },
+          [] (auto& s) {
+        s.circle = -0.4f;
+        s.size = 0.3f;
+        s.angle = 0.6f;
+        },
+        [] (auto& s) { s.bio = 0.8f; } },
         // With the pulse width at 1 a phase of 0 gives a NaN: the pair takes it into its memory
         // for good, and with bio at 0 every later coordinate is NaN all the same.
-        { "a NaN into the pair, bio at 0", [] (auto& s) { s.pwm = 1.0f; }, [] (auto& s) { s.pwm = 0.5f; }, nullptr,
-          true },
+        { "a NaN into the pair, bio at 0", [] (auto& s) { s.pwm = 1.0f; }, [] (auto& s) { s.pwm = 0.5f; }, nullptr, true },
         { "a NaN into the pair, bio moved off 0 later", [] (auto& s) { s.pwm = 1.0f; }, [] (auto&) {},
           [] (auto& s) { s.bio = 0.3f; }, true },
         { "turning", [] (auto& s) { s.rot = 3.0f; }, [] (auto& s) { s.rot = 0.5f; } },
         { "a stopped turn finishing", [] (auto& s) { s.rot = 2.0f; }, [] (auto& s) { s.rot = 0.0f; } },
         { "held x",
-          [] (auto& s)
-          {
-              s.smooth_x = false;
-              s.scan_x = 0.2f;
-          },
+          [] (auto& s) {
+        s.smooth_x = false;
+        s.scan_x = 0.2f;
+         },
           [] (auto& s) { s.scan_x = -0.3f; } },
         // A step too small for the smoother to ramp reaches the held x at the next cycle start
         // while the block stays settled.
         { "held x, a step within the smoother's tolerance",
-          [] (auto& s)
-          {
-              s.smooth_x = false;
-              s.scan_x = -0.25f;
-          },
+          [] (auto& s) {
+        s.smooth_x = false;
+        s.scan_x = -0.25f;
+         },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
         // The x taken at each cycle start while x moves smoothly is the one held once it stops.
         { "held x taken while smooth",
-          [] (auto& s)
-          {
-              s.scan_x = 0.2f;
-              s.scan_y = -0.15f;
-          },
-          [] (auto& s)
-          {
-              s.smooth_x = false;
-              s.scan_x = -0.3f;
-          } },
+          [] (auto& s) {
+        s.scan_x = 0.2f;
+        s.scan_y = -0.15f;
+         },
+          [] (auto& s) {
+        s.smooth_x = false;
+        s.scan_x = -0.3f;
+        } },
         // ... also where x moved while smooth, by a step that leaves every block settled: the held
         // x is the one the last cycle start took.
         { "held x taken after x moved while smooth", [] (auto& s) { s.scan_x = -0.25f; },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); },
           [] (auto& s) { s.smooth_x = false; } },
         { "phase modulation",
-          [] (auto& s)
-          {
-              s.fm_amount01 = 0.4f;
-              s.fm_semi = 7.0f;
-              s.fm_stabilize = false;
-          },
+          [] (auto& s) {
+        s.fm_amount01 = 0.4f;
+        s.fm_semi = 7.0f;
+        s.fm_stabilize = false;
+         },
           [] (auto& s) { s.fm_semi = -5.0f; } },
         { "rose",
-          [] (auto& s)
-          {
-              s.rose_amount = 0.6f;
-              s.rose = 3.3f;
-              s.rose_stabilize = false;
-          },
+          [] (auto& s) {
+        s.rose_amount = 0.6f;
+        s.rose = 3.3f;
+        s.rose_stabilize = false;
+         },
           [] (auto& s) { s.rose = 5.1f; } },
         // The rose locked to the note takes its phase from each point's angle: its petals settled
         // and ramping, then freed (the phase it carries on from is the last point's), and one
         // freed rose locked again while the bend and the petals ramp.
         { "a rose locked to the note, then freed",
-          [] (auto& s)
-          {
-              s.rose_inharmonic = false;
-              s.rose_amount = 0.6f;
-              s.rose = 3.3f;
-              s.rose_shape = 2.0f;
-              s.rose_stabilize = false;
-          },
+          [] (auto& s) {
+        s.rose_inharmonic = false;
+        s.rose_amount = 0.6f;
+        s.rose = 3.3f;
+        s.rose_shape = 2.0f;
+        s.rose_stabilize = false;
+         },
           [] (auto& s) { s.rose = 5.1f; }, [] (auto& s) { s.rose_inharmonic = true; } },
         { "a rose locked while the bend, the petals and the phase modulation ramp",
-          [] (auto& s)
-          {
-              s.rose_amount = 0.4f;
-              s.rose = 2.5f;
-              s.rose_stabilize = false;
-              s.circle = 0.5f;
-          },
-          [] (auto& s)
-          {
-              s.rose_inharmonic = false;
-              s.circle = -0.3f;
-              s.rose = 4.0f;
-              s.fm_amount01 = 0.3f;
-              s.fm_semi = 5.0f;
-          },
-          [] (auto& s)
-          {
-              s.rose_amount = 0.0f;
-              s.rose = 1.5f;
-              s.square = 0.4f;
-          } },
+          [] (auto& s) {
+        s.rose_amount = 0.4f;
+        s.rose = 2.5f;
+        s.rose_stabilize = false;
+        s.circle = 0.5f;
+         },
+          [] (auto& s) {
+        s.rose_inharmonic = false;
+        s.circle = -0.3f;
+        s.rose = 4.0f;
+        s.fm_amount01 = 0.3f;
+        s.fm_semi = 5.0f;
+        },
+        [] (auto& s) {
+        s.rose_amount = 0.0f;
+        s.rose = 1.5f;
+        s.square = 0.4f;
+        } },
         { "square, noise, bio",
-          [] (auto& s)
-          {
-              s.square = 0.5f;
-              s.noise_amount = 0.7f;
-              s.bio = 0.4f;
-          },
+          [] (auto& s) {
+        s.square = 0.5f;
+        s.noise_amount = 0.7f;
+        s.bio = 0.4f;
+         },
           [] (auto& s) { s.noise_density = 0.9f; } },
         { "sines for the eight-bit mode",
-          [] (auto& s)
-          {
-              s.bit8 = true;
-              s.sync = 2.5f;
-          },
+          [] (auto& s) {
+        s.bit8 = true;
+        s.sync = 2.5f;
+         },
           [] (auto& s) { s.sync = 1.5f; } },
         // Every control ramps at once, each stage switched in or out by the ramp (a bend that
         // straightens, phase modulation and rose that fade in, squaring and noise that fade out).
         { "every control ramping",
-          [] (auto& s)
-          {
-              s.circle = 0.7f;
-              s.reduce = 0.3f;
-              s.pwm = 0.4f;
-              s.square = 0.6f;
-              s.noise_amount = 0.5f;
-              s.bio = 0.2f;
-              s.angle = 0.1f;
-          },
-          [] (auto& s)
-          {
-              s.circle = 0.0f;
-              s.reduce = 0.0f;
-              s.pwm = 0.1f;
-              s.square = 0.0f;
-              s.noise_amount = 0.0f;
-              s.bio = 0.7f;
-              s.angle = -0.6f;
-              s.size = 0.5f;
-              s.form = 0.4f;
-              s.scan_x = 0.3f;
-              s.scan_y = -0.2f;
-              s.sync = 3.0f;
-              s.rot = 1.5f;
-              s.fm_amount01 = 0.3f;
-              s.fm_semi = 5.0f;
-              s.rose_amount = 0.5f;
-              s.rose = 4.0f;
-              s.rose_shape = 3.0f;
-              s.noise_density = 0.2f;
-          },
-          [] (auto& s)
-          {
-              s.circle = -0.5f;
-              s.square = 0.3f;
-              s.noise_amount = 0.8f;
-              s.fm_amount01 = 0.0f;
-              s.rose_amount = 0.0f;
-              s.rot = 0.0f;
-          } },
+          [] (auto& s) {
+        s.circle = 0.7f;
+        s.reduce = 0.3f;
+        s.pwm = 0.4f;
+        s.square = 0.6f;
+        s.noise_amount = 0.5f;
+        s.bio = 0.2f;
+        s.angle = 0.1f;
+         },
+          [] (auto& s) {
+        s.circle = 0.0f;
+        s.reduce = 0.0f;
+        s.pwm = 0.1f;
+        s.square = 0.0f;
+        s.noise_amount = 0.0f;
+        s.bio = 0.7f;
+        s.angle = -0.6f;
+        s.size = 0.5f;
+        s.form = 0.4f;
+        s.scan_x = 0.3f;
+        s.scan_y = -0.2f;
+        s.sync = 3.0f;
+        s.rot = 1.5f;
+        s.fm_amount01 = 0.3f;
+        s.fm_semi = 5.0f;
+        s.rose_amount = 0.5f;
+        s.rose = 4.0f;
+        s.rose_shape = 3.0f;
+        s.noise_density = 0.2f;
+        },
+        [] (auto& s) {
+        s.circle = -0.5f;
+        s.square = 0.3f;
+        s.noise_amount = 0.8f;
+        s.fm_amount01 = 0.0f;
+        s.rose_amount = 0.0f;
+        s.rot = 0.0f;
+        } },
         { "ramps on the grid, x held",
-          [] (auto& s)
-          {
-              s.grid = true;
-              s.reduce = 0.5f;
-              s.reduce01 = 0.5f;
-              s.circle = 0.4f;
-              s.smooth_x = false;
-              s.scan_x = 0.1f;
-              s.wrap_y = true;
-          },
-          [] (auto& s)
-          {
-              s.reduce = 0.2f;
-              s.reduce01 = 0.8f;
-              s.circle = -0.9f;
-              s.scan_x = -0.4f;
-              s.scan_y = 0.6f;
-          },
-          [] (auto& s)
-          {
-              s.reduce01 = 0.0f;
-              s.circle = 0.0f;
-              s.size = 1.7f;
-          } },
+          [] (auto& s) {
+        s.grid = true;
+        s.reduce = 0.5f;
+        s.reduce01 = 0.5f;
+        s.circle = 0.4f;
+        s.smooth_x = false;
+        s.scan_x = 0.1f;
+        s.wrap_y = true;
+         },
+          [] (auto& s) {
+        s.reduce = 0.2f;
+        s.reduce01 = 0.8f;
+        s.circle = -0.9f;
+        s.scan_x = -0.4f;
+        s.scan_y = 0.6f;
+        },
+        [] (auto& s) {
+        s.reduce01 = 0.0f;
+        s.circle = 0.0f;
+        s.size = 1.7f;
+        } },
         // The grid switched on and off while the crush it gives is the one it had without:
         // nothing the smoothers aim at moves, but the bend is rasterised otherwise.
         { "the grid switched with the same crush",
-          [] (auto& s)
-          {
-              s.circle = 0.6f;
-              s.reduce = 0.0625f;
-              s.reduce01 = 0.5f;
-          },
+          [] (auto& s) {
+        s.circle = 0.6f;
+        s.reduce = 0.0625f;
+        s.reduce01 = 0.5f;
+         },
           [] (auto& s) { s.grid = true; }, [] (auto& s) { s.grid = false; } },
-    };
+        };
     const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
 
     for (const auto& c : cases)
@@ -474,10 +460,10 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
             ASSERT_EQ (bl, bs) << c.name << " block " << block;
             for (int i = 0; i < n; ++i)
             {
-                ASSERT_TRUE (same (pl[i], ps[i])) << c.name << " block " << block << " sample " << i << ": " << pl[i]
-                                                  << " against " << ps[i];
-                ASSERT_TRUE (same (fl[i], fs[i])) << c.name << " block " << block << " sample " << i << ": " << fl[i]
-                                                  << " against " << fs[i];
+                ASSERT_TRUE (same (pl[i], ps[i]))
+                    << c.name << " block " << block << " sample " << i << ": " << pl[i] << " against " << ps[i];
+                ASSERT_TRUE (same (fl[i], fs[i]))
+                    << c.name << " block " << block << " sample " << i << ": " << fl[i] << " against " << fs[i];
                 ASSERT_EQ (lanes.get_sine()[i], samples.get_sine()[i]) << c.name << " block " << block;
             }
             ASSERT_EQ (lanes.get_phase(), samples.get_phase()) << c.name;
@@ -507,8 +493,7 @@ TEST (ScanGenerator, ANoteStartedWhileThePulseWidthRampsTakesTheOthersAtOnce)
     samples.settings.path_on = true;
 
     float pl[32], fl[32], ps[32], fs[32];
-    auto play = [&] (int blocks, const char* when)
-    {
+    auto play = [&] (int blocks, const char* when) {
         for (int block = 0; block < blocks; ++block)
         {
             lanes.process (pl, fl, 32);
@@ -549,10 +534,25 @@ TEST (ScanGenerator, WhereItsBlocksEndChangesNoSample)
     };
     const Case cases[] {
         { "turning", [] (auto& s) { s.rot = 3.0f; } },
-        { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; } },
-        { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; } },
-        { "rose, sized", [] (auto& s) { s.rose_amount = 0.3f; s.rose = 2.0f; s.size = 0.4f; } },
-    };
+        { "phase modulation",
+          [] (auto& s) {
+        s.fm_amount01 = 0.4f;
+        s.fm_semi = 7.0f;
+        s.fm_stabilize = false;
+         } },
+        { "rose",
+          [] (auto& s) {
+        s.rose_amount = 0.6f;
+        s.rose = 3.3f;
+        s.rose_stabilize = false;
+         } },
+        { "rose, sized",
+          [] (auto& s) {
+        s.rose_amount = 0.3f;
+        s.rose = 2.0f;
+        s.size = 0.4f;
+         } },
+        };
     const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
     constexpr int length = 48000;
 
@@ -589,8 +589,10 @@ TEST (ScanGenerator, WhereItsBlocksEndChangesNoSample)
 
             for (int i = 0; i < length; ++i)
             {
-                ASSERT_EQ (cutPhase[i], wholePhase[i]) << c.name << (sampleBySample ? ", sample by sample" : "") << " sample " << i;
-                ASSERT_EQ (cutFrame[i], wholeFrame[i]) << c.name << (sampleBySample ? ", sample by sample" : "") << " sample " << i;
+                ASSERT_EQ (cutPhase[i], wholePhase[i])
+                    << c.name << (sampleBySample ? ", sample by sample" : "") << " sample " << i;
+                ASSERT_EQ (cutFrame[i], wholeFrame[i])
+                    << c.name << (sampleBySample ? ", sample by sample" : "") << " sample " << i;
             }
         }
 }
@@ -627,13 +629,21 @@ TEST (ScanGenerator, AnInputChangedAfterASettledStretchIsHeardAsWithAFreshAim)
         { "square", [] (auto& s) { s.square = 0.7f; } },
         { "phase modulation amount", [] (auto& s) { s.fm_amount01 = 0.6f; } },
         { "phase modulation ratio", [] (auto& s) { s.fm_semi = -5.0f; } },
-        { "phase modulation unstabilised", [] (auto& s) { s.fm_stabilize = false; s.fm_semi = 7.3f; } },
+        { "phase modulation unstabilised",
+          [] (auto& s) {
+        s.fm_stabilize = false;
+        s.fm_semi = 7.3f;
+         } },
         { "crush", [] (auto& s) { s.reduce = 0.2f; } },
-        { "grid crush", [] (auto& s) { s.grid = true; s.reduce01 = 0.5f; } },
+        { "grid crush",
+          [] (auto& s) {
+        s.grid = true;
+        s.reduce01 = 0.5f;
+         } },
         { "eight-bit mode", [] (auto& s) { s.bit8 = true; } },
         { "a step within the smoother's tolerance", [] (auto& s) { s.scan_x = std::nextafter (0.1f, 1.0f); } },
         { "pitch", [] (auto&) {}, 523.0 },
-    };
+        };
 
     for (const auto& c : cases)
     {
@@ -735,15 +745,37 @@ TEST (ScanGenerator, RangeEndsNeverProduceNonFiniteCoordinates)
         auto pick = [&r] (float lo, float hi) { return r.nextBool() ? lo : hi; };
         ScanRun s (pick (0.0f, 1.0e6f) * (trial % 7 == 0 ? -1.0f : 1.0f));
         auto& st = s.gen.settings;
-        st.scan_x = pick (-1, 1); st.scan_y = pick (-1, 1); st.smooth_x = r.nextBool(); st.wrap_y = r.nextBool();
-        st.size = pick (0.02f, 4); st.form = pick (-1, 1); st.circle = pick (0, 1); st.angle = pick (-1, 1);
-        st.fm_amount01 = pick (0, 1); st.fm_semi = pick (-48, 48); st.fm_stabilize = r.nextBool();
-        st.noise_amount = pick (0, 2); st.noise_density = pick (0, 1); st.square = pick (0, 1); st.bio = pick (0, 1);
-        st.rose = pick (0.0625f, 16); st.rose_amount = pick (0, 1); st.rose_shape = pick (1, 20);
-        st.rose_stabilize = r.nextBool(); st.rose_inharmonic = r.nextBool(); st.rot = pick (0, 1);
-        st.angle_brute = pick (0, 1); st.reduce = pick (0, 1); st.reduce01 = st.reduce; st.grid = r.nextBool();
-        st.sync = pick (1, 10); st.pwm = pick (0, 0.99f); st.phi = r.nextBool(); st.bit8 = r.nextBool();
-        st.path_on = r.nextBool(); st.path_scale = pick (-1, 1);
+        st.scan_x = pick (-1, 1);
+        st.scan_y = pick (-1, 1);
+        st.smooth_x = r.nextBool();
+        st.wrap_y = r.nextBool();
+        st.size = pick (0.02f, 4);
+        st.form = pick (-1, 1);
+        st.circle = pick (0, 1);
+        st.angle = pick (-1, 1);
+        st.fm_amount01 = pick (0, 1);
+        st.fm_semi = pick (-48, 48);
+        st.fm_stabilize = r.nextBool();
+        st.noise_amount = pick (0, 2);
+        st.noise_density = pick (0, 1);
+        st.square = pick (0, 1);
+        st.bio = pick (0, 1);
+        st.rose = pick (0.0625f, 16);
+        st.rose_amount = pick (0, 1);
+        st.rose_shape = pick (1, 20);
+        st.rose_stabilize = r.nextBool();
+        st.rose_inharmonic = r.nextBool();
+        st.rot = pick (0, 1);
+        st.angle_brute = pick (0, 1);
+        st.reduce = pick (0, 1);
+        st.reduce01 = st.reduce;
+        st.grid = r.nextBool();
+        st.sync = pick (1, 10);
+        st.pwm = pick (0, 0.99f);
+        st.phi = r.nextBool();
+        st.bit8 = r.nextBool();
+        st.path_on = r.nextBool();
+        st.path_scale = pick (-1, 1);
         s.gen.start_note();
         s.run (256);
         ASSERT_TRUE (std::isfinite (s.boost)) << trial;

@@ -101,7 +101,8 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
         for (int i = 0; i < n; ++i)
         {
             ASSERT_EQ (std::memcmp (&xv[(size_t) i], &xs[(size_t) i], sizeof (float)), 0)
-                << "round " << round << " sample " << i << ": " << xv[(size_t) i] << " vs " << xs[(size_t) i] << " (" << vector_level_name() << ")";
+                << "round " << round << " sample " << i << ": " << xv[(size_t) i] << " vs " << xs[(size_t) i] << " ("
+                << vector_level_name() << ")";
             ASSERT_EQ (std::memcmp (&yv[(size_t) i], &ys[(size_t) i], sizeof (float)), 0)
                 << "round " << round << " sample " << i << ": " << yv[(size_t) i] << " vs " << ys[(size_t) i];
         }
@@ -196,8 +197,8 @@ TEST (ScanKernel, MovingControlsInVectorLanesGiveTheScalarPointsBitForBit)
         scan_geometry_moving_scalar (c, phase, rotation, fm, rose, xs, ys, n);
         for (int i = 0; i < n; ++i)
         {
-            ASSERT_TRUE (same_value (xv[i], xs[i])) << "round " << round << " sample " << i << ": " << xv[i] << " vs " << xs[i]
-                                                    << " (" << vector_level_name() << ")";
+            ASSERT_TRUE (same_value (xv[i], xs[i]))
+                << "round " << round << " sample " << i << ": " << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
             ASSERT_TRUE (same_value (yv[i], ys[i])) << "round " << round << " sample " << i << ": " << yv[i] << " vs " << ys[i];
         }
     }
@@ -272,8 +273,8 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
                 scan_geometry_scalar (g, phases, rotation, zeros, zeros, xs, ys, 8);
                 for (int i = 0; i < 8; ++i)
                 {
-                    EXPECT_TRUE (same_value (xv[i], xs[i])) << turn.name << ", " << c.name << " sample " << i << ": "
-                                                            << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
+                    EXPECT_TRUE (same_value (xv[i], xs[i])) << turn.name << ", " << c.name << " sample " << i << ": " << xv[i]
+                                                            << " vs " << xs[i] << " (" << vector_level_name() << ")";
                     EXPECT_TRUE (same_value (yv[i], ys[i]))
                         << turn.name << ", " << c.name << " sample " << i << ": " << yv[i] << " vs " << ys[i];
                 }

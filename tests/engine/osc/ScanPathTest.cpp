@@ -24,8 +24,8 @@ TEST (ScanPath, OffsetsAreZeroWheneverThePathIsOff)
     {
         bool on;
         int n;
-    } blocks[] { { false, kSubBlockSize }, { true, kSubBlockSize }, { false, 5 }, { false, kSubBlockSize },
-                 { true, 7 }, { false, kSubBlockSize }, { true, kSubBlockSize }, { false, 1 } };
+    } blocks[] { { false, kSubBlockSize }, { true, kSubBlockSize }, { false, 5 }, { false, kSubBlockSize }, { true, 7 },
+                 { false, kSubBlockSize }, { true, kSubBlockSize }, { false, 1 } };
     for (size_t b = 0; b < std::size (blocks); ++b)
     {
         ScanPath::Controls c;

@@ -36,26 +36,37 @@ struct Steps
     }
 };
 
-bool same_bits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-bool same_bits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+bool same_bits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+bool same_bits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
 
 // Scanlines whose phases wrap at every step, exactly at 1, never, from just below 1, and with
 // phase-modulation and rose phases wanted by some lanes and not by others.
 const std::vector<LaneStart> starts {
-    { 0.5, 0.5, 0.0f, 0.01f, 0.0f, 0.02f, false },               // lands on 1.0 exactly: no wrap there
-    { 0.999999, 0.9999999, 0.25f, 0.001f, 0.5f, 0.003f, true },   // wraps at every step
-    { 0.0, 0.0, 0.0f, 0.0f, 0.0f, 0.0f, false },                 // held
+    { 0.5, 0.5, 0.0f, 0.01f, 0.0f, 0.02f, false },              // lands on 1.0 exactly: no wrap there
+    { 0.999999, 0.9999999, 0.25f, 0.001f, 0.5f, 0.003f, true }, // wraps at every step
+    { 0.0, 0.0, 0.0f, 0.0f, 0.0f, 0.0f, false },                // held
     { 0.1234567890123, 440.0 / 48000.0, 0.9f, 0.00917f, 0.3f, 0.0183f, true },
-    { 0.75, 0.25, 0.0f, 0.5f, 0.0f, 0.25f, false },              // 1.0 on the first step
+    { 0.75, 0.25, 0.0f, 0.5f, 0.0f, 0.25f, false }, // 1.0 on the first step
     { 0.3, 1.0 / 3.0, 0.7f, 0.1f, 0.1f, 0.7f, true },
     { 0.999, 2.0e-4, 0.0f, 1.0e-7f, 0.0f, 3.0e-7f, false },
     { 0.6, 0.013, 0.123f, 0.0071f, 0.456f, 0.0142f, true },
     { 0.05, 0.45, 0.0f, 0.0f, 0.0f, 0.0f, true },
 };
 
-struct GroupCase { int count, n, first; };
+struct GroupCase
+{
+    int count, n, first;
+};
 
-class ScanPhaseGroup : public ::testing::TestWithParam<GroupCase> {};
+class ScanPhaseGroup : public ::testing::TestWithParam<GroupCase>
+{
+};
 
 // Every lane ends where its own loop ends, bit for bit, with the same phases, wraps and (where
 // wanted) phase-modulation and rose phases, each in 0..1, and writes nothing past the block.
@@ -115,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P (Groups, ScanPhaseGroup,
                                              GroupCase { 3, 7, 2 }, GroupCase { 5, 8, 4 }, GroupCase { 8, 9, 3 },
                                              GroupCase { 7, 31, 5 }, GroupCase { 8, 1, 1 }, GroupCase { 2, 17, 0 }),
                           [] (const auto& info) {
-                              return std::to_string (info.param.count) + "Lanes" + std::to_string (info.param.n) + "Samples"
-                                   + "From" + std::to_string (info.param.first);
-                          });
+    return std::to_string (info.param.count) + "Lanes" + std::to_string (info.param.n) + "Samples" + "From"
+         + std::to_string (info.param.first);
+});
 
 } // namespace
 } // namespace tessaron

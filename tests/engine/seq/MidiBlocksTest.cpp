@@ -47,9 +47,14 @@ struct IntCase
     int out;
 };
 
-void PrintTo (const IntCase& c, std::ostream* os) { *os << c.in << " -> " << c.out; }
+void PrintTo (const IntCase& c, std::ostream* os)
+{
+    *os << c.in << " -> " << c.out;
+}
 
-class To14Bit : public ::testing::TestWithParam<IntCase> {};
+class To14Bit : public ::testing::TestWithParam<IntCase>
+{
+};
 
 TEST_P (To14Bit, MapsSevenBitValuesOntoTheMpeRange)
 {
@@ -57,8 +62,8 @@ TEST_P (To14Bit, MapsSevenBitValuesOntoTheMpeRange)
 }
 
 INSTANTIATE_TEST_SUITE_P (Edges, To14Bit,
-    ::testing::Values (IntCase { 0, 0 }, IntCase { 64, 8192 }, IntCase { 65, 8322 }, IntCase { 127, 16383 },
-                       IntCase { -3, 0 }, IntCase { 200, 16383 }, IntCase { 1, 128 }));
+                          ::testing::Values (IntCase { 0, 0 }, IntCase { 64, 8192 }, IntCase { 65, 8322 }, IntCase { 127, 16383 },
+                                             IntCase { -3, 0 }, IntCase { 200, 16383 }, IntCase { 1, 128 }));
 
 TEST (PitchWheelToBend, CentreIsZeroAndTheEndsReachMinusOneAndNearlyOne)
 {
@@ -71,7 +76,9 @@ TEST (PitchWheelToBend, CentreIsZeroAndTheEndsReachMinusOneAndNearlyOne)
     EXPECT_FLOAT_EQ (pitch_wheel_to_bend (message.getPitchWheelValue()), 0.5f);
 }
 
-class WrapNoteNumber : public ::testing::TestWithParam<IntCase> {};
+class WrapNoteNumber : public ::testing::TestWithParam<IntCase>
+{
+};
 
 TEST_P (WrapNoteNumber, KeepsThePitchClassInsideTheMidiRange)
 {
@@ -81,9 +88,9 @@ TEST_P (WrapNoteNumber, KeepsThePitchClassInsideTheMidiRange)
 }
 
 INSTANTIATE_TEST_SUITE_P (Edges, WrapNoteNumber,
-    ::testing::Values (IntCase { -1, 11 }, IntCase { -12, 0 }, IntCase { -13, 11 }, IntCase { 128, 116 },
-                       IntCase { 139, 127 }, IntCase { 140, 116 }, IntCase { 0, 0 }, IntCase { 127, 127 },
-                       IntCase { 60, 60 }));
+                          ::testing::Values (IntCase { -1, 11 }, IntCase { -12, 0 }, IntCase { -13, 11 }, IntCase { 128, 116 },
+                                             IntCase { 139, 127 }, IntCase { 140, 116 }, IntCase { 0, 0 }, IntCase { 127, 127 },
+                                             IntCase { 60, 60 }));
 
 TEST (MidiCcNames, NamedAndNumberedControllersAndInvalidOnes)
 {
@@ -102,8 +109,7 @@ TEST (ChannelExpressionTracker, MasterPressureAddsToMemberPressureAndSaturates)
     ChannelExpressionTracker tracker;
     tracker.set_sample_rate (48000.0);
 
-    auto midi = buffer_of ({ juce::MidiMessage::channelPressureChange (1, 100),
-                             juce::MidiMessage::channelPressureChange (3, 100),
+    auto midi = buffer_of ({ juce::MidiMessage::channelPressureChange (1, 100), juce::MidiMessage::channelPressureChange (3, 100),
                              juce::MidiMessage::channelPressureChange (4, 10) });
     tracker.process (midi, 32);
 
@@ -117,8 +123,7 @@ TEST (ChannelExpressionTracker, MasterPressureAddsToMemberPressureAndSaturates)
 TEST (ChannelExpressionTracker, PolyPressureAndController70AreTrackedAsPressure)
 {
     ChannelExpressionTracker tracker;
-    auto midi = buffer_of ({ juce::MidiMessage::aftertouchChange (2, 60, 64),
-                             juce::MidiMessage::controllerEvent (3, 70, 127) });
+    auto midi = buffer_of ({ juce::MidiMessage::aftertouchChange (2, 60, 64), juce::MidiMessage::controllerEvent (3, 70, 127) });
     tracker.process (midi, 32);
 
     EXPECT_EQ (tracker.pressure[2], 64);
@@ -277,8 +282,7 @@ TEST (StackedNoteFilter, OnlyTheLastNoteOffOfStackedNotesPasses)
 {
     StackedNoteFilter filter;
     auto on = buffer_of ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
-                           juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90),
-                           juce::MidiMessage::controllerEvent (1, 1, 5) });
+                           juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), juce::MidiMessage::controllerEvent (1, 1, 5) });
     filter.process (on);
     EXPECT_EQ (on.getNumEvents(), 3);
     EXPECT_EQ (filter.counts.get_total(), 2);

@@ -21,7 +21,7 @@ namespace
 
 struct Played
 {
-    juce::int64 time;   // absolute sample
+    juce::int64 time; // absolute sample
     juce::MidiMessage message;
 };
 
@@ -188,7 +188,7 @@ TEST_F (SequencerFixture, AHeldKeyPlaysAStepEvery6000SamplesAtItsOwnPitchHalfASt
         EXPECT_EQ (ons[i].time, 100 + 6000 * (juce::int64) i);
         EXPECT_EQ (ons[i].message.getNoteNumber(), 64);
         EXPECT_EQ (ons[i].message.getChannel(), 3);
-        EXPECT_EQ (ons[i].message.getVelocity(), 95);   // the velocity lane's 0.75, not the key's
+        EXPECT_EQ (ons[i].message.getVelocity(), 95); // the velocity lane's 0.75, not the key's
     }
 
     std::vector<juce::int64> offs;
@@ -222,8 +222,8 @@ TEST_P (VelocityLane, MapsTheLaneValueToTheNoteOnVelocity)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, VelocityLane,
-                          ::testing::Values (VelocityCase { 0.0f, 1 }, VelocityCase { 0.75f, 95 },
-                                             VelocityCase { 0.5f, 64 }, VelocityCase { 1.0f, 127 }));
+                          ::testing::Values (VelocityCase { 0.0f, 1 }, VelocityCase { 0.75f, 95 }, VelocityCase { 0.5f, 64 },
+                                             VelocityCase { 1.0f, 127 }));
 
 struct DirectionCase
 {
@@ -245,8 +245,8 @@ TEST_P (Direction, FourStepsPlayInTheDirectionsOrder)
     switch_on();
 
     const auto expected = GetParam().indices;
-    const auto ons = note_ons (run (6000 * (juce::int64) expected.size() - 3000,
-                                    { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
+    const auto ons = note_ons (
+        run (6000 * (juce::int64) expected.size() - 3000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
     std::vector<int> played;
     for (const auto& e : ons)
         played.push_back (e.message.getNoteNumber() - 60);
@@ -274,13 +274,12 @@ TEST_F (SequencerFixture, RandomDirectionStaysInsideTheLane)
     EXPECT_EQ (seen.size(), 5u);
     EXPECT_EQ (seq.step_index (7, 0), 0);
     set_choice ("seq_direction", "FWD");
-    EXPECT_EQ (seq.step_index (-1, 4), 3);   // a clock before the host's start
+    EXPECT_EQ (seq.step_index (-1, 4), 3); // a clock before the host's start
 }
 
 TEST_F (SequencerFixture, ProbabilityZeroNeverPlaysOneAlwaysPlaysAndASeededRunRepeats)
 {
-    const auto play_with = [this] (float probability, juce::int64 seed)
-    {
+    const auto play_with = [this] (float probability, juce::int64 seed) {
         for (int n = 1; n <= 16; ++n)
             set ("seq_prob" + juce::String (n), probability);
         seq.random.setSeed (seed);
@@ -289,7 +288,7 @@ TEST_F (SequencerFixture, ProbabilityZeroNeverPlaysOneAlwaysPlaysAndASeededRunRe
         std::vector<int> pattern;
         for (const auto& e : note_ons (run (6000 * 64, { { clock, juce::MidiMessage::noteOn (1, 60, 1.0f) } })))
             pattern.push_back ((int) ((e.time - (clock - 6000 * 64)) / 6000));
-        EXPECT_EQ (steps.size(), 64u);   // every step is signalled, played or not
+        EXPECT_EQ (steps.size(), 64u); // every step is signalled, played or not
         return pattern;
     };
 
@@ -328,8 +327,8 @@ TEST_F (SequencerFixture, ATranspositionAbove127WrapsBySevenBits)
 TEST_F (SequencerFixture, KeyModeRestartsAtEveryKeyAndPlaysTheNewestKey)
 {
     switch_on();
-    const auto ons = note_ons (run (12000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) },
-                                             { 2500, juce::MidiMessage::noteOn (1, 67, 1.0f) } }));
+    const auto ons = note_ons (
+        run (12000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) }, { 2500, juce::MidiMessage::noteOn (1, 67, 1.0f) } }));
     ASSERT_EQ (ons.size(), 3u);
     EXPECT_EQ (ons[1].time, 2500);
     EXPECT_EQ (ons[1].message.getNoteNumber(), 67);
@@ -342,8 +341,8 @@ TEST_F (SequencerFixture, LegatoModeASecondKeyNeitherRestartsNorPlaysAnExtraStep
 {
     set_choice ("seq_retrig_mode", "LEG");
     switch_on();
-    const auto ons = note_ons (run (12000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) },
-                                             { 2500, juce::MidiMessage::noteOn (1, 67, 1.0f) } }));
+    const auto ons = note_ons (
+        run (12000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) }, { 2500, juce::MidiMessage::noteOn (1, 67, 1.0f) } }));
     ASSERT_EQ (ons.size(), 2u);
     EXPECT_EQ (ons[1].time, 6000);
     EXPECT_EQ (ons[1].message.getNoteNumber(), 67);
@@ -354,8 +353,8 @@ TEST_F (SequencerFixture, HoldModeStepsOnlyOnKeysAndRetriggersEachTime)
 {
     set_choice ("seq_retrig_mode", "HOLD");
     switch_on();
-    const auto ons = note_ons (run (30000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) },
-                                             { 20000, juce::MidiMessage::noteOn (1, 62, 1.0f) } }));
+    const auto ons = note_ons (
+        run (30000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) }, { 20000, juce::MidiMessage::noteOn (1, 62, 1.0f) } }));
     ASSERT_EQ (ons.size(), 2u);
     EXPECT_EQ (ons[1].time, 20000);
     EXPECT_EQ (steps, (std::vector<int> { 0, 1 }));
@@ -368,10 +367,10 @@ TEST_F (SequencerFixture, ReleasingEveryKeyStopsTheNotesButTheClockRuns)
     run (7000, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) }, { 6500, juce::MidiMessage::noteOff (1, 60) } });
     const auto silent = note_ons (run (12000));
     EXPECT_TRUE (silent.empty());
-    EXPECT_EQ (seq.step_counter, 4);   // steps at 0, 6000, 12000, 18000
+    EXPECT_EQ (seq.step_counter, 4); // steps at 0, 6000, 12000, 18000
 
     const auto ons = note_ons (run (100, { { clock, juce::MidiMessage::noteOn (1, 62, 1.0f) } }));
-    ASSERT_EQ (ons.size(), 1u);   // a new key restarts at once in KEY mode
+    ASSERT_EQ (ons.size(), 1u); // a new key restarts at once in KEY mode
 }
 
 TEST_F (SequencerFixture, SwitchingOffReleasesEverythingAndPassesTheBlock)
@@ -450,13 +449,13 @@ TEST_F (SequencerFixture, DawModeAlignsTheClockToTheHostPosition)
 {
     set_choice ("seq_retrig_mode", "DAW");
     playhead->time_in_samples = 100000;
-    playhead->ppq_position = 1.25 + 0.125;   // half-way through the sixth sixteenth
+    playhead->ppq_position = 1.25 + 0.125; // half-way through the sixth sixteenth
     seq.sync_to_host();
     EXPECT_EQ (seq.step_counter, 5);
     EXPECT_DOUBLE_EQ (seq.now, 100000);
     EXPECT_NEAR (seq.last_step_time, 100000 - 3000, 1e-6);
 
-    playhead->ppq_position = 1.25;   // exactly on a sixteenth: the step at `now` fires
+    playhead->ppq_position = 1.25; // exactly on a sixteenth: the step at `now` fires
     seq.sync_to_host();
     EXPECT_NEAR (seq.last_step_time, 100000 - 6000, 1e-6);
 
@@ -482,7 +481,7 @@ TEST_F (SequencerFixture, DawModeRetriggersWhenTheHostStartsAndKeysDoNotRestartT
     const int before = seq.step_counter;
     const auto ons = note_ons (run (64, { { clock + 3, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
     ASSERT_EQ (ons.size(), 1u);
-    EXPECT_EQ (steps.back(), before);   // the key plays at once, the count goes on
+    EXPECT_EQ (steps.back(), before); // the key plays at once, the count goes on
     EXPECT_EQ (retriggers, 1);
 }
 
@@ -491,7 +490,7 @@ struct LaneLengthCase
     const char* size_param;
     const char* length;
     const char* lane_prefix;
-    bool velocity;   // read the note-on velocity, else the transposition
+    bool velocity; // read the note-on velocity, else the transposition
 };
 
 class LaneLength : public SequencerFixture, public ::testing::WithParamInterface<LaneLengthCase>
@@ -551,12 +550,12 @@ TEST_F (SequencerFixture, ACounterResetRequestIsTakenByTheNextSubBlock)
     ASSERT_GT (before, 1);
 
     seq.request_counter_reset();
-    EXPECT_EQ (seq.step_counter, before);   // nothing changes off the audio thread
+    EXPECT_EQ (seq.step_counter, before); // nothing changes off the audio thread
     EXPECT_TRUE (seq.is_counter_reset_pending());
 
     juce::MidiBuffer midi;
     seq.process (midi, 32);
-    EXPECT_LE (seq.step_counter, 1);        // the block may fire the step at the new count 0
+    EXPECT_LE (seq.step_counter, 1); // the block may fire the step at the new count 0
     EXPECT_FALSE (seq.is_counter_reset_pending());
 }
 
@@ -565,7 +564,7 @@ TEST_F (SequencerFixture, RunningStepsAllocatesNothing)
     switch_on();
     run (64, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
 
-    juce::MidiBuffer midi;   // the caller's buffer reserves nothing
+    juce::MidiBuffer midi; // the caller's buffer reserves nothing
     steps.reserve (4096);
     seq.process (midi, 32);
     seq.process (midi, 32);
@@ -589,14 +588,13 @@ TEST_F (SequencerFixture, SubscribersComeAndGoWhileTheSequencerRunsOnAnotherThre
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::MidiBuffer midi;
         midi.ensureSize (256);
         for (int block = 0; ! stop.load(); ++block)
         {
             midi.clear();
-            if (block % 50 == 0)   // a new key restarts the steps and retriggers
+            if (block % 50 == 0) // a new key restarts the steps and retriggers
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 5, 1.0f), 0);
             seq.process (midi, 32);
             blocks.fetch_add (1);

@@ -23,7 +23,9 @@ std::vector<float> period_of (const Tables::Table& table)
     return period;
 }
 
-class BandTables : public ::testing::TestWithParam<double> {};
+class BandTables : public ::testing::TestWithParam<double>
+{
+};
 
 TEST_P (BandTables, FortyTwoBandsWhosePartialsStayBelowHalfTheRate)
 {
@@ -80,8 +82,8 @@ TEST (BandTables, WavesHaveTheirShapeAndScale)
     const auto& tri = *tables->get_triangle (5);
 
     EXPECT_NEAR (saw.processSampleUnchecked (0.0f), 0.0f, 1e-6);
-    EXPECT_NEAR (saw.processSampleUnchecked (0.25f), 0.5f, 0.01f);  // the ramp rises through 0.5
-    EXPECT_GT (saw.processSampleUnchecked (0.49f), 0.9f);           // just below the jump
+    EXPECT_NEAR (saw.processSampleUnchecked (0.25f), 0.5f, 0.01f); // the ramp rises through 0.5
+    EXPECT_GT (saw.processSampleUnchecked (0.49f), 0.9f);          // just below the jump
     EXPECT_LT (saw.processSampleUnchecked (0.51f), -0.9f);
     EXPECT_NEAR (fall.processSampleUnchecked (0.25f), -saw.processSampleUnchecked (0.25f), 1e-7);
     EXPECT_NEAR (tri.processSampleUnchecked (0.25f), 1.0f, 0.01f);
@@ -90,8 +92,14 @@ TEST (BandTables, WavesHaveTheirShapeAndScale)
     EXPECT_NEAR (tables->get_sine().processSampleUnchecked (1.0f), 0.0f, 1e-5); // guard point: 1 is safe
 }
 
-struct BandCase { float frequency; int band; };
-class BandChoice : public ::testing::TestWithParam<BandCase> {};
+struct BandCase
+{
+    float frequency;
+    int band;
+};
+class BandChoice : public ::testing::TestWithParam<BandCase>
+{
+};
 
 TEST_P (BandChoice, FrequencySelectsBand)
 {
@@ -99,14 +107,13 @@ TEST_P (BandChoice, FrequencySelectsBand)
     EXPECT_EQ (tables->band_index (GetParam().frequency), GetParam().band);
 }
 
-INSTANTIATE_TEST_SUITE_P (Frequencies, BandChoice, ::testing::Values (
-    BandCase { 440.0f, 22 },       // note 69, band tuned to note 69.5
-    BandCase { 466.17f, 23 },      // note 70 (A#4, 466.16 Hz); the note is truncated, not rounded
-    BandCase { 466.0f, 22 },       // note 69.994
-    BandCase { 0.0f, 0 },
-    BandCase { -50.0f, 0 },
-    BandCase { std::numeric_limits<float>::quiet_NaN(), 0 },
-    BandCase { 1.0e6f, 41 }));
+INSTANTIATE_TEST_SUITE_P (Frequencies, BandChoice,
+                          ::testing::Values (BandCase { 440.0f, 22 }, // note 69, band tuned to note 69.5
+                                             BandCase { 466.17f,
+                                                        23 }, // note 70 (A#4, 466.16 Hz); the note is truncated, not rounded
+                                             BandCase { 466.0f, 22 }, // note 69.994
+                                             BandCase { 0.0f, 0 }, BandCase { -50.0f, 0 },
+                                             BandCase { std::numeric_limits<float>::quiet_NaN(), 0 }, BandCase { 1.0e6f, 41 }));
 
 // The tables sum every band's partials in one pass over the bands; each point must be the
 // Fourier sum of its own band's partials (in double, summed from the first partial up).
@@ -132,10 +139,14 @@ TEST (BandTables, EveryBandHoldsTheSumOfItsOwnPartials)
                 triangle += ((j & 1) ? -1.0 : 1.0) * std::sin (two_pi * k * (double) x) / ((double) k * k);
             }
             const float expected_saw = (float) (saw * 2.0 / juce::MathConstants<double>::pi);
-            const float expected_triangle = (float) (triangle * 8.0 / (juce::MathConstants<double>::pi * juce::MathConstants<double>::pi));
-            ASSERT_NEAR (tables->get_rising_saw (band)->processSampleUnchecked (x), expected_saw, 2.0e-6f) << "band " << band << " point " << i;
-            ASSERT_NEAR (tables->get_falling_saw (band)->processSampleUnchecked (x), -expected_saw, 2.0e-6f) << "band " << band << " point " << i;
-            ASSERT_NEAR (tables->get_triangle (band)->processSampleUnchecked (x), expected_triangle, 2.0e-6f) << "band " << band << " point " << i;
+            const float expected_triangle = (float) (triangle * 8.0
+                                                     / (juce::MathConstants<double>::pi * juce::MathConstants<double>::pi));
+            ASSERT_NEAR (tables->get_rising_saw (band)->processSampleUnchecked (x), expected_saw, 2.0e-6f)
+                << "band " << band << " point " << i;
+            ASSERT_NEAR (tables->get_falling_saw (band)->processSampleUnchecked (x), -expected_saw, 2.0e-6f)
+                << "band " << band << " point " << i;
+            ASSERT_NEAR (tables->get_triangle (band)->processSampleUnchecked (x), expected_triangle, 2.0e-6f)
+                << "band " << band << " point " << i;
         }
     }
 }

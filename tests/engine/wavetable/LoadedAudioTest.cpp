@@ -19,8 +19,15 @@ float peak_of (const juce::Array<float>& x)
     return p;
 }
 
-struct FormatCase { const char* extension; double rate; float tolerance; };
-class LoadedAudioFormats : public ::testing::TestWithParam<FormatCase> {};
+struct FormatCase
+{
+    const char* extension;
+    double rate;
+    float tolerance;
+};
+class LoadedAudioFormats : public ::testing::TestWithParam<FormatCase>
+{
+};
 
 TEST_P (LoadedAudioFormats, ReadsWholeFileNormalisedToPeakOne)
 {
@@ -42,11 +49,9 @@ TEST_P (LoadedAudioFormats, ReadsWholeFileNormalisedToPeakOne)
         ASSERT_NEAR (left[i], 2.0f * tone[i], GetParam().tolerance) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, LoadedAudioFormats, ::testing::Values (
-    FormatCase { ".wav", 44100.0, 1e-4f },
-    FormatCase { ".aiff", 48000.0, 1e-4f },
-    FormatCase { ".flac", 44100.0, 1e-4f },
-    FormatCase { ".ogg", 44100.0, 0.05f }));
+INSTANTIATE_TEST_SUITE_P (Formats, LoadedAudioFormats,
+                          ::testing::Values (FormatCase { ".wav", 44100.0, 1e-4f }, FormatCase { ".aiff", 48000.0, 1e-4f },
+                                             FormatCase { ".flac", 44100.0, 1e-4f }, FormatCase { ".ogg", 44100.0, 0.05f }));
 
 TEST (LoadedAudio, ThreeChannelsReadAsStereoFromTheFirstTwo)
 {

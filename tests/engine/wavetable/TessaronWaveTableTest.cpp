@@ -62,7 +62,7 @@ TEST (TessaronWaveTable, LevelsAreNormalisedAndSmoothedProgressively)
                 hi = std::max (hi, level_sample (t, level, f, i));
             }
         EXPECT_NEAR (lo, -1.0f, 1e-5f) << "level " << level; // each level on its own scale,
-        EXPECT_NEAR (hi, 1.0f, 1e-5f) << "level " << level;   // a quiet import plays at full scale
+        EXPECT_NEAR (hi, 1.0f, 1e-5f) << "level " << level;  // a quiet import plays at full scale
 
         // Upper partials fall as the kernel widens (partial 3 stays below the kernels' first
         // nulls up to level 6; levels 7 and above share the widest kernel).
@@ -105,8 +105,9 @@ TEST (TessaronWaveTable, TrilinearReadHitsStoredPointsExactly)
 
     // Halfway between frames 1 and 2, and between levels 0 and 1.
     const float p = 100.0f / (L - 1);
-    const float expected = 0.25f * (level_sample (t, 0, 1, 100) + level_sample (t, 0, 2, 100)
-                                    + level_sample (t, 1, 1, 100) + level_sample (t, 1, 2, 100));
+    const float expected = 0.25f
+                         * (level_sample (t, 0, 1, 100) + level_sample (t, 0, 2, 100) + level_sample (t, 1, 1, 100)
+                            + level_sample (t, 1, 2, 100));
     EXPECT_NEAR (t.get_sample (p, 0.5f, 0.5f), expected, 1e-5f);
 }
 
@@ -114,8 +115,8 @@ TEST (TessaronWaveTable, PositionsOutsideTheRangeStayInside)
 {
     TessaronWaveTable t;
     ASSERT_TRUE (t.build_levels (saw_frames (2), L, 3).wasOk());
-    for (float v : { -1.0f, 2.0f, 1.0e9f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(),
-                     std::numeric_limits<float>::infinity() })
+    for (float v :
+         { -1.0f, 2.0f, 1.0e9f, -1.0e9f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         const float s = t.get_sample (v, v, v);
         EXPECT_TRUE (std::isfinite (s));
@@ -143,11 +144,11 @@ TEST (TessaronWaveTable, TrailingPartialFrameIsDroppedAndSizesAreChecked)
     auto nan_input = saw_frames (1);
     nan_input.set (5, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE (t.build_levels (nan_input, L, 2).failed());
-    EXPECT_TRUE (t.build_levels (saw_frames (1), 1000, 2).failed());   // not a power of two
+    EXPECT_TRUE (t.build_levels (saw_frames (1), 1000, 2).failed()); // not a power of two
     EXPECT_TRUE (t.build_levels (saw_frames (1), 1, 2).failed());
     EXPECT_TRUE (t.build_levels (saw_frames (1), L, 0).failed());
-    EXPECT_TRUE (t.build_levels ({}, L, 10).failed());                // no whole frame
-    EXPECT_EQ (t.get_stored_samples(), before);                              // failures change nothing
+    EXPECT_TRUE (t.build_levels ({}, L, 10).failed()); // no whole frame
+    EXPECT_EQ (t.get_stored_samples(), before);        // failures change nothing
 }
 
 TEST (TessaronWaveTable, PixelValuesMapMinusOneToBlackAndOneToWhite)
@@ -165,7 +166,7 @@ TEST (TessaronWaveTable, PixelValuesMapMinusOneToBlackAndOneToWhite)
     // With drive the soft clip flattens +1 below white, scaled by the gain.
     EXPECT_EQ (t.get_pixel_value (2, 9, 0.0f, 1.0f, 1.0f, 3, 10), (int) ((std::tanh (1.0) + 1.0) * 127.5));
     EXPECT_EQ (t.get_pixel_value (2, 9, 0.0f, 10.0f, 4.0f, 3, 10), 255); // clamped
-    EXPECT_EQ (t.get_pixel_value (0, 0, 0.0f, -1.0f, 1.0f, 1, 1), 0);   // a 1 x 1 picture divides by nothing
+    EXPECT_EQ (t.get_pixel_value (0, 0, 0.0f, -1.0f, 1.0f, 1, 1), 0);    // a 1 x 1 picture divides by nothing
 }
 
 //==============================================================================
@@ -246,8 +247,14 @@ TEST (TessaronWaveTableStored, NoneSurvivesTheRoundTrip)
     EXPECT_TRUE (t.read_var (TessaronWaveTable().to_var()));
 }
 
-struct BadVar { const char* label; std::function<juce::var()> make; };
-class HostileStoredTables : public ::testing::TestWithParam<BadVar> {};
+struct BadVar
+{
+    const char* label;
+    std::function<juce::var()> make;
+};
+class HostileStoredTables : public ::testing::TestWithParam<BadVar>
+{
+};
 
 TEST_P (HostileStoredTables, FallBackToNone)
 {
@@ -271,20 +278,37 @@ TEST_P (HostileStoredTables, FallBackToNone)
     EXPECT_TRUE (TessaronWaveTable (converted).is_empty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Vars, HostileStoredTables, ::testing::Values (
-    BadVar { "NotAnArray", [] { return juce::var ("wavetable"); } },
-    BadVar { "TooFewElements", [] { juce::Array<juce::var> a { current_id, "x" }; return juce::var (a); } },
-    BadVar { "FrameLengthZero", [] { return stored (current_id, "x", saw_frames (1), 0, 1, 10); } },
-    BadVar { "FrameLengthOdd", [] { return stored (current_id, "x", saw_frames (1), 1000, 2, 10); } },
-    BadVar { "NoLevels", [] { return stored (current_id, "x", saw_frames (1), L, 1, 0); } },
-    BadVar { "HundredLevels", [] { return stored (current_id, "x", saw_frames (1), L, 1, 100); } },
-    BadVar { "FramesDisagreeWithLength", [] { return stored (current_id, "x", saw_frames (2), L, 3, 10); } },
-    BadVar { "TooManyFrames", [] { return stored (current_id, "x", saw_frames (1025), L, 1025, 1); } },
-    BadVar { "NaN", [] { auto x = saw_frames (1); x.set (3, std::nanf ("")); return stored (current_id, "x", x, L, 1, 10); } },
-    BadVar { "Infinity", [] { auto x = saw_frames (1); x.set (3, INFINITY); return stored (old_id, "x", x, L, 1, 1); } },
-    BadVar { "ByteCountNotFloats", [] {
-        juce::Array<juce::var> a { current_id, "x", juce::var (juce::MemoryBlock (4097)), L, 1, 10 };
-        return juce::var (a); } },
+INSTANTIATE_TEST_SUITE_P (
+    Vars, HostileStoredTables,
+    ::testing::Values (BadVar { "NotAnArray", [] { return juce::var ("wavetable"); } },
+                       BadVar { "TooFewElements",
+                                [] {
+    juce::Array<juce::var> a { current_id, "x" };
+    return juce::var (a);
+                               } },
+                       BadVar { "FrameLengthZero", [] { return stored (current_id, "x", saw_frames (1), 0, 1, 10); } },
+                       BadVar { "FrameLengthOdd", [] { return stored (current_id, "x", saw_frames (1), 1000, 2, 10); } },
+                       BadVar { "NoLevels", [] { return stored (current_id, "x", saw_frames (1), L, 1, 0); } },
+                       BadVar { "HundredLevels", [] { return stored (current_id, "x", saw_frames (1), L, 1, 100); } },
+                       BadVar { "FramesDisagreeWithLength", [] { return stored (current_id, "x", saw_frames (2), L, 3, 10); } },
+                       BadVar { "TooManyFrames", [] { return stored (current_id, "x", saw_frames (1025), L, 1025, 1); } },
+                       BadVar { "NaN",
+                                [] {
+    auto x = saw_frames (1);
+    x.set (3, std::nanf (""));
+    return stored (current_id, "x", x, L, 1, 10);
+                               } },
+    BadVar { "Infinity",
+             [] {
+    auto x = saw_frames (1);
+    x.set (3, INFINITY);
+    return stored (old_id, "x", x, L, 1, 1);
+            } },
+    BadVar { "ByteCountNotFloats",
+             [] {
+    juce::Array<juce::var> a { current_id, "x", juce::var (juce::MemoryBlock (4097)), L, 1, 10 };
+    return juce::var (a);
+            } },
     BadVar { "OldLayoutShort", [] { return stored (old_id, "x", saw_frames (2), L, 2, 10); } }),
     [] (const auto& info) { return std::string (info.param.label); });
 
@@ -294,7 +318,9 @@ INSTANTIATE_TEST_SUITE_P (Vars, HostileStoredTables, ::testing::Values (
 // the note's pitch), the middle frame's loudness moves smoothly from note to note. Judged by
 // each level's own strongest partial, such a frame looked no cleaner at the next levels and G#4
 // skipped to one 25 dB quieter than G4's.
-class FactoryTableOverTheKeys : public ::testing::TestWithParam<const char*> {};
+class FactoryTableOverTheKeys : public ::testing::TestWithParam<const char*>
+{
+};
 
 TEST_P (FactoryTableOverTheKeys, KeepsItsLoudnessFromNoteToNote)
 {
@@ -307,11 +333,12 @@ TEST_P (FactoryTableOverTheKeys, KeepsItsLoudnessFromNoteToNote)
     // As the import leaves it: the stored frames rebuilt into the import's levels.
     const auto frames = tessaron::factory::render_wavetable (*recipe);
     TessaronWaveTable table;
-    ASSERT_TRUE (table.build_levels_as_stored (juce::Array<float> (frames.data(), (int) frames.size()), L,
-                                               TessaronWaveTable::import_levels).wasOk());
+    ASSERT_TRUE (
+        table
+            .build_levels_as_stored (juce::Array<float> (frames.data(), (int) frames.size()), L, TessaronWaveTable::import_levels)
+            .wasOk());
 
-    auto loudness_db = [&table] (int note)
-    {
+    auto loudness_db = [&table] (int note) {
         const double hz = 440.0 * std::exp2 ((note - 69) / 12.0);
         const float level = table.clean_level (hz, 48000.0);
         double e = 0.0;
@@ -332,8 +359,7 @@ TEST_P (FactoryTableOverTheKeys, KeepsItsLoudnessFromNoteToNote)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (SyncedTables, FactoryTableOverTheKeys,
-                          ::testing::Values ("Square Sync Sweep", "Saw Sync Sweep"),
+INSTANTIATE_TEST_SUITE_P (SyncedTables, FactoryTableOverTheKeys, ::testing::Values ("Square Sync Sweep", "Saw Sync Sweep"),
                           [] (const auto& info) { return juce::String (info.param).removeCharacters (" ").toStdString(); });
 
 } // namespace

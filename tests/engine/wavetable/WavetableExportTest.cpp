@@ -19,9 +19,12 @@ constexpr int kExportFrame = TessaronWaveTable::frame_size;
 std::shared_ptr<const TessaronWaveTable> three_frames (const juce::String& name = "Pad.wav")
 {
     juce::Array<float> x;
-    for (int i = 0; i < kExportFrame; ++i) x.add (std::sin (juce::MathConstants<float>::twoPi * (float) i / kExportFrame));
-    for (int i = 0; i < kExportFrame; ++i) x.add (2.0f * (float) i / kExportFrame - 1.0f);
-    for (int i = 0; i < kExportFrame; ++i) x.add (i < kExportFrame / 2 ? 0.8f : -0.8f);
+    for (int i = 0; i < kExportFrame; ++i)
+        x.add (std::sin (juce::MathConstants<float>::twoPi * (float) i / kExportFrame));
+    for (int i = 0; i < kExportFrame; ++i)
+        x.add (2.0f * (float) i / kExportFrame - 1.0f);
+    for (int i = 0; i < kExportFrame; ++i)
+        x.add (i < kExportFrame / 2 ? 0.8f : -0.8f);
 
     auto t = std::make_shared<TessaronWaveTable>();
     EXPECT_TRUE (t->import_audio (x, 10, name, 44100.0, kExportFrame).wasOk());
@@ -31,7 +34,13 @@ std::shared_ptr<const TessaronWaveTable> three_frames (const juce::String& name 
 struct Drags
 {
     juce::Array<juce::File> files;
-    ExportDragFunction function() { return [this] (const juce::File& f) { files.add (f); return true; }; }
+    ExportDragFunction function()
+    {
+        return [this] (const juce::File& f) {
+            files.add (f);
+            return true;
+        };
+    }
 };
 
 TEST (WavetableWavExporter, WritesTheFramesAs24BitMonoAt88kHzThatReadBackEqual)
@@ -90,18 +99,17 @@ TEST (WavetableImageExporter, PictureBlendsFramesAcrossItsColumns)
     ASSERT_EQ (picture.getHeight(), 2048);
 
     const auto grey = [&] (int column, int row) { return (int) picture.getPixelAt (column, row).getRed(); };
-    const auto expected = [&] (float position, int row)
-    {
+    const auto expected = [&] (float position, int row) {
         const float x = table->get_sample (1.0f - (float) row / 2047.0f, position, 0.0f);
         return (int) std::nearbyint ((x + 1.0f) * 255.0f * 0.5f);
     };
 
     for (int row : { 0, 300, 1024, 2047 })
     {
-        EXPECT_EQ (grey (0, row), expected (0.0f, row));           // the first frame
-        EXPECT_NEAR (grey (3749, row), expected (0.5f, row), 1);   // about the middle frame
+        EXPECT_EQ (grey (0, row), expected (0.0f, row));         // the first frame
+        EXPECT_NEAR (grey (3749, row), expected (0.5f, row), 1); // about the middle frame
         EXPECT_NEAR (grey (3750, row), expected (0.5f, row), 1);
-        EXPECT_EQ (grey (7499, row), expected (1.0f, row));        // the last frame
+        EXPECT_EQ (grey (7499, row), expected (1.0f, row)); // the last frame
         EXPECT_EQ (picture.getPixelAt (0, row).getAlpha(), 255);
     }
     // The top row is phase 1, the bottom row phase 0: the first frame's sine starts at 0.
@@ -123,7 +131,9 @@ TEST (WavetableImageExporter, PictureBlendsFramesAcrossItsColumns)
     EXPECT_EQ ((unsigned char) bytes[1], 0xD8);
 }
 
-class HostileExportNames : public ::testing::TestWithParam<const char*> {};
+class HostileExportNames : public ::testing::TestWithParam<const char*>
+{
+};
 
 TEST_P (HostileExportNames, FileStaysInsideTheExportFolder)
 {
@@ -143,10 +153,11 @@ TEST_P (HostileExportNames, FileStaysInsideTheExportFolder)
     EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false).size(), 0); // nothing outside
 }
 
-INSTANTIATE_TEST_SUITE_P (Names, HostileExportNames, ::testing::Values (
-    "../../escape.wav", "..", ".", "/etc/passwd", "C:\\Windows\\evil.dll", "a:b*c?d<e>f|g\"h",
-    "", "   ", ".hidden", "name\n\twith control", "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 pad",
-    "a very long name that goes on and on well past any forty characters at all.wav"));
+INSTANTIATE_TEST_SUITE_P (Names, HostileExportNames,
+                          ::testing::Values ("../../escape.wav", "..", ".", "/etc/passwd", "C:\\Windows\\evil.dll",
+                                             "a:b*c?d<e>f|g\"h", "", "   ", ".hidden", "name\n\twith control",
+                                             "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 pad",
+                                             "a very long name that goes on and on well past any forty characters at all.wav"));
 
 TEST (WavetableExport, FolderBlockedByAFileIsNotDeleted)
 {

@@ -40,8 +40,14 @@ WavBytes wav_of (const juce::Array<float>& samples, const juce::String& clm_text
 }
 
 //==============================================================================
-struct ClmCase { const char* text; int frame_size; };
-class ClmChunkFrameSize : public ::testing::TestWithParam<ClmCase> {};
+struct ClmCase
+{
+    const char* text;
+    int frame_size;
+};
+class ClmChunkFrameSize : public ::testing::TestWithParam<ClmCase>
+{
+};
 
 TEST_P (ClmChunkFrameSize, ChunkDeclaresTheFrameSize)
 {
@@ -55,11 +61,11 @@ TEST_P (ClmChunkFrameSize, ChunkDeclaresTheFrameSize)
     EXPECT_EQ (detection.frame_size, GetParam().frame_size);
 }
 
-INSTANTIATE_TEST_SUITE_P (Texts, ClmChunkFrameSize, ::testing::Values (
-    ClmCase { "<!>1024", 1024 },
-    ClmCase { "<!>8192", 2048 },                  // above 4096: taken as 2048
-    ClmCase { "<!>256 10000000 wavetable (maker)", 256 },
-    ClmCase { "made with a WaveTable editor, frames of 512", 512 }));
+INSTANTIATE_TEST_SUITE_P (Texts, ClmChunkFrameSize,
+                          ::testing::Values (ClmCase { "<!>1024", 1024 },
+                                             ClmCase { "<!>8192", 2048 }, // above 4096: taken as 2048
+                                             ClmCase { "<!>256 10000000 wavetable (maker)", 256 },
+                                             ClmCase { "made with a WaveTable editor, frames of 512", 512 }));
 
 TEST (WavetableImport, BinaryChunkGivesItsFirstFourBytes)
 {
@@ -138,12 +144,18 @@ TEST (WavetableImport, SliceScoreFindsThePeriodAndPrefersTheLongerOnTies)
     const auto x = saw_slices (40, 700);
     EXPECT_EQ (best_slice_length (x, 512, 900), 700);
     EXPECT_EQ (best_slice_length (x, 900, 512), 0);
-    EXPECT_EQ (best_slice_length (juce::Array<float> (), 512, 2048), 2048); // too short: the longest
+    EXPECT_EQ (best_slice_length (juce::Array<float>(), 512, 2048), 2048); // too short: the longest
 }
 
 //==============================================================================
-struct PitchCase { double frequency; double rate; };
-class PitchEstimation : public ::testing::TestWithParam<PitchCase> {};
+struct PitchCase
+{
+    double frequency;
+    double rate;
+};
+class PitchEstimation : public ::testing::TestWithParam<PitchCase>
+{
+};
 
 TEST_P (PitchEstimation, PureToneWithinHalfAPercent)
 {
@@ -154,9 +166,10 @@ TEST_P (PitchEstimation, PureToneWithinHalfAPercent)
     EXPECT_NEAR (estimate.frequency, f, f * 0.005);
 }
 
-INSTANTIATE_TEST_SUITE_P (Tones, PitchEstimation, ::testing::Values (
-    PitchCase { 110.0, 44100.0 }, PitchCase { 261.63, 44100.0 }, PitchCase { 440.0, 48000.0 },
-    PitchCase { 1000.0, 44100.0 }, PitchCase { 1760.0, 96000.0 }));
+INSTANTIATE_TEST_SUITE_P (Tones, PitchEstimation,
+                          ::testing::Values (PitchCase { 110.0, 44100.0 }, PitchCase { 261.63, 44100.0 },
+                                             PitchCase { 440.0, 48000.0 }, PitchCase { 1000.0, 44100.0 },
+                                             PitchCase { 1760.0, 96000.0 }));
 
 TEST (PitchEstimation, HarmonicRichToneGivesItsFundamental)
 {
@@ -429,7 +442,9 @@ struct BadFile
     const char* reason; // part of the message the user sees
 };
 
-class HostileWavetableFiles : public ::testing::TestWithParam<BadFile> {};
+class HostileWavetableFiles : public ::testing::TestWithParam<BadFile>
+{
+};
 
 TEST_P (HostileWavetableFiles, RefusedWithAClearMessage)
 {
@@ -454,59 +469,83 @@ const auto write_bytes = [] (juce::MemoryBlock block) {
     return [block] (const juce::File& f) { return f.replaceWithData (block.getData(), block.getSize()); };
 };
 
-INSTANTIATE_TEST_SUITE_P (Files, HostileWavetableFiles, ::testing::Values (
-    BadFile { "Empty", "empty.wav", [] (const juce::File& f) { return f.replaceWithText (""); }, "not an audio file" },
-    BadFile { "Truncated", "cut.wav", [] (const juce::File& f) {
-        auto block = wav_of (saw_slices (2, 2048)).build();
-        return f.replaceWithData (block.getData(), 30); }, "not an audio file" },
-    BadFile { "HeaderClaimsGigabytes", "liar.wav", [] (const juce::File& f) {
-        auto wav = wav_of (saw_slices (1, 3000));
-        wav.claimed_data_bytes = 0xFFFFFFF0ll;
-        return wav.write (f); }, "less audio than its header says" },
-    BadFile { "AbsurdChunk", "chunk.wav", [] (const juce::File& f) {
-        auto block = wav_of (saw_slices (2, 2048), "<!>2048").build();
-        // The "clm " chunk's size field claims two gigabytes.
-        auto* bytes = static_cast<char*> (block.getData());
-        for (size_t i = 0; i + 8 < block.getSize(); ++i)
-            if (std::memcmp (bytes + i, "clm ", 4) == 0)
-            {
-                bytes[i + 4] = bytes[i + 5] = bytes[i + 6] = (char) 0xff;
-                bytes[i + 7] = 0x7f;
-                break;
-            }
-        return f.replaceWithData (block.getData(), block.getSize()); }, "chunk is damaged" },
-    BadFile { "FrameSizeOne", "one.wav", [] (const juce::File& f) {
-        return wav_of (saw_slices (2, 2048), "<!>1").write (f); }, "frame size of 1" },
-    BadFile { "ZeroFrames", "nothing.wav", [] (const juce::File& f) {
-        return wav_of ({}, "<!>2048").write (f); }, "holds no audio" },
-    BadFile { "NaNSamples", "nan.wav", [] (const juce::File& f) {
-        auto wav = wav_of (saw_slices (2, 2048));
-        wav.float_format = true;
-        wav.samples.set (100, std::numeric_limits<float>::quiet_NaN());
-        return wav.write (f); }, "not numbers" },
-    BadFile { "SampleRateZero", "rate.wav", [] (const juce::File& f) {
-        auto wav = wav_of (saw_slices (2, 2048));
-        wav.rate = 0;
-        return wav.write (f); }, "not an audio file" },
-    BadFile { "SampleRateOfTenHertz", "slow.wav", [] (const juce::File& f) {
-        auto wav = wav_of (saw_slices (2, 2048));
-        wav.rate = 10;
-        return wav.write (f); }, "sample rate of 10 Hz" },
+INSTANTIATE_TEST_SUITE_P (
+    Files, HostileWavetableFiles,
+    ::testing::Values (BadFile { "Empty", "empty.wav", [] (const juce::File& f) { return f.replaceWithText (""); },
+                                 "not an audio file" },
+                       BadFile { "Truncated", "cut.wav",
+                                 [] (const juce::File& f) {
+    auto block = wav_of (saw_slices (2, 2048)).build();
+    return f.replaceWithData (block.getData(), 30);
+                                },
+                                 "not an audio file" },
+                       BadFile { "HeaderClaimsGigabytes", "liar.wav",
+                                 [] (const juce::File& f) {
+    auto wav = wav_of (saw_slices (1, 3000));
+    wav.claimed_data_bytes = 0xFFFFFFF0ll;
+    return wav.write (f);
+                                },
+                                 "less audio than its header says" },
+    BadFile { "AbsurdChunk", "chunk.wav",
+              [] (const juce::File& f) {
+    auto block = wav_of (saw_slices (2, 2048), "<!>2048").build();
+    // The "clm " chunk's size field claims two gigabytes.
+    auto* bytes = static_cast<char*> (block.getData());
+    for (size_t i = 0; i + 8 < block.getSize(); ++i)
+        if (std::memcmp (bytes + i, "clm ", 4) == 0)
+        {
+            bytes[i + 4] = bytes[i + 5] = bytes[i + 6] = (char) 0xff;
+            bytes[i + 7] = 0x7f;
+            break;
+        }
+    return f.replaceWithData (block.getData(), block.getSize());
+             },
+              "chunk is damaged" },
+    BadFile { "FrameSizeOne", "one.wav", [] (const juce::File& f) { return wav_of (saw_slices (2, 2048), "<!>1").write (f); },
+              "frame size of 1" },
+    BadFile { "ZeroFrames", "nothing.wav", [] (const juce::File& f) { return wav_of ({}, "<!>2048").write (f); },
+              "holds no audio" },
+    BadFile { "NaNSamples", "nan.wav",
+              [] (const juce::File& f) {
+    auto wav = wav_of (saw_slices (2, 2048));
+    wav.float_format = true;
+    wav.samples.set (100, std::numeric_limits<float>::quiet_NaN());
+    return wav.write (f);
+             },
+              "not numbers" },
+    BadFile { "SampleRateZero", "rate.wav",
+              [] (const juce::File& f) {
+    auto wav = wav_of (saw_slices (2, 2048));
+    wav.rate = 0;
+    return wav.write (f);
+             },
+              "not an audio file" },
+    BadFile { "SampleRateOfTenHertz", "slow.wav",
+              [] (const juce::File& f) {
+    auto wav = wav_of (saw_slices (2, 2048));
+    wav.rate = 10;
+    return wav.write (f);
+             },
+              "sample rate of 10 Hz" },
     BadFile { "PictureOfNoBytes", "blank.png", [] (const juce::File& f) { return f.replaceWithText (""); }, "empty" },
     BadFile { "PictureOfZeroPixels", "zero.png", write_bytes (png_header (0, 0)), "not a picture" },
     BadFile { "PictureOf100000Pixels", "huge.png", write_bytes (png_header (100000, 100000)), "far too large" },
     BadFile { "PictureWideAsARoad", "road.png", write_bytes (png_header (100000, 1)), "largest side" },
     BadFile { "PictureHeaderOnly", "header.png", write_bytes (png_header (64, 64)), "cannot be decoded" },
-    BadFile { "FlacClaiming384kHzForDays", "liar.flac", [] (const juce::File& f) {
-        const auto block = lying_flac();
-        return ! block.isEmpty() && f.replaceWithData (block.getData(), block.getSize()); }, "less audio than its header says" },
+    BadFile { "FlacClaiming384kHzForDays", "liar.flac",
+              [] (const juce::File& f) {
+    const auto block = lying_flac();
+    return ! block.isEmpty() && f.replaceWithData (block.getData(), block.getSize());
+             },
+              "less audio than its header says" },
     BadFile { "Mp3ClaimingTwoThousandMillionFrames", "liar.mp3", write_bytes (lying_mp3()), "less audio than its header says" },
-    BadFile { "OggClaimingFourThousandMillionFrames", "liar.ogg", write_bytes (lying_ogg (0xfffffff0ull)), "less audio than its header says" },
+    BadFile { "OggClaimingFourThousandMillionFrames", "liar.ogg", write_bytes (lying_ogg (0xfffffff0ull)),
+              "less audio than its header says" },
     BadFile { "Missing", "missing.wav", [] (const juce::File&) { return true; }, "does not exist" },
     // An honest file at the highest rate FLAC can code (100 s, stereo): no recording is made at
     // 655 kHz, and decoding it would take seconds and hundreds of megabytes.
-    BadFile { "HonestFlacAt655kHzFor100Seconds", "fast.flac", [] (const juce::File& f) {
-        return write_long_flac (f, 655350.0, 100.0, 0.0); }, "sample rate of 655350 Hz" }),
+    BadFile { "HonestFlacAt655kHzFor100Seconds", "fast.flac",
+              [] (const juce::File& f) { return write_long_flac (f, 655350.0, 100.0, 0.0); }, "sample rate of 655350 Hz" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 // A long recording whose pitch decides the slicing (220 Hz at 192 kHz): only what the largest
@@ -565,7 +604,10 @@ TEST (WavetableImport, AnImportTheCallerStopsFailsAndSaysSo)
     ASSERT_TRUE (write_long_flac (file, 48000.0, 20.0, 1.0));
 
     double last = -1.0;
-    const auto imported = import_wavetable_file (file, [&last] (double done) { last = done; return done < 0.3; });
+    const auto imported = import_wavetable_file (file, [&last] (double done) {
+        last = done;
+        return done < 0.3;
+    });
     EXPECT_EQ (imported.table, nullptr);
     EXPECT_TRUE (imported.result.getErrorMessage().contains ("cancelled")) << imported.result.getErrorMessage();
     EXPECT_GE (last, 0.3 * 0.9 - 0.05);

@@ -75,7 +75,8 @@ TEST (WavetableReadKernel, BlockReadsAreTheOnePointReadsBitForBit)
             table.get_samples_at (phase.data() + start, frame.data() + start, level.data() + start, out.data() + start, count);
         }
         for (int i = 0; i < n; ++i)
-            ASSERT_EQ (bits_of (out[(size_t) i]), bits_of (table.get_sample (phase[(size_t) i], frame[(size_t) i], level[(size_t) i])))
+            ASSERT_EQ (bits_of (out[(size_t) i]),
+                       bits_of (table.get_sample (phase[(size_t) i], frame[(size_t) i], level[(size_t) i])))
                 << "frames " << frames << " at " << phase[(size_t) i] << ", " << frame[(size_t) i] << ", " << level[(size_t) i]
                 << " (" << wavetable_reader_target() << ")";
     }
@@ -100,10 +101,9 @@ TEST (WavetableReadKernel, ReadsAtOneLevelAreTheOnePointReadsBitForBit)
                     phase[(size_t) i] = unit (random), frame[(size_t) i] = unit (random);
                 table.get_samples_at_level (phase.data(), frame.data(), level, out.data(), n);
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (bits_of (out[(size_t) i]),
-                               bits_of (table.get_sample (phase[(size_t) i], frame[(size_t) i], level)))
-                            << "frames " << frames << " level " << level << " at " << phase[(size_t) i] << ", "
-                            << frame[(size_t) i] << " (" << wavetable_reader_target() << ")";
+                    ASSERT_EQ (bits_of (out[(size_t) i]), bits_of (table.get_sample (phase[(size_t) i], frame[(size_t) i], level)))
+                        << "frames " << frames << " level " << level << " at " << phase[(size_t) i] << ", " << frame[(size_t) i]
+                        << " (" << wavetable_reader_target() << ")";
             }
     }
 }

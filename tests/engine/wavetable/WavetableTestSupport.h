@@ -24,15 +24,21 @@ inline juce::Array<float> sine_wave (int n, double frequency, double rate, float
 }
 
 /** Writes channels through one of the framework's writers ("wav", "aiff", "flac", "ogg"). */
-inline bool write_audio (const juce::File& file, const std::vector<juce::Array<float>>& channels, double rate,
-                         int bits = 24)
+inline bool write_audio (const juce::File& file, const std::vector<juce::Array<float>>& channels, double rate, int bits = 24)
 {
     std::unique_ptr<juce::AudioFormat> format;
     const auto ext = file.getFileExtension().toLowerCase();
-    if (ext == ".wav") format = std::make_unique<juce::WavAudioFormat>();
-    else if (ext == ".aiff" || ext == ".aif") format = std::make_unique<juce::AiffAudioFormat>();
-    else if (ext == ".flac") format = std::make_unique<juce::FlacAudioFormat>();
-    else if (ext == ".ogg") { format = std::make_unique<juce::OggVorbisAudioFormat>(); bits = 16; }
+    if (ext == ".wav")
+        format = std::make_unique<juce::WavAudioFormat>();
+    else if (ext == ".aiff" || ext == ".aif")
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else if (ext == ".flac")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else if (ext == ".ogg")
+    {
+        format = std::make_unique<juce::OggVorbisAudioFormat>();
+        bits = 16;
+    }
     if (format == nullptr || channels.empty())
         return false;
 
@@ -42,8 +48,8 @@ inline bool write_audio (const juce::File& file, const std::vector<juce::Array<f
         return false;
 
     const int quality = ext == ".ogg" ? 8 : 0;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-        stream.get(), rate, (unsigned int) channels.size(), bits, {}, quality));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(), bits, {}, quality));
     if (writer == nullptr)
         return false;
     stream.release();
@@ -105,7 +111,7 @@ struct WavBytes
     juce::Array<float> samples;
     double rate = 44100.0;
     bool float_format = false;
-    juce::MemoryBlock clm;              // no chunk when empty
+    juce::MemoryBlock clm;               // no chunk when empty
     juce::int64 claimed_data_bytes = -1; // the true size when negative
 
     juce::MemoryBlock build() const

@@ -38,7 +38,10 @@ struct PlayheadFixture : ::testing::Test
     Playhead playhead { processor };
     int jumps = 0;
 
-    void SetUp() override { playhead.on_position_jump = [this] { ++jumps; }; }
+    void SetUp() override
+    {
+        playhead.on_position_jump = [this] { ++jumps; };
+    }
 
     void block (juce::int64 at, int n = 1000)
     {

@@ -63,9 +63,15 @@ TEST_F (LogFixture, HeaderListsTheMachineAndEndsWithTheHost)
     ASSERT_GE (start, 0) << all.joinIntoString ("\n");
 
     const char* expected_starts[] = {
-        " [] Juce   : JUCE v", " [] Version: Tessaron 1.01", " [] Build  : ", " [] System : ",
-        " [] CPU    : ", " [] Memory : ", " [] SIMD   : Plugin variant expects CPU with SSE using 4 floats",
-        " [] SIMD   : CPU supports SIMD with ", " [] SIMD   : CPU is compatible with the plugin variant.",
+        " [] Juce   : JUCE v",
+        " [] Version: Tessaron 1.01",
+        " [] Build  : ",
+        " [] System : ",
+        " [] CPU    : ",
+        " [] Memory : ",
+        " [] SIMD   : Plugin variant expects CPU with SSE using 4 floats",
+        " [] SIMD   : CPU supports SIMD with ",
+        " [] SIMD   : CPU is compatible with the plugin variant.",
     };
 
     int i = start + 2; // the welcome text, then "Log started: "
@@ -106,7 +112,9 @@ struct LineCase
     const char* expected; // after the time text; "TAG" stands for the host tag
 };
 
-class LineForm : public LogFixture, public ::testing::WithParamInterface<LineCase> {};
+class LineForm : public LogFixture, public ::testing::WithParamInterface<LineCase>
+{
+};
 
 TEST_P (LineForm, TagAndNumberPart)
 {
@@ -118,8 +126,7 @@ TEST_P (LineForm, TagAndNumberPart)
 INSTANTIATE_TEST_SUITE_P (Instances, LineForm,
                           ::testing::Values (LineCase { NO_INSTANCE, " [TAG] hello" },
                                              LineCase { STATIC_INSTANCE, " [ STATIC ] (-) hello" },
-                                             LineCase { 0, " [TAG] (0) hello" },
-                                             LineCase { 12, " [TAG] (12) hello" }));
+                                             LineCase { 0, " [TAG] (0) hello" }, LineCase { 12, " [TAG] (12) hello" }));
 
 TEST_F (LogFixture, InstancesAreNumberedAndNeverReused)
 {
@@ -257,7 +264,8 @@ TEST (LogFile, LongFileIsTrimmedToItsLastPartAtALineStart)
     all.addLines (file.loadFileAsString());
     all.removeEmptyStrings();
     EXPECT_TRUE (all[0].startsWith ("old line ") && all[0].length() == 15) << all[0];
-    EXPECT_TRUE (old.endsWith (all[all.indexOf ("Logfile for the audio plugin Tessaron by https://tessaron.invalid/") - 2] + "\r\n"));
+    EXPECT_TRUE (
+        old.endsWith (all[all.indexOf ("Logfile for the audio plugin Tessaron by https://tessaron.invalid/") - 2] + "\r\n"));
 }
 
 TEST (LogFile, ShortFileIsKept)
@@ -282,8 +290,7 @@ TEST (LogFile, TheProcessLogFollowsTheUserDataFolderOfAnInstanceThatOpensAlone)
 {
     test::TempFolder first, second;
     auto& process_log = TheLog::instance();
-    const auto log_of = [] (const test::TempFolder& folder)
-    {
+    const auto log_of = [] (const test::TempFolder& folder) {
         return folder.folder.getChildFile (juce::String (maker_name) + "/" + product_name + "_logfile.txt").loadFileAsString();
     };
 

@@ -16,8 +16,7 @@ struct Line : Receiver
 {
     explicit Line (UserMessage& m)
     {
-        m._on_msg.connect (this, [this] (UserMessage::Msg msg)
-        {
+        m._on_msg.connect (this, [this] (UserMessage::Msg msg) {
             shown.push_back ((msg.is_error ? "E:" : "I:") + msg.text);
             on_message_thread.push_back (juce::MessageManager::getInstance()->isThisTheMessageThread());
         });
@@ -142,4 +141,3 @@ TEST (UserMessageDisplay, AnErrorShowsInRedAndTheNextInformationInGreenAgain)
     EXPECT_EQ (seen.front(), "dialog_red:Can't load - invalid format!");
     EXPECT_EQ (seen.back(), "dialog_green:Saved");
 }
-

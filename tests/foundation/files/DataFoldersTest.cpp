@@ -87,9 +87,14 @@ struct FolderCase
     bool created;
 };
 
-void PrintTo (const FolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DataFolderPaths : public DataFolders, public ::testing::WithParamInterface<FolderCase> {};
+class DataFolderPaths : public DataFolders, public ::testing::WithParamInterface<FolderCase>
+{
+};
 
 TEST_P (DataFolderPaths, PathAndCreation)
 {
@@ -103,23 +108,22 @@ TEST_P (DataFolderPaths, PathAndCreation)
 
 INSTANTIATE_TEST_SUITE_P (
     All, DataFolderPaths,
-    ::testing::Values (
-        FolderCase { "factory_presets", get_factory_presets_dir, true, "FACTORY", false },
-        FolderCase { "user_presets", get_user_presets_dir, false, "USER PRESETS", true },
-        FolderCase { "init", get_factory_init_preset_file, true, "FACTORY/INIT.tessaron", false },
-        FolderCase { "packs", get_packs_dir, true, "PACKS", true },
-        FolderCase { "wavetables", get_wavetables_dir, true, "WAVETABLES", true },
-        FolderCase { "resonators", get_resonators_dir, true, "RESONATORS", true },
-        FolderCase { "factory_sections", get_factory_section_presets_dir, true, "SECTION_PRESETS", true },
-        FolderCase { "user_sections", get_user_section_presets_dir, false, "SECTION_PRESETS", true },
-        FolderCase { "factory_sub", get_factory_sub_presets_file, true, "factory_sub_presets.txt", false },
-        FolderCase { "user_sub", get_user_sub_presets_file, false, "user_sub_presets.txt", false },
-        FolderCase { "collections", get_collections_dir, false, "Collections", true },
-        FolderCase { "factory_setups", get_factory_setups_dir, true, "setups", true },
-        FolderCase { "user_setups", get_user_setups_dir, false, "setups", true },
-        FolderCase { "most_recent", get_most_recent_setup_file, false, "setups/MOST RECENT.synsetup", false },
-        FolderCase { "wavs", get_rendered_wavs_dir, false, "RENDERED WAVS", true },
-        FolderCase { "wavetable_renders", get_rendered_wavetables_dir, false, "RENDERED WAVETABLES", true }),
+    ::testing::Values (FolderCase { "factory_presets", get_factory_presets_dir, true, "FACTORY", false },
+                       FolderCase { "user_presets", get_user_presets_dir, false, "USER PRESETS", true },
+                       FolderCase { "init", get_factory_init_preset_file, true, "FACTORY/INIT.tessaron", false },
+                       FolderCase { "packs", get_packs_dir, true, "PACKS", true },
+                       FolderCase { "wavetables", get_wavetables_dir, true, "WAVETABLES", true },
+                       FolderCase { "resonators", get_resonators_dir, true, "RESONATORS", true },
+                       FolderCase { "factory_sections", get_factory_section_presets_dir, true, "SECTION_PRESETS", true },
+                       FolderCase { "user_sections", get_user_section_presets_dir, false, "SECTION_PRESETS", true },
+                       FolderCase { "factory_sub", get_factory_sub_presets_file, true, "factory_sub_presets.txt", false },
+                       FolderCase { "user_sub", get_user_sub_presets_file, false, "user_sub_presets.txt", false },
+                       FolderCase { "collections", get_collections_dir, false, "Collections", true },
+                       FolderCase { "factory_setups", get_factory_setups_dir, true, "setups", true },
+                       FolderCase { "user_setups", get_user_setups_dir, false, "setups", true },
+                       FolderCase { "most_recent", get_most_recent_setup_file, false, "setups/MOST RECENT.synsetup", false },
+                       FolderCase { "wavs", get_rendered_wavs_dir, false, "RENDERED WAVS", true },
+                       FolderCase { "wavetable_renders", get_rendered_wavetables_dir, false, "RENDERED WAVETABLES", true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (DataFolders, BlockPresetFilesMakeTheirFolder)

@@ -10,26 +10,26 @@
 
 namespace
 {
-    std::atomic<bool> renames_fail { false };
-    std::atomic<bool> recording { false };
-    std::mutex removed_lock;
-    std::vector<std::string> removed_paths;
+std::atomic<bool> renames_fail { false };
+std::atomic<bool> recording { false };
+std::mutex removed_lock;
+std::vector<std::string> removed_paths;
 
-    template <typename Fn>
-    Fn next_definition (const char* name)
-    {
-        return reinterpret_cast<Fn> (::dlsym (RTLD_NEXT, name));
-    }
+template <typename Fn>
+Fn next_definition (const char* name)
+{
+    return reinterpret_cast<Fn> (::dlsym (RTLD_NEXT, name));
+}
 
-    void note_removal (const char* path)
+void note_removal (const char* path)
+{
+    if (recording.load() && path != nullptr)
     {
-        if (recording.load() && path != nullptr)
-        {
-            const std::lock_guard<std::mutex> guard (removed_lock);
-            removed_paths.emplace_back (path);
-        }
+        const std::lock_guard<std::mutex> guard (removed_lock);
+        removed_paths.emplace_back (path);
     }
 }
+} // namespace
 
 extern "C"
 {

@@ -38,11 +38,16 @@ struct TextCase
     const char* expected;
 };
 
-void PrintTo (const TextCase& c, std::ostream* os) { *os << '"' << c.input << "\" -> \"" << c.expected << '"'; }
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << '"' << c.input << "\" -> \"" << c.expected << '"';
+}
 
 } // namespace
 
-class IncreaseCounter : public ::testing::TestWithParam<TextCase> {};
+class IncreaseCounter : public ::testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P (IncreaseCounter, StepsTheTrailingCounterOnly)
 {
@@ -50,19 +55,21 @@ TEST_P (IncreaseCounter, StepsTheTrailingCounterOnly)
                juce::String::fromUTF8 (GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Names, IncreaseCounter,
-    ::testing::Values (TextCase { "Bass2", "Bass3" }, TextCase { "Kick (12", "Kick (13" },
-                       TextCase { "FileName 0", "FileName 1" }, TextCase { "FileName 0808", "FileName 0809" },
-                       TextCase { "808", "808 (2)" }, TextCase { "Pad 009", "Pad 010" }, TextCase { "Pad 099", "Pad 100" },
-                       TextCase { "Pad 999", "Pad 1000" },
-                       // Only the counter's place changes; a ':' elsewhere in the name stays.
-                       TextCase { "Mix: Lead 1", "Mix: Lead 2" }, TextCase { "Mix: Lead", "Mix: Lead (2)" },
-                       TextCase { "a:b (4)", "a:b (5)" },
-                       // Counters that cannot be stepped leave the name as it is.
-                       TextCase { "Kick 12)", "Kick 12)" }, TextCase { "Kick (808", "Kick (808" }));
+INSTANTIATE_TEST_SUITE_P (Names, IncreaseCounter,
+                          ::testing::Values (TextCase { "Bass2", "Bass3" }, TextCase { "Kick (12", "Kick (13" },
+                                             TextCase { "FileName 0", "FileName 1" },
+                                             TextCase { "FileName 0808", "FileName 0809" }, TextCase { "808", "808 (2)" },
+                                             TextCase { "Pad 009", "Pad 010" }, TextCase { "Pad 099", "Pad 100" },
+                                             TextCase { "Pad 999", "Pad 1000" },
+                                             // Only the counter's place changes; a ':' elsewhere in the name stays.
+                                             TextCase { "Mix: Lead 1", "Mix: Lead 2" }, TextCase { "Mix: Lead", "Mix: Lead (2)" },
+                                             TextCase { "a:b (4)", "a:b (5)" },
+                                             // Counters that cannot be stepped leave the name as it is.
+                                             TextCase { "Kick 12)", "Kick 12)" }, TextCase { "Kick (808", "Kick (808" }));
 
-class SanitizeName : public ::testing::TestWithParam<TextCase> {};
+class SanitizeName : public ::testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P (SanitizeName, CleansOrFallsBack)
 {
@@ -70,16 +77,16 @@ TEST_P (SanitizeName, CleansOrFallsBack)
                juce::String::fromUTF8 (GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Names, SanitizeName,
-    ::testing::Values (TextCase { "  a/b  ", "ab" }, TextCase { "\"#@,;:<>*^|?\\/  ", "PRESET" },
-                       TextCase { "Warm Pad", "Warm Pad" },
-                       TextCase { "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn" },
-                       TextCase { "                                        x", "PRESET" },
-                       TextCase { "Line\nBreak\tTab\x7f", "LineBreakTab" }, TextCase { "\x01\x02", "PRESET" },
-                       TextCase { ".hidden", "hidden" }, TextCase { "...", "PRESET" }, TextCase { ". . x", "x" },
-                       TextCase { "..", "PRESET" }, TextCase { "Lead 1.5", "Lead 1.5" },
-                       TextCase { "B\xc3\xa4ss", "B\xc3\xa4ss" }));
+INSTANTIATE_TEST_SUITE_P (Names, SanitizeName,
+                          ::testing::Values (TextCase { "  a/b  ", "ab" }, TextCase { "\"#@,;:<>*^|?\\/  ", "PRESET" },
+                                             TextCase { "Warm Pad", "Warm Pad" },
+                                             TextCase { "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx",
+                                                        "abcdefghijklmnopqrstuvwxyzabcdefghijklmn" },
+                                             TextCase { "                                        x", "PRESET" },
+                                             TextCase { "Line\nBreak\tTab\x7f", "LineBreakTab" },
+                                             TextCase { "\x01\x02", "PRESET" }, TextCase { ".hidden", "hidden" },
+                                             TextCase { "...", "PRESET" }, TextCase { ". . x", "x" }, TextCase { "..", "PRESET" },
+                                             TextCase { "Lead 1.5", "Lead 1.5" }, TextCase { "B\xc3\xa4ss", "B\xc3\xa4ss" }));
 
 TEST_F (Files, UnusedSiblingStepsTheCounterUntilFree)
 {
@@ -172,21 +179,27 @@ struct WildcardCase
     bool matches;
 };
 
-void PrintTo (const WildcardCase& c, std::ostream* os) { *os << c.name << " ~ " << c.pattern; }
+void PrintTo (const WildcardCase& c, std::ostream* os)
+{
+    *os << c.name << " ~ " << c.pattern;
+}
 
-class Wildcard : public ::testing::TestWithParam<WildcardCase> {};
+class Wildcard : public ::testing::TestWithParam<WildcardCase>
+{
+};
 
 TEST_P (Wildcard, MatchesEndingsIgnoringCase)
 {
     EXPECT_EQ (FileHelper::matches_wildcard (GetParam().name, GetParam().pattern), GetParam().matches);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Patterns, Wildcard,
-    ::testing::Values (WildcardCase { "anything", "*.*", true }, WildcardCase { "anything", "*", true },
-                       WildcardCase { "kick.WAV", "*.wav", true }, WildcardCase { "kick.wav", "*.WAV", true },
-                       WildcardCase { "kick.wav", "*.aif", false }, WildcardCase { "x.wav.bak", "*.wav", false },
-                       WildcardCase { "xabc.txt", "abc.txt", true }));
+INSTANTIATE_TEST_SUITE_P (Patterns, Wildcard,
+                          ::testing::Values (WildcardCase { "anything", "*.*", true }, WildcardCase { "anything", "*", true },
+                                             WildcardCase { "kick.WAV", "*.wav", true },
+                                             WildcardCase { "kick.wav", "*.WAV", true },
+                                             WildcardCase { "kick.wav", "*.aif", false },
+                                             WildcardCase { "x.wav.bak", "*.wav", false },
+                                             WildcardCase { "xabc.txt", "abc.txt", true }));
 
 TEST (Wildcards, FilterKeepsEachNameOnceInInputOrder)
 {

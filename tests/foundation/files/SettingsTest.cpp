@@ -60,9 +60,9 @@ TEST_F (SettingsFixture, AChangeIsWrittenAtOnceAndReachesASecondInstanceOnReload
 TEST_F (SettingsFixture, KeysAreMatchedWithoutRegardToCase)
 {
     get_settings_file().getParentDirectory().createDirectory();
-    ASSERT_TRUE (get_settings_file().replaceWithText (
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<PROPERTIES>\n  <VALUE name=\"show_tooltips\" val=\"0\"/>\n</PROPERTIES>\n"));
+    ASSERT_TRUE (
+        get_settings_file().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<PROPERTIES>\n  <VALUE name=\"show_tooltips\" val=\"0\"/>\n</PROPERTIES>\n"));
 
     auto settings = open_settings();
     EXPECT_FALSE (settings->getBoolValue (setting_keys::show_tooltips, true));

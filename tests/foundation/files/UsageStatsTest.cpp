@@ -23,25 +23,28 @@ struct KeyCase
     const char* key;
 };
 
-void PrintTo (const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class UsageEventKey : public ::testing::TestWithParam<KeyCase> {};
+class UsageEventKey : public ::testing::TestWithParam<KeyCase>
+{
+};
 
 TEST_P (UsageEventKey, FirstTwoWords)
 {
     EXPECT_EQ (UsageStats::event_key (GetParam().event), juce::String (GetParam().key));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Names, UsageEventKey,
-    ::testing::Values (KeyCase { "ParameterChange", "Change Param Filter Cutoff", "Change Param" },
-                       KeyCase { "TrailingBlank", "Change Param ", "Change Param" },
-                       KeyCase { "OneWord", "Undo", "Undo " },
-                       KeyCase { "Empty", "", " " },
-                       KeyCase { "TabAndNewline", "Move\tblock\nup", "Move block" },
-                       KeyCase { "DoubleBlankGivesEmptyWord", "Add  block", "Add " },
-                       KeyCase { "LeadingBlank", " lead sound", " lead" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Names, UsageEventKey,
+                          ::testing::Values (KeyCase { "ParameterChange", "Change Param Filter Cutoff", "Change Param" },
+                                             KeyCase { "TrailingBlank", "Change Param ", "Change Param" },
+                                             KeyCase { "OneWord", "Undo", "Undo " }, KeyCase { "Empty", "", " " },
+                                             KeyCase { "TabAndNewline", "Move\tblock\nup", "Move block" },
+                                             KeyCase { "DoubleBlankGivesEmptyWord", "Add  block", "Add " },
+                                             KeyCase { "LeadingBlank", " lead sound", " lead" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (UsageCounting, DifferentParametersCountUnderOneKey)
 {
@@ -122,7 +125,8 @@ TEST_F (UsageFile, UndoTransactionsOfTwoInstancesAddUpInTheFile)
 {
     struct Instance : Receiver
     {
-        explicit Instance (int number) : undo (number, 30000, 500)
+        explicit Instance (int number)
+            : undo (number, 30000, 500)
         {
             undo._on_new_transaction.connect (this, [this] (juce::String name) { stats.count_event (name); });
         }
@@ -159,7 +163,9 @@ TEST_F (UsageFile, FileIsMultiLineJsonWithCrLfAndNamesInKeyOrder)
 TEST_F (UsageFile, AnInstanceWithoutEditsRewritesTheTotalsUnchanged)
 {
     UsageStats::save ({ { "Change Param", 4 } }, file);
-    struct stat before {};
+    struct stat before
+    {
+    };
     ::stat (file.getFullPathName().toRawUTF8(), &before);
 
     EXPECT_TRUE (UsageStats::save ({}, file));
@@ -167,7 +173,9 @@ TEST_F (UsageFile, AnInstanceWithoutEditsRewritesTheTotalsUnchanged)
     EXPECT_TRUE (log_text().contains ("User Stats: global"));
 
     // Replaced as a whole through a temporary file, never rewritten in place.
-    struct stat after {};
+    struct stat after
+    {
+    };
     ::stat (file.getFullPathName().toRawUTF8(), &after);
     EXPECT_NE (before.st_ino, after.st_ino);
     EXPECT_TRUE (others().isEmpty());
@@ -250,9 +258,14 @@ struct ForeignCase
     const char* contents;
 };
 
-void PrintTo (const ForeignCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ForeignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class UsageForeignFile : public UsageFile, public ::testing::WithParamInterface<ForeignCase> {};
+class UsageForeignFile : public UsageFile, public ::testing::WithParamInterface<ForeignCase>
+{
+};
 
 TEST_P (UsageForeignFile, IsKeptAsideBeforeItIsReplaced)
 {
@@ -276,17 +289,16 @@ TEST_P (UsageForeignFile, IsKeptAsideBeforeItIsReplaced)
     EXPECT_EQ (aside[0].loadFileAsString(), contents);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Contents, UsageForeignFile,
-    ::testing::Values (ForeignCase { "NotJson", "this is not json" },
-                       ForeignCase { "TruncatedJson", "[\r\n  6327822,\r\n  [\r\n    \"Change Param\"" },
-                       ForeignCase { "WrongMark", "[1, [\"a\"], [1]]" },
-                       ForeignCase { "MarkAsText", "[\"6327822\", [\"a\"], [1]]" },
-                       ForeignCase { "TwoElements", "[6327822, [\"a\"]]" },
-                       ForeignCase { "TwoNamesThreeCounts", "[6327822, [\"a\", \"b\"], [1, 2, 3]]" },
-                       ForeignCase { "NamesNotAnArray", "[6327822, \"a\", [1]]" },
-                       ForeignCase { "AnObject", "{\"a\": 1}" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Contents, UsageForeignFile,
+                          ::testing::Values (ForeignCase { "NotJson", "this is not json" },
+                                             ForeignCase { "TruncatedJson", "[\r\n  6327822,\r\n  [\r\n    \"Change Param\"" },
+                                             ForeignCase { "WrongMark", "[1, [\"a\"], [1]]" },
+                                             ForeignCase { "MarkAsText", "[\"6327822\", [\"a\"], [1]]" },
+                                             ForeignCase { "TwoElements", "[6327822, [\"a\"]]" },
+                                             ForeignCase { "TwoNamesThreeCounts", "[6327822, [\"a\", \"b\"], [1, 2, 3]]" },
+                                             ForeignCase { "NamesNotAnArray", "[6327822, \"a\", [1]]" },
+                                             ForeignCase { "AnObject", "{\"a\": 1}" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace tessaron

@@ -14,15 +14,20 @@ namespace tessaron::test
 
 namespace
 {
-    struct NameCase
-    {
-        const char* name;
-        const char* child;   // the file's name inside the folder, or nullptr for none
-    };
+struct NameCase
+{
+    const char* name;
+    const char* child; // the file's name inside the folder, or nullptr for none
+};
 
-    void PrintTo (const NameCase& c, std::ostream* os) { *os << "\"" << c.name << "\""; }
+void PrintTo (const NameCase& c, std::ostream* os)
+{
+    *os << "\"" << c.name << "\"";
+}
 
-    class ChildFileOf : public ::testing::TestWithParam<NameCase> {};
+class ChildFileOf : public ::testing::TestWithParam<NameCase>
+{
+};
 } // namespace
 
 // Every name a user typed becomes a file inside its folder, or no file at all.
@@ -46,27 +51,21 @@ TEST_P (ChildFileOf, IsAFileInsideTheFolderOrNothing)
 
 INSTANTIATE_TEST_SUITE_P (
     Names, ChildFileOf,
-    ::testing::Values (NameCase { "Bass.tessaron", "Bass.tessaron" },
-                       NameCase { "Low ~ High.tessaron", "Low ~ High.tessaron" },
-                       NameCase { "Ünïcode pad", "Ünïcode pad" },
-                       NameCase { "~X.tessaron", nullptr },
-                       NameCase { "~", nullptr },
-                       NameCase { "~/X.tessaron", nullptr },
-                       NameCase { "..", nullptr },
-                       NameCase { ".", nullptr },
-                       NameCase { "", nullptr },
-                       NameCase { "../X.tessaron", nullptr },
-                       NameCase { "/abs/X.tessaron", nullptr },
-                       NameCase { "/", nullptr },
-                       NameCase { "sub/X.tessaron", nullptr },
-                       NameCase { "sub\\X.tessaron", nullptr },
-                       NameCase { "line\nbreak", nullptr },
-                       NameCase { "tab\there", nullptr }));
+    ::testing::Values (NameCase { "Bass.tessaron", "Bass.tessaron" }, NameCase { "Low ~ High.tessaron", "Low ~ High.tessaron" },
+                       NameCase { "Ünïcode pad", "Ünïcode pad" }, NameCase { "~X.tessaron", nullptr }, NameCase { "~", nullptr },
+                       NameCase { "~/X.tessaron", nullptr }, NameCase { "..", nullptr }, NameCase { ".", nullptr },
+                       NameCase { "", nullptr }, NameCase { "../X.tessaron", nullptr }, NameCase { "/abs/X.tessaron", nullptr },
+                       NameCase { "/", nullptr }, NameCase { "sub/X.tessaron", nullptr }, NameCase { "sub\\X.tessaron", nullptr },
+                       NameCase { "line\nbreak", nullptr }, NameCase { "tab\there", nullptr }));
 
 // What the user types is cleaned so that it stays a name of its folder.
 TEST (SanitizeName, NeverLeavesANameThatStepsOutOfItsFolder)
 {
-    const struct { const char* typed; const char* cleaned; } cases[] = {
+    const struct
+    {
+        const char* typed;
+        const char* cleaned;
+    } cases[] = {
         { "~X", "X" }, { "~~/..X", "X" }, { ". ~ .Pad", "Pad" }, { "Lead~2", "Lead~2" }, { "~", "FALLBACK" },
     };
 
@@ -87,9 +86,13 @@ TEST (ChildFolderMatchingCase, FindsTheExistingFolderWhateverItsCase)
     root.getChildFile ("PADS").createDirectory();
     root.getChildFile ("keys.txt").replaceWithText ("a file, not a folder");
 
-    const struct { const char* typed; const char* found; } cases[] = {
-        { "BASS", "bass" }, { "bass", "bass" }, { "Pads", "Pads" }, { "PADS", "PADS" }, { "KEYS.TXT", "KEYS.TXT" },
-        { "Lead", "Lead" },
+    const struct
+    {
+        const char* typed;
+        const char* found;
+    } cases[] = {
+        { "BASS", "bass" }, { "bass", "bass" },         { "Pads", "Pads" },
+        { "PADS", "PADS" }, { "KEYS.TXT", "KEYS.TXT" }, { "Lead", "Lead" },
     };
 
     for (const auto& c : cases)
@@ -109,15 +112,15 @@ TEST (FileLock, TwoThreadsOfOneProcessTakeTurns)
 
     std::atomic<int> inside { 0 }, most_inside { 0 }, steps { 0 };
     std::atomic<bool> all_taken { true };
-    auto take_turns = [&]
-    {
+    auto take_turns = [&] {
         for (int k = 0; k < 8; ++k)
         {
-            const bool taken = tessaron::with_file_lock (file, [&]
-            {
+            const bool taken = tessaron::with_file_lock (file, [&] {
                 const int now = ++inside;
                 int most = most_inside.load();
-                while (now > most && ! most_inside.compare_exchange_weak (most, now)) {}
+                while (now > most && ! most_inside.compare_exchange_weak (most, now))
+                {
+                }
                 std::this_thread::sleep_for (std::chrono::milliseconds (3));
                 ++steps;
                 --inside;

@@ -146,7 +146,9 @@ struct LabelCase
     const char* handleChange;
 };
 
-class SignalLabels : public ::testing::TestWithParam<LabelCase> {};
+class SignalLabels : public ::testing::TestWithParam<LabelCase>
+{
+};
 
 TEST_P (SignalLabels, FollowTheNameGiven)
 {
@@ -161,9 +163,10 @@ TEST_P (SignalLabels, FollowTheNameGiven)
     EXPECT_EQ (h.property->_on_change.debug_name, c.propertyChange);
 }
 
-INSTANTIATE_TEST_SUITE_P (Names, SignalLabels, ::testing::Values (
-    LabelCase { "", "", "", "" },
-    LabelCase { "sel", "Property sel: _on_change", "Property sel: _on_change_trigger", "SharedProperty sel::_on_change" }));
+INSTANTIATE_TEST_SUITE_P (Names, SignalLabels,
+                          ::testing::Values (LabelCase { "", "", "", "" },
+                                             LabelCase { "sel", "Property sel: _on_change", "Property sel: _on_change_trigger",
+                                                         "SharedProperty sel::_on_change" }));
 
 //==============================================================================
 namespace
@@ -173,16 +176,21 @@ struct TreeRecorder : Receiver
 {
     explicit TreeRecorder (ValueTreeSignals& s)
     {
-        s._on_property_changed.connect (this, [this] (juce::ValueTree& t, const juce::Identifier& id)
-                                        { events.add ("any:" + t.getType().toString() + "." + id.toString()); });
-        s._on_type_property_changed.connect (this, [this] (juce::ValueTree& t, const juce::Identifier& id)
-                                             { events.add ("typed:" + t.getType().toString() + "." + id.toString()); });
-        s._on_child_added.connect (this, [this] (juce::ValueTree& p, juce::ValueTree& c)
-                                   { events.add ("added:" + p.getType().toString() + "<" + c.getType().toString()); });
-        s._on_child_removed.connect (this, [this] (juce::ValueTree& p, juce::ValueTree& c, int i)
-                                     { events.add ("removed:" + p.getType().toString() + "<" + c.getType().toString() + "@" + juce::String (i)); });
-        s._on_child_order_changed.connect (this, [this] (juce::ValueTree& p, int from, int to)
-                                           { events.add ("moved:" + p.getType().toString() + ":" + juce::String (from) + ">" + juce::String (to)); });
+        s._on_property_changed.connect (this, [this] (juce::ValueTree& t, const juce::Identifier& id) {
+            events.add ("any:" + t.getType().toString() + "." + id.toString());
+        });
+        s._on_type_property_changed.connect (this, [this] (juce::ValueTree& t, const juce::Identifier& id) {
+            events.add ("typed:" + t.getType().toString() + "." + id.toString());
+        });
+        s._on_child_added.connect (this, [this] (juce::ValueTree& p, juce::ValueTree& c) {
+            events.add ("added:" + p.getType().toString() + "<" + c.getType().toString());
+        });
+        s._on_child_removed.connect (this, [this] (juce::ValueTree& p, juce::ValueTree& c, int i) {
+            events.add ("removed:" + p.getType().toString() + "<" + c.getType().toString() + "@" + juce::String (i));
+        });
+        s._on_child_order_changed.connect (this, [this] (juce::ValueTree& p, int from, int to) {
+            events.add ("moved:" + p.getType().toString() + ":" + juce::String (from) + ">" + juce::String (to));
+        });
         s._on_parent_changed.connect (this, [this] (juce::ValueTree& t) { events.add ("parent:" + t.getType().toString()); });
     }
 
@@ -256,7 +264,8 @@ TEST (ValueTreeSignals, KeepsTheTreeAliveAndStopsWhenDestroyed)
     {
         ValueTreeSignals signals (juce::ValueTree ("A"));
         handle = signals.tree;
-        signals._on_property_changed.connect (&r, [&] (juce::ValueTree&, const juce::Identifier& id) { seen.add (id.toString()); });
+        signals._on_property_changed.connect (&r,
+                                              [&] (juce::ValueTree&, const juce::Identifier& id) { seen.add (id.toString()); });
         handle.setProperty ("during", 1, nullptr);
     }
 

@@ -13,7 +13,10 @@ namespace
 
 struct Leaf : Serializable
 {
-    Leaf() : Serializable (juce::String ("Leaf")) {}
+    Leaf()
+        : Serializable (juce::String ("Leaf"))
+    {
+    }
     void serialize (VarArchive& a) override
     {
         a.field (number);
@@ -29,7 +32,10 @@ struct Leaf : Serializable
 
 struct Branch : Serializable
 {
-    Branch() : Serializable (juce::String ("Branch")) {}
+    Branch()
+        : Serializable (juce::String ("Branch"))
+    {
+    }
     void serialize (VarArchive& a) override
     {
         a.field (leaf);
@@ -112,7 +118,10 @@ TEST (Serializable, EmptyTextIdWritesMinusOneAndAcceptsOnlyThat)
 {
     struct Unnamed : Serializable
     {
-        Unnamed() : Serializable (juce::String()) {}
+        Unnamed()
+            : Serializable (juce::String())
+        {
+        }
         void serialize (VarArchive&) override {}
     } unnamed;
 
@@ -140,9 +149,14 @@ struct BadInput
     juce::var stored;
 };
 
-void PrintTo (const BadInput& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BadInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SerializableBadInput : public ::testing::TestWithParam<BadInput> {};
+class SerializableBadInput : public ::testing::TestWithParam<BadInput>
+{
+};
 
 // Damaged or foreign data never crashes the reader; what cannot be read comes back empty.
 TEST_P (SerializableBadInput, ReadsAsEmptyFields)
@@ -165,10 +179,8 @@ TEST_P (SerializableBadInput, ReadsAsEmptyFields)
 
 INSTANTIATE_TEST_SUITE_P (
     Damaged, SerializableBadInput,
-    ::testing::Values (BadInput { "void", juce::var() },
-                       BadInput { "text", juce::var ("Branch") },
-                       BadInput { "number", juce::var (12) },
-                       BadInput { "binary", juce::var (juce::MemoryBlock (7)) },
+    ::testing::Values (BadInput { "void", juce::var() }, BadInput { "text", juce::var ("Branch") },
+                       BadInput { "number", juce::var (12) }, BadInput { "binary", juce::var (juce::MemoryBlock (7)) },
                        BadInput { "only_the_id", juce::Array<juce::var> { "Branch" } },
                        BadInput { "empty_array", juce::Array<juce::var>() },
                        BadInput { "wrong_types", juce::Array<juce::var> { "Branch", 5, "x", 3.5, juce::var() } }),
@@ -198,9 +210,13 @@ TEST (Serializable, NullEntriesOfAListAreNotStored)
 
 TEST (ArrayConversions, FloatsRoundTripBitForBitInLittleEndian)
 {
-    const juce::Array<float> values { 1.0f, -0.0f, std::numeric_limits<float>::denorm_min(),
-                                      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                                      -123.456f, std::numeric_limits<float>::max() };
+    const juce::Array<float> values { 1.0f,
+                                      -0.0f,
+                                      std::numeric_limits<float>::denorm_min(),
+                                      std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      -123.456f,
+                                      std::numeric_limits<float>::max() };
 
     const auto stored = float_array_to_var (values);
     const auto* block = stored.getBinaryData();

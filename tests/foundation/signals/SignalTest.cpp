@@ -70,8 +70,7 @@ TEST (Signal, ReentrantEmitIsDroppedAndTheOuterEmissionGoesOn)
     std::vector<int> seen;
     bool innerResult = true;
 
-    signal.connect (&a, [&] (int v)
-    {
+    signal.connect (&a, [&] (int v) {
         seen.push_back (v);
         if (v == 1)
             innerResult = signal.emit (2);
@@ -95,7 +94,11 @@ TEST (Signal, HandlerThatDestroysALaterReceiverSkipsIt)
     auto b = std::make_unique<Listener>();
     CallLog log;
 
-    signal.connect (&a, [&] (int v) { log.calls.push_back ("a"); b.reset(); juce::ignoreUnused (v); });
+    signal.connect (&a, [&] (int v) {
+        log.calls.push_back ("a");
+        b.reset();
+        juce::ignoreUnused (v);
+    });
     signal.connect (b.get(), log.handler ("b"));
     signal.connect (&c, log.handler ("c"));
 
@@ -111,8 +114,7 @@ TEST (Signal, SubscriberConnectedDuringEmissionWaitsForTheNextOne)
     CallLog log;
     bool connected = false;
 
-    signal.connect (&a, [&] (int)
-    {
+    signal.connect (&a, [&] (int) {
         log.calls.push_back ("a");
         if (! connected)
         {
@@ -138,8 +140,7 @@ TEST (Signal, HandlerThatDestroysTheSignalEndsTheEmission)
     bool laterCalled = false;
     juce::String received;
 
-    signal->connect (&a, [&] (juce::String s)
-    {
+    signal->connect (&a, [&] (juce::String s) {
         signal.reset();
         received = s; // its own copy of the argument outlives the signal
     });
@@ -241,7 +242,11 @@ TEST (Signal, ByValueArgumentsAreCopiedForEverySubscriber)
     Listener a, b;
     juce::String second;
 
-    signal.connect (&a, [] (juce::String s) { s = "changed"; auto moved = std::move (s); juce::ignoreUnused (moved); });
+    signal.connect (&a, [] (juce::String s) {
+        s = "changed";
+        auto moved = std::move (s);
+        juce::ignoreUnused (moved);
+    });
     signal.connect (&b, [&] (juce::String s) { second = s; });
 
     signal.emit ("original");
@@ -287,8 +292,7 @@ TEST (SignalThreads, ConnectAsyncFromAWorkerDeliversLaterOnTheMessageThread)
     juce::String received;
     std::atomic<bool> onMessageThread { false };
 
-    signal.connect_async (&r, [&] (juce::String v)
-    {
+    signal.connect_async (&r, [&] (juce::String v) {
         received = v;
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     });
@@ -323,8 +327,7 @@ TEST (SignalThreads, EmitOnMessageThreadFromAWorkerReturnsTrueAndDeliversLater)
     Listener r;
     float received = 0.0f;
     bool onMessageThread = false;
-    signal.connect (&r, [&] (float v)
-    {
+    signal.connect (&r, [&] (float v) {
         received = v;
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     });

@@ -14,9 +14,14 @@ struct NamePair
     const char* second;
 };
 
-void PrintTo (const NamePair& p, std::ostream* os) { *os << '"' << p.first << "\" < \"" << p.second << '"'; }
+void PrintTo (const NamePair& p, std::ostream* os)
+{
+    *os << '"' << p.first << "\" < \"" << p.second << '"';
+}
 
-class NaturalOrder : public ::testing::TestWithParam<NamePair> {};
+class NaturalOrder : public ::testing::TestWithParam<NamePair>
+{
+};
 
 TEST_P (NaturalOrder, FirstSortsBeforeSecondAndNotTheOtherWay)
 {
@@ -33,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P (
                        NamePair { "Syn  1", "Syn  2" }, NamePair { "Syn 2", "Syn 11" }, NamePair { "Syn 1", "Syn(2)" },
                        NamePair { "Syn2", "Syn 3" }, NamePair { "Syn 2", "Syn String 1" }, NamePair { "Arper 1", "BBBBB" },
                        NamePair { "Syn 100", "Syn 99" }, NamePair { "Syn 9", "Syn 10" }, NamePair { "Syn 10", "Syn 11" },
-                       NamePair { "Pad 2 Soft", "Pad 10 Soft" }, NamePair { "Syn 01", "Syn 1" },
-                       NamePair { "Syn 1", "Syn1" }, NamePair { "Syn  1", "Syn 1" },
+                       NamePair { "Pad 2 Soft", "Pad 10 Soft" }, NamePair { "Syn 01", "Syn 1" }, NamePair { "Syn 1", "Syn1" },
+                       NamePair { "Syn  1", "Syn 1" },
                        // A run of 11 digits has no number: ordered by its stem.
                        NamePair { "Lead 2", "Lead 12345678901" }));
 
@@ -77,7 +82,8 @@ TEST (SortFiles, ByNameWithoutExtensionInNaturalOrder)
 {
     auto files = files_named ({ "Syn 11.tessaron", "Syn 2.wav", "syn.tessaron", "Bass 1.x", "Syn 10.tessaron" });
     SortHelper::sort_files_by_name (files);
-    EXPECT_EQ (names_of (files), (juce::StringArray { "Bass 1.x", "syn.tessaron", "Syn 2.wav", "Syn 10.tessaron", "Syn 11.tessaron" }));
+    EXPECT_EQ (names_of (files),
+               (juce::StringArray { "Bass 1.x", "syn.tessaron", "Syn 2.wav", "Syn 10.tessaron", "Syn 11.tessaron" }));
 }
 
 TEST (SortFiles, NamesWithoutAConsistentOrderStillEndWithEveryFile)
@@ -95,7 +101,8 @@ TEST (SortFiles, NamesWithoutAConsistentOrderStillEndWithEveryFile)
     for (int i = 0; i < 3000; ++i)
     {
         auto name = juce::String ("Pad ") + juce::String::repeatedString ("0", random.nextInt (3))
-                  + juce::String (random.nextInt (40)) + juce::String::repeatedString (" ", random.nextInt (3)) + juce::String (i);
+                  + juce::String (random.nextInt (40)) + juce::String::repeatedString (" ", random.nextInt (3))
+                  + juce::String (i);
         many.add (juce::File ("/p").getChildFile (name));
         expected.add (name);
     }

@@ -25,10 +25,16 @@ TEST (Utf8Text, MalformedBytesBecomeReplacementCharacters)
         { "ASCII", "VL a=1", "VL a=1", true },
         { "two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", true },
         { "the largest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", true },
-        { "a stray continuation byte", "a\x80" "b", "a" + r + "b", false },
+        { "a stray continuation byte",
+          "a\x80"
+          "b",
+          "a" + r + "b", false },
         { "a lead byte at the end", "ab\xe2", "ab" + r, false },
         { "a cut four-byte sequence at the end", "ab\xf0\x9f\x8e", "ab" + r + r + r, false },
-        { "a lead byte before ASCII", "\xc3" "a", r + "a", false },
+        { "a lead byte before ASCII",
+          "\xc3"
+          "a",
+          r + "a", false },
         { "an overlong slash", "\xc0\xaf", r + r, false },
         { "an overlong three-byte form", "\xe0\x80\xaf", r + r + r, false },
         { "a surrogate", "\xed\xa0\x80", r + r + r, false },

@@ -24,8 +24,7 @@ struct HeldWork
 
     BackgroundJob::Work make (std::shared_ptr<int> answers, bool* answer_on_message_thread)
     {
-        return [this, answers, answer_on_message_thread] (const BackgroundJob::KeepGoing& keep_going)
-        {
+        return [this, answers, answer_on_message_thread] (const BackgroundJob::KeepGoing& keep_going) {
             work_on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
             started = true;
             for (int step = 0; ! release.load(); ++step)
@@ -37,8 +36,7 @@ struct HeldWork
                 }
                 juce::Thread::sleep (1);
             }
-            return std::function<void()> ([answers, answer_on_message_thread]
-            {
+            return std::function<void()> ([answers, answer_on_message_thread] {
                 ++*answers;
                 if (answer_on_message_thread != nullptr)
                     *answer_on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
@@ -100,7 +98,11 @@ TEST (BackgroundJob, ASecondJobIsRefusedUntilTheFirstHasAnswered)
 // runs stops the work and drops its answer: nothing runs against what is gone.
 TEST (BackgroundJob, CancelOrDestructionStopsTheWorkAndDropsTheAnswer)
 {
-    struct Case { const char* label; bool destroy; };
+    struct Case
+    {
+        const char* label;
+        bool destroy;
+    };
     for (const auto& c : { Case { "cancel", false }, Case { "destroy", true } })
     {
         SCOPED_TRACE (c.label);

@@ -16,7 +16,12 @@ namespace
 struct Published
 {
     explicit Published (int v, std::atomic<int>& deaths_, std::atomic<int>& off_message_thread_)
-        : value (v), twice (2 * v), deaths (deaths_), off_message_thread (off_message_thread_) {}
+        : value (v),
+          twice (2 * v),
+          deaths (deaths_),
+          off_message_thread (off_message_thread_)
+    {
+    }
 
     ~Published()
     {
@@ -34,15 +39,24 @@ struct Published
 class HandOver : public ::testing::Test
 {
 protected:
-    std::shared_ptr<Published> make (int v) { ++births; return std::make_shared<Published> (v, deaths, off_message_thread); }
+    std::shared_ptr<Published> make (int v)
+    {
+        ++births;
+        return std::make_shared<Published> (v, deaths, off_message_thread);
+    }
 
     // Runs the pool's sweep until every object made so far has died (or the time is up).
     bool sweep_until_all_dead (int timeout_ms = 5000)
     {
-        return pump_until ([this] { pool->drop_unused(); return deaths.load() == births.load(); }, timeout_ms);
+        return pump_until (
+            [this] {
+            pool->drop_unused();
+            return deaths.load() == births.load();
+            },
+            timeout_ms);
     }
 
-    juce::SharedResourcePointer<ReleasePool> pool;   // held as a processor holds it
+    juce::SharedResourcePointer<ReleasePool> pool; // held as a processor holds it
     std::atomic<int> deaths { 0 }, off_message_thread { 0 };
     std::atomic<int> births { 0 };
 };
@@ -126,11 +140,10 @@ TEST_F (HandOver, ReplacedObjectsDieOnTheMessageThreadNotWhereTheyWereDropped)
     ASSERT_EQ (audio_copy->value, 1);
 
     slot.store (make (2));
-    slot.store (make (3));          // 2 is replaced before the audio side ever saw it
+    slot.store (make (3)); // 2 is replaced before the audio side ever saw it
 
     // The audio side moves on to 3 and lets go of 1, then lets go of everything.
-    std::thread ([&]
-    {
+    std::thread ([&] {
         slot.adopt (audio_copy);
         EXPECT_EQ (audio_copy->value, 3);
         audio_copy.reset();
@@ -156,8 +169,7 @@ TEST_F (HandOver, WorkerPublishingAgainstAnAudioLoop)
     std::atomic<bool> publishing_done { false }, audio_running { false }, audio_done { false };
     std::atomic<int> adopted { 0 }, refused { 0 }, torn { 0 }, went_back { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::shared_ptr<Published> copy;
         int last = -1;
         audio_running = true;
@@ -183,8 +195,7 @@ TEST_F (HandOver, WorkerPublishingAgainstAnAudioLoop)
         audio_done = true;
     });
 
-    std::thread worker ([&]
-    {
+    std::thread worker ([&] {
         while (! audio_running.load())
             std::this_thread::yield();
 
@@ -203,7 +214,12 @@ TEST_F (HandOver, WorkerPublishingAgainstAnAudioLoop)
     });
 
     // The message thread sweeps while both run, as the pool's timer would.
-    pump_until ([&] { pool->drop_unused(); return audio_done.load(); }, 60000);
+    pump_until (
+        [&] {
+        pool->drop_unused();
+        return audio_done.load();
+        },
+        60000);
     worker.join();
     audio.join();
 

@@ -20,7 +20,10 @@ struct Deaths
 
 struct Tracked
 {
-    explicit Tracked (Deaths& d) : deaths (d) {}
+    explicit Tracked (Deaths& d)
+        : deaths (d)
+    {
+    }
     virtual ~Tracked()
     {
         ++deaths.count;
@@ -105,7 +108,11 @@ TEST_F (ReleasePoolTest, ADestructorThatAddsToThePoolLosesNothingAndReleasesNoth
 {
     struct Parent : Tracked
     {
-        Parent (Deaths& mine, Deaths& child) : Tracked (mine), child_deaths (child) {}
+        Parent (Deaths& mine, Deaths& child)
+            : Tracked (mine),
+              child_deaths (child)
+        {
+        }
         ~Parent() override { ReleasePool::add (std::make_shared<Tracked> (child_deaths)); }
         Deaths& child_deaths;
     };
@@ -186,24 +193,27 @@ TEST (ReleasePoolLife, AddWithoutAHolderKeepsTheCallersObject)
 // pool must not be gone under the sweep.
 namespace
 {
-    std::atomic<bool> sweep_started { false };
-    std::atomic<double> sweep_ended_at { 0.0 };
+std::atomic<bool> sweep_started { false };
+std::atomic<double> sweep_ended_at { 0.0 };
 
-    struct SlowSweepPool final : ReleasePool
+struct SlowSweepPool final : ReleasePool
+{
+    SlowSweepPool()
+        : ReleasePool (20)
     {
-        SlowSweepPool() : ReleasePool (20) {}
-        ~SlowSweepPool() override { stop_sweeps(); }
+    }
+    ~SlowSweepPool() override { stop_sweeps(); }
 
-        void timerCallback() override
+    void timerCallback() override
+    {
+        if (! sweep_started.exchange (true))
         {
-            if (! sweep_started.exchange (true))
-            {
-                juce::Thread::sleep (300);
-                sweep_ended_at = juce::Time::getMillisecondCounterHiRes();
-            }
-            ReleasePool::timerCallback();
+            juce::Thread::sleep (300);
+            sweep_ended_at = juce::Time::getMillisecondCounterHiRes();
         }
-    };
+        ReleasePool::timerCallback();
+    }
+};
 } // namespace
 
 TEST (ReleasePoolLife, ReleasedOffTheMessageThreadItWaitsForARunningSweep)
@@ -215,8 +225,7 @@ TEST (ReleasePoolLife, ReleasedOffTheMessageThreadItWaitsForARunningSweep)
     pool->push (std::make_shared<Tracked> (deaths));
 
     std::atomic<double> deleted_at { 0.0 };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         while (! sweep_started.load())
             juce::Thread::sleep (1);
         delete pool;

@@ -82,7 +82,10 @@ TEST (SerialJobs, ClearingDropsTheWaitingJobsAndWaitsForTheRunningOne)
     ASSERT_TRUE (gate.wait_entered()) << "waited 10 s for the first job to start";
     EXPECT_EQ (jobs.pending(), 4);
 
-    std::thread opener ([&] { std::this_thread::sleep_for (50ms); gate.open = true; });
+    std::thread opener ([&] {
+        std::this_thread::sleep_for (50ms);
+        gate.open = true;
+    });
     jobs.clear_and_wait();
     opener.join();
 
@@ -102,7 +105,10 @@ TEST (SerialJobs, GoingWhileAJobRunsLongWaitsForItInsteadOfKillingTheThread)
     jobs->add (gate.job (done));
     ASSERT_TRUE (gate.wait_entered()) << "waited 10 s for the job to start";
 
-    std::thread opener ([&] { std::this_thread::sleep_for (1200ms); gate.open = true; });
+    std::thread opener ([&] {
+        std::this_thread::sleep_for (1200ms);
+        gate.open = true;
+    });
     jobs.reset();
     opener.join();
 

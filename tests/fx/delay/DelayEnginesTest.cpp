@@ -18,7 +18,9 @@ namespace
 /** A stereo signal of n samples with one impulse per channel at the given places (-1: none). */
 struct Stereo
 {
-    Stereo (int n, int left_at = -1, int right_at = -1) : l ((size_t) n, 0.0f), r ((size_t) n, 0.0f)
+    Stereo (int n, int left_at = -1, int right_at = -1)
+        : l ((size_t) n, 0.0f),
+          r ((size_t) n, 0.0f)
     {
         if (left_at >= 0)
             l[(size_t) left_at] = 1.0f;
@@ -73,7 +75,7 @@ protected:
     SeparateTaps()
     {
         delay.prepare (1000.0);
-        delay.set_tap_times (10.0f, 10.0f, 10.0f, 10.0f);   // 10 samples each at 1 kHz
+        delay.set_tap_times (10.0f, 10.0f, 10.0f, 10.0f); // 10 samples each at 1 kHz
     }
 
     Stereo run (Stereo s)
@@ -88,7 +90,7 @@ protected:
 TEST_F (SeparateTaps, MixZeroPassesTheInputExactly)
 {
     delay.set_mix_feedback (1.0f, 0.9f);
-    run (Stereo (200, 0, 3));   // fill the lines
+    run (Stereo (200, 0, 3)); // fill the lines
 
     delay.set_mix_feedback (0.0f, 0.9f);
     delay.reset();
@@ -148,7 +150,7 @@ protected:
         engine.prepare (48000.0);
         engine.delay_ms = 500.0f;
         engine.lowpass_hz = 20000.0f;
-        engine.highpass_hz = 1.0f;   // the lowest cut, so that an echo's level stays readable
+        engine.highpass_hz = 1.0f; // the lowest cut, so that an echo's level stays readable
     }
 
     Stereo run (Stereo s)
@@ -171,7 +173,7 @@ TEST_F (TempoDelayEngine, The500MillisecondEchoComesOneSampleAfterTheTapWhichIsR
 
 TEST_F (TempoDelayEngine, PingPongSendsTheFirstEchoRightThenLeftInvertedAndTheSymmetricVariantEvensThem)
 {
-    engine.delay_ms = 10.0f;   // 480 samples: echoes at 481, 962, 1443 ...
+    engine.delay_ms = 10.0f; // 480 samples: echoes at 481, 962, 1443 ...
     engine.feedback = 0.5f;
     engine.ping_pong = 1.0f;
 
@@ -218,7 +220,7 @@ TEST_F (TempoDelayEngine, FilterCoefficientsFollowTheSampleRateAndStayBelowHalfO
     engine.prepare (22050.0);
     engine.tap_left.reset();
     engine.tap_right.reset();
-    engine.lowpass_hz = 20000.0f;   // above half the new rate
+    engine.lowpass_hz = 20000.0f; // above half the new rate
     auto out = run (Stereo (22050, 0, 0));
 
     const auto expected = juce::IIRCoefficients::makeLowPass (22050.0, 0.49 * 22050.0);
@@ -263,7 +265,7 @@ TEST_F (DualDelayEngine, EachSideEchoesAtItsOwnTimeOneSampleAfterItsTap)
 
 TEST_F (DualDelayEngine, FeedbackOneHoldsTheEchoLevelOverTenRepeats)
 {
-    engine.set_times (10.0f, 10.0f);   // 480 samples
+    engine.set_times (10.0f, 10.0f); // 480 samples
     engine.set_feedback (1.0f, 1.0f, false);
     const auto out = run (Stereo (481 * 11 + 10, 0, 0));
     const auto left = peaks (out.l, 1.0e-2f);
@@ -337,9 +339,8 @@ TEST (DelayEngines, ProcessAllocatesNothing)
     Stereo s (4096, 0, 5);
 
     AllocationGuard guard;
-    run_stereo (s.l, s.r, [&] (StereoBuffer& io, int n)
-    {
-        tempo.highpass_hz += 1.0f;   // a coefficient change on every block
+    run_stereo (s.l, s.r, [&] (StereoBuffer& io, int n) {
+        tempo.highpass_hz += 1.0f; // a coefficient change on every block
         tempo.process (io, io, n);
         dual.set_tone (tempo.highpass_hz / 4096.0f);
         dual.process (io, n);

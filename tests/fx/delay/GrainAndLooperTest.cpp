@@ -71,7 +71,7 @@ TEST_F (GrainEngine, AGrainReadsBackwardsSoARisingRampPlaysFalling)
     for (int i = 0; i < 2000; ++i)
     {
         auto io = StereoBuffer::view (&l, &r, 1);
-        l = r = 0.0f;   // silence keeps coming in
+        l = r = 0.0f; // silence keeps coming in
         fx.process (io, io, 1);
         ASSERT_EQ (e.active, 1);
         const float gain = e.grains[0].envelope * e.normaliser.value;
@@ -208,7 +208,10 @@ TEST_F (Looper, WetZeroIsTheDryInputExactly)
 
 TEST_F (Looper, TheNormaliserStaysBetweenAQuarterAndOne)
 {
-    struct Case { float hold, gap, expected; };
+    struct Case
+    {
+        float hold, gap, expected;
+    };
     for (auto c : { Case { 946.0f, 638.0f, 0.3128f }, Case { 100.0f, 7500.0f, 1.0f }, Case { 5000.0f, 1.0f, 0.25f },
                     Case { 0.0f, 0.0f, 1.0f } })
     {
@@ -279,7 +282,7 @@ TEST (LooperLine, FeedbackOneKeepsTheLoopWithoutLossAndReverseWindowsStartAtTheP
     for (float feedback : { 1.0f, 0.5f })
     {
         LooperLine line;
-        line.prepare (1000.0);   // the loop tap: 1200 samples
+        line.prepare (1000.0); // the loop tap: 1200 samples
         line.feedback = feedback;
         std::vector<float> x (1201 * 5 + 1, 0.0f);
         x[0] = 1.0f;
@@ -306,8 +309,7 @@ TEST (GrainAndLooper, ProcessAllocatesNothing)
     std::vector<float> l (8192, 0.3f), r (8192, -0.3f);
 
     AllocationGuard guard;
-    run_stereo (l, r, [&] (StereoBuffer& io, int n)
-    {
+    run_stereo (l, r, [&] (StereoBuffer& io, int n) {
         grains.process (io, io, n);
         looper.set_params (1.0f, 946.0f, 638.0f, 0.5f, true);
         looper.process (io, n);

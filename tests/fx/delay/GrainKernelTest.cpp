@@ -12,8 +12,8 @@ namespace
 {
 
 // The grains one after the other, as the shifter summed them before they ran side by side.
-float grains_one_by_one (GrainLanes& g, const std::vector<float>& window, int length, const std::vector<float>& line,
-                         int mask, unsigned& ended)
+float grains_one_by_one (GrainLanes& g, const std::vector<float>& window, int length, const std::vector<float>& line, int mask,
+                         unsigned& ended)
 {
     float sum = 0.0f;
     ended = 0;

@@ -77,7 +77,9 @@ struct ThickCase
     int lines;
 };
 
-class ChorusThick : public ::testing::TestWithParam<ThickCase> {};
+class ChorusThick : public ::testing::TestWithParam<ThickCase>
+{
+};
 
 TEST_P (ChorusThick, SetsAnEvenNumberOfSoundingLines)
 {
@@ -119,10 +121,10 @@ TEST (Chorus, AtDepthZeroALineDelaysByItsDepthAndFeedsBackNegatively)
 {
     ChorusRig rig (0.0f, 0.0f, 1.0f);
     std::vector<float> l (2048, 0.0f), r (2048, 0.0f);
-    r[0] = 1.0f;   // line 0 carries the right input to the left output
+    r[0] = 1.0f; // line 0 carries the right input to the left output
     rig.run (l, r);
 
-    const double expected = 1.0 + (double) rig.chorus.get_line (0).depth_ms * 48.0;   // D + 1 + f
+    const double expected = 1.0 + (double) rig.chorus.get_line (0).depth_ms * 48.0; // D + 1 + f
     double weight = 0.0, moment = 0.0;
     for (int i = 0; i < 300; ++i)
     {
@@ -134,7 +136,7 @@ TEST (Chorus, AtDepthZeroALineDelaysByItsDepthAndFeedsBackNegatively)
 
     // The first echo of the line's feedback comes back inverted, scaled by 0.999.
     double echo = 0.0;
-    for (int i = 300; i < 460; ++i)   // the second echo returns near 552
+    for (int i = 300; i < 460; ++i) // the second echo returns near 552
         echo += l[(size_t) i];
     EXPECT_NEAR (echo, -0.999, 1.0e-4);
 }
@@ -153,7 +155,7 @@ TEST (Chorus, DroppedLinesFadeOutOverTenMillisecondsAndStopRunning)
     EXPECT_GT (mid_fade, 0.5f);
     EXPECT_LT (mid_fade, 1.0f);
 
-    std::vector<float> c (448, 0.1f), d (448, 0.1f);   // 480 samples: 10 ms at 48 kHz
+    std::vector<float> c (448, 0.1f), d (448, 0.1f); // 480 samples: 10 ms at 48 kHz
     rig.run (c, d);
     EXPECT_EQ (rig.sounding_lines(), 2);
     const double phase = rig.chorus.get_line (10).get_phase();

@@ -30,7 +30,9 @@ struct SweepCase
     bool together;
 };
 
-class Juno60Sweep : public ::testing::TestWithParam<SweepCase> {};
+class Juno60Sweep : public ::testing::TestWithParam<SweepCase>
+{
+};
 
 TEST_P (Juno60Sweep, EachModeSweepsTheDelaysOverItsRangesAtItsRate)
 {
@@ -135,8 +137,7 @@ TEST (Juno60ChorusEngine, ANewRateResizesTheLinesAndRescalesTheMode)
 // 48 kHz.
 TEST (Juno60ChorusEngine, EveryRateFromEightKilohertzPlaysALowToneAtOneLevel)
 {
-    const auto level_at = [] (double rate)
-    {
+    const auto level_at = [] (double rate) {
         Juno60ChorusEngine engine;
         engine.set_mode (0);
         engine.prepare (rate);

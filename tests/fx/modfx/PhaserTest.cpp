@@ -75,8 +75,8 @@ TEST (Phaser, TheCentreMapsOntoTheLogScaleUpToTheTopOfTheRange)
         float centre, cutoff;
     };
 
-    for (const auto& c : { Case { 48000.0, 500.0f, 500.0f }, Case { 48000.0, 20.0f, 20.0f },
-                           Case { 32000.0, 20000.0f, 15680.0f }, Case { 96000.0, 20000.0f, 20000.0f } })
+    for (const auto& c : { Case { 48000.0, 500.0f, 500.0f }, Case { 48000.0, 20.0f, 20.0f }, Case { 32000.0, 20000.0f, 15680.0f },
+                           Case { 96000.0, 20000.0f, 20000.0f } })
     {
         Phaser phaser;
         phaser.depth = 0.0f;
@@ -90,12 +90,11 @@ TEST (Phaser, TheCentreMapsOntoTheLogScaleUpToTheTopOfTheRange)
 
 TEST (Phaser, TheRateSetsTheSweepAndItsMinimumFreezesIt)
 {
-    auto sweep = [] (float rate)
-    {
+    auto sweep = [] (float rate) {
         Phaser phaser;
         phaser.rate = rate;
         phaser.depth = 1.0f;
-        phaser.centre_hz = 632.456f;   // the middle of the log scale
+        phaser.centre_hz = 632.456f; // the middle of the log scale
         phaser.prepare (48000.0);
         float lo = 1.0e9f, hi = 0.0f;
         std::vector<float> l (32, 0.0f), r (32, 0.0f);

@@ -28,8 +28,7 @@ namespace
 template <typename Engine>
 void run_engine (Engine& engine, std::vector<float>& l, std::vector<float>& r, int block = 32)
 {
-    render_blocks (l, r, block, [&] (float* a, float* b, int n)
-    {
+    render_blocks (l, r, block, [&] (float* a, float* b, int n) {
         auto io = StereoBuffer::view (a, b, n);
         engine.process (io, io, n);
     });
@@ -63,36 +62,65 @@ double peak_frequency (const float* x, int n, double rate, double low, double hi
 template <typename Engine>
 StageFactory holder_stage (const char* name, std::function<void (Engine&)> setup = {})
 {
-    return { name, [setup] (double rate)
-    {
-        auto engine = std::make_shared<Engine>();
-        if (setup)
-            setup (*engine);
-        auto holder = std::make_shared<FxHolder> (engine);
-        holder->params->wet = 1.0f;
-        holder->set_silence_tail (2.0);
-        holder->set_output_flush (1.0e-7f);
-        holder->prepare (rate);
-        return make_runner (holder, [engine] (FxHolder& h, float* l, float* r, int n)
-        {
-            auto io = StereoBuffer::view (l, r, n);
-            h.process_replacing (io, n);
-        });
-    } };
+    return { name, [setup] (double rate) {
+                auto engine = std::make_shared<Engine>();
+                if (setup)
+                    setup (*engine);
+                auto holder = std::make_shared<FxHolder> (engine);
+                holder->params->wet = 1.0f;
+                holder->set_silence_tail (2.0);
+                holder->set_output_flush (1.0e-7f);
+                holder->prepare (rate);
+                return make_runner (holder, [engine] (FxHolder& h, float* l, float* r, int n) {
+                    auto io = StereoBuffer::view (l, r, n);
+                    h.process_replacing (io, n);
+                });
+            } };
 }
 
 std::vector<StageFactory> reverb_engines()
 {
     return {
-        holder_stage<SimpleReverb> ("SimpleReverb", [] (SimpleReverb& e) { e.size = 1.0f; e.gain = 0.7f; }),
-        holder_stage<Shimmer2> ("ShimmerUpAnOctave", [] (Shimmer2& e) { e.size = 1.0f; e.semitones = 12.0f; e.cutoff = 20000.0f; e.drunk = 0.99f; }),
-        holder_stage<Shimmer2> ("ShimmerDownDark", [] (Shimmer2& e) { e.semitones = -12.0f; e.cutoff = 100.0f; }),
-        holder_stage<CloudsReverb> ("CloudsLongest", [] (CloudsReverb& e) { e.size = 1.0f; e.lush = 1.0f; e.space = 0.0f; e.early = 1.0f; }),
-        holder_stage<CloudsReverb> ("CloudsDefaults", [] (CloudsReverb& e) { e.size = 0.7f; e.space = 0.3f; }),
-    };
+        holder_stage<SimpleReverb> (
+            "SimpleReverb",
+            [] (SimpleReverb& e) {
+        e.size = 1.0f;
+        e.gain = 0.7f;
+            }),
+        holder_stage<Shimmer2> (
+            "ShimmerUpAnOctave",
+            [] (Shimmer2& e) {
+        e.size = 1.0f;
+        e.semitones = 12.0f;
+        e.cutoff = 20000.0f;
+        e.drunk = 0.99f;
+            }),
+        holder_stage<Shimmer2> (
+            "ShimmerDownDark",
+            [] (Shimmer2& e) {
+        e.semitones = -12.0f;
+        e.cutoff = 100.0f;
+            }),
+        holder_stage<CloudsReverb> (
+            "CloudsLongest",
+            [] (CloudsReverb& e) {
+        e.size = 1.0f;
+        e.lush = 1.0f;
+        e.space = 0.0f;
+        e.early = 1.0f;
+            }),
+        holder_stage<CloudsReverb> (
+            "CloudsDefaults",
+            [] (CloudsReverb& e) {
+        e.size = 0.7f;
+        e.space = 0.3f;
+            }),
+        };
 }
 
-class ReverbEngineRobustness : public ::testing::TestWithParam<RobustnessParam> {};
+class ReverbEngineRobustness : public ::testing::TestWithParam<RobustnessParam>
+{
+};
 
 TEST_P (ReverbEngineRobustness, OutputIsCleanAndProcessDoesNotAllocate)
 {
@@ -101,16 +129,17 @@ TEST_P (ReverbEngineRobustness, OutputIsCleanAndProcessDoesNotAllocate)
 
 INSTANTIATE_TEST_SUITE_P (Engines, ReverbEngineRobustness,
                           ::testing::Combine (::testing::ValuesIn (reverb_engines()),
-                                              ::testing::Values (SignalKind::silence, SignalKind::noise,
-                                                                 SignalKind::dc, SignalKind::impulse)),
+                                              ::testing::Values (SignalKind::silence, SignalKind::noise, SignalKind::dc,
+                                                                 SignalKind::impulse)),
                           robustness_name);
 
-class ReverbEngineBadInput : public ::testing::TestWithParam<StageFactory> {};
+class ReverbEngineBadInput : public ::testing::TestWithParam<StageFactory>
+{
+};
 
 TEST_P (ReverbEngineBadInput, ANonFiniteSampleDoesNotPoisonTheMemories)
 {
-    auto render = [] (const StageFactory& factory, bool bad)
-    {
+    auto render = [] (const StageFactory& factory, bool bad) {
         auto runner = factory.make (48000.0);
         auto l = make_signal (SignalKind::noise, 48000, 21), r = make_signal (SignalKind::noise, 48000, 22);
         if (bad)
@@ -130,8 +159,7 @@ TEST_P (ReverbEngineBadInput, ANonFiniteSampleDoesNotPoisonTheMemories)
     EXPECT_EQ (count_unclean (later_l), 0);
     EXPECT_EQ (count_unclean (later_r), 0);
 
-    auto rms_of_end = [] (const std::vector<float>& x)
-    {
+    auto rms_of_end = [] (const std::vector<float>& x) {
         double sum = 0.0;
         for (size_t i = x.size() / 2; i < x.size(); ++i)
             sum += (double) x[i] * x[i];
@@ -167,8 +195,14 @@ void expect_own_generator()
     EXPECT_EQ (render_fresh<Engine> (12345), first);
 }
 
-TEST (ReverbEngineRandomness, CloudsDrawsFromItsOwnGenerator) { expect_own_generator<CloudsReverb>(); }
-TEST (ReverbEngineRandomness, ShimmerDrawsFromItsOwnGenerator) { expect_own_generator<Shimmer2>(); }
+TEST (ReverbEngineRandomness, CloudsDrawsFromItsOwnGenerator)
+{
+    expect_own_generator<CloudsReverb>();
+}
+TEST (ReverbEngineRandomness, ShimmerDrawsFromItsOwnGenerator)
+{
+    expect_own_generator<Shimmer2>();
+}
 
 //==============================================================================
 // REVERB
@@ -201,8 +235,14 @@ TEST (SimpleReverbEngine, IsTheFrameworkReverbWetOnlyBehindDcBlockersTimesItsGai
     float xl = 0, yl = 0, xr = 0, yr = 0;
     for (size_t i = 0; i < rl.size(); ++i)
     {
-        const float a = rl[i] - xl + 0.995f * yl; xl = rl[i]; yl = a; rl[i] = a;
-        const float b = rr[i] - xr + 0.995f * yr; xr = rr[i]; yr = b; rr[i] = b;
+        const float a = rl[i] - xl + 0.995f * yl;
+        xl = rl[i];
+        yl = a;
+        rl[i] = a;
+        const float b = rr[i] - xr + 0.995f * yr;
+        xr = rr[i];
+        yr = b;
+        rr[i] = b;
     }
     render_blocks (rl, rr, 32, [&] (float* a, float* b, int n) { reference.processStereo (a, b, n); });
 
@@ -287,8 +327,10 @@ TEST (CloudSequences, AreChainedSha256DigestsOfTheSeed)
 
         for (int i = 0; i < 36; ++i)
         {
-            const std::uint32_t word = (std::uint32_t) stream[(size_t) (4 * i)] | (std::uint32_t) stream[(size_t) (4 * i + 1)] << 8
-                                     | (std::uint32_t) stream[(size_t) (4 * i + 2)] << 16 | (std::uint32_t) stream[(size_t) (4 * i + 3)] << 24;
+            const std::uint32_t word = (std::uint32_t) stream[(size_t) (4 * i)]
+                                     | (std::uint32_t) stream[(size_t) (4 * i + 1)] << 8
+                                     | (std::uint32_t) stream[(size_t) (4 * i + 2)] << 16
+                                     | (std::uint32_t) stream[(size_t) (4 * i + 3)] << 24;
             ASSERT_EQ (values[(size_t) i], word / 4294967295.0) << "seed " << seed << ", value " << i;
         }
     }
@@ -327,8 +369,7 @@ double decay_seconds (const std::vector<float>& l, const std::vector<float>& r, 
     for (size_t i = l.size(); i-- > 0;)
         energy[i] = energy[i + 1] + (double) l[i] * l[i] + (double) r[i] * r[i];
 
-    auto time_at = [&] (double db)
-    {
+    auto time_at = [&] (double db) {
         const double level = energy[0] * std::pow (10.0, db / 10.0);
         for (size_t i = 0; i < energy.size(); ++i)
             if (energy[i] < level)
@@ -375,10 +416,17 @@ TEST (CloudsReverbEngine, ControlsReachTheirEngineValues)
     engine.prepare (48000.0);
     std::vector<float> l (32, 0.0f), r (32, 0.0f);
 
-    struct Case { float early, lush, space, size; int lines; double delay_ms; double decay_s; double early_gain; };
-    for (const auto& c : { Case { 0.5f, 0.0f, 1.0f, 0.0f, 1, 20.0, 0.05, 0.0909 },
-                           Case { 1.0f, 1.0f, 0.0f, 1.0f, 12, 1000.0, 60.0, 1.0 },
-                           Case { 0.0f, 0.5f, 0.3f, 0.7f, 6, 258.0, 7.54, 0.0 } })
+    struct Case
+    {
+        float early, lush, space, size;
+        int lines;
+        double delay_ms;
+        double decay_s;
+        double early_gain;
+    };
+    for (const auto& c :
+         { Case { 0.5f, 0.0f, 1.0f, 0.0f, 1, 20.0, 0.05, 0.0909 }, Case { 1.0f, 1.0f, 0.0f, 1.0f, 12, 1000.0, 60.0, 1.0 },
+           Case { 0.0f, 0.5f, 0.3f, 0.7f, 6, 258.0, 7.54, 0.0 } })
     {
         engine.early = c.early;
         engine.lush = c.lush;
@@ -411,8 +459,7 @@ TEST (CloudsReverbEngine, BuffersHoldTheLongestDelaysAtHighRates)
 
 TEST (CloudsReverbEngine, ABlockLongerThanTheChunkIsTheSameAsItsPieces)
 {
-    auto make = []
-    {
+    auto make = [] {
         auto e = std::make_unique<CloudsReverb>();
         e->prepare (48000.0);
         return e;
@@ -429,8 +476,7 @@ TEST (CloudsReverbEngine, ABlockLongerThanTheChunkIsTheSameAsItsPieces)
 
 TEST (CloudsReverbEngine, ASkipMovesTheModulationOnAsProcessedSilenceWould)
 {
-    auto make = []
-    {
+    auto make = [] {
         auto e = std::make_unique<CloudsReverb>();
         e->prepare (48000.0);
         return e;
@@ -518,8 +564,7 @@ TEST (ConvStage, TheRightChannelIsTheLeftDelayedByTwentyMsAndASample)
 
     std::vector<float> l ((size_t) rate / 2, 0.0f), r (l.size(), 0.0f);
     l[0] = 1.0f;
-    render_blocks (l, r, 32, [&] (float* a, float* b, int n)
-    {
+    render_blocks (l, r, 32, [&] (float* a, float* b, int n) {
         auto io = StereoBuffer::view (a, b, n);
         conv.process (io, io, n);
     });
@@ -571,8 +616,7 @@ double conv_band_gain_db (double rate)
     {
         conv.reset();
         auto l = make_sine (hz, rate, 0.1f, n), r = std::vector<float> ((size_t) n, 0.0f);
-        render_blocks (l, r, 32, [&] (float* a, float* b, int k)
-        {
+        render_blocks (l, r, 32, [&] (float* a, float* b, int k) {
             auto io = StereoBuffer::view (a, b, k);
             conv.process (io, io, k);
         });
@@ -606,8 +650,10 @@ TEST (ShimmerEngine, AnOpenDarkFilterStaysStableAtLowRates)
     engine.size = 1.0f;
     engine.cutoff = Shimmer2::cutoff_for_dark (0.0f);
     auto l = make_signal (SignalKind::noise, (int) rate * 2, 31), r = make_signal (SignalKind::noise, (int) rate * 2, 32);
-    for (auto& x : l) x *= 0.125f;
-    for (auto& x : r) x *= 0.125f;
+    for (auto& x : l)
+        x *= 0.125f;
+    for (auto& x : r)
+        x *= 0.125f;
     run_engine (engine, l, r);
 
     EXPECT_EQ (count_unclean (l), 0);

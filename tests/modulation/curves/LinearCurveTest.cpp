@@ -25,10 +25,19 @@ LinearCurveData curve_of (std::vector<std::pair<float, float>> points)
     return d;
 }
 
-std::vector<float> xs (const LinearCurveData& d) { return d.x; }
-std::vector<float> ys (const LinearCurveData& d) { return d.y; }
+std::vector<float> xs (const LinearCurveData& d)
+{
+    return d.x;
+}
+std::vector<float> ys (const LinearCurveData& d)
+{
+    return d.y;
+}
 
-juce::var stored (std::initializer_list<juce::var> items) { return juce::Array<juce::var> (items); }
+juce::var stored (std::initializer_list<juce::var> items)
+{
+    return juce::Array<juce::var> (items);
+}
 
 } // namespace
 
@@ -61,7 +70,9 @@ struct StoredCase
     bool identity;
 };
 
-class StoredForm : public ::testing::TestWithParam<StoredCase> {};
+class StoredForm : public ::testing::TestWithParam<StoredCase>
+{
+};
 
 TEST_P (StoredForm, ReadsOrFallsBackToTheIdentity)
 {
@@ -79,12 +90,13 @@ TEST_P (StoredForm, ReadsOrFallsBackToTheIdentity)
     EXPECT_EQ (d.table.size(), 128u);
 }
 
-INSTANTIATE_TEST_SUITE_P (Curves, StoredForm, ::testing::Values (
-    StoredCase { "three_points", stored ({ "LINEAR_CURVE_ID", 3, 0.0, 0.5, 0.25, 0.0, 1.0, 1.0 }), false },
-    StoredCase { "not_an_array", juce::var (3.0), true },
-    StoredCase { "one_point", stored ({ "LINEAR_CURVE_ID", 1, 0.0, 0.5 }), true },
-    StoredCase { "count_mismatch", stored ({ "LINEAR_CURVE_ID", 3, 0.0, 0.5, 1.0, 1.0 }), true },
-    StoredCase { "wrong_tag", stored ({ "CURVE", 2, 0.0, 0.5, 1.0, 1.0 }), true }),
+INSTANTIATE_TEST_SUITE_P (
+    Curves, StoredForm,
+    ::testing::Values (StoredCase { "three_points", stored ({ "LINEAR_CURVE_ID", 3, 0.0, 0.5, 0.25, 0.0, 1.0, 1.0 }), false },
+                       StoredCase { "not_an_array", juce::var (3.0), true },
+                       StoredCase { "one_point", stored ({ "LINEAR_CURVE_ID", 1, 0.0, 0.5 }), true },
+                       StoredCase { "count_mismatch", stored ({ "LINEAR_CURVE_ID", 3, 0.0, 0.5, 1.0, 1.0 }), true },
+                       StoredCase { "wrong_tag", stored ({ "CURVE", 2, 0.0, 0.5, 1.0, 1.0 }), true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (LinearCurveData, StoredFormRoundTripsAndNonNumbersAreReplaced)
@@ -204,8 +216,7 @@ TEST (LinearCurveObject, ReaderOnAnotherThreadOnlySeesWholeCurves)
     std::atomic<int> bad { 0 };
 
     // Every curve written is flat at a level of tenths: anything else is a torn read.
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         while (running)
         {
             const float a = curve.get_value (0.0f);
@@ -223,7 +234,7 @@ TEST (LinearCurveObject, ReaderOnAnotherThreadOnlySeesWholeCurves)
     running = false;
     reader.join();
     EXPECT_EQ (bad.load(), 0);
-    EXPECT_FLOAT_EQ (curve.get_value (0.3f), 0.8f);   // the last level written, 1999 % 11 / 10
+    EXPECT_FLOAT_EQ (curve.get_value (0.3f), 0.8f); // the last level written, 1999 % 11 / 10
 }
 
 } // namespace tessaron::test

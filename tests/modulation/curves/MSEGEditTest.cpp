@@ -8,17 +8,17 @@ namespace tessaron::test
 {
 namespace
 {
-    const MSEGPoints ramp { { 0, 0, 0 }, { 1, 1, 0 } };
-    // A rise to a plateau, a vertical step down at 0.5, and a fall.
-    const MSEGPoints stepped { { 0, 0, 0 }, { 0.25f, 1, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } };
+const MSEGPoints ramp { { 0, 0, 0 }, { 1, 1, 0 } };
+// A rise to a plateau, a vertical step down at 0.5, and a fall.
+const MSEGPoints stepped { { 0, 0, 0 }, { 0.25f, 1, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } };
 
-    std::string show (const MSEGPoints& points)
-    {
-        std::string s;
-        for (const auto& p : points)
-            s += "(" + std::to_string (p.x) + ", " + std::to_string (p.y) + ", " + std::to_string (p.curvature) + ") ";
-        return s;
-    }
+std::string show (const MSEGPoints& points)
+{
+    std::string s;
+    for (const auto& p : points)
+        s += "(" + std::to_string (p.x) + ", " + std::to_string (p.y) + ", " + std::to_string (p.curvature) + ") ";
+    return s;
+}
 } // namespace
 
 //==============================================================================
@@ -31,7 +31,9 @@ struct InsertCase
     int index;
 };
 
-class MSEGInsert : public ::testing::TestWithParam<InsertCase> {};
+class MSEGInsert : public ::testing::TestWithParam<InsertCase>
+{
+};
 
 TEST_P (MSEGInsert, AddsOrTakesThePointUnderTheClick)
 {
@@ -47,18 +49,30 @@ INSTANTIATE_TEST_SUITE_P (
     Clicks, MSEGInsert,
     ::testing::Values (
         InsertCase { "OnTheCurve", ramp, 0.4f, 0.7f, { { 0, 0, 0 }, { 0.4f, 0.7f, 0 }, { 1, 1, 0 } }, 1 },
-        InsertCase { "KeepsTheCurvatureOfTheSplitSegment", { { 0, 0, 2 }, { 1, 1, 0 } }, 0.5f, 0.3f,
-                     { { 0, 0, 2 }, { 0.5f, 0.3f, 0 }, { 1, 1, 0 } }, 1 },
+        InsertCase { "KeepsTheCurvatureOfTheSplitSegment",
+                     { { 0, 0, 2 }, { 1, 1, 0 } },
+                     0.5f,
+                     0.3f,
+                     { { 0, 0, 2 }, { 0.5f, 0.3f, 0 }, { 1, 1, 0 } },
+                     1 },
         InsertCase { "ExactlyOnTheEndPoint", ramp, 1.0f, 1.0f, ramp, 1 },
         InsertCase { "ExactlyOnTheStartPoint", ramp, 0.0f, 0.0f, ramp, 0 },
         InsertCase { "OutsideTheShapeIsClamped", ramp, 1.5f, -2.0f, { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 } }, 1 },
         // On the x of the step one of its points goes, the click's point comes in beside the other.
-        InsertCase { "OnAVerticalStep", stepped, 0.5f, 0.6f,
-                     { { 0, 0, 0 }, { 0.25f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 0.5f, 0.6f, 0 }, { 1, 0, 0 } }, 3 },
-        InsertCase { "OnAStepAtTheStart", { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 } }, 0.0f, 0.5f,
-                     { { 0, 0, 0 }, { 0, 0.5f, 0 }, { 1, 0, 0 } }, 1 },
-        InsertCase { "OnTheStepAtTheStartsLevel", { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 } }, 0.0f, 0.0f,
-                     { { 0, 0, 0 }, { 1, 0, 0 } }, 0 }),
+        InsertCase { "OnAVerticalStep",
+                     stepped,
+                     0.5f,
+                     0.6f,
+                     { { 0, 0, 0 }, { 0.25f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 0.5f, 0.6f, 0 }, { 1, 0, 0 } },
+                     3 },
+        InsertCase { "OnAStepAtTheStart",
+                     { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 } },
+                     0.0f,
+                     0.5f,
+                     { { 0, 0, 0 }, { 0, 0.5f, 0 }, { 1, 0, 0 } },
+                     1 },
+        InsertCase {
+            "OnTheStepAtTheStartsLevel", { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 } }, 0.0f, 0.0f, { { 0, 0, 0 }, { 1, 0, 0 } }, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (MSEGInsert, AClickOnAStepThatStaysAStepMovesItsNearerPoint)
@@ -80,7 +94,9 @@ struct MoveCase
     MSEGPoints expected;
 };
 
-class MSEGMove : public ::testing::TestWithParam<MoveCase> {};
+class MSEGMove : public ::testing::TestWithParam<MoveCase>
+{
+};
 
 TEST_P (MSEGMove, DragsThePointWithSnapAndMerges)
 {
@@ -97,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P (
         MoveCase { "FreelyBetweenNeighbours", three, 0.3f, 0.9f, 1, 0, { { 0, 0, 0 }, { 0.3f, 0.9f, 1 }, { 1, 1, 0 } } },
         MoveCase { "SnapsToAGridLineWithinTolerance", three, 0.27f, 0.9f, 1, 8, { { 0, 0, 0 }, { 0.25f, 0.9f, 1 }, { 1, 1, 0 } } },
         MoveCase { "StaysOffTheGridBeyondTolerance", three, 0.28f, 0.9f, 1, 8, { { 0, 0, 0 }, { 0.28f, 0.9f, 1 }, { 1, 1, 0 } } },
-        MoveCase { "ToleranceIsCappedAtFiveHundredths", three, 0.44f, 0.9f, 1, 2, { { 0, 0, 0 }, { 0.44f, 0.9f, 1 }, { 1, 1, 0 } } },
+        MoveCase {
+            "ToleranceIsCappedAtFiveHundredths", three, 0.44f, 0.9f, 1, 2, { { 0, 0, 0 }, { 0.44f, 0.9f, 1 }, { 1, 1, 0 } } },
         MoveCase { "NoSnapForASingleCell", three, 0.02f, 0.9f, 1, 1, { { 0, 0, 0 }, { 0.02f, 0.9f, 1 }, { 1, 1, 0 } } },
         MoveCase { "KeptBetweenItsNeighbours", three, 1.5f, 0.9f, 1, 0, { { 0, 0, 0 }, { 1, 0.9f, 1 }, { 1, 1, 0 } } },
         // The first point returns to x = 0 and snaps to the last point's level.
@@ -107,12 +124,27 @@ INSTANTIATE_TEST_SUITE_P (
         MoveCase { "MergesIntoALeftNeighbourAtItsLevel", three, 0.0f, 0.0f, 1, 0, { { 0, 0, 0 }, { 1, 1, 0 } } },
         MoveCase { "MergesIntoARightNeighbourAtItsLevel", three, 1.0f, 1.0f, 1, 0, { { 0, 0, 0 }, { 1, 1, 0 } } },
         // Reaching the x of a step from the left takes the step's upper point: the dragged one ends it.
-        MoveCase { "IntoAStepFromTheLeft", { { 0, 0, 0 }, { 0.3f, 0.6f, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } },
-                   0.6f, 0.7f, 1, 0, { { 0, 0, 0 }, { 0.5f, 0.7f, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } } },
-        MoveCase { "IntoAStepFromTheLeftAtItsLowerLevel", { { 0, 0, 0 }, { 0.3f, 0.6f, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } },
-                   0.6f, 0.2f, 1, 0, { { 0, 0, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } } },
-        MoveCase { "IntoAStepFromTheRight", { { 0, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 0.7f, 0.6f, 0 }, { 1, 0, 0 } },
-                   0.4f, 0.8f, 3, 0, { { 0, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.8f, 0 }, { 1, 0, 0 } } },
+        MoveCase { "IntoAStepFromTheLeft",
+                   { { 0, 0, 0 }, { 0.3f, 0.6f, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } },
+                   0.6f,
+                   0.7f,
+                   1,
+                   0,
+                   { { 0, 0, 0 }, { 0.5f, 0.7f, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } } },
+        MoveCase { "IntoAStepFromTheLeftAtItsLowerLevel",
+                   { { 0, 0, 0 }, { 0.3f, 0.6f, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } },
+                   0.6f,
+                   0.2f,
+                   1,
+                   0,
+                   { { 0, 0, 0 }, { 0.5f, 0.2f, 0 }, { 1, 0, 0 } } },
+        MoveCase { "IntoAStepFromTheRight",
+                   { { 0, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.2f, 0 }, { 0.7f, 0.6f, 0 }, { 1, 0, 0 } },
+                   0.4f,
+                   0.8f,
+                   3,
+                   0,
+                   { { 0, 0, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0.8f, 0 }, { 1, 0, 0 } } },
         MoveCase { "InvalidIndexChangesNothing", three, 0.3f, 0.3f, 3, 0, three }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -151,7 +183,9 @@ struct PaintCase
     MSEGPoints expected;
 };
 
-class MSEGPaint : public ::testing::TestWithParam<PaintCase> {};
+class MSEGPaint : public ::testing::TestWithParam<PaintCase>
+{
+};
 
 TEST_P (MSEGPaint, PaintsAFlatStepOverTheGridCell)
 {
@@ -163,16 +197,33 @@ TEST_P (MSEGPaint, PaintsAFlatStepOverTheGridCell)
 INSTANTIATE_TEST_SUITE_P (
     Steps, MSEGPaint,
     ::testing::Values (
-        PaintCase { "InTheMiddleOfARamp", ramp, 0.3f, 0.8f, 4,
+        PaintCase { "InTheMiddleOfARamp",
+                    ramp,
+                    0.3f,
+                    0.8f,
+                    4,
                     { { 0, 0, 0 }, { 0.25f, 0.25f, 0 }, { 0.25f, 0.8f, 0 }, { 0.5f, 0.8f, 0 }, { 0.5f, 0.5f, 0 }, { 1, 1, 0 } } },
-        PaintCase { "FirstCellStartsWithoutAStep", ramp, 0.1f, 0.8f, 4,
+        PaintCase { "FirstCellStartsWithoutAStep",
+                    ramp,
+                    0.1f,
+                    0.8f,
+                    4,
                     { { 0, 0.8f, 0 }, { 0.25f, 0.8f, 0 }, { 0.25f, 0.25f, 0 }, { 1, 1, 0 } } },
-        PaintCase { "LastCellEndsTheShape", ramp, 0.9f, 0.2f, 4,
-                    { { 0, 0, 0 }, { 0.75f, 0.75f, 0 }, { 0.75f, 0.2f, 0 }, { 1, 0.2f, 0 } } },
-        PaintCase { "AtTheCurvesOwnLevelsNoSteps", { { 0, 0.5f, 3 }, { 1, 0.5f, 0 } }, 0.6f, 0.5f, 2,
+        PaintCase {
+            "LastCellEndsTheShape", ramp, 0.9f, 0.2f, 4, { { 0, 0, 0 }, { 0.75f, 0.75f, 0 }, { 0.75f, 0.2f, 0 }, { 1, 0.2f, 0 } } },
+        PaintCase { "AtTheCurvesOwnLevelsNoSteps",
+                    { { 0, 0.5f, 3 }, { 1, 0.5f, 0 } },
+                    0.6f,
+                    0.5f,
+                    2,
                     { { 0, 0.5f, 3 }, { 0.5f, 0.5f, 0 }, { 1, 0.5f, 0 } } },
-        PaintCase { "TheOldSegmentGoesOnWithItsCurvature", { { 0, 0, 2 }, { 1, 1, 0 } }, 0.3f, 0.9f, 4,
-                    { { 0, 0, 2 }, { 0.25f, 0.00390625f, 0 }, { 0.25f, 0.9f, 0 }, { 0.5f, 0.9f, 0 }, { 0.5f, 0.0625f, 2 }, { 1, 1, 0 } } },
+        PaintCase {
+            "TheOldSegmentGoesOnWithItsCurvature",
+            { { 0, 0, 2 }, { 1, 1, 0 } },
+            0.3f,
+            0.9f,
+            4,
+            { { 0, 0, 2 }, { 0.25f, 0.00390625f, 0 }, { 0.25f, 0.9f, 0 }, { 0.5f, 0.9f, 0 }, { 0.5f, 0.0625f, 2 }, { 1, 1, 0 } } },
         PaintCase { "NoGrid", ramp, 0.3f, 0.8f, 0, ramp }),
     [] (const auto& info) { return std::string (info.param.name); });
 

@@ -9,9 +9,15 @@ namespace tessaron::test
 {
 namespace
 {
-    MSEGPoints rising (float curvature) { return { { 0.0f, 0.0f, curvature }, { 1.0f, 1.0f, 0.0f } }; }
+MSEGPoints rising (float curvature)
+{
+    return { { 0.0f, 0.0f, curvature }, { 1.0f, 1.0f, 0.0f } };
+}
 
-    juce::var stored_point (double x, double y, double k) { return juce::Array<juce::var> { 2473187.314, x, y, k }; }
+juce::var stored_point (double x, double y, double k)
+{
+    return juce::Array<juce::var> { 2473187.314, x, y, k };
+}
 } // namespace
 
 struct CurvatureCase
@@ -19,7 +25,9 @@ struct CurvatureCase
     float curvature, t, expected;
 };
 
-class MSEGCurvature : public ::testing::TestWithParam<CurvatureCase> {};
+class MSEGCurvature : public ::testing::TestWithParam<CurvatureCase>
+{
+};
 
 TEST_P (MSEGCurvature, ShapesARisingSegmentByThePowerOfTwoToTheCurvature)
 {
@@ -28,15 +36,15 @@ TEST_P (MSEGCurvature, ShapesARisingSegmentByThePowerOfTwoToTheCurvature)
 }
 
 // Positive curvature starts slowly, negative starts fast; the ends stay where the points are.
-INSTANTIATE_TEST_SUITE_P (
-    Table, MSEGCurvature,
-    ::testing::Values (CurvatureCase { 0.0f, 0.5f, 0.5f }, CurvatureCase { 1.0f, 0.5f, 0.25f },
-                       CurvatureCase { -1.0f, 0.5f, 0.75f }, CurvatureCase { 2.0f, 0.5f, 0.0625f },
-                       CurvatureCase { -2.0f, 0.5f, 0.9375f }, CurvatureCase { 4.0f, 0.5f, 1.0f / 65536.0f },
-                       CurvatureCase { -4.0f, 0.5f, 1.0f - 1.0f / 65536.0f }, CurvatureCase { 4.0f, 0.0f, 0.0f },
-                       CurvatureCase { 4.0f, 1.0f, 1.0f }, CurvatureCase { -4.0f, 0.0f, 0.0f },
-                       CurvatureCase { -4.0f, 1.0f, 1.0f }, CurvatureCase { 1.0f, -3.0f, 0.0f },
-                       CurvatureCase { -1.0f, 7.0f, 1.0f }));
+INSTANTIATE_TEST_SUITE_P (Table, MSEGCurvature,
+                          ::testing::Values (CurvatureCase { 0.0f, 0.5f, 0.5f }, CurvatureCase { 1.0f, 0.5f, 0.25f },
+                                             CurvatureCase { -1.0f, 0.5f, 0.75f }, CurvatureCase { 2.0f, 0.5f, 0.0625f },
+                                             CurvatureCase { -2.0f, 0.5f, 0.9375f },
+                                             CurvatureCase { 4.0f, 0.5f, 1.0f / 65536.0f },
+                                             CurvatureCase { -4.0f, 0.5f, 1.0f - 1.0f / 65536.0f },
+                                             CurvatureCase { 4.0f, 0.0f, 0.0f }, CurvatureCase { 4.0f, 1.0f, 1.0f },
+                                             CurvatureCase { -4.0f, 0.0f, 0.0f }, CurvatureCase { -4.0f, 1.0f, 1.0f },
+                                             CurvatureCase { 1.0f, -3.0f, 0.0f }, CurvatureCase { -1.0f, 7.0f, 1.0f }));
 
 TEST (MSEGShape, AVerticalStepReadsTheFirstPointWithTheFirstSegmentAndTheSecondWithTheLast)
 {
@@ -69,7 +77,8 @@ TEST (MSEGShape, TableHoldsTheExactShapeAtItsPointsAndInterpolatesBetween)
             const float a = value_at (shape.get_points(), (float) j / 4095.0f, false);
             const float b = value_at (shape.get_points(), (float) (j + 1) / 4095.0f, false);
             ASSERT_NEAR (shape.get_value (mid), 0.5f * (a + b), 1e-5f) << j;
-            worst_between = std::max (worst_between, std::abs (shape.get_value (mid) - value_at (shape.get_points(), (float) mid, false)));
+            worst_between = std::max (worst_between,
+                                      std::abs (shape.get_value (mid) - value_at (shape.get_points(), (float) mid, false)));
         }
     }
     EXPECT_LT (worst_between, 1e-5f) << "4096 points follow the sine shape closely";
@@ -100,7 +109,9 @@ struct PresetCase
     MSEGPoints expected;
 };
 
-class MSEGPresets : public ::testing::TestWithParam<PresetCase> {};
+class MSEGPresets : public ::testing::TestWithParam<PresetCase>
+{
+};
 
 TEST_P (MSEGPresets, BuildTheirPoints)
 {
@@ -109,13 +120,16 @@ TEST_P (MSEGPresets, BuildTheirPoints)
 
 INSTANTIATE_TEST_SUITE_P (
     Menu, MSEGPresets,
-    ::testing::Values (
-        PresetCase { "RAMP", make_default_shape, { { 0, 0, 0 }, { 1, 1, 0 } } },
-        PresetCase { "SINE", make_sine_shape, { { 0, 0.5f, -1 }, { 0.25f, 1, 1 }, { 0.5f, 0.5f, -1 }, { 0.75f, 0, 1 }, { 1, 0.5f, 0 } } },
-        PresetCase { "SQUARE", make_square_shape, { { 0, 1, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0, 0 }, { 1, 0, 0 } } },
-        PresetCase { "TRI", make_triangle_shape, { { 0, 0, 0 }, { 0.5f, 1, 0 }, { 1, 0, 0 } } },
-        PresetCase { "ADSR", make_adsr_shape, { { 0, 0, 0 }, { 0.25f, 1, 0 }, { 0.5f, 0.5f, 0 }, { 0.75f, 0.5f, 0 }, { 1, 0, 0 } } },
-        PresetCase { "FLAT", make_flat_shape, { { 0, 0.5f, 0 }, { 1, 0.5f, 0 } } }),
+    ::testing::Values (PresetCase { "RAMP", make_default_shape, { { 0, 0, 0 }, { 1, 1, 0 } } },
+                       PresetCase { "SINE",
+                                    make_sine_shape,
+                                    { { 0, 0.5f, -1 }, { 0.25f, 1, 1 }, { 0.5f, 0.5f, -1 }, { 0.75f, 0, 1 }, { 1, 0.5f, 0 } } },
+                       PresetCase { "SQUARE", make_square_shape, { { 0, 1, 0 }, { 0.5f, 1, 0 }, { 0.5f, 0, 0 }, { 1, 0, 0 } } },
+                       PresetCase { "TRI", make_triangle_shape, { { 0, 0, 0 }, { 0.5f, 1, 0 }, { 1, 0, 0 } } },
+                       PresetCase { "ADSR",
+                                    make_adsr_shape,
+                                    { { 0, 0, 0 }, { 0.25f, 1, 0 }, { 0.5f, 0.5f, 0 }, { 0.75f, 0.5f, 0 }, { 1, 0, 0 } } },
+                       PresetCase { "FLAT", make_flat_shape, { { 0, 0.5f, 0 }, { 1, 0.5f, 0 } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (MSEGStoredForm, RoundTripsWithItsTagsAndTypes)
@@ -131,7 +145,8 @@ TEST (MSEGStoredForm, RoundTripsWithItsTagsAndTypes)
     EXPECT_EQ (from_var (stored), make_sine_shape());
 
     // The tags are not compared.
-    juce::Array<juce::var> other { 1.0, 2, juce::Array<juce::var> { 0.0, 0.0, 0.2, 1.5 }, juce::Array<juce::var> { 7.0, 1.0, 0.8, 0.0 } };
+    juce::Array<juce::var> other { 1.0, 2, juce::Array<juce::var> { 0.0, 0.0, 0.2, 1.5 },
+                                   juce::Array<juce::var> { 7.0, 1.0, 0.8, 0.0 } };
     EXPECT_EQ (from_var (other), (MSEGPoints { { 0, 0.2f, 1.5f }, { 1, 0.8f, 0 } }));
 }
 
@@ -145,8 +160,11 @@ TEST (MSEGStoredForm, ReadsAMalformedValueAsTheDefaultShapeWithoutReadingPastIt)
         << "a count beyond the points present";
     EXPECT_EQ (from_var (juce::Array<juce::var> { 8593248.33, 2, stored_point (0, 0, 0), juce::var (1.0) }), ramp)
         << "an entry that is no point";
-    EXPECT_EQ (from_var (juce::Array<juce::var> { 8593248.33, 2, stored_point (0, 0, 0), juce::Array<juce::var> { 1.0, 1.0 } }), ramp);
-    EXPECT_EQ (from_var (juce::Array<juce::var> { 8593248.33, 2, stored_point (0, 0, 0), juce::Array<juce::var> { 1.0, "x", 1.0, 0.0 } }), ramp);
+    EXPECT_EQ (from_var (juce::Array<juce::var> { 8593248.33, 2, stored_point (0, 0, 0), juce::Array<juce::var> { 1.0, 1.0 } }),
+               ramp);
+    EXPECT_EQ (from_var (juce::Array<juce::var> { 8593248.33, 2, stored_point (0, 0, 0),
+                                                  juce::Array<juce::var> { 1.0, "x", 1.0, 0.0 } }),
+               ramp);
     EXPECT_EQ (from_var (juce::Array<juce::var> { 8593248.33, -4 }), ramp);
 }
 
@@ -186,8 +204,7 @@ TEST (MSEGStoredForm, OnlyAShapeTheEditorCanUseAsItIsComesFromOutside)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const auto point = [] (double x, double y, double c) { return juce::var (juce::Array<juce::var> { 2473187.314, x, y, c }); };
-    const auto shape = [] (std::initializer_list<juce::var> points)
-    {
+    const auto shape = [] (std::initializer_list<juce::var> points) {
         juce::Array<juce::var> stored { 8593248.33, (int) points.size() };
         for (const auto& p : points)
             stored.add (p);
@@ -201,7 +218,12 @@ TEST (MSEGStoredForm, OnlyAShapeTheEditorCanUseAsItIsComesFromOutside)
     for (int i = 0; i < max_stored_points; ++i)
         most.add (point (i / (double) (max_stored_points - 1), 0.5, 0));
 
-    struct Case { const char* name; juce::var stored; bool usable; };
+    struct Case
+    {
+        const char* name;
+        juce::var stored;
+        bool usable;
+    };
     const Case cases[] = {
         { "sine", to_var (make_sine_shape()), true },
         { "vertical step", shape ({ point (0, 0, 0), point (0.5, 0, 0), point (0.5, 1, 0), point (1, 1, 0) }), true },
@@ -213,7 +235,8 @@ TEST (MSEGStoredForm, OnlyAShapeTheEditorCanUseAsItIsComesFromOutside)
         { "not from 0", shape ({ point (0.1, 0, 0), point (1, 1, 0) }), false },
         { "not to 1", shape ({ point (0, 0, 0), point (0.9, 1, 0) }), false },
         { "y above 1", shape ({ point (0, 0, 0), point (1, 1.5, 0) }), false },
-        { "three at one x", shape ({ point (0, 0, 0), point (0.5, 0, 0), point (0.5, 1, 0), point (0.5, 0.2, 0), point (1, 1, 0) }), false },
+        { "three at one x",
+          shape ({ point (0, 0, 0), point (0.5, 0, 0), point (0.5, 1, 0), point (0.5, 0.2, 0), point (1, 1, 0) }), false },
         { "count beyond the points", juce::Array<juce::var> { 8593248.33, 3, point (0, 0, 0), point (1, 1, 0) }, false },
         { "one point", shape ({ point (0, 0, 0) }), false },
         { "text", juce::var ("MSEG"), false },

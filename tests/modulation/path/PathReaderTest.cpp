@@ -141,13 +141,15 @@ TEST (PathReader, LoopCrossfadesOverTwentyMillisecondsWhileThePhaseStands)
     rig.read_x (3); // 960 steps of 1/960, give or take the rounding of their sum
     EXPECT_FALSE (rig.reader.crossfading);
     EXPECT_EQ (rig.reader.phase, phase);
-    EXPECT_GT (fade.front(), 0.99f);      // from the end of the path ...
-    EXPECT_LT (fade.back(), 0.02f);       // ... to its start
+    EXPECT_GT (fade.front(), 0.99f); // from the end of the path ...
+    EXPECT_LT (fade.back(), 0.02f);  // ... to its start
     for (size_t i = 1; i < fade.size(); ++i)
         EXPECT_LE (fade[i], fade[i - 1] + 1e-6f);
 }
 
-class PathReaderModes : public ::testing::TestWithParam<int> {};
+class PathReaderModes : public ::testing::TestWithParam<int>
+{
+};
 
 // A click without a drag records one point (or a few within a millisecond): every mode holds the
 // first point instead of racing through a path of no length.
@@ -175,8 +177,8 @@ TEST_P (PathReaderModes, APathOfAMillisecondOrLessHoldsItsFirstPoint)
 // Speeds no control should give still keep the phase inside the path and the output finite.
 TEST_P (PathReaderModes, AnyStepKeepsThePhaseWithinThePath)
 {
-    for (const float speed : { std::numeric_limits<float>::infinity(), 1.0e30f, 3.0e6f, 47999.0f,
-                               std::numeric_limits<float>::quiet_NaN(), -5.0f })
+    for (const float speed :
+         { std::numeric_limits<float>::infinity(), 1.0e30f, 3.0e6f, 47999.0f, std::numeric_limits<float>::quiet_NaN(), -5.0f })
     {
         ReaderRig rig (ramp_path (0.002f), GetParam());
         rig.reader.speed = speed;

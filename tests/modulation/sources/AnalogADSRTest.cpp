@@ -13,38 +13,44 @@ namespace tessaron::test
 {
 namespace
 {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
-    /** Samples until the envelope leaves the stage it is in; -1 when it is still there after `limit`. */
-    int samples_in_stage (AnalogADSR& env, int limit = 10'000'000)
+/** Samples until the envelope leaves the stage it is in; -1 when it is still there after `limit`. */
+int samples_in_stage (AnalogADSR& env, int limit = 10'000'000)
+{
+    const auto stage = env.stage;
+    for (int i = 1; i <= limit; ++i)
     {
-        const auto stage = env.stage;
-        for (int i = 1; i <= limit; ++i)
-        {
-            env.next();
-            if (env.stage != stage)
-                return i;
-        }
-        return -1;
+        env.next();
+        if (env.stage != stage)
+            return i;
     }
+    return -1;
+}
 
-    /** An envelope at the given rate with the parameters in force, holding its sustain. */
-    AnalogADSR sustaining (double rate, float sustain, float release_s, bool slow = false)
-    {
-        AnalogADSR env;
-        env.sample_rate = rate;
-        env.slow = slow;
-        env.set_params (32, 0.0f, 0.0f, sustain, release_s, 0.3f, 0.0001f, 1.0f);
-        env.start();
-        env.advance (4);
-        return env;
-    }
+/** An envelope at the given rate with the parameters in force, holding its sustain. */
+AnalogADSR sustaining (double rate, float sustain, float release_s, bool slow = false)
+{
+    AnalogADSR env;
+    env.sample_rate = rate;
+    env.slow = slow;
+    env.set_params (32, 0.0f, 0.0f, sustain, release_s, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    env.advance (4);
+    return env;
+}
 } // namespace
 
-struct EnvelopeAttackCase { double samples; double ratio; };
+struct EnvelopeAttackCase
+{
+    double samples;
+    double ratio;
+};
 
-class AttackLength : public ::testing::TestWithParam<EnvelopeAttackCase> {};
+class AttackLength : public ::testing::TestWithParam<EnvelopeAttackCase>
+{
+};
 
 TEST_P (AttackLength, ReachesExactlyOneOnTheLastAttackSample)
 {
@@ -66,10 +72,10 @@ TEST_P (AttackLength, ReachesExactlyOneOnTheLastAttackSample)
 }
 
 INSTANTIATE_TEST_SUITE_P (LengthsAndCurves, AttackLength,
-                          ::testing::Values (EnvelopeAttackCase { 1, 0.3 }, EnvelopeAttackCase { 2, 0.3 }, EnvelopeAttackCase { 100, 0.3 },
-                                             EnvelopeAttackCase { 100, 0.0001 }, EnvelopeAttackCase { 100, 100 },
-                                             EnvelopeAttackCase { 4800, 0.2271 }, EnvelopeAttackCase { 480000, 0.3 },
-                                             EnvelopeAttackCase { 4'800'000, 100 }));
+                          ::testing::Values (EnvelopeAttackCase { 1, 0.3 }, EnvelopeAttackCase { 2, 0.3 },
+                                             EnvelopeAttackCase { 100, 0.3 }, EnvelopeAttackCase { 100, 0.0001 },
+                                             EnvelopeAttackCase { 100, 100 }, EnvelopeAttackCase { 4800, 0.2271 },
+                                             EnvelopeAttackCase { 480000, 0.3 }, EnvelopeAttackCase { 4'800'000, 100 }));
 
 TEST (AnalogADSR, AttackOfZeroJumpsToOneOnTheFirstSample)
 {
@@ -83,7 +89,7 @@ TEST (AnalogADSR, AttackOfZeroJumpsToOneOnTheFirstSample)
 
 TEST (AnalogADSR, UnpreparedRateCompletesEverySegmentAtOnce)
 {
-    AnalogADSR env;   // sample rate still -1
+    AnalogADSR env; // sample rate still -1
     env.set_params (32, 1.0f, 1.0f, 0.25f, 1.0f, 0.3f, 0.0001f, 1.0f);
     env.start();
     EXPECT_EQ (env.next(), 1.0f);
@@ -94,9 +100,18 @@ TEST (AnalogADSR, UnpreparedRateCompletesEverySegmentAtOnce)
     EXPECT_TRUE (env.is_idle());
 }
 
-struct EnvelopeReleaseCase { double rate; bool slow; bool fast; float release_s; int expected_samples; };
+struct EnvelopeReleaseCase
+{
+    double rate;
+    bool slow;
+    bool fast;
+    float release_s;
+    int expected_samples;
+};
 
-class ReleaseLength : public ::testing::TestWithParam<EnvelopeReleaseCase> {};
+class ReleaseLength : public ::testing::TestWithParam<EnvelopeReleaseCase>
+{
+};
 
 TEST_P (ReleaseLength, FromFullLevelEndsAfterTheReleaseTime)
 {
@@ -167,14 +182,18 @@ TEST (AnalogADSR, ValuesAppliedAgainFollowWhatChangedSinceTheLastCall)
         { "an attack curve set directly", [] (AnalogADSR& e) { e.set_attack_ratio (2.0); } },
         { "a decay curve set directly", [] (AnalogADSR& e) { e.set_decay_release_ratio (0.5); } },
         { "other values applied", [] (AnalogADSR& e) { e.set_params (32, 0.01f, 0.1f, 0.7f, 0.2f, 0.3f, 0.0001f, 1.0f); } },
-        { "other values applied under another name", [] (AnalogADSR& e) { e.set_params (32, 0.01f, 0.1f, 0.7f, 0.2f, 0.3f, 0.0001f, 1.0f, 8); } },
-        { "a fast release", [] (AnalogADSR& e) { e.start(); e.fast_release(); } },
-    };
+        { "other values applied under another name",
+          [] (AnalogADSR& e) { e.set_params (32, 0.01f, 0.1f, 0.7f, 0.2f, 0.3f, 0.0001f, 1.0f, 8); } },
+        { "a fast release",
+          [] (AnalogADSR& e) {
+        e.start();
+        e.fast_release();
+         } },
+        };
     // The values applied again: as they are, or under the name of their reading (taken back at
     // once when the envelope still holds that reading).
     auto apply = [] (AnalogADSR& e) { e.set_params (32, 0.05f, 0.2f, 0.5f, 0.3f, 0.3f, 0.0001f, 1.0f); };
-    auto apply_named = [] (AnalogADSR& e)
-    {
+    auto apply_named = [] (AnalogADSR& e) {
         if (! e.reapply (7, 1.0f))
             e.set_params (32, 0.05f, 0.2f, 0.5f, 0.3f, 0.3f, 0.0001f, 1.0f, 7);
     };
@@ -223,7 +242,7 @@ TEST (AnalogADSR, FastReleaseOfAnIdleEnvelopeDoesNothing)
 TEST (AnalogADSR, RetriggerRisesFromThePresentLevelWithTheLockedAttack)
 {
     auto env = sustaining (1000.0, 1.0f, 1.0f);
-    env.set_params (32, 0.1f, 0.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f);   // 100-sample attack
+    env.set_params (32, 0.1f, 0.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f); // 100-sample attack
     env.note_off();
     env.advance (300);
     const double level = env.value;
@@ -273,7 +292,7 @@ TEST (AnalogADSR, SustainEndsTheDecayAndFollowsChanges)
     full.set_params (32, 0.0f, 1.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f);
     full.start();
     full.next();
-    EXPECT_EQ (samples_in_stage (full), 1);   // a sustain of 1 ends the decay on its first sample
+    EXPECT_EQ (samples_in_stage (full), 1); // a sustain of 1 ends the decay on its first sample
     EXPECT_EQ (full.value, 1.0);
 
     AnalogADSR env;
@@ -306,9 +325,15 @@ TEST (AnalogADSR, SlowModeStretchesTimesTenfoldButNotLevels)
     EXPECT_EQ (env.attack_ratio, (double) 0.3f);
 }
 
-struct EnvelopeCorruptCase { const char* name; float a, d, s, r, ratio_a, ratio_dr, amount; };
+struct EnvelopeCorruptCase
+{
+    const char* name;
+    float a, d, s, r, ratio_a, ratio_dr, amount;
+};
 
-class CorruptParameters : public ::testing::TestWithParam<EnvelopeCorruptCase> {};
+class CorruptParameters : public ::testing::TestWithParam<EnvelopeCorruptCase>
+{
+};
 
 TEST_P (CorruptParameters, NeverStickInASegmentAndStayFinite)
 {
@@ -422,54 +447,78 @@ namespace tessaron::test
 {
 namespace
 {
-    /** A run of blocks of varying length with a change before some of them, played on two
+/** A run of blocks of varying length with a change before some of them, played on two
         envelopes: one by next_block (or advance), one by single next() steps. */
-    struct BlockRunCase
-    {
-        const char* name;
-        double rate;
-        float attack_s, decay_s, sustain, release_s;
-        /** Before block b: what happens to the envelope (none, note off, retrigger ...). */
-        void (*event) (AnalogADSR& env, int block);
-    };
+struct BlockRunCase
+{
+    const char* name;
+    double rate;
+    float attack_s, decay_s, sustain, release_s;
+    /** Before block b: what happens to the envelope (none, note off, retrigger ...). */
+    void (*event) (AnalogADSR& env, int block);
+};
 
-    void PrintTo (const BlockRunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BlockRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-    void no_event (AnalogADSR&, int) {}
-    void release_at_20 (AnalogADSR& env, int b) { if (b == 20) env.note_off(); }
-    void retrigger_in_release (AnalogADSR& env, int b)
+void no_event (AnalogADSR&, int) {}
+void release_at_20 (AnalogADSR& env, int b)
+{
+    if (b == 20)
+        env.note_off();
+}
+void retrigger_in_release (AnalogADSR& env, int b)
+{
+    if (b == 12)
+        env.note_off();
+    if (b == 15)
+        env.retrigger();
+    if (b == 30)
+        env.note_off();
+}
+void sustain_moves (AnalogADSR& env, int b)
+{
+    if (b >= 10 && b < 14)
+        env.set_params (32, 0.0005f, 0.0005f, 0.1f * (float) b - 0.9f, 0.001f, 0.3f, 0.0001f, 1.0f);
+    if (b == 25)
+        env.note_off();
+}
+void fast_release_at_8 (AnalogADSR& env, int b)
+{
+    if (b == 8)
     {
-        if (b == 12) env.note_off();
-        if (b == 15) env.retrigger();
-        if (b == 30) env.note_off();
+        env.fast_release();
+        env.set_params (32, 0.001f, 0.001f, 0.5f, 1.0f, 0.3f, 0.0001f, 1.0f);
     }
-    void sustain_moves (AnalogADSR& env, int b)
-    {
-        if (b >= 10 && b < 14)
-            env.set_params (32, 0.0005f, 0.0005f, 0.1f * (float) b - 0.9f, 0.001f, 0.3f, 0.0001f, 1.0f);
-        if (b == 25) env.note_off();
-    }
-    void fast_release_at_8 (AnalogADSR& env, int b)
-    {
-        if (b == 8)
-        {
-            env.fast_release();
-            env.set_params (32, 0.001f, 0.001f, 0.5f, 1.0f, 0.3f, 0.0001f, 1.0f);
-        }
-    }
-    // A level that is no number ends whatever segment it meets.
-    void nan_levels (AnalogADSR& env, int b)
-    {
-        if (b == 2 || b == 9 || b == 21)
-            env.value = std::numeric_limits<double>::quiet_NaN();
-        if (b == 18) env.note_off();
-    }
+}
+// A level that is no number ends whatever segment it meets.
+void nan_levels (AnalogADSR& env, int b)
+{
+    if (b == 2 || b == 9 || b == 21)
+        env.value = std::numeric_limits<double>::quiet_NaN();
+    if (b == 18)
+        env.note_off();
+}
 
-    uint64_t bits_of (double x) { uint64_t u; std::memcpy (&u, &x, sizeof u); return u; }
-    uint32_t bits_of (float x) { uint32_t u; std::memcpy (&u, &x, sizeof u); return u; }
+uint64_t bits_of (double x)
+{
+    uint64_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
+uint32_t bits_of (float x)
+{
+    uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
 } // namespace
 
-class EnvelopeBlockRun : public ::testing::TestWithParam<BlockRunCase> {};
+class EnvelopeBlockRun : public ::testing::TestWithParam<BlockRunCase>
+{
+};
 
 // Every stage, every crossing inside a block and on its edges: a block of values, and a block
 // advanced without values, leave the envelope where as many single steps leave it (its count of
@@ -507,18 +556,18 @@ TEST_P (EnvelopeBlockRun, BlocksAreThatManySteps)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, EnvelopeBlockRun,
-    ::testing::Values (
-        BlockRunCase { "Adsr", 48000.0, 0.003f, 0.002f, 0.4f, 0.002f, release_at_20 },
-        // 32 samples of attack: the crossing falls on a block's last sample, and on others'.
-        BlockRunCase { "EdgeCrossings", 32000.0, 0.001f, 0.001f, 0.25f, 0.001f, release_at_20 },
-        BlockRunCase { "ZeroTimes", 48000.0, 0.0f, 0.0f, 0.6f, 0.0f, release_at_20 },
-        BlockRunCase { "ZeroSustain", 48000.0, 0.0005f, 0.0005f, 0.0f, 0.0005f, no_event },
-        BlockRunCase { "RetriggerInRelease", 48000.0, 0.002f, 0.001f, 0.5f, 0.004f, retrigger_in_release },
-        BlockRunCase { "SustainMoves", 48000.0, 0.0005f, 0.0005f, 0.3f, 0.001f, sustain_moves },
-        BlockRunCase { "FastRelease", 48000.0, 0.001f, 0.001f, 0.5f, 1.0f, fast_release_at_8 },
-        BlockRunCase { "NaNLevels", 48000.0, 0.002f, 0.002f, 0.5f, 0.002f, nan_levels },
-        BlockRunCase { "UnpreparedRate", -1.0, 0.01f, 0.01f, 0.5f, 0.01f, release_at_20 }),
+INSTANTIATE_TEST_SUITE_P (
+    Stages, EnvelopeBlockRun,
+    ::testing::Values (BlockRunCase { "Adsr", 48000.0, 0.003f, 0.002f, 0.4f, 0.002f, release_at_20 },
+                       // 32 samples of attack: the crossing falls on a block's last sample, and on others'.
+                       BlockRunCase { "EdgeCrossings", 32000.0, 0.001f, 0.001f, 0.25f, 0.001f, release_at_20 },
+                       BlockRunCase { "ZeroTimes", 48000.0, 0.0f, 0.0f, 0.6f, 0.0f, release_at_20 },
+                       BlockRunCase { "ZeroSustain", 48000.0, 0.0005f, 0.0005f, 0.0f, 0.0005f, no_event },
+                       BlockRunCase { "RetriggerInRelease", 48000.0, 0.002f, 0.001f, 0.5f, 0.004f, retrigger_in_release },
+                       BlockRunCase { "SustainMoves", 48000.0, 0.0005f, 0.0005f, 0.3f, 0.001f, sustain_moves },
+                       BlockRunCase { "FastRelease", 48000.0, 0.001f, 0.001f, 0.5f, 1.0f, fast_release_at_8 },
+                       BlockRunCase { "NaNLevels", 48000.0, 0.002f, 0.002f, 0.5f, 0.002f, nan_levels },
+                       BlockRunCase { "UnpreparedRate", -1.0, 0.01f, 0.01f, 0.5f, 0.01f, release_at_20 }),
     [] (const auto& info) { return std::string (info.param.name); });
 } // namespace tessaron::test
 
@@ -528,18 +577,22 @@ namespace
 {
 // Envelopes with segments of a few samples to a few seconds, rising and falling, started at
 // different blocks and released at different blocks; some end a segment inside a block.
-struct LaneEnvelope { float attack_s, decay_s, sustain, release_s; int start_block, release_block; };
+struct LaneEnvelope
+{
+    float attack_s, decay_s, sustain, release_s;
+    int start_block, release_block;
+};
 
 const LaneEnvelope lane_envelopes[] {
-    { 0.0005f, 0.002f, 0.5f, 0.003f, 0, 10 },  // every segment a few blocks
-    { 2.0f, 1.0f, 0.7f, 1.0f, 0, 200 },        // one long attack
-    { 0.001f, 3.0f, 0.2f, 0.5f, 1, 150 },      // a long decay
-    { 0.0f, 0.0f, 1.0f, 0.0007f, 2, 5 },       // a sustain at once, a short release
-    { 0.01f, 0.01f, 0.0f, 0.01f, 3, 60 },      // decays to silence
-    { 0.003f, 0.02f, 0.4f, 2.0f, 0, 40 },      // a long release
+    { 0.0005f, 0.002f, 0.5f, 0.003f, 0, 10 }, // every segment a few blocks
+    { 2.0f, 1.0f, 0.7f, 1.0f, 0, 200 },       // one long attack
+    { 0.001f, 3.0f, 0.2f, 0.5f, 1, 150 },     // a long decay
+    { 0.0f, 0.0f, 1.0f, 0.0007f, 2, 5 },      // a sustain at once, a short release
+    { 0.01f, 0.01f, 0.0f, 0.01f, 3, 60 },     // decays to silence
+    { 0.003f, 0.02f, 0.4f, 2.0f, 0, 40 },     // a long release
     { 0.0001f, 0.5f, 0.9f, 0.05f, 7, 90 },
     { 0.05f, 0.0001f, 0.3f, 0.2f, 4, 33 },
-    { 1.0f, 1.0f, 0.5f, 1.0f, 1000, 1000 },    // never started: idle throughout
+    { 1.0f, 1.0f, 0.5f, 1.0f, 1000, 1000 }, // never started: idle throughout
     // Decays of assorted lengths, whose last steps land on their sustain within its rounding slack.
     { 0.0002f, 0.0013f, 0.61f, 0.0011f, 0, 20 },
     { 0.0003f, 0.0021f, 0.37f, 0.0023f, 1, 21 },
@@ -550,9 +603,14 @@ const LaneEnvelope lane_envelopes[] {
     { 0.0001f, 0.0117f, 0.74f, 0.0101f, 6, 26 },
 };
 
-struct EnvelopeGroupCase { int count, n; };
+struct EnvelopeGroupCase
+{
+    int count, n;
+};
 
-class EnvelopeLanes : public ::testing::TestWithParam<EnvelopeGroupCase> {};
+class EnvelopeLanes : public ::testing::TestWithParam<EnvelopeGroupCase>
+{
+};
 
 // next_blocks gives, block for block, each envelope's own next_block: the same levels bit for bit
 // and the same state after each block (level, stage, attack lock, silent samples).
@@ -598,7 +656,8 @@ TEST_P (EnvelopeLanes, StepTogetherAsEachAlone)
             const auto& t = together[(size_t) k];
             a.next_block (ref.data(), n);
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (out[(size_t) k][(size_t) i], ref[(size_t) i]) << "envelope " << k << " block " << block << " sample " << i;
+                ASSERT_EQ (out[(size_t) k][(size_t) i], ref[(size_t) i])
+                    << "envelope " << k << " block " << block << " sample " << i;
             ASSERT_EQ (std::memcmp (&t.value, &a.value, sizeof a.value), 0) << "envelope " << k << " block " << block;
             ASSERT_EQ (t.stage, a.stage) << "envelope " << k << " block " << block;
             ASSERT_EQ (t.attack_locked, a.attack_locked) << "envelope " << k << " block " << block;
@@ -618,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P (Groups, EnvelopeLanes,
                                              // lanes may hold it for the whole block.
                                              EnvelopeGroupCase { 16, 1 }),
                           [] (const auto& info) {
-                              return std::to_string (info.param.count) + "Envelopes" + std::to_string (info.param.n) + "Samples";
-                          });
+    return std::to_string (info.param.count) + "Envelopes" + std::to_string (info.param.n) + "Samples";
+});
 } // namespace
 } // namespace tessaron::test

@@ -38,7 +38,7 @@ protected:
     {
         source.process_voice (voice, n);
         const float during = source.get_voice_value (voice);
-        synth.envelopes[(size_t) voice].advance (n);   // the voice renderer, for the main envelope
+        synth.envelopes[(size_t) voice].advance (n); // the voice renderer, for the main envelope
         source.post_process_voice (voice, n);
         return during;
     }
@@ -52,14 +52,15 @@ TEST_F (EnvelopeSources, NumberedSourceListsTheParametersOfItsIndex)
     EXPECT_EQ (source->index, 3);
     EXPECT_TRUE (source->is_active());
     EXPECT_EQ (source->get_param_ids(),
-               juce::StringArray ({ "z01_ADSR_03_A", "z01_ADSR_03_D", "z01_ADSR_03_S", "z01_ADSR_03_R",
-                                    "z01_ADSR_03_ratio_a", "z01_ADSR_03_ratio_dr", "z01_ADSR_03_adsr_amt",
-                                    "z01_ADSR_03_slow_adr" }));
+               juce::StringArray ({ "z01_ADSR_03_A", "z01_ADSR_03_D", "z01_ADSR_03_S", "z01_ADSR_03_R", "z01_ADSR_03_ratio_a",
+                                    "z01_ADSR_03_ratio_dr", "z01_ADSR_03_adsr_amt", "z01_ADSR_03_slow_adr" }));
     EXPECT_EQ (source->get_type_name(), "ADSR");
     EXPECT_FALSE (source->is_bipolar());
 }
 
-class EnvelopeWithoutParameters : public EnvelopeSources, public ::testing::WithParamInterface<int> {};
+class EnvelopeWithoutParameters : public EnvelopeSources, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P (EnvelopeWithoutParameters, StaysSilentThroughANote)
 {
@@ -143,7 +144,7 @@ TEST_F (EnvelopeSources, MonoModeReportsTheSoundingVoiceTimesTheAskingVoicesAmou
     for (int i = 0; i < 4; ++i)
         block (*source, 2);
     mono.note_started (5, 64);
-    source->start_voice (5);   // the silent voice of the line starts from 0
+    source->start_voice (5); // the silent voice of the line starts from 0
 
     EXPECT_NEAR (source->get_voice_value (5), 0.6f, 1e-6);
     EXPECT_NEAR (source->get_value(), 0.6f, 1e-6);
@@ -157,7 +158,7 @@ TEST_F (EnvelopeSources, SlowSwitchMakesATenSecondAttackLastAHundred)
 {
     set ("z01_ADSR_01_A", 10.0f);
     set ("z01_ADSR_01_slow_adr", 1.0f);
-    synth.sample_rate = 480.0;   // 48000 samples of attack
+    synth.sample_rate = 480.0; // 48000 samples of attack
     const auto source = make_adsr (1);
     synth.set_active ({ 0 });
     source->start_voice (0);
@@ -212,7 +213,7 @@ TEST_F (EnvelopeSources, MainEnvelopeDrivesTheVoiceAmplitudeEnvelope)
         block (source, 7);
         ++blocks;
     }
-    EXPECT_EQ (blocks, 15);   // 480 samples of release from full level
+    EXPECT_EQ (blocks, 15); // 480 samples of release from full level
     EXPECT_EQ (source.get_voice_value (7), 0.0f);
 
     source.start_voice (7);
@@ -316,9 +317,8 @@ protected:
     MainEnvelopeSanitizer()
     {
         kinds->register_main_adsr_kind (create_main_adsr_source);
-        kinds->register_expression_kind ([] (juce::ValueTree, juce::String uuid, ISynth*) -> IModSrc* {
-            return new SettableSource (uuid, "EXP");
-        });
+        kinds->register_expression_kind (
+            [] (juce::ValueTree, juce::String uuid, ISynth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
         strip->add_sanitizer (new MainAdsrSanitizer());
     }
 
@@ -349,10 +349,12 @@ struct SanitizeCase
     const char* name;
     std::vector<juce::String> before;
     std::vector<juce::String> after;
-    const char* kept_main_id;   // nullptr: a fresh one
+    const char* kept_main_id; // nullptr: a fresh one
 };
 
-class MainEnvelopeSanitizing : public MainEnvelopeSanitizer, public ::testing::WithParamInterface<SanitizeCase> {};
+class MainEnvelopeSanitizing : public MainEnvelopeSanitizer, public ::testing::WithParamInterface<SanitizeCase>
+{
+};
 
 TEST_P (MainEnvelopeSanitizing, LeavesExactlyOneMainEnvelope)
 {
@@ -371,17 +373,17 @@ TEST_P (MainEnvelopeSanitizing, LeavesExactlyOneMainEnvelope)
     {
         EXPECT_EQ (tree.indexOf (main), 0);
         EXPECT_EQ (main.getProperty (ids::object_id).toString().length(), 32);
-        EXPECT_EQ (main.getNumChildren(), 7);   // its DYN_PARAM nodes
+        EXPECT_EQ (main.getNumChildren(), 7); // its DYN_PARAM nodes
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Strips, MainEnvelopeSanitizing,
-    ::testing::Values (SanitizeCase { "empty", {}, { "MAIN_ADSR" }, nullptr },
-                       SanitizeCase { "missing", { "EXP", "EXP" }, { "MAIN_ADSR", "EXP", "EXP" }, nullptr },
-                       SanitizeCase { "present", { "EXP", "MAIN_ADSR" }, { "EXP", "MAIN_ADSR" }, "MAIN_ADSR_1" },
-                       SanitizeCase { "duplicates", { "MAIN_ADSR", "EXP", "MAIN_ADSR", "MAIN_ADSR" },
-                                      { "MAIN_ADSR", "EXP" }, "MAIN_ADSR_0" }),
+    ::testing::Values (
+        SanitizeCase { "empty", {}, { "MAIN_ADSR" }, nullptr },
+        SanitizeCase { "missing", { "EXP", "EXP" }, { "MAIN_ADSR", "EXP", "EXP" }, nullptr },
+        SanitizeCase { "present", { "EXP", "MAIN_ADSR" }, { "EXP", "MAIN_ADSR" }, "MAIN_ADSR_1" },
+        SanitizeCase { "duplicates", { "MAIN_ADSR", "EXP", "MAIN_ADSR", "MAIN_ADSR" }, { "MAIN_ADSR", "EXP" }, "MAIN_ADSR_0" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (MainEnvelopeSanitizer, LiveStripGetsItsMainEnvelopeOnceAndItBecomesASource)

@@ -12,19 +12,19 @@ namespace tessaron::test
 
 namespace
 {
-    juce::ValueTree universal_tree (int index = 1)
-    {
-        juce::ValueTree tree ("UNI");
-        tree.setProperty (ids::MOD_SRC_INDEX, index, nullptr);
-        return tree;
-    }
+juce::ValueTree universal_tree (int index = 1)
+{
+    juce::ValueTree tree ("UNI");
+    tree.setProperty (ids::MOD_SRC_INDEX, index, nullptr);
+    return tree;
+}
 
-    void play (FakeSynth& synth, IModSrc& source, int voice, int note)
-    {
-        synth.notes[(size_t) voice].initial_note = note;
-        synth.active[(size_t) voice] = true;
-        source.start_voice (voice);
-    }
+void play (FakeSynth& synth, IModSrc& source, int voice, int note)
+{
+    synth.notes[(size_t) voice].initial_note = note;
+    synth.active[(size_t) voice] = true;
+    source.start_voice (voice);
+}
 } // namespace
 
 struct KeyPositionCase
@@ -33,7 +33,9 @@ struct KeyPositionCase
     float position;
 };
 
-class KeyPositions : public ::testing::TestWithParam<KeyPositionCase> {};
+class KeyPositions : public ::testing::TestWithParam<KeyPositionCase>
+{
+};
 
 TEST_P (KeyPositions, KeyCentreOnTheDrawnKeyboard)
 {
@@ -77,8 +79,7 @@ TEST (KeyboardSource, IdentityCurveReadsTheTableEntryUnderTheKey)
     FakeSynth synth;
     ModSrcUniKbd source (universal_tree(), "KBD_1", &synth);
 
-    const auto value_of = [&] (int note)
-    {
+    const auto value_of = [&] (int note) {
         play (synth, source, 0, note);
         return source.get_voice_value (0);
     };

@@ -71,8 +71,7 @@ TEST_F (LFOSource, RampAtRateOneAnd120BpmRisesOnceEveryTwoSeconds)
 TEST_F (LFOSource, SyncFollowsTheHostTempoAndItsChangesWhileTheBpmParameterDoesWithoutIt)
 {
     const auto lfo = make_lfo();
-    auto advance_per_block = [&]
-    {
+    auto advance_per_block = [&] {
         const double before = lfo->phasor->phase (no_voice);
         run_block (*lfo);
         return lfo->phasor->phase (no_voice) - before;
@@ -167,17 +166,17 @@ TEST_F (LFOSource, BipolarValuesAreCentredAndThePolyphonicValuePicksTheLargestMa
     synth.set_active ({ 2, 5 });
 
     lfo->start_voice (5);
-    for (int b = 0; b < 2700; ++b)   // voice 5 at 0.9 of its cycle
+    for (int b = 0; b < 2700; ++b) // voice 5 at 0.9 of its cycle
         run_block (*lfo, { 5 });
     lfo->start_voice (2);
-    for (int b = 0; b < 450; ++b)    // voice 5 wraps to 0.05 (-0.45), voice 2 at 0.15 (-0.35)
+    for (int b = 0; b < 450; ++b) // voice 5 wraps to 0.05 (-0.45), voice 2 at 0.15 (-0.35)
         run_block (*lfo, { 2, 5 });
 
     EXPECT_NEAR (lfo->get_voice_value (5), -0.45f, 1e-3f);
     EXPECT_NEAR (lfo->get_voice_value (2), -0.35f, 1e-3f);
     EXPECT_NEAR (lfo->get_value(), -0.45f, 1e-3f) << "voice 5 is larger in magnitude";
 
-    for (int b = 0; b < 1500; ++b)   // voice 5 at 0.55 (0.05), voice 2 at 0.65 (0.15)
+    for (int b = 0; b < 1500; ++b) // voice 5 at 0.55 (0.05), voice 2 at 0.65 (0.15)
         run_block (*lfo, { 2, 5 });
     EXPECT_NEAR (lfo->get_value(), 0.15f, 1e-3f);
     EXPECT_TRUE (lfo->output.is_bipolar()) << "the output stage reads as the value was read";
@@ -193,7 +192,11 @@ TEST_F (LFOSource, RetriggerAsksThePredicateAndAnEmptyOneNeverHoldsThePhase)
 {
     int asked = 0;
     bool last_polyphonic = true;
-    const auto holding = make_lfo ([&] (bool polyphonic) { ++asked; last_polyphonic = polyphonic; return true; });
+    const auto holding = make_lfo ([&] (bool polyphonic) {
+        ++asked;
+        last_polyphonic = polyphonic;
+        return true;
+    });
     const auto plain = make_lfo();
 
     for (auto* lfo : { holding.get(), plain.get() })
@@ -218,7 +221,7 @@ TEST_F (LFOSource, InMonoPlayOnlyTheSoundingVoiceRestartsTheSharedPhase)
 
     for (int b = 0; b < 600; ++b)
         run_block (*lfo, { 4 });
-    lfo->start_voice (7);   // a voice that does not sound
+    lfo->start_voice (7); // a voice that does not sound
     EXPECT_NEAR (lfo->get_value(), 0.2f, 1e-3f);
     lfo->retrigger_voice (4);
     EXPECT_EQ (lfo->get_value(), 0.0f);
@@ -338,16 +341,14 @@ TEST_F (LFOSource, LeftOutOfTheVoicesStepsWhileSharedItPlaysAsOneSteppedByEveryV
     const auto stepped = make_lfo();
     synth.set_active ({ 0, 1, 2 });
 
-    const auto start = [&] (int voice)
-    {
+    const auto start = [&] (int voice) {
         provider->start_voice (voice);
         provider->process_voice (voice, 7);
         stepped->start_voice (voice);
         stepped->process_voice (voice, 7);
     };
 
-    const auto compare_blocks = [&] (int blocks, const char* what)
-    {
+    const auto compare_blocks = [&] (int blocks, const char* what) {
         for (int b = 0; b < blocks; ++b)
         {
             provider->process_global (block);
@@ -361,7 +362,8 @@ TEST_F (LFOSource, LeftOutOfTheVoicesStepsWhileSharedItPlaysAsOneSteppedByEveryV
 
             for (int v : { 0, 1, 2, (int) no_voice })
             {
-                ASSERT_EQ (via->get_play_position (v), stepped->get_play_position (v)) << what << ", block " << b << ", voice " << v;
+                ASSERT_EQ (via->get_play_position (v), stepped->get_play_position (v))
+                    << what << ", block " << b << ", voice " << v;
                 ASSERT_EQ (via->get_voice_value (v), stepped->get_voice_value (v)) << what << ", block " << b << ", voice " << v;
             }
         }
@@ -387,7 +389,7 @@ TEST_F (LFOSource, LeftOutOfTheVoicesStepsWhileSharedItPlaysAsOneSteppedByEveryV
 TEST_F (LFOSource, AShapeEditReachesTheAudioSideAtItsNextFreeHandOver)
 {
     const auto lfo = make_lfo();
-    for (int b = 0; b < 750; ++b)   // a quarter of the ramp
+    for (int b = 0; b < 750; ++b) // a quarter of the ramp
         run_block (*lfo);
     EXPECT_NEAR (lfo->get_value(), 0.25f, 1e-3f);
 
@@ -462,8 +464,8 @@ TEST_F (LFOSource, AFreshSourceTakesAFreeIndexAndResetsItsParameters)
     EXPECT_EQ ((int) fresh[ids::MOD_SRC_INDEX], 2);
     EXPECT_FLOAT_EQ (param ("cfo2_RATE")->value->get_value(), 1.0f);
     EXPECT_TRUE (lfo.is_bipolar()) << "BIPOLAR's default is on";
-    EXPECT_EQ (lfo.get_param_ids(), juce::StringArray ({ "cfo2_BPM", "cfo2_RATE", "cfo2_SYNC", "cfo2_POLY",
-                                                         "cfo2_RETRIG", "cfo2_LOOPS" }));
+    EXPECT_EQ (lfo.get_param_ids(),
+               juce::StringArray ({ "cfo2_BPM", "cfo2_RATE", "cfo2_SYNC", "cfo2_POLY", "cfo2_RETRIG", "cfo2_LOOPS" }));
     EXPECT_EQ (lfo.mseg.load()->get_points(), make_triangle_shape());
     EXPECT_EQ (lfo.phasor->get_sample_rate(), 48000.0) << "the synthesiser's rate, known at construction";
 }
@@ -484,7 +486,7 @@ TEST_F (LFOSource, AnIndexWithoutParametersStaysAtZero)
 TEST_F (LFOSource, AStoredShapeItCannotUseAsItIsPlaysTheRamp)
 {
     const auto lfo = make_lfo();
-    for (int b = 0; b < 750; ++b)   // a quarter of the cycle
+    for (int b = 0; b < 750; ++b) // a quarter of the cycle
         run_block (*lfo);
 
     const auto point = [] (double x, double y) { return juce::var (juce::Array<juce::var> { 2473187.314, x, y, 0.0 }); };

@@ -96,16 +96,14 @@ TEST_F (MacroSources, LeftOutOfTheVoicesStepsWhileSettledItReadsAsOneSteppedByEv
     auto* via = dynamic_cast<ModSrcMacro*> (provider->get_sources()->front().get());
     ModSrcMacro stepped (tree_of ("MAC", 1), "MAC_1", &synth);
     std::vector<int> sounding;
-    const auto sound = [&] (std::vector<int> voices)
-    {
+    const auto sound = [&] (std::vector<int> voices) {
         sounding = std::move (voices);
         std::fill (synth.active.begin(), synth.active.end(), false);
         for (int v : sounding)
             synth.active[(size_t) v] = true;
     };
 
-    const auto start = [&] (int voice)
-    {
+    const auto start = [&] (int voice) {
         auto more = sounding;
         more.push_back (voice);
         sound (more);
@@ -115,8 +113,7 @@ TEST_F (MacroSources, LeftOutOfTheVoicesStepsWhileSettledItReadsAsOneSteppedByEv
         stepped.process_voice (voice, 10);
     };
 
-    const auto compare_blocks = [&] (int blocks, const char* what)
-    {
+    const auto compare_blocks = [&] (int blocks, const char* what) {
         for (int b = 0; b < blocks; ++b)
         {
             provider->process_global (32);
@@ -182,7 +179,9 @@ struct FunCase
     float expected;
 };
 
-class FunctionValues : public MacroSources, public ::testing::WithParamInterface<FunCase> {};
+class FunctionValues : public MacroSources, public ::testing::WithParamInterface<FunCase>
+{
+};
 
 TEST_P (FunctionValues, InputThroughTheIdentityCurve)
 {
@@ -226,8 +225,7 @@ TEST_F (MacroSources, FunctionShapesByItsCurveAndFallsSlowly)
     down.y = { 1.0f, 0.0f };
     tree.setProperty (ids::UNI_FUN_CURVE, down.to_var(), nullptr);
 
-    const auto block = [&fun]
-    {
+    const auto block = [&fun] {
         fun.get_value();
         fun.process_global (32);
         return fun.get_value();

@@ -13,55 +13,58 @@ namespace tessaron::test
 
 namespace
 {
-    constexpr float max14 = 16383.0f;
+constexpr float max14 = 16383.0f;
 
-    /** A shaping strip that passes values through and remembers what it was told. */
-    struct PassStrip final : IModStrip
-    {
-        void set_bipolar (bool b) override { bipolar = b; }
-        void prepare (double) override {}
-        void remove_all_modules() override {}
-        void start_voice (int) override {}
-        void release_voice (int) override {}
-        void begin_sub_block() override {}
-        float modulate (int, float x) override { return x * scale; }
+/** A shaping strip that passes values through and remembers what it was told. */
+struct PassStrip final : IModStrip
+{
+    void set_bipolar (bool b) override { bipolar = b; }
+    void prepare (double) override {}
+    void remove_all_modules() override {}
+    void start_voice (int) override {}
+    void release_voice (int) override {}
+    void begin_sub_block() override {}
+    float modulate (int, float x) override { return x * scale; }
 
-        bool bipolar = false;
-        float scale = 1.0f;
-    };
+    bool bipolar = false;
+    float scale = 1.0f;
+};
 
-    /** The first expression slot set to follow the kind: its value leaves the curve aside, so
+/** The first expression slot set to follow the kind: its value leaves the curve aside, so
         the played data arrive unshaped. */
-    std::unique_ptr<ModSrcExp> exp_source (FakeSynth& synth, int kind, int cc = 1)
-    {
-        juce::ValueTree setup ("VoskSynthSetup");
-        setup.setProperty ("E1Mode", kind, nullptr);
-        setup.setProperty ("E1CC", cc, nullptr);
-        juce::ValueTree tree ("EXP");
-        tree.setProperty (ids::MOD_SRC_INDEX, 1, nullptr);
-        return std::make_unique<ModSrcExp> (tree, "EXP_1", &synth, setup, ModSrcExp::Strips {});
-    }
+std::unique_ptr<ModSrcExp> exp_source (FakeSynth& synth, int kind, int cc = 1)
+{
+    juce::ValueTree setup ("VoskSynthSetup");
+    setup.setProperty ("E1Mode", kind, nullptr);
+    setup.setProperty ("E1CC", cc, nullptr);
+    juce::ValueTree tree ("EXP");
+    tree.setProperty (ids::MOD_SRC_INDEX, 1, nullptr);
+    return std::make_unique<ModSrcExp> (tree, "EXP_1", &synth, setup, ModSrcExp::Strips {});
+}
 
-    void set_kind (ModSrcExp& source, int kind) { source.setup_tree.setProperty ("E1Mode", kind, nullptr); }
+void set_kind (ModSrcExp& source, int kind)
+{
+    source.setup_tree.setProperty ("E1Mode", kind, nullptr);
+}
 
-    juce::ValueTree uni_tree (int kind, int cc = 1)
-    {
-        juce::ValueTree tree ("UNI");
-        tree.setProperty (ids::MOD_SRC_INDEX, 1, nullptr);
-        tree.setProperty (ids::MIDI_SRC, kind, nullptr);
-        tree.setProperty (ids::CC_NUM, cc, nullptr);
-        return tree;
-    }
+juce::ValueTree uni_tree (int kind, int cc = 1)
+{
+    juce::ValueTree tree ("UNI");
+    tree.setProperty (ids::MOD_SRC_INDEX, 1, nullptr);
+    tree.setProperty (ids::MIDI_SRC, kind, nullptr);
+    tree.setProperty (ids::CC_NUM, cc, nullptr);
+    return tree;
+}
 
-    void start (FakeSynth& synth, IModSrc& source, int voice, int channel, int velocity14 = 0)
-    {
-        auto& note = synth.notes[(size_t) voice];
-        note.initial_note = 60;
-        note.channel = channel;
-        note.velocity14 = velocity14;
-        synth.active[(size_t) voice] = true;
-        source.start_voice (voice);
-    }
+void start (FakeSynth& synth, IModSrc& source, int voice, int channel, int velocity14 = 0)
+{
+    auto& note = synth.notes[(size_t) voice];
+    note.initial_note = 60;
+    note.channel = channel;
+    note.velocity14 = velocity14;
+    synth.active[(size_t) voice] = true;
+    source.start_voice (voice);
+}
 } // namespace
 
 TEST (MidiValues, SevenBitValuesLandOnTheMpeFourteenBitScale)
@@ -84,7 +87,9 @@ struct PressureCase
     float expected;
 };
 
-class ChannelPressure : public ::testing::TestWithParam<PressureCase> {};
+class ChannelPressure : public ::testing::TestWithParam<PressureCase>
+{
+};
 
 TEST_P (ChannelPressure, MasterChannelAddsToTheNoteChannel)
 {
@@ -101,14 +106,13 @@ TEST_P (ChannelPressure, MasterChannelAddsToTheNoteChannel)
     EXPECT_FLOAT_EQ (source.get_voice_value (0), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Channels, ChannelPressure,
-    ::testing::Values (PressureCase { "member", 3, 40, 0, 5120.0f / max14 },
-                       PressureCase { "member_with_master", 3, 40, 40, 10272.0f / max14 },
-                       // The master channel's own note counts its pressure once.
-                       PressureCase { "master_note", 1, 40, 0, 5120.0f / max14 },
-                       PressureCase { "sum_capped", 5, 100, 100, 1.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Channels, ChannelPressure,
+                          ::testing::Values (PressureCase { "member", 3, 40, 0, 5120.0f / max14 },
+                                             PressureCase { "member_with_master", 3, 40, 40, 10272.0f / max14 },
+                                             // The master channel's own note counts its pressure once.
+                                             PressureCase { "master_note", 1, 40, 0, 5120.0f / max14 },
+                                             PressureCase { "sum_capped", 5, 100, 100, 1.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (MidiSources, PressSlideFollowsPressureThenSlide)
 {
@@ -123,8 +127,8 @@ TEST (MidiSources, PressSlideFollowsPressureThenSlide)
         FakeSynth synth;
         auto source_ptr = exp_source (synth, midi_press_slide);
         auto& source = *source_ptr;
-        synth.play_expression ({ juce::MidiMessage::channelPressureChange (2, c.pressure),
-                                 juce::MidiMessage::controllerEvent (2, 74, c.slide) });
+        synth.play_expression (
+            { juce::MidiMessage::channelPressureChange (2, c.pressure), juce::MidiMessage::controllerEvent (2, 74, c.slide) });
         start (synth, source, 0, 2);
         EXPECT_FLOAT_EQ (source.get_voice_value (0), c.expected) << c.pressure << " " << c.slide;
     }
@@ -229,8 +233,7 @@ TEST (MidiSources, UniversalMidiPartFollowsItsTreeThroughItsCurve)
 
     source.set_sample_rate (48000.0);
     // Without rise or fall the slew reaches a read value at the next block.
-    const auto block = [&source]
-    {
+    const auto block = [&source] {
         source.get_value();
         source.process_global (32);
         return source.get_value();

@@ -12,35 +12,39 @@ namespace tessaron::test
 {
 namespace
 {
-    struct NamedSource final : IModSrc
+struct NamedSource final : IModSrc
+{
+    NamedSource (ISynth* synth, juce::String type = "FUN")
+        : IModSrc ("src", synth),
+          type_name (std::move (type))
     {
-        NamedSource (ISynth* synth, juce::String type = "FUN") : IModSrc ("src", synth), type_name (std::move (type)) {}
-        juce::String get_type_name() const override { return type_name; }
-        juce::String type_name;
-    };
+    }
+    juce::String get_type_name() const override { return type_name; }
+    juce::String type_name;
+};
 
-    /** Adds a fixed amount to every value and records what the stage asked of it. */
-    struct RecordingStrip final : IModStrip
+/** Adds a fixed amount to every value and records what the stage asked of it. */
+struct RecordingStrip final : IModStrip
+{
+    void set_bipolar (bool b) override { bipolar = b; }
+    void prepare (double rate) override { prepared_rate = rate; }
+    void remove_all_modules() override { ++removals; }
+    void start_voice (int v) override { started.push_back (v); }
+    void release_voice (int v) override { released.push_back (v); }
+    void begin_sub_block() override { ++sub_blocks; }
+    float modulate (int v, float x) override
     {
-        void set_bipolar (bool b) override { bipolar = b; }
-        void prepare (double rate) override { prepared_rate = rate; }
-        void remove_all_modules() override { ++removals; }
-        void start_voice (int v) override { started.push_back (v); }
-        void release_voice (int v) override { released.push_back (v); }
-        void begin_sub_block() override { ++sub_blocks; }
-        float modulate (int v, float x) override
-        {
-            modulated_voice = v;
-            return x + 0.25f;
-        }
+        modulated_voice = v;
+        return x + 0.25f;
+    }
 
-        bool bipolar = false;
-        double prepared_rate = -1.0;
-        int removals = 0;
-        int modulated_voice = -99;
-        std::vector<int> started, released;
-        int sub_blocks = 0;
-    };
+    bool bipolar = false;
+    double prepared_rate = -1.0;
+    int removals = 0;
+    int modulated_voice = -99;
+    std::vector<int> started, released;
+    int sub_blocks = 0;
+};
 } // namespace
 
 TEST (ModSrcOutput, WithoutCurveStripOrSlewValuesPassUnchanged)
@@ -69,14 +73,16 @@ struct MonoRuleCase
 {
     const char* name;
     bool bipolar;
-    std::vector<float> values;    // voices 0, 1, ...
+    std::vector<float> values; // voices 0, 1, ...
     std::vector<int> active;
-    int reported_active;          // -1: as many as are flagged
-    float expected_mono;          // get_mono_value
-    float expected_max;           // max_active_voice_value over the raw values
+    int reported_active; // -1: as many as are flagged
+    float expected_mono; // get_mono_value
+    float expected_max;  // max_active_voice_value over the raw values
 };
 
-class OutputMonoRule : public ::testing::TestWithParam<MonoRuleCase> {};
+class OutputMonoRule : public ::testing::TestWithParam<MonoRuleCase>
+{
+};
 
 TEST_P (OutputMonoRule, ValueOverTheActiveVoices)
 {
@@ -143,13 +149,13 @@ TEST (ModSrcOutput, OwnStripIsWiredDrivenAndAppliedAfterTheCurve)
     auto early = std::make_shared<RecordingStrip>();
     out.set_strip (early);
     EXPECT_TRUE (early->bipolar);
-    EXPECT_EQ (early->prepared_rate, -1.0);   // no rate yet: prepared with the stage
+    EXPECT_EQ (early->prepared_rate, -1.0); // no rate yet: prepared with the stage
     out.prepare (48000.0);
     EXPECT_EQ (early->prepared_rate, 48000.0);
 
     auto late = std::make_shared<RecordingStrip>();
     out.set_strip (late);
-    EXPECT_EQ (late->prepared_rate, 48000.0);   // attached after the rate is known: prepared at once
+    EXPECT_EQ (late->prepared_rate, 48000.0); // attached after the rate is known: prepared at once
     out.set_bipolar (false);
     EXPECT_FALSE (late->bipolar);
 
@@ -191,7 +197,7 @@ TEST_F (OutputSlew, AfterAVoiceStartTheValueRisesFromZeroWithTheRiseTime)
 {
     out.set_raw (3, 0.8f);
     out.start_voice (3);
-    out.get_value (3);   // takes the target and the restart; shows the advance before it
+    out.get_value (3); // takes the target and the restart; shows the advance before it
 
     std::vector<float> seen;
     for (int block = 0; block < 60; ++block)
@@ -210,7 +216,7 @@ TEST_F (OutputSlew, AfterAVoiceStartTheValueRisesFromZeroWithTheRiseTime)
             EXPECT_GT (seen[i], seen[i - 1]) << i;
         }
     }
-    EXPECT_NEAR (seen.back(), 0.8f, 1e-3);   // 40 ms, four rise times
+    EXPECT_NEAR (seen.back(), 0.8f, 1e-3); // 40 ms, four rise times
     EXPECT_LE (seen.back(), 0.8f);
 
     // Reading alone never moves the slew.

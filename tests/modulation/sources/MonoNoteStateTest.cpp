@@ -11,42 +11,42 @@ namespace tessaron::test
 {
 namespace
 {
-    /** Mono play driven the way the synthesiser and its voices drive it, one sub-block at a time. */
-    struct MonoPlayer
+/** Mono play driven the way the synthesiser and its voices drive it, one sub-block at a time. */
+struct MonoPlayer
+{
+    explicit MonoPlayer (double rate = 48000.0, bool glide = true, float glide_s = 0.2f)
     {
-        explicit MonoPlayer (double rate = 48000.0, bool glide = true, float glide_s = 0.2f)
-        {
-            mono.set_sample_rate (rate);
-            mono.set_on (true);
-            mono.set_glide_on (glide);
-            mono.set_glide_time (glide_s);
-        }
+        mono.set_sample_rate (rate);
+        mono.set_on (true);
+        mono.set_glide_on (glide);
+        mono.set_glide_time (glide_s);
+    }
 
-        void press (int voice, int note)
-        {
-            pitches[(size_t) voice] = note;
-            mono.note_started (voice, note);
-        }
+    void press (int voice, int note)
+    {
+        pitches[(size_t) voice] = note;
+        mono.note_started (voice, note);
+    }
 
-        /** Every voice with a note reports its pitch; the sounding one takes a glide step. */
-        double render (int n = 32, bool ends_cell = true)
+    /** Every voice with a note reports its pitch; the sounding one takes a glide step. */
+    double render (int n = 32, bool ends_cell = true)
+    {
+        double sounding_pitch = -1.0;
+        for (int v = 0; v < (int) pitches.size(); ++v)
         {
-            double sounding_pitch = -1.0;
-            for (int v = 0; v < (int) pitches.size(); ++v)
-            {
-                if (pitches[(size_t) v] < 0)
-                    continue;
-                mono.set_note_value (v, pitches[(size_t) v]);
-                if (mono.is_sounding_voice (v))
-                    sounding_pitch = mono.next_glide_value();
-            }
-            mono.skip_glide (n, ends_cell);
-            return sounding_pitch;
+            if (pitches[(size_t) v] < 0)
+                continue;
+            mono.set_note_value (v, pitches[(size_t) v]);
+            if (mono.is_sounding_voice (v))
+                sounding_pitch = mono.next_glide_value();
         }
+        mono.skip_glide (n, ends_cell);
+        return sounding_pitch;
+    }
 
-        MonoNoteState mono { 24 };
-        std::vector<double> pitches = std::vector<double> (24, -1.0);
-    };
+    MonoNoteState mono { 24 };
+    std::vector<double> pitches = std::vector<double> (24, -1.0);
+};
 } // namespace
 
 TEST (MonoNoteState, GlideRestsBeforeAndAfterTheSampleRateIsKnown)
@@ -138,13 +138,15 @@ TEST (MonoNoteState, NoteWithNoOtherKeyHeldJumpsEvenWithGlide)
 struct KeyReleaseCase
 {
     const char* name;
-    std::vector<int> notes;   // pressed in order on voices 0, 1, 2 ...
+    std::vector<int> notes; // pressed in order on voices 0, 1, 2 ...
     std::vector<int> released;
     int expected_current;
     int expected_held;
 };
 
-class MonoRelease : public ::testing::TestWithParam<KeyReleaseCase> {};
+class MonoRelease : public ::testing::TestWithParam<KeyReleaseCase>
+{
+};
 
 TEST_P (MonoRelease, CurrentVoiceFallsBackToTheNearestHeldNote)
 {
@@ -214,7 +216,7 @@ TEST (MonoNoteState, SwitchingModeClearsKeysButKeepsPitches)
     play.press (0, 60);
     play.press (1, 62);
 
-    play.mono.set_on (true);   // unchanged: nothing happens
+    play.mono.set_on (true); // unchanged: nothing happens
     EXPECT_EQ (play.mono.held_count(), 2);
     EXPECT_EQ (play.mono.get_sounding_voice(), 0);
 
@@ -241,17 +243,17 @@ TEST (MonoNoteState, EventsAreIgnoredInPolyMode)
 
 TEST (MonoNoteState, NewGlideTimeRestartsTheRampFromWhereItIs)
 {
-    MonoPlayer play (1000.0, true, 1.0f);   // 1000 steps per ramp
+    MonoPlayer play (1000.0, true, 1.0f); // 1000 steps per ramp
     play.press (0, 60);
     play.render (0);
     play.press (1, 70);
-    play.render (499);   // 500 steps: halfway
+    play.render (499); // 500 steps: halfway
     ASSERT_NEAR (play.mono.get_glide().get_current_value(), 65.0, 1e-9);
 
     play.mono.set_glide_time (1.0f);
     EXPECT_NEAR (play.mono.get_glide().get_current_value(), 65.0, 1e-9);
 
-    play.mono.set_glide_time (0.1f);   // 100 steps for the remaining 5 semitones
+    play.mono.set_glide_time (0.1f); // 100 steps for the remaining 5 semitones
     EXPECT_NEAR (play.mono.get_glide().get_current_value(), 65.0, 1e-9);
     EXPECT_EQ (play.mono.get_glide().get_target_value(), 70.0);
     play.mono.skip_glide (99);
@@ -278,7 +280,7 @@ TEST (HeldNotes, PressIgnoresVoicesOutsideTheRecordAndVoicesAlreadyHeld)
 {
     HeldNotes held (4);
     held.press (1, 60);
-    held.press (1, 72);   // already held: the first pitch stays
+    held.press (1, 72); // already held: the first pitch stays
     held.press (-1, 50);
     held.press (4, 50);
     held.press (1000, 50);
@@ -307,7 +309,7 @@ TEST (HeldNotes, NearestSkipsTheAskingVoiceAndFarAwayPitches)
 
     held.press (2, 59.5);
     EXPECT_EQ (held.nearest (0), 2);
-    EXPECT_EQ (held.nearest (99), 2);   // an unknown voice measures from pitch 0
+    EXPECT_EQ (held.nearest (99), 2); // an unknown voice measures from pitch 0
 }
 
 TEST (MonoNoteState, OutOfRangeVoicesNeverBecomeSoundingOrCurrent)
@@ -325,7 +327,7 @@ TEST (ISynth, MonoVoiceOnlyWhenMonoIsOnAndTheVoiceExists)
     FakeSynth synth (4);
     auto& mono = synth.get_mono_state();
     mono.set_sample_rate (48000.0);
-    mono.note_started (2, 60);   // mono off: ignored
+    mono.note_started (2, 60); // mono off: ignored
     EXPECT_EQ (synth.get_mono_voice(), no_voice);
     EXPECT_FALSE (synth.is_mono());
 
@@ -337,7 +339,7 @@ TEST (ISynth, MonoVoiceOnlyWhenMonoIsOnAndTheVoiceExists)
     EXPECT_EQ (synth.get_mono_current_voice(), 3);
 
     FakeSynth fewer_voices (2);
-    fewer_voices.get_mono_state() = synth.get_mono_state();   // a record built for more voices
+    fewer_voices.get_mono_state() = synth.get_mono_state(); // a record built for more voices
     EXPECT_EQ (fewer_voices.get_mono_voice(), no_voice);
 
     EXPECT_EQ (voice_slot (no_voice), 24);

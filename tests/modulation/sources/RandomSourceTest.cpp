@@ -96,7 +96,7 @@ TEST_F (RandomSource, NoteOnDrawsOneGlobalValueOrOnePerVoiceWithPoly)
 
     set ("cfo1_POLY", 1.0f);
     const auto poly = make_settled_random (1, 99);
-    run_block (*poly, { 0, 1 });   // each voice's follower takes its times after its first block
+    run_block (*poly, { 0, 1 }); // each voice's follower takes its times after its first block
     poly->start_voice (0);
     poly->start_voice (1);
     run_block (*poly, { 0, 1 });
@@ -122,9 +122,8 @@ TEST_F (RandomSource, NoteOffAndLegatoTriggersDrawOnTheirEventsOnly)
 
     trigger (RandomTrigger::legato);
     rnd = make_settled_random (1, 7);
-    auto note_on = [&] (int voice, int held)
-    {
-        synth.held_notes = held;   // counted before the sources hear the note
+    auto note_on = [&] (int voice, int held) {
+        synth.held_notes = held; // counted before the sources hear the note
         rnd->start_voice (voice);
         run_block (*rnd);
         return rnd->get_value();
@@ -144,8 +143,7 @@ TEST_F (RandomSource, ThresholdDrawsOnUpwardCrossingsOfTheCentre)
     trigger (RandomTrigger::thresh);
     set ("rnd1_INPUT", -0.5f);
     const auto rnd = make_random();
-    auto draws = [&] (float input)
-    {
+    auto draws = [&] (float input) {
         set ("rnd1_INPUT", input);
         rnd->new_value_flash = 0;
         run_block (*rnd);
@@ -246,8 +244,7 @@ TEST_F (RandomSource, BipolarValuesStayInTheirRangeAlsoBeforeTheFirstDrawAndAfte
 
 TEST_F (RandomSource, ASeededSourceRepeatsItsValuesAndSourcesDrawIndependently)
 {
-    auto run = [&] (juce::int64 seed, bool disturb)
-    {
+    auto run = [&] (juce::int64 seed, bool disturb) {
         const auto rnd = make_random (1, seed);
         const auto other = make_random (2, seed);
         std::vector<float> values;

@@ -26,7 +26,10 @@ namespace
 
 constexpr int source_read_slots = 5;
 
-std::string source_read_id (const char* prefix, int n, const char* suffix) { return prefix + std::to_string (n) + suffix; }
+std::string source_read_id (const char* prefix, int n, const char* suffix)
+{
+    return prefix + std::to_string (n) + suffix;
+}
 
 /** Voice 0's rise and fall times, as its last read left them. */
 void add_source_slew_times (ReadValues& v, const std::string& name, const ModSrcOutput& output)
@@ -52,13 +55,11 @@ protected:
     template <class Source, class Create, class Read>
     auto reading (int count, Create create, Read read)
     {
-        return [count, create, read]
-        {
+        return [count, create, read] {
             auto sources = std::make_shared<std::vector<std::shared_ptr<Source>>>();
             for (int n = 1; n <= count; ++n)
                 sources->push_back (create (n));
-            return std::function<ReadValues()> ([sources, read]
-            {
+            return std::function<ReadValues()> ([sources, read] {
                 ReadValues v;
                 for (auto& s : *sources)
                     read (*s, v);
@@ -67,8 +68,7 @@ protected:
         };
     }
 
-    std::function<std::shared_ptr<ModSrcRandom2> (int)> random_source = [this] (int n)
-    {
+    std::function<std::shared_ptr<ModSrcRandom2> (int)> random_source = [this] (int n) {
         return std::make_shared<ModSrcRandom2> (numbered_tree ("RND", n), "RND_" + juce::String (n), &synth);
     };
 
@@ -88,8 +88,7 @@ protected:
         v.push_back ({ name + "_bipolar", (float) s.is_bipolar() });
     }
 
-    std::function<std::shared_ptr<ModSrcUniversal> (int)> universal_source = [this] (int n)
-    {
+    std::function<std::shared_ptr<ModSrcUniversal> (int)> universal_source = [this] (int n) {
         auto tree = make_default_universal_tree();
         tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
         return std::make_shared<ModSrcUniversal> (tree, "UNI_" + juce::String (n), &synth);
@@ -109,13 +108,18 @@ TEST_F (SourceParamReads, EachMacroMovesItsOwnValue)
 {
     std::vector<ReadRow> rows;
     for (int n = 1; n <= 3; ++n)
-        rows.push_back ({ source_read_id ("mac", n, ""), { source_read_id ("mac", n, "") }, {}, 0.3f * (float) n, { { source_read_id ("mac", n, ""), 0.3f * (float) n } } });
+        rows.push_back ({ source_read_id ("mac", n, ""),
+                          { source_read_id ("mac", n, "") },
+                          {},
+                          0.3f * (float) n,
+                          { { source_read_id ("mac", n, ""), 0.3f * (float) n } } });
 
-    check (rows, reading<ModSrcMacro> (3, [this] (int n)
-    {
+    check (rows, reading<ModSrcMacro> (
+                     3,
+                     [this] (int n) {
         return std::make_shared<ModSrcMacro> (numbered_tree ("MAC", n), "MAC_" + juce::String (n), &synth);
-    }, [] (ModSrcMacro& s, ReadValues& v)
-    {
+                     },
+                     [] (ModSrcMacro& s, ReadValues& v) {
         s.process_global (block);
         v.push_back ({ "mac" + std::to_string (s.index), s.get_value() });
     }));
@@ -167,14 +171,15 @@ TEST_F (SourceParamReads, EachFunctionAndMidiSourceParameterMovesItsOwnValue)
         std::shared_ptr<ModSrcFun> fun;
         std::shared_ptr<ModSrcUniMidi> midi;
     };
-    check (rows, reading<Parts> (source_read_slots, [this] (int n)
-    {
+    check (rows, reading<Parts> (
+                     source_read_slots,
+                     [this] (int n) {
         auto tree = make_default_universal_tree();
         tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
         return std::make_shared<Parts> (Parts { std::make_shared<ModSrcFun> (tree, "FUN_" + juce::String (n), &synth),
                                                 std::make_shared<ModSrcUniMidi> (tree, "MID_" + juce::String (n), &synth) });
-    }, [] (Parts& p, ReadValues& v)
-    {
+                     },
+                     [] (Parts& p, ReadValues& v) {
         const auto f = "fun" + std::to_string (p.fun->index) + "_";
         // Voice 0's value read, as a voice reads it: its input, its times.
         p.fun->process_voice (0, block);
@@ -211,7 +216,7 @@ TEST_F (SourceParamReads, EachPauseSwitchPausesItsOwnSource)
         const char* type;
         int index;
     };
-    static const Slot strip_slots[] = { { "EXP", 1 }, { "EXP", 2 }, { "EXP", 3 }, { "MAC", 1 }, { "MAC", 2 }, { "MAC", 3 },
+    static const Slot strip_slots[] = { { "EXP", 1 },       { "EXP", 2 }, { "EXP", 3 }, { "MAC", 1 }, { "MAC", 2 }, { "MAC", 3 },
                                         { "MAIN_ADSR", 1 }, { "UNI", 1 }, { "UNI", 2 }, { "UNI", 3 }, { "UNI", 4 }, { "UNI", 5 } };
 
     std::vector<ReadRow> rows;
@@ -221,8 +226,7 @@ TEST_F (SourceParamReads, EachPauseSwitchPausesItsOwnSource)
         rows.push_back ({ std::string (s.type) == "MAIN_ADSR" ? "z11_MAIN_ADSR_pause" : "z11_" + name + "_pause", { name } });
     }
 
-    check (rows, [this]
-    {
+    check (rows, [this] {
         auto sources = std::make_shared<ModSrcProvider> (hub);
         auto names = std::make_shared<std::vector<std::pair<std::string, std::shared_ptr<IModSrc>>>>();
         for (const auto& s : strip_slots)
@@ -234,8 +238,7 @@ TEST_F (SourceParamReads, EachPauseSwitchPausesItsOwnSource)
             sources->add_mod_src (source);
             names->push_back ({ std::string (s.type) + "_" + std::to_string (s.index), source });
         }
-        return std::function<ReadValues()> ([sources, names]
-        {
+        return std::function<ReadValues()> ([sources, names] {
             sources->process_global (block);
             ReadValues v;
             for (const auto& [name, source] : *names)

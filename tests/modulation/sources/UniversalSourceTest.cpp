@@ -14,31 +14,33 @@ namespace tessaron::test
 
 namespace
 {
-    /** An LFO or random part with values the test sets, that counts what reaches it. */
-    struct ScriptedPart final : IModSrc
+/** An LFO or random part with values the test sets, that counts what reaches it. */
+struct ScriptedPart final : IModSrc
+{
+    ScriptedPart (juce::String id, ISynth* s, const char* type)
+        : IModSrc (std::move (id), s),
+          type (type)
     {
-        ScriptedPart (juce::String id, ISynth* s, const char* type) : IModSrc (std::move (id), s), type (type)
-        {
-            post_voice_idle = true;   // no voice post-processing, as the real parts
-        }
+        post_voice_idle = true; // no voice post-processing, as the real parts
+    }
 
-        void start_voice (int) override { ++starts; }
-        void note_pressure_changed (int) override { ++expression_events; }
-        void note_pitchbend_changed (int) override { ++expression_events; }
-        void note_timbre_changed (int) override { ++expression_events; }
-        void controller_changed (int, int, int) override { ++controllers; }
-        void pitch_wheel_changed (float) override { ++wheels; }
-        void process_global (int) override { ++blocks; }
-        float get_voice_value (int) override { return value; }
-        float get_value() override { return value; }
-        bool is_bipolar() const override { return bipolar; }
-        juce::String get_type_name() const override { return type; }
+    void start_voice (int) override { ++starts; }
+    void note_pressure_changed (int) override { ++expression_events; }
+    void note_pitchbend_changed (int) override { ++expression_events; }
+    void note_timbre_changed (int) override { ++expression_events; }
+    void controller_changed (int, int, int) override { ++controllers; }
+    void pitch_wheel_changed (float) override { ++wheels; }
+    void process_global (int) override { ++blocks; }
+    float get_voice_value (int) override { return value; }
+    float get_value() override { return value; }
+    bool is_bipolar() const override { return bipolar; }
+    juce::String get_type_name() const override { return type; }
 
-        const char* type;
-        float value = 0.0f;
-        bool bipolar = false;
-        int starts = 0, expression_events = 0, controllers = 0, wheels = 0, blocks = 0;
-    };
+    const char* type;
+    float value = 0.0f;
+    bool bipolar = false;
+    int starts = 0, expression_events = 0, controllers = 0, wheels = 0, blocks = 0;
+};
 } // namespace
 
 class UniversalSources : public ModulationFixture
@@ -46,14 +48,12 @@ class UniversalSources : public ModulationFixture
 protected:
     UniversalSources()
     {
-        makers.make_lfo = [this] (juce::ValueTree, juce::String id, ISynth* s, UniversalPartMakers::SequencerHold h)
-        {
+        makers.make_lfo = [this] (juce::ValueTree, juce::String id, ISynth* s, UniversalPartMakers::SequencerHold h) {
             lfo = std::make_shared<ScriptedPart> (id, s, "CFO");
             hold = std::move (h);
             return UniversalPartMakers::LfoPart { lfo, [this] { ++lfo_restarts; } };
         };
-        makers.make_random = [this] (juce::ValueTree, juce::String id, ISynth* s)
-        {
+        makers.make_random = [this] (juce::ValueTree, juce::String id, ISynth* s) {
             rnd = std::make_shared<ScriptedPart> (id, s, "RND");
             return rnd;
         };
@@ -122,7 +122,9 @@ struct AmountCase
     float expected;
 };
 
-class UniversalAmounts : public UniversalSources, public ::testing::WithParamInterface<AmountCase> {};
+class UniversalAmounts : public UniversalSources, public ::testing::WithParamInterface<AmountCase>
+{
+};
 
 TEST_P (UniversalAmounts, AmountScalesLfoRandomAndFunctionOnly)
 {
@@ -155,15 +157,14 @@ TEST_P (UniversalAmounts, AmountScalesLfoRandomAndFunctionOnly)
     EXPECT_NEAR (uni->get_value(), c.expected, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Kinds, UniversalAmounts,
-    ::testing::Values (AmountCase { "lfo_unipolar", 0, 0.8f, false, 0.5f, 0.4f },
-                       AmountCase { "lfo_bipolar", 0, -0.4f, true, 0.5f, -0.2f },
-                       AmountCase { "random_clamped_high", 2, 1.5f, false, 1.0f, 1.0f },
-                       AmountCase { "random_clamped_low", 2, -0.3f, false, 1.0f, 0.0f },
-                       AmountCase { "bipolar_clamped", 0, -0.9f, true, 1.0f, -0.5f },
-                       AmountCase { "envelope_ignores_amount", 1, 0.0f, false, 0.25f, 1.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Kinds, UniversalAmounts,
+                          ::testing::Values (AmountCase { "lfo_unipolar", 0, 0.8f, false, 0.5f, 0.4f },
+                                             AmountCase { "lfo_bipolar", 0, -0.4f, true, 0.5f, -0.2f },
+                                             AmountCase { "random_clamped_high", 2, 1.5f, false, 1.0f, 1.0f },
+                                             AmountCase { "random_clamped_low", 2, -0.3f, false, 1.0f, 0.0f },
+                                             AmountCase { "bipolar_clamped", 0, -0.9f, true, 1.0f, -0.5f },
+                                             AmountCase { "envelope_ignores_amount", 1, 0.0f, false, 0.25f, 1.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (UniversalSources, TypeChangeWaitsForTheNextVoiceStartOrSequencerStep)
 {
@@ -217,7 +218,7 @@ TEST_F (UniversalSources, MidiPartHearsControllersButNoPerNoteExpression)
     uni->start_voice (0);
     uni->controller_changed (3, 7, 127);
     uni->get_value();
-    uni->process_global (32);   // the MIDI part's slew, without rise, arrives in one block
+    uni->process_global (32); // the MIDI part's slew, without rise, arrives in one block
     EXPECT_FLOAT_EQ (uni->get_value(), 1.0f);
     EXPECT_FALSE (uni->is_bipolar());
 }
@@ -279,7 +280,8 @@ TEST_F (UniversalSources, BuildsEveryPartOnItsTreeAndListsTheirParameters)
         ASSERT_NE (uni->get_part (kind), nullptr);
         EXPECT_EQ (uni->get_part (kind)->get_type_name(), types[kind]);
     }
-    for (int kind : { ModSrcUniversal::kind_env, ModSrcUniversal::kind_midi, ModSrcUniversal::kind_kbd, ModSrcUniversal::kind_fun })
+    for (int kind :
+         { ModSrcUniversal::kind_env, ModSrcUniversal::kind_midi, ModSrcUniversal::kind_kbd, ModSrcUniversal::kind_fun })
         EXPECT_EQ (uni->get_part (kind)->index, 3) << "parts read the slot's index from the shared tree";
     EXPECT_TRUE (uni->tree.hasProperty (ids::UNI_KBD_CURVE));
 
@@ -296,7 +298,7 @@ TEST_F (UniversalSources, AFreshSourceResetsItsParametersAndAStoredOneKeepsThem)
     auto stored = make (4);
     EXPECT_FLOAT_EQ (param ("uni4_amt")->get_value01(), 0.2f);
 
-    auto tree = make_default_universal_tree();   // no index: a new slot
+    auto tree = make_default_universal_tree(); // no index: a new slot
     provider->add_mod_src (std::make_shared<SettableSource> ("UNI_1"));
     ModSrcUniversal fresh (tree, "y", &synth, makers);
     EXPECT_EQ (fresh.index, 1);
@@ -335,7 +337,8 @@ TEST_F (UniversalSources, SwitchingAndForwardingAllocateNothing)
 //==============================================================================
 TEST_F (UniversalSources, SanitizerCompletesStoredSlotsAndAddsTheMissingOnes)
 {
-    kinds->register_universal_kind (make_default_universal_tree(), [] (juce::ValueTree, juce::String, ISynth*) -> IModSrc* { return nullptr; });
+    kinds->register_universal_kind (make_default_universal_tree(),
+                                    [] (juce::ValueTree, juce::String, ISynth*) -> IModSrc* { return nullptr; });
     ModSrcUniSanitizer sanitizer (fill_universal_defaults);
 
     juce::ValueTree strip_tree ("mod_strip");
@@ -358,7 +361,8 @@ TEST_F (UniversalSources, SanitizerCompletesStoredSlotsAndAddsTheMissingOnes)
         order.add (child[ids::object_id].toString() + ":" + child[ids::MOD_SRC_INDEX].toString());
     EXPECT_EQ (order.joinIntoString (" "), "UNI_1:1 UNI_3:3 UNI_2:2 UNI_4:4 UNI_5:5");
     for (const auto& child : strip_tree)
-        EXPECT_TRUE (child.hasProperty (ids::UNI_MIDI_CURVE) && child.hasProperty (ids::CC_NUM)) << child[ids::object_id].toString();
+        EXPECT_TRUE (child.hasProperty (ids::UNI_MIDI_CURVE) && child.hasProperty (ids::CC_NUM))
+            << child[ids::object_id].toString();
 }
 
 } // namespace tessaron::test

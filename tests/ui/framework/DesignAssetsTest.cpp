@@ -128,8 +128,7 @@ struct AskedColours
                         names.emplace ((*it)[group].str(), file);
 
             std::smatch m;
-            for (auto from = text.cbegin(); std::regex_search (from, text.cend(), m, attribute_then_value);
-                 from = m[2].first - 1)
+            for (auto from = text.cbegin(); std::regex_search (from, text.cend(), m, attribute_then_value); from = m[2].first - 1)
                 if (colour_attributes.count (m[1].str()) == 1)
                     names.emplace (m[2].str(), file);
         }
@@ -300,8 +299,7 @@ TEST_F (EditorImages, NoImageButtonDrawsItsPictureAtMoreThanHalfItsSize)
 {
     // At scale 2 every button's picture is drawn at twice its size here: it must not be enlarged.
     int buttons = 0;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
         if (auto* button = dynamic_cast<ImageActionButton*> (&c); button != nullptr && c.isShowing() && ! c.getBounds().isEmpty())
         {
             ++buttons;
@@ -310,9 +308,10 @@ TEST_F (EditorImages, NoImageButtonDrawsItsPictureAtMoreThanHalfItsSize)
                 if (! image.isValid())
                     continue;
                 // The button fits its picture into its box, keeping the picture's proportions.
-                const auto drawn = std::min ((double) c.getWidth() / image.getWidth(), (double) c.getHeight() / image.getHeight());
-                EXPECT_LE (drawn, 0.5) << typeid (c).name() << " " << c.getWidth() << " x " << c.getHeight() << " draws a picture of "
-                                       << image.getWidth() << " x " << image.getHeight();
+                const auto drawn = std::min ((double) c.getWidth() / image.getWidth(),
+                                             (double) c.getHeight() / image.getHeight());
+                EXPECT_LE (drawn, 0.5) << typeid (c).name() << " " << c.getWidth() << " x " << c.getHeight()
+                                       << " draws a picture of " << image.getWidth() << " x " << image.getHeight();
             }
         }
 
@@ -334,12 +333,13 @@ TEST_F (EditorImages, NoPictureALayoutNamesIsDrawnAtMoreThanHalfItsSize)
     click ("fx1_btn_click");
     test::pump_messages (100);
 
-    const juce::StringArray keys { "image", "image0", "image1", "image2", "image3", "image4", "image5", "image6", "file_a", "file_b" };
+    const juce::StringArray keys { "image",  "image0", "image1", "image2", "image3",
+                                   "image4", "image5", "image6", "file_a", "file_b" };
     std::set<juce::String> seen;
 
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
-        if (auto* layoutable = dynamic_cast<Layoutable*> (&c); layoutable != nullptr && c.isShowing() && ! c.getBounds().isEmpty())
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+        if (auto* layoutable = dynamic_cast<Layoutable*> (&c);
+            layoutable != nullptr && c.isShowing() && ! c.getBounds().isEmpty())
         {
             for (const auto& key : keys)
             {
@@ -351,7 +351,8 @@ TEST_F (EditorImages, NoPictureALayoutNamesIsDrawnAtMoreThanHalfItsSize)
                 ASSERT_TRUE (image.isValid()) << name;
                 seen.insert (name);
                 // A style may stretch its picture over its whole box: neither side may be enlarged at scale 2.
-                const auto drawn = std::max ((double) c.getWidth() / image.getWidth(), (double) c.getHeight() / image.getHeight());
+                const auto drawn = std::max ((double) c.getWidth() / image.getWidth(),
+                                             (double) c.getHeight() / image.getHeight());
                 EXPECT_LE (drawn, 0.5) << name << " on " << typeid (c).name() << " " << c.getWidth() << " x " << c.getHeight();
             }
         }
@@ -415,7 +416,8 @@ TEST (DesignAssets, ContrastRatiosFollowTheWebFormula)
     EXPECT_NEAR (contrast (juce::Colour (0xff777777), juce::Colours::white), 4.48, 0.01);
     EXPECT_NEAR (contrast (juce::Colour (0xff909090), juce::Colours::black), 6.58, 0.01);
     // A half-transparent white over black is a mid grey.
-    EXPECT_NEAR (contrast (juce::Colour (0x80ffffff), juce::Colours::black), contrast (juce::Colour (0xff808080), juce::Colours::black), 0.05);
+    EXPECT_NEAR (contrast (juce::Colour (0x80ffffff), juce::Colours::black),
+                 contrast (juce::Colour (0xff808080), juce::Colours::black), 0.05);
 }
 
 TEST (DesignAssets, TheLegibilityTableHoldsInBothColourModes)

@@ -15,12 +15,12 @@ using namespace editor_sizing;
 struct SizingCase
 {
     const char* name;
-    juce::Rectangle<int> usable;    // the monitor's usable area, in device pixels
-    float content_scale;            // the host's content scale
-    float setting;                  // DEFAULT_UI_SCALE, or the factor of a scale menu item
-    bool fitted;                    // picked from the scale menu, else the stored setting as an editor opens
-    int reference;                  // expected reference height
-    juce::Point<int> size;          // expected editor size, in the editor's units
+    juce::Rectangle<int> usable; // the monitor's usable area, in device pixels
+    float content_scale;         // the host's content scale
+    float setting;               // DEFAULT_UI_SCALE, or the factor of a scale menu item
+    bool fitted;                 // picked from the scale menu, else the stored setting as an editor opens
+    int reference;               // expected reference height
+    juce::Point<int> size;       // expected editor size, in the editor's units
 };
 
 const SizingCase cases[] {
@@ -32,8 +32,20 @@ const SizingCase cases[] {
     { "setting 20 fits the monitor", { 0, 0, 1920, 1040 }, 1.0f, 20.0f, false, 800, { 1404, 1040 } },
     { "setting 20 at content scale 2 fits the monitor", { 0, 0, 3840, 2160 }, 2.0f, 20.0f, false, 800, { 1458, 1080 } },
     { "setting 2.67 on a wide short monitor fits its width", { 0, 0, 1200, 1080 }, 1.0f, 2.67f, false, 800, { 1200, 888 } },
-    { "setting not a number opens at 1", { 0, 0, 1920, 1040 }, 1.0f, std::numeric_limits<float>::quiet_NaN(), false, 800, { 1080, 800 } },
-    { "setting infinite opens at 1", { 0, 0, 1920, 1040 }, 1.0f, std::numeric_limits<float>::infinity(), false, 800, { 1080, 800 } },
+    { "setting not a number opens at 1",
+      { 0, 0, 1920, 1040 },
+      1.0f,
+      std::numeric_limits<float>::quiet_NaN(),
+      false,
+      800,
+      { 1080, 800 } },
+    { "setting infinite opens at 1",
+      { 0, 0, 1920, 1040 },
+      1.0f,
+      std::numeric_limits<float>::infinity(),
+      false,
+      800,
+      { 1080, 800 } },
     { "setting 0 opens at 1", { 0, 0, 1920, 1040 }, 1.0f, 0.0f, false, 800, { 1080, 800 } },
     { "setting 0.1 opens at 0.25", { 0, 0, 1920, 1040 }, 1.0f, 0.1f, false, 800, { 270, 200 } },
     { "Xvfb 1920 x 1080", { 0, 0, 1920, 1080 }, 1.0f, 1.0f, false, 800, { 1080, 800 } },

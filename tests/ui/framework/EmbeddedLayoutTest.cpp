@@ -28,17 +28,59 @@ juce::Array<LayoutLine> read_embedded (bool& clean)
     return LayoutReader::read_description (input, clean);
 }
 
-const juce::StringArray module_kits {
-    "GenericBlockWidget_1", "DryWetBlock", "GenericBlockWidget_2", "AsymBlock", "SweetBlock", "MalSyncBlock",
-    "SaturatorBlock", "CrushBlock", "GenericBlockWidget_3", "MellowBlock", "GainBlock", "FMBlock", "BTTFBlock",
-    "AtariPunkWidget", "VowelFilterBlock", "GlurpWidget", "TransposeBlockWidget", "GenericBlockWidget_4", "NoisfyBlock",
-    "LowpassBlock", "MidiChordsWidget", "MidiScaleWidget", "MidiArpWidget", "ModalFilterBlockWidget", "ResoBlockWid",
-    "WaveGenBlock", "MultiModeFilter", "OTTWidget", "EQWidget", "CompressorBlock", "LimiterBlock", "SmartEQWidget",
-    "Juno60ChorusWidget", "FShiftWidget", "RouteBlockWidget", "LoopholeWidget", "GenericFxBlockWidget3",
-    "GenericFxBlockWidget", "FxGrainsBlock", "FxChorusBlock", "FxPhaserBlock", "DelayFxBlockWidget", "DualDelayBlock",
-    "OrbitModule", "ThreePlusOne", "FourPlusOne", "CombBlock", "ModSysBlock1", "LfoOffset", "ModVisBlock",
-    "RndTrigBlock", "ModSysCurveBlock", "ModSysBlock2"
-};
+const juce::StringArray module_kits { "GenericBlockWidget_1",
+                                      "DryWetBlock",
+                                      "GenericBlockWidget_2",
+                                      "AsymBlock",
+                                      "SweetBlock",
+                                      "MalSyncBlock",
+                                      "SaturatorBlock",
+                                      "CrushBlock",
+                                      "GenericBlockWidget_3",
+                                      "MellowBlock",
+                                      "GainBlock",
+                                      "FMBlock",
+                                      "BTTFBlock",
+                                      "AtariPunkWidget",
+                                      "VowelFilterBlock",
+                                      "GlurpWidget",
+                                      "TransposeBlockWidget",
+                                      "GenericBlockWidget_4",
+                                      "NoisfyBlock",
+                                      "LowpassBlock",
+                                      "MidiChordsWidget",
+                                      "MidiScaleWidget",
+                                      "MidiArpWidget",
+                                      "ModalFilterBlockWidget",
+                                      "ResoBlockWid",
+                                      "WaveGenBlock",
+                                      "MultiModeFilter",
+                                      "OTTWidget",
+                                      "EQWidget",
+                                      "CompressorBlock",
+                                      "LimiterBlock",
+                                      "SmartEQWidget",
+                                      "Juno60ChorusWidget",
+                                      "FShiftWidget",
+                                      "RouteBlockWidget",
+                                      "LoopholeWidget",
+                                      "GenericFxBlockWidget3",
+                                      "GenericFxBlockWidget",
+                                      "FxGrainsBlock",
+                                      "FxChorusBlock",
+                                      "FxPhaserBlock",
+                                      "DelayFxBlockWidget",
+                                      "DualDelayBlock",
+                                      "OrbitModule",
+                                      "ThreePlusOne",
+                                      "FourPlusOne",
+                                      "CombBlock",
+                                      "ModSysBlock1",
+                                      "LfoOffset",
+                                      "ModVisBlock",
+                                      "RndTrigBlock",
+                                      "ModSysCurveBlock",
+                                      "ModSysBlock2" };
 
 juce::StringArray all_kits()
 {
@@ -53,10 +95,11 @@ juce::StringArray all_kits()
 /** What each kit's owner registers before the build, besides the root (named layouts and
     existing ids alike). */
 const std::map<juce::String, juce::StringArray> contract {
-    { "plugin_ui", { "ogl_master", "main_rows", "patch_layout", "plugin_logo", "fav_icon", "bit8", "phi", "visualizer",
-                     "mouse_overlay", "wt_lock", "wt_wave_drag", "record_toggle", "sequencer_widget", "fx1_strip",
-                     "voice_indicator", "clip_ind", "level_meter_L", "level_meter_R", "main_adsr_display",
-                     "main_adsr_burger", "wave_drag", "mpe_display", "mpe_display_curve", "tooltips", "user_message",
+    { "plugin_ui", { "ogl_master",     "main_rows",     "patch_layout",      "plugin_logo",       "fav_icon",
+                     "bit8",           "phi",           "visualizer",        "mouse_overlay",     "wt_lock",
+                     "wt_wave_drag",   "record_toggle", "sequencer_widget",  "fx1_strip",         "voice_indicator",
+                     "clip_ind",       "level_meter_L", "level_meter_R",     "main_adsr_display", "main_adsr_burger",
+                     "wave_drag",      "mpe_display",   "mpe_display_curve", "tooltips",          "user_message",
                      "corner_resizer", "dests" } },
     { "ModalFilterBlockWidget", { "prev", "next" } },
     { "ResoBlockWid", { "prev", "next" } },
@@ -77,8 +120,9 @@ const std::map<juce::String, juce::StringArray> contract {
     { "mod_src_midi_page", { "curve_edit" } },
     { "mod_src_kbd_page", { "curve_edit" } },
     { "mod_src_fun_page", { "curve_edit" } },
-    { "sequencer_widget", { "sequencer_step_modifier_pitch", "sequencer_step_size_probability", "sequencer_step_size_pitch",
-                            "sequencer_step_size_velocity", "sequencer_step_size_duration" } },
+    { "sequencer_widget",
+      { "sequencer_step_modifier_pitch", "sequencer_step_size_probability", "sequencer_step_size_pitch",
+        "sequencer_step_size_velocity", "sequencer_step_size_duration" } },
 };
 
 /** The editor's reader with the editor's button kinds, made as stand-ins. */
@@ -86,9 +130,9 @@ struct EmbeddedLayout : KitFixture
 {
     EmbeddedLayout()
     {
-        for (auto* kind : { "Atv", "Burger", "Power", "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn", "PrevBtn",
-                            "NextBtn", "PointBtn", "CircleBtn", "Gear", "Refresh", "Reload", "Reset", "Dice", "Next",
-                            "Prev", "Link", "vosk_logo" })
+        for (auto* kind : { "Atv",     "Burger",  "Power",    "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
+                            "PrevBtn", "NextBtn", "PointBtn", "CircleBtn",   "Gear",       "Refresh",   "Reload",
+                            "Reset",   "Dice",    "Next",     "Prev",        "Link",       "vosk_logo" })
             reader().register_widget (kind, [this] { return new Box (editor.get()); });
     }
 

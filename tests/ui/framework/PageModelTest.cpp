@@ -27,7 +27,9 @@ namespace
 struct RecordingPage : UixBase
 {
     RecordingPage (PluginUi& e, juce::StringArray& journal, const juce::String& name)
-        : UixBase (e), journal (journal), name (name)
+        : UixBase (e),
+          journal (journal),
+          name (name)
     {
         journal.add (name + " made");
     }
@@ -83,10 +85,9 @@ TEST_F (PageModelFixture, PhasesRunPageByPageThenAllBuiltForAll)
 {
     recording->build_uix_set();
 
-    const juce::StringArray expected { "a1 made", "b1 made",
-                                       "a1 link_state", "a1 link_signals", "a1 link_widgets", "a1 sync_widgets",
-                                       "b1 link_state", "b1 link_signals", "b1 link_widgets", "b1 sync_widgets",
-                                       "a1 on_all_built", "b1 on_all_built" };
+    const juce::StringArray expected { "a1 made",         "b1 made",         "a1 link_state",   "a1 link_signals",
+                                       "a1 link_widgets", "a1 sync_widgets", "b1 link_state",   "b1 link_signals",
+                                       "b1 link_widgets", "b1 sync_widgets", "a1 on_all_built", "b1 on_all_built" };
     EXPECT_EQ (recording->journal, expected);
 }
 
@@ -122,7 +123,11 @@ TEST_F (PageModelFixture, PagesDieBeforeTheKitsWidgets)
     int living_when_pages_died = -1;
     struct Watcher : UixBase
     {
-        Watcher (PluginUi& e, int& seen) : UixBase (e), seen (seen) {}
+        Watcher (PluginUi& e, int& seen)
+            : UixBase (e),
+              seen (seen)
+        {
+        }
         ~Watcher() override { seen = Probe::living(); }
         int& seen;
     };
@@ -220,8 +225,8 @@ TEST_F (ServicesFixture, ParameterServicesReadWriteAndClamp)
 
     const auto two = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 2; });
     const auto three = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 3; });
-    const auto wide = find_param ([] (PluginParam& p)
-                                  { return ! p.def.is_choice() && p.def.min < -1.0f && p.def.max > 3.0f && p.def.interval == 0.0f; });
+    const auto wide = find_param (
+        [] (PluginParam& p) { return ! p.def.is_choice() && p.def.min < -1.0f && p.def.max > 3.0f && p.def.interval == 0.0f; });
     ASSERT_TRUE (two.isNotEmpty() && three.isNotEmpty() && wide.isNotEmpty());
 
     page->set_param_normalized (two, 0.5f);
@@ -259,9 +264,10 @@ TEST_F (ServicesFixture, MissingParameterReportsItsLineOnce)
     EXPECT_EQ (page->get_param_value ("no_such_param_x1"), 0.0f);
     EXPECT_TRUE (page->is_param_off ("no_such_param_x1"));
 
-    EXPECT_EQ (messages(), (juce::StringArray { "ASSERT FAILED at UixBase :238 no_such_param_x1 " + juce::String::repeatedString ("#", 52),
-                                                "ASSERT FAILED at UixBase :297 no_such_param_x1 " + juce::String::repeatedString ("#", 52),
-                                                "ASSERT FAILED at UixBase :277 no_such_param_x1 " + juce::String::repeatedString ("#", 52) }));
+    EXPECT_EQ (messages(), (juce::StringArray {
+                               "ASSERT FAILED at UixBase :238 no_such_param_x1 " + juce::String::repeatedString ("#", 52),
+                               "ASSERT FAILED at UixBase :297 no_such_param_x1 " + juce::String::repeatedString ("#", 52),
+                               "ASSERT FAILED at UixBase :277 no_such_param_x1 " + juce::String::repeatedString ("#", 52) }));
 }
 
 TEST_F (ServicesFixture, MissingWidgetLogsLookUpAndAssertionFirstThenOnlyTheLookUp)
@@ -351,8 +357,7 @@ TEST_F (KeyboardFocusScreenMenus, ASecondMenuClosesTheFirstAndAClosingEditorTake
     editor->setVisible (true);
     take_window_focus (*editor);
 
-    const auto menus_shown = []
-    {
+    const auto menus_shown = [] {
         int n = 0;
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
@@ -361,8 +366,7 @@ TEST_F (KeyboardFocusScreenMenus, ASecondMenuClosesTheFirstAndAClosingEditorTake
         return n;
     };
     bool first_ran = false, second_ran = false;
-    const auto menu_with = [] (const char* text, bool& ran)
-    {
+    const auto menu_with = [] (const char* text, bool& ran) {
         juce::PopupMenu menu;
         menu.addItem (juce::PopupMenu::Item (text).setAction ([&ran] { ran = true; }));
         return menu;
@@ -391,13 +395,15 @@ TEST_F (ServicesFixture, ChangesFromAnotherThreadReachTheHandlerWithinOneTickWit
     const auto id = juce::String ("seq_bpm");
     float seen = -1.0f;
     int calls = 0;
-    page->on_param_change (id, [&] (float v) { seen = v; ++calls; });
+    page->on_param_change (id, [&] (float v) {
+        seen = v;
+        ++calls;
+    });
     editor->set_constructed();
 
     auto param = page->get_param (id);
     std::atomic<bool> allocated { false };
-    std::thread automation ([&]
-    {
+    std::thread automation ([&] {
         AllocationGuard guard;
         for (int i = 0; i < 10000; ++i)
             param->value->set_value01_now ((float) (i % 1000) / 1000.0f);
@@ -455,17 +461,25 @@ juce::String texts_of (const std::vector<MenuItemRow>& rows)
 
 TEST_F (ServicesFixture, RateMenusListTheDivisionsInTheirColumns)
 {
-    const auto id = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 1.0f / 64.0f && p.def.max >= 48.0f
-                                                          && p.def.interval == 0.0f; });
+    const auto id = find_param ([] (PluginParam& p) {
+        return ! p.def.is_choice() && p.def.min <= 1.0f / 64.0f && p.def.max >= 48.0f && p.def.interval == 0.0f;
+    });
     ASSERT_TRUE (id.isNotEmpty());
     const auto param = page->get_param (id);
 
-    struct Case { bool short_list; int items; const char* texts; };
+    struct Case
+    {
+        bool short_list;
+        int items;
+        const char* texts;
+    };
     const Case cases[] = {
-        { false, 27, "1 bar,1.5 bars,2 bar,3 bars,4 bars,6 bars,|,8 bars,12 bars,16 bars,24 bars,32 bars,64 bars,|,"
-                     "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
-        { true, 20, "1 bar,1.5 bars,2 bar,3 bars,4 bars,|,"
-                    "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
+        { false, 27,
+          "1 bar,1.5 bars,2 bar,3 bars,4 bars,6 bars,|,8 bars,12 bars,16 bars,24 bars,32 bars,64 bars,|,"
+          "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
+        { true, 20,
+          "1 bar,1.5 bars,2 bar,3 bars,4 bars,|,"
+          "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
     };
     for (const auto& c : cases)
     {
@@ -490,8 +504,7 @@ TEST_F (ServicesFixture, NameMenuHoldsFifteenShortNamesAndTheKeepItem)
     for (const auto& phrase : normalise_name_corpus (preset_name_corpus()))
         for (int i = 0; i + 4 <= phrase.length(); ++i)
             seen_runs.insert (phrase.substring (i, i + 4));
-    auto expect_learned = [&seen_runs] (const juce::String& name)
-    {
+    auto expect_learned = [&seen_runs] (const juce::String& name) {
         for (const auto& word : juce::StringArray::fromTokens (name, " ", ""))
             for (int k = 0; k + 4 <= word.length(); ++k)
                 EXPECT_EQ (seen_runs.count (word.substring (k, k + 4)), 1u) << name;
@@ -522,7 +535,10 @@ TEST_F (ServicesFixture, OpenFileOpensOnlyDocuments)
 {
     juce::Array<juce::File> opened;
     const auto saved = UixBase::file_opener();
-    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+    UixBase::file_opener() = [&] (const juce::File& f) {
+        opened.add (f);
+        return true;
+    };
 
     const auto manual = user.folder.getChildFile ("manual.txt");
     manual.replaceWithText ("read me");
@@ -668,7 +684,8 @@ TEST_F (ServicesFixture, TheMessageAndTooltipLinesAreReachedByTheirServices)
 TEST_F (ServicesFixture, RateAndTempoLabelsChangeOnlyWhenTheirValueDoes)
 {
     // A rate in cycles per bar, as the sequencer and modulators keep it.
-    const auto rate = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 0.25f && p.def.max >= 16.0f; });
+    const auto rate = find_param (
+        [] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 0.25f && p.def.max >= 16.0f; });
     ASSERT_TRUE (rate.isNotEmpty());
 
     auto* slider = new LabeledSlider (editor.get(), false);
@@ -708,9 +725,13 @@ TEST_F (ServicesFixture, ValueAndRateMenusOfASliderSetItsParameterInOneUndoStep)
 {
     juce::PopupMenu shown;
     int shows = 0;
-    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; ++shows; };
+    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) {
+        shown = menu;
+        ++shows;
+    };
 
-    const auto rate = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 0.25f && p.def.max >= 16.0f; });
+    const auto rate = find_param (
+        [] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 0.25f && p.def.max >= 16.0f; });
     auto* slider = new LabeledSlider (editor.get(), false);
     editor->kit->add_component ("rate_slider", slider, true);
     page->link_syncable ("rate_slider", rate);
@@ -767,7 +788,12 @@ TEST_F (ServicesFixture, SettingsPatchNameAndInstanceFlags)
 TEST_F (ServicesFixture, ModifierTestsReadTheHeldButtonsAndKeys)
 {
     const auto saved = juce::ModifierKeys::currentModifiers;
-    struct Case { int flags; bool right; bool modifier; };
+    struct Case
+    {
+        int flags;
+        bool right;
+        bool modifier;
+    };
     const Case cases[] { { 0, false, false },
                          { juce::ModifierKeys::rightButtonModifier, true, false },
                          { juce::ModifierKeys::shiftModifier, false, true },
@@ -910,7 +936,11 @@ TEST_F (SectionOperations, ThePagesKeepListHoldsAnIdOnceAndCoversEveryStepAsOneU
 TEST_F (SectionOperations, RandomiseAmountsFollowTheHeldKeysAndButtons)
 {
     using M = juce::ModifierKeys;
-    struct Case { int flags; float amount; };
+    struct Case
+    {
+        int flags;
+        float amount;
+    };
     const Case cases[] { { 0, 0.3f },
                          { M::rightButtonModifier, 0.7f },
                          { M::rightButtonModifier | M::shiftModifier, 0.1f },
@@ -929,8 +959,7 @@ TEST_F (SectionOperations, RandomiseChangesAFifthOfTheParametersByTheAmountAndNe
     ASSERT_GE (continuous.size(), 4);
     const juce::StringArray excluded { continuous[0], continuous[1] };
 
-    const auto run = [&] (int flags, float& largest_step, int& changed, int& excluded_moved, int64_t seed)
-    {
+    const auto run = [&] (int flags, float& largest_step, int& changed, int& excluded_moved, int64_t seed) {
         UixBase::input_seam().modifiers = [flags] { return juce::ModifierKeys (flags); };
         UixBase::page_random().setSeed (seed);
         largest_step = 0.0f;
@@ -985,7 +1014,10 @@ TEST_F (SectionOperations, RandomiseChangesAFifthOfTheParametersByTheAmountAndNe
 TEST_F (SectionOperations, RevealShowsTheUserFolderThroughTheOpenerAndHeldButtonsGoThroughTheSeam)
 {
     juce::Array<juce::File> opened;
-    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+    UixBase::file_opener() = [&] (const juce::File& f) {
+        opened.add (f);
+        return true;
+    };
     page->show_section_menu ("SEQ", nullptr);
     ASSERT_TRUE (choose ("REVEAL DIR"));
     ASSERT_EQ (opened.size(), 1);

@@ -74,7 +74,9 @@ struct PaintProbe : juce::Component
     the thread counts its heap allocations and has its locks watched. */
 struct AudioThread
 {
-    AudioThread (juce::AudioProcessor& p, test::LockWatch& w) : processor (p), watch (w)
+    AudioThread (juce::AudioProcessor& p, test::LockWatch& w)
+        : processor (p),
+          watch (w)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -249,15 +251,16 @@ TEST (EditorAudioThread, NeitherAllocatesNorTakesALockWhileTheEditorTicksPaintsA
         // The paints to be counted beside the blocks: the editor paints on its own thread in
         // OpenGL mode, which a busy machine can keep from drawing a frame for seconds.
         auto asked = juce::Time::getMillisecondCounter();
-        const bool painted = test::pump_until ([&]
-        {
+        const bool painted = test::pump_until (
+            [&] {
             if (juce::Time::getMillisecondCounter() - asked >= 100)
             {
                 open.editor->repaint();
                 asked = juce::Time::getMillisecondCounter();
             }
             return open.probe.paints.load() - paints_before > 4;
-        }, 20000);
+            },
+            20000);
 
         audio.stop();
 
@@ -269,12 +272,13 @@ TEST (EditorAudioThread, NeitherAllocatesNorTakesALockWhileTheEditorTicksPaintsA
 
         if (test::LockWatch::available())
         {
-            std::cout << "audio thread: " << watch.watched_locks() << " locks of its own, "
-                      << watch.watched_entries() << " entries in " << audio.counted_blocks.load() << " blocks\n";
+            std::cout << "audio thread: " << watch.watched_locks() << " locks of its own, " << watch.watched_entries()
+                      << " entries in " << audio.counted_blocks.load() << " blocks\n";
             EXPECT_FALSE (watch.overflowed());
             EXPECT_EQ (watch.watched_entries(), 0u) << "the audio thread's first lock entry:\n" << watch.first_watched_stack();
-            EXPECT_EQ (watch.shared_locks(), 0u) << "the audio thread's first entry into a shared lock:\n" << watch.first_shared_stack()
-                                               << "another thread's entry into it:\n" << watch.first_other_stack();
+            EXPECT_EQ (watch.shared_locks(), 0u) << "the audio thread's first entry into a shared lock:\n"
+                                                 << watch.first_shared_stack() << "another thread's entry into it:\n"
+                                                 << watch.first_other_stack();
         }
     }
 }
@@ -287,8 +291,7 @@ struct OffThreadEmissions : Receiver
 
     void listen_to (FloatValue& value)
     {
-        value._on_value01_changed.connect (this, [this] (float)
-        {
+        value._on_value01_changed.connect (this, [this] (float) {
             if (! juce::MessageManager::existsAndIsCurrentThread())
                 off_thread.fetch_add (1);
         });
@@ -327,8 +330,7 @@ TEST (EditorAudioThread, HostAutomationWhileTheEditorOpensAndClosesReachesTheEdi
 
     std::atomic<bool> stop { false };
     std::atomic<int> sweeps { 0 };
-    std::thread host_thread ([&]
-    {
+    std::thread host_thread ([&] {
         for (int i = 0; ! stop.load(); ++i)
         {
             for (std::size_t k = 0; k < automated.size(); ++k)
@@ -382,14 +384,24 @@ TEST (EditorAudioThread, TheLockWatchTellsSharedLocksFromOwnOnes)
     test::LockWatch watch;
     std::thread watched ([&] {
         watch.watch_this_thread();
-        { const juce::ScopedLock a (shared); }
-        { const juce::ScopedLock b (own); }
-        { const juce::ScopedTryLock c (tried); }
+        {
+            const juce::ScopedLock a (shared);
+        }
+        {
+            const juce::ScopedLock b (own);
+        }
+        {
+            const juce::ScopedTryLock c (tried);
+        }
         watch.stop_watching_this_thread();
     });
     watched.join();
-    { const juce::ScopedLock a (shared); }
-    { const juce::ScopedLock c (tried); }
+    {
+        const juce::ScopedLock a (shared);
+    }
+    {
+        const juce::ScopedLock c (tried);
+    }
 
     EXPECT_EQ (watch.watched_locks(), 2u);
     EXPECT_EQ (watch.watched_entries(), 2u);

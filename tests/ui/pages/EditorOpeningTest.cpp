@@ -84,7 +84,7 @@ Opened open_in (WrappedInstance& instance, Wrapper& wrapper, juce::Rectangle<int
 bool built_anything (const TheUi& ui)
 {
     return ! ui.uix_set->pages.empty() || ui.master != nullptr || ui.visualizer != nullptr
-           || ui.kit->find_component ("ogl_master") != nullptr;
+        || ui.kit->find_component ("ogl_master") != nullptr;
 }
 
 TEST (EditorOpening, AVst3EditorMadeAndDestroyedOffTheScreenBuildsNoPagesAndNoViews)
@@ -110,9 +110,14 @@ struct OpeningCase
     std::optional<juce::Point<int>> shown_size;
 };
 
-void PrintTo (const OpeningCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const OpeningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorOpeningSizes : public ::testing::TestWithParam<OpeningCase> {};
+class EditorOpeningSizes : public ::testing::TestWithParam<OpeningCase>
+{
+};
 
 // The size the host reads before its window exists is the one the built editor keeps, unless
 // the host set a content scale meanwhile: then the editor is sized for it as it goes on the
@@ -166,7 +171,8 @@ TEST_P (EditorOpeningSizes, AVst3EditorIsSizedAtOnceAsABuiltOneAndBuildsOnlyOnTh
     ASSERT_TRUE (test::pump_until ([&] { return wrapper.first_frame_editor.has_value(); }, 5000)) << "no frame painted";
     EXPECT_EQ (*wrapper.first_frame_editor, shown_bounds) << "the first frame shows another size";
     EXPECT_EQ (wrapper.first_frame_scale, c.scale) << "the first frame shows another content scale";
-    EXPECT_EQ (wrapper.first_frame_master, juce::Rectangle<int> (shown.x, shown.y)) << "the first frame's pages are laid out for another size";
+    EXPECT_EQ (wrapper.first_frame_master, juce::Rectangle<int> (shown.x, shown.y))
+        << "the first frame's pages are laid out for another size";
 
     ASSERT_TRUE (test::deliver_posted_messages());
     EXPECT_EQ (opened.editor->getBounds(), shown_bounds) << "sized again after its first frame";
@@ -182,7 +188,8 @@ TEST_P (EditorOpeningSizes, AVst3EditorIsSizedAtOnceAsABuiltOneAndBuildsOnlyOnTh
 INSTANTIATE_TEST_SUITE_P (Monitors, EditorOpeningSizes,
                           ::testing::Values (OpeningCase { "HD", { 0, 0, 1920, 1080 }, 1.0f, std::nullopt },
                                              OpeningCase { "UHD", { 0, 0, 3840, 2160 }, 1.0f, std::nullopt },
-                                             OpeningCase { "QHDAtScaleTwo", { 0, 0, 2560, 1440 }, 2.0f, juce::Point<int> { 777, 576 } }),
+                                             OpeningCase {
+                                                 "QHDAtScaleTwo", { 0, 0, 2560, 1440 }, 2.0f, juce::Point<int> { 777, 576 } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A host may ask for an editor many times (each hasEditor() makes one and destroys it): the
@@ -190,8 +197,7 @@ INSTANTIATE_TEST_SUITE_P (Monitors, EditorOpeningSizes,
 TEST (EditorOpening, TheEditorsOfAProcessReadTheLayoutTextAndTheColourTableOnce)
 {
     WrappedInstance vst3 (juce::AudioProcessor::wrapperType_VST3);
-    const auto make_and_drop = [&]
-    {
+    const auto make_and_drop = [&] {
         std::unique_ptr<juce::AudioProcessorEditor> editor (vst3.processor->createEditor());
         auto* ui = dynamic_cast<TheUi*> (editor.get());
         ASSERT_NE (ui, nullptr);
@@ -239,8 +245,7 @@ TEST (EditorOpening, AColoursFileOrALayoutReloadOfOneEditorLeavesTheNextTheEmbed
     std::unique_ptr<juce::AudioProcessorEditor> second (vst3.processor->createEditor());
     auto& second_ui = dynamic_cast<TheUi&> (*second);
     EXPECT_EQ (ColourRegistry::get ("panel_back_clr"), embedded_back) << "the next editor kept the file's colours";
-    EXPECT_EQ (second_ui.layout_reader->lines.size(), embedded_lines)
-        << "the next editor took the other editor's reloaded text";
+    EXPECT_EQ (second_ui.layout_reader->lines.size(), embedded_lines) << "the next editor took the other editor's reloaded text";
     EXPECT_LT (first_ui.layout_reader->lines.size(), 5);
 }
 

@@ -26,15 +26,15 @@ using test::press_event;
 /** The editor of a whole instance, as a host opens it. */
 struct EditorWidgets : ::testing::Test
 {
-    EditorWidgets()
-    {
-        editor.reset (dynamic_cast<TheUi*> (processor.createEditor()));
-    }
+    EditorWidgets() { editor.reset (dynamic_cast<TheUi*> (processor.createEditor())); }
 
     ~EditorWidgets() override { editor.reset(); }
 
     template <typename T>
-    T* own (const char* id) { return dynamic_cast<T*> (editor->kit->find_component (id)); }
+    T* own (const char* id)
+    {
+        return dynamic_cast<T*> (editor->kit->find_component (id));
+    }
 
     test::LogCapture log;
     test::TempFolder user;

@@ -21,8 +21,8 @@ TEST_F (FilterCaptions, EachDialsCaptionSitsRightUnderItsDial)
 {
     click ("fil_btn_click");
     keep_screen ("filter_captions");
-    for (const auto* id : { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_cutoff_a",
-                            "fil_resonance_a", "fil_cutoff_b", "fil_drive", "fil_inharm", "fil_chainsaw", "fil_drive_two" })
+    for (const auto* id : { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_cutoff_a", "fil_resonance_a",
+                            "fil_cutoff_b", "fil_drive", "fil_inharm", "fil_chainsaw", "fil_drive_two" })
     {
         auto* s = dynamic_cast<LabeledSlider*> (widget (id));
         ASSERT_NE (s, nullptr) << id;

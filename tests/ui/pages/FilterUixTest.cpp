@@ -81,14 +81,12 @@ struct FilterPage : ::testing::Test
 
         errors.clear();
         if (auto message = processor->get_user_message())
-            message->_on_msg.connect (&messages_receiver, [this] (UserMessage::Msg m)
-            {
+            message->_on_msg.connect (&messages_receiver, [this] (UserMessage::Msg m) {
                 if (m.is_error)
                     errors.add (m.text);
             });
 
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int)
-        {
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int) {
             shown_menu = menu;
             shown_target = target;
             ++menus_shown;
@@ -108,7 +106,11 @@ struct FilterPage : ::testing::Test
 
     std::shared_ptr<PluginParam> param (const juce::String& id) { return model().param_registry->get_param (id); }
     float value01 (const juce::String& id) { return param (id)->value->get_value01(); }
-    float plain (const juce::String& id) { auto p = param (id); return p->to_real (p->get_value01()); }
+    float plain (const juce::String& id)
+    {
+        auto p = param (id);
+        return p->to_real (p->get_value01());
+    }
     bool on (const juce::String& id) { return value01 (id) > 0.5f; }
     void set01 (const juce::String& id, float v)
     {
@@ -436,7 +438,8 @@ TEST_F (FilterPage, APressOnAGroupsWidgetSwitchesItsGroupOnAndNeverOff)
         { "fil_hpf_on", { "fil_cut_cutoff", "fil_hpf_tracking", "fil_cut_mode" } },
         { "fil_first_fil_on", { "fil_cutoff_a", "fil_resonance_a", "fil_type_a" } },
         { "fil_second_fil_on", { "fil_cutoff_b", "fil_resonance_b", "parallel_serial" } },
-        { "fil_res_on", { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_res_label", "reso_prev", "reso_next" } },
+        { "fil_res_on",
+          { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_res_label", "reso_prev", "reso_next" } },
         { "fil_chainsaw_on", { "fil_chainsaw_mode", "fil_chainsaw" } },
         { "fil_drive_on_two", { "fil_drive_two", "fil_drive_type_two" } },
     };
@@ -455,7 +458,9 @@ TEST_F (FilterPage, APressOnAGroupsWidgetSwitchesItsGroupOnAndNeverOff)
     juce::PopupMenu::dismissAllActiveMenus();
     set01 ("fil_res_on", 0.0f);
     juce::String name_when_switched;
-    param ("fil_res_on")->value->_on_value01_changed.connect (&messages_receiver, [&] (float) { name_when_switched = left_name(); });
+    param ("fil_res_on")->value->_on_value01_changed.connect (&messages_receiver, [&] (float) {
+        name_when_switched = left_name();
+    });
     model().plugin_state->set_modal_coeffs (ThePluginState::make_default_modal_coeffs(),
                                             ThePluginState::make_default_modal_coeffs(), false);
     press ("reso_next");
@@ -663,8 +668,7 @@ TEST_F (FilterPage, TheMenuTicksTheCurrentBody)
     for (const auto* name : { "Bell 9.wav", "Bell 10.wav" })
         ASSERT_TRUE (write_tone (resonators().getChildFile (name), 0.3, 220.0, { { 1.0, 1.0 } }));
     open();
-    const auto ticked_after = [&] (std::function<void (std::vector<test::MenuRow>&)> choose)
-    {
+    const auto ticked_after = [&] (std::function<void (std::vector<test::MenuRow>&)> choose) {
         click ("fil_res_label");
         wait_for_job();
         auto rows = rows_of (shown_menu);
@@ -706,8 +710,7 @@ TEST_F (FilterPage, TheMenusListingRunsAsTheModelsJobAndIsRefusedWhileAnotherRun
     // While another job runs, a request shows why it is refused and lists nothing.
     std::atomic<bool> release { false };
     std::atomic<int> runs { 0 };
-    ASSERT_TRUE (model().jobs.start ("training Long.wav", [&] (const BackgroundJob::KeepGoing& keep_going)
-    {
+    ASSERT_TRUE (model().jobs.start ("training Long.wav", [&] (const BackgroundJob::KeepGoing& keep_going) {
         ++runs;
         while (! release.load() && keep_going (0.5))
             juce::Thread::sleep (1);
@@ -739,10 +742,8 @@ TEST_F (FilterPage, PreviousAndNextSkipFilesThatFailAndStopAfterOnePass)
         const char* loaded;
     };
     const Case cases[] = {
-        { FilterUix::Step::next, "Not Listed", "A First" },
-        { FilterUix::Step::previous, "Not Listed", "C Last" },
-        { FilterUix::Step::next, "A First", "C Last" },
-        { FilterUix::Step::previous, "C Last", "A First" },
+        { FilterUix::Step::next, "Not Listed", "A First" }, { FilterUix::Step::previous, "Not Listed", "C Last" },
+        { FilterUix::Step::next, "A First", "C Last" },     { FilterUix::Step::previous, "C Last", "A First" },
         { FilterUix::Step::next, "C Last", "A First" },
     };
     for (const auto& c : cases)
@@ -909,7 +910,11 @@ TEST_F (FilterPage, TheLabelFollowsTheBanksWhileAnAudioThreadRenders)
             std::this_thread::yield();
         }
     });
-    const auto stop_audio = [&] { running = false; audio.join(); processor->releaseResources(); };
+    const auto stop_audio = [&] {
+        running = false;
+        audio.join();
+        processor->releaseResources();
+    };
     // The loads overlap the audio thread's blocks: a busy machine may start the thread late.
     if (! test::pump_until ([&] { return blocks.load() > 0; }, 10000))
     {

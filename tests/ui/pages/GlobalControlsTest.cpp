@@ -28,8 +28,13 @@ struct GlobalControls : EditorPages
 {
     GlobalControls()
     {
-        OtherUix::file_drag() = [this] (const juce::File& f) { dragged.add (f); return true; };
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { shown_menus.push_back (menu); };
+        OtherUix::file_drag() = [this] (const juce::File& f) {
+            dragged.add (f);
+            return true;
+        };
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) {
+            shown_menus.push_back (menu);
+        };
     }
 
     ~GlobalControls() override
@@ -43,10 +48,7 @@ struct GlobalControls : EditorPages
 
     OtherUix& other() { return *page<OtherUix>(); }
 
-    void prepare_audio()
-    {
-        processor->prepareToPlay (48000.0, 256);
-    }
+    void prepare_audio() { processor->prepareToPlay (48000.0, 256); }
 
     void render_blocks (int blocks, juce::MidiBuffer midi = {})
     {
@@ -104,8 +106,7 @@ TEST_F (GlobalControls, TheDiceHeldForASecondRandomisesFourOrFiveTimesEachItsOwn
     auto& undo = *model().undo_manager;
     ASSERT_EQ (ticker.getTimerInterval(), 50);
     ticker.stopTimer();
-    const auto held_for = [&] (int ticks)
-    {
+    const auto held_for = [&] (int ticks) {
         held = true;
         mouse->down (centre_of ("dice"));
         for (int i = 0; i < ticks; ++i)
@@ -226,7 +227,10 @@ TEST_F (GlobalControls, TheLogoLogsItsClickAndOpensTheMakersSiteInTheBrowser)
 {
     juce::StringArray opened;
     const auto saved = UixBase::address_opener();
-    UixBase::address_opener() = [&opened] (const juce::String& address) { opened.add (address); return true; };
+    UixBase::address_opener() = [&opened] (const juce::String& address) {
+        opened.add (address);
+        return true;
+    };
 
     click ("vosk_logo");
     UixBase::address_opener() = saved;
@@ -237,8 +241,7 @@ TEST_F (GlobalControls, TheLogoLogsItsClickAndOpensTheMakersSiteInTheBrowser)
 
 TEST_F (GlobalControls, TheWavetableLockKeepsTheTableOverAPresetLoadAndColoursItsName)
 {
-    const auto table_named = [] (const juce::String& name)
-    {
+    const auto table_named = [] (const juce::String& name) {
         TessaronWaveTable table;
         juce::Array<float> frame;
         for (int i = 0; i < TessaronWaveTable::frame_size; ++i)
@@ -246,15 +249,16 @@ TEST_F (GlobalControls, TheWavetableLockKeepsTheTableOverAPresetLoadAndColoursIt
         EXPECT_TRUE (table.build_levels (frame, TessaronWaveTable::frame_size, 1).wasOk());
         return table.to_var (name);
     };
-    const auto current_name = [this] { return TessaronWaveTable::make_shared_from_var (model().plugin_state->get_wave_table())->get_name(); };
+    const auto current_name = [this] {
+        return TessaronWaveTable::make_shared_from_var (model().plugin_state->get_wave_table())->get_name();
+    };
     auto* name_label = dynamic_cast<TextLabel*> (widget ("wt_name"));
     ASSERT_NE (name_label, nullptr);
 
     model().plugin_state->set_wave_table (table_named ("IN THE PATCH"));
     const auto patch = user.folder.getChildFile ("table.tessaron");
     model().save_patch_file (patch);
-    const auto load = [&]
-    {
+    const auto load = [&] {
         model().plugin_state->set_wave_table (table_named ("LIVE"));
         ASSERT_TRUE (model().load_patch_file (patch, {}, {}));
         ASSERT_TRUE (pump_until ([this] { return ! model().is_loading(); }, load_wait_ms));
@@ -347,7 +351,10 @@ TEST_F (GlobalControls, TheNoteDragWaitsForANoteThenWritesAWavAndOffersOnlyTheFo
 
     juce::Array<juce::File> opened;
     auto saved = UixBase::file_opener();
-    UixBase::file_opener() = [&opened] (const juce::File& f) { opened.add (f); return true; };
+    UixBase::file_opener() = [&opened] (const juce::File& f) {
+        opened.add (f);
+        return true;
+    };
     juce::PopupMenu::MenuItemIterator it (shown_menus[0]);
     ASSERT_TRUE (it.next());
     it.getItem().action();
@@ -389,7 +396,9 @@ TEST_F (GlobalControls, MouseNotesOnTheKeyboardEndWhateverTheRequestsCoalesceTo)
 }
 
 // Runs on a display of its own (the suite's name begins with its group's).
-struct TimedClicksGlobalControls : GlobalControls {};
+struct TimedClicksGlobalControls : GlobalControls
+{
+};
 
 TEST_F (TimedClicksGlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
 {
@@ -419,8 +428,7 @@ TEST_F (TimedClicksGlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLef
     // machine the click and the block after it may themselves take longer than the delays, and
     // the message thread's timers run late.
     const double watch_from = last_look;
-    const auto watching = [&]
-    {
+    const auto watching = [&] {
         const double now = juce::Time::getMillisecondCounterHiRes() - clicked;
         return raised.size() < 2 && (now < 1500.0 || now - watch_from < 1500.0);
     };

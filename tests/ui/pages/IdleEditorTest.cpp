@@ -52,7 +52,9 @@ struct PeriodCase
     int expected_calls;
 };
 
-class TickedTimerPeriod : public ::testing::TestWithParam<PeriodCase> {};
+class TickedTimerPeriod : public ::testing::TestWithParam<PeriodCase>
+{
+};
 
 // Driven by hand: the shared ticker's own timer would only add calls between the checks.
 TEST_P (TickedTimerPeriod, KeepsItsRateOnAverageAndNeverRunsTwiceInOneTick)
@@ -73,11 +75,9 @@ TEST_P (TickedTimerPeriod, KeepsItsRateOnAverageAndNeverRunsTwiceInOneTick)
 }
 
 INSTANTIATE_TEST_SUITE_P (Intervals, TickedTimerPeriod,
-                          ::testing::Values (PeriodCase { 20, 90, 90 },     // faster than the ticker: every tick
-                                             PeriodCase { 33, 90, 90 },
-                                             PeriodCase { 50, 300, 198 },   // 9.9 s of 33 ms ticks
-                                             PeriodCase { 100, 300, 99 },
-                                             PeriodCase { 1000, 300, 9 }));
+                          ::testing::Values (PeriodCase { 20, 90, 90 }, // faster than the ticker: every tick
+                                             PeriodCase { 33, 90, 90 }, PeriodCase { 50, 300, 198 }, // 9.9 s of 33 ms ticks
+                                             PeriodCase { 100, 300, 99 }, PeriodCase { 1000, 300, 9 }));
 
 TEST (TickedTimer, StopsWhenToldFromItsOwnCallbackAndWhenDestroyed)
 {
@@ -114,11 +114,13 @@ TEST (TickedTimer, StopsWhenToldFromItsOwnCallbackAndWhenDestroyed)
 //==============================================================================
 struct BlankCase
 {
-    double blank_ms;       // the display's refresh period
-    int expected_ticks;    // over three seconds of blanks
+    double blank_ms;    // the display's refresh period
+    int expected_ticks; // over three seconds of blanks
 };
 
-class VBlankTicks : public ::testing::TestWithParam<BlankCase> {};
+class VBlankTicks : public ::testing::TestWithParam<BlankCase>
+{
+};
 
 // Blanks given by hand, in the past (a tick the timer gave since counts as a period ago).
 TEST_P (VBlankTicks, KeepThePeriodAndTheTickedTimersRatesAndLeaveTheTimerOnlyWatching)
@@ -148,10 +150,10 @@ TEST_P (VBlankTicks, KeepThePeriodAndTheTickedTimersRatesAndLeaveTheTimerOnlyWat
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, VBlankTicks,
-                          ::testing::Values (BlankCase { 10.0, 100 },      // 100 Hz: every third blank, 30 ms
+                          ::testing::Values (BlankCase { 10.0, 100 },          // 100 Hz: every third blank, 30 ms
                                              BlankCase { 1000.0 / 60.0, 90 },  // every second blank
                                              BlankCase { 1000.0 / 144.0, 87 }, // every fifth blank, 34.7 ms
-                                             BlankCase { 40.0, 75 }));    // a slow display: every blank
+                                             BlankCase { 40.0, 75 }));         // a slow display: every blank
 
 TEST (VBlankDriving, TheTimerTakesOverWhenTheBlanksStop)
 {
@@ -178,10 +180,21 @@ TEST (VBlankDriving, TheTimerTakesOverWhenTheBlanksStop)
     on towards the screen. */
 struct RepaintRecorder : juce::CachedComponentImage
 {
-    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+    explicit RepaintRecorder (juce::Component& c)
+        : component (c)
+    {
+    }
     void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
-    bool invalidateAll() override { areas.push_back (component.getLocalBounds()); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    bool invalidateAll() override
+    {
+        areas.push_back (component.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
     void releaseResources() override {}
 
     juce::Component& component;
@@ -277,19 +290,22 @@ TEST_F (IdleEditor, RepaintsNothingOverManyTicksOnAnyMainTab)
         // repaint for 300 ms, for what the page's own timers bring after it is shown (late on a
         // busy machine). A widget that repaints on every tick never gets there.
         tick (40);
-        ASSERT_TRUE (test::pump_until_still ([this]
-        {
+        ASSERT_TRUE (test::pump_until_still (
+            [this] {
             SharedTicker::instance().tick_all();
             return (long long) recorder->areas.size();
-        }, 300)) << "waited for the shown page to ask for no repaint over 300 ms of ticks; the last ask "
-                 << (recorder->areas.empty() ? juce::String ("none")
-                                             : recorder->areas.back().toString() + " at " + shown_at (recorder->areas.back()));
+            },
+            300))
+            << "waited for the shown page to ask for no repaint over 300 ms of ticks; the last ask "
+            << (recorder->areas.empty() ? juce::String ("none")
+                                        : recorder->areas.back().toString() + " at " + shown_at (recorder->areas.back()));
         recorder->areas.clear();
 
         tick (90);
-        EXPECT_TRUE (recorder->areas.empty()) << recorder->areas.size() << " repaints over 90 ticks, the first "
-                                              << (recorder->areas.empty() ? juce::String()
-                                                                          : recorder->areas.front().toString() + " at " + shown_at (recorder->areas.front()));
+        EXPECT_TRUE (recorder->areas.empty())
+            << recorder->areas.size() << " repaints over 90 ticks, the first "
+            << (recorder->areas.empty() ? juce::String()
+                                        : recorder->areas.front().toString() + " at " + shown_at (recorder->areas.front()));
     }
 }
 
@@ -344,8 +360,8 @@ TEST_F (IdleEditor, PlacedDelayPanelsLookNothingUpByNameOverManyTicks)
     ASSERT_TRUE (ui->show_named ("fx1_tab"));
     pump_messages (200);
 
-    std::function<BlockWidget* (juce::Component&, const juce::String&)> module_of = [&] (juce::Component& c, const juce::String& id)
-    {
+    std::function<BlockWidget*(juce::Component&, const juce::String&)> module_of =
+        [&] (juce::Component& c, const juce::String& id) {
         if (auto* w = dynamic_cast<BlockWidget*> (&c); w != nullptr && w->block != nullptr && w->block->instance_id == id)
             return w;
         for (auto* child : c.getChildren())

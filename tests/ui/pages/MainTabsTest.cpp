@@ -117,7 +117,9 @@ TEST_F (MainTabs, ASectionSwitchedOffGreysItsTabButtonSwitchAndIndicatorYetTheTa
 }
 
 // Runs on a display of its own (the suite's name begins with its group's).
-struct TimedClicksMainTabs : MainTabs {};
+struct TimedClicksMainTabs : MainTabs
+{
+};
 
 TEST_F (TimedClicksMainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwardButNotWhileOff)
 {
@@ -128,7 +130,7 @@ TEST_F (TimedClicksMainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwa
         float before;
         const char* expected_tab;
     };
-    const Case cases[] = { { "seq", 1.0f, "seq_tab" }, { "fil", 1.0f, "fil_tab" }, { "fx1", 1.0f, "fx1_tab" },
+    const Case cases[] = { { "seq", 1.0f, "seq_tab" },  { "fil", 1.0f, "fil_tab" },  { "fx1", 1.0f, "fx1_tab" },
                            { "seq", 0.0f, "scan_tab" }, { "fil", 0.0f, "scan_tab" }, { "fx1", 0.0f, "scan_tab" } };
 
     for (const auto& c : cases)

@@ -22,7 +22,7 @@ using test::EditorPages;
 bool alike (juce::Colour a, juce::Colour b, int tolerance = 12)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 int count_near (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12)
@@ -34,7 +34,7 @@ int count_near (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
     return n;
 }
 
-const char* const slots[] = { "EXP_1", "EXP_2", "EXP_3", "MAC_1", "MAC_2", "MAC_3",
+const char* const slots[] = { "EXP_1",     "EXP_2", "EXP_3", "MAC_1", "MAC_2", "MAC_3",
                               "MAIN_ADSR", "UNI_1", "UNI_2", "UNI_3", "UNI_4", "UNI_5" };
 
 /** The shipped editor with its audio running and no note held: the sources run their global
@@ -139,7 +139,11 @@ TEST_F (ModulatedControls, EverySourceShowsItsValueAsARoundLampThatGlowsWithItsV
 // the other sources show none.
 TEST_F (ModulatedControls, ASelectedModulatedDialShowsItsBracketsAndEachSourcesDepth)
 {
-    struct Depth { const char* slot; float depth; };
+    struct Depth
+    {
+        const char* slot;
+        float depth;
+    };
     const Depth depths[] = { { "MAC_2", 0.5f }, { "EXP_1", -0.5f }, { "MAIN_ADSR", 0.5f }, { "UNI_3", -0.5f } };
     for (const auto& d : depths)
         model().modulation_registry->add_modulation (uuid_of (d.slot), "scan_size", d.depth);
@@ -207,7 +211,12 @@ TEST_F (ModulatedControls, TheRightButtonOnASourceFramesEveryControlItModulates)
     const auto frame_pixels = [&] (const juce::Image& image, juce::Rectangle<int> r) {
         return count_near (image, juce::Rectangle<int> (r.getX() + 2, r.getY(), r.getWidth() - 4, 2), target);
     };
-    const struct { const char* what; juce::Rectangle<int> area; bool framed; } places[] = {
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        bool framed;
+    } places[] = {
         { "SIZE", dial_of ("scan_size"), true },
         { "CIRCLE", dial_of ("scan_circle"), true },
         { "the FILTER tab's button", area_of ("fil_btn_back"), true },

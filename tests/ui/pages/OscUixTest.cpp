@@ -77,14 +77,12 @@ struct OscPage : ::testing::Test
         ASSERT_NE (page, nullptr);
 
         if (auto message = processor->get_user_message())
-            message->_on_msg.connect (&messages_receiver, [this] (UserMessage::Msg m)
-            {
+            message->_on_msg.connect (&messages_receiver, [this] (UserMessage::Msg m) {
                 if (m.is_error)
                     errors.add (m.text);
             });
 
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int)
-        {
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int) {
             shown_menu = menu;
             shown_target = target;
             ++menus_shown;
@@ -286,8 +284,8 @@ TEST_F (OscPage, RefusedFilesShowOneLineAndChangeNothing)
     {
         // A PNG header that claims 60000 x 60000 pixels, without the pixels.
         juce::MemoryOutputStream out;
-        const unsigned char head[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                       0, 0, 0xea, 0x60, 0, 0, 0xea, 0x60, 8, 2, 0, 0, 0, 0, 0, 0, 0 };
+        const unsigned char head[] = { 0x89, 'P',  'N',  'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                                       0,    0xea, 0x60, 0,   0,    0xea, 0x60, 8,    2, 0, 0, 0,  0,   0,   0,   0 };
         out.write (head, sizeof head);
         huge_png.replaceWithData (out.getData(), out.getDataSize());
     }
@@ -375,11 +373,8 @@ TEST_F (OscPage, NamesAndRenamingFollowTheTableAsOneUndoStep)
         juce::String display;
     };
     const Case cases[] = {
-        { "SAW.wav", "BASIC/SAW" },
-        { "Loose.wav", "Loose" },
-        { "Unknown Table.wav", "Unknown Table" },
-        { "no extension", "no extension" },
-        { "My.Lead.v2.wav", "My.Lead.v2" },
+        { "SAW.wav", "BASIC/SAW" },         { "Loose.wav", "Loose" },           { "Unknown Table.wav", "Unknown Table" },
+        { "no extension", "no extension" }, { "My.Lead.v2.wav", "My.Lead.v2" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (page->wavetable_display_name (c.name), c.display) << c.name;
@@ -464,7 +459,9 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
     ASSERT_TRUE (write_wav (wt.getChildFile ("BASIC").getChildFile ("Wave 10.wav"), 4096));
     ASSERT_TRUE (write_wav (wt.getChildFile ("BASIC").getChildFile ("Wave 2.WAV"), 4096));
     ASSERT_TRUE (write_png (wt.getChildFile ("BASIC").getChildFile ("Picture.png"), 8, 8));
-    ASSERT_TRUE (write_wav (wt.getChildFile ("V1.5 Classics").getChildFile ("deep").getChildFile ("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234.wav"), 4096));
+    ASSERT_TRUE (
+        write_wav (wt.getChildFile ("V1.5 Classics").getChildFile ("deep").getChildFile ("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234.wav"),
+                   4096));
     ASSERT_TRUE (write_png (wt.getChildFile ("Only Pictures").getChildFile ("a.png"), 8, 8));
     ASSERT_TRUE (write_wav (wt.getChildFile ("Root.wav"), 4096));
 
@@ -488,12 +485,12 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
     ASSERT_GE (rows.size(), 5u);
 
     const auto basic = rows_of (*rows[2].sub);
-    EXPECT_EQ (texts_of (basic), juce::String::repeatedString ("_", 25) + "SAW," + juce::String::repeatedString ("_", 22) + "WAVE 2,"
-                                     + juce::String::repeatedString ("_", 21) + "WAVE 10");
+    EXPECT_EQ (texts_of (basic), juce::String::repeatedString ("_", 25) + "SAW," + juce::String::repeatedString ("_", 22)
+                                     + "WAVE 2," + juce::String::repeatedString ("_", 21) + "WAVE 10");
     ASSERT_EQ (basic.size(), 3u);
-    EXPECT_EQ (basic[0].image.getWidth(), 120);      // its own picture
-    EXPECT_FALSE (basic[1].has_image);               // above the cap
-    EXPECT_FALSE (basic[2].has_image);               // garbage
+    EXPECT_EQ (basic[0].image.getWidth(), 120); // its own picture
+    EXPECT_FALSE (basic[1].has_image);          // above the cap
+    EXPECT_FALSE (basic[2].has_image);          // garbage
     const auto classics = rows_of (*rows[3].sub);
     EXPECT_EQ (texts_of (classics), "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
     ASSERT_EQ (classics.size(), 1u);
@@ -622,8 +619,7 @@ TEST_F (OscPage, HoldingScanRandomRandomisesOnTicksOneSixElevenAndSixteenAsOneUn
     open();
     UixBase::page_random().setSeed (1234);
     bool held = false;
-    UixBase::input_seam().modifiers = [&held]
-    { return juce::ModifierKeys (held ? juce::ModifierKeys::leftButtonModifier : 0); };
+    UixBase::input_seam().modifiers = [&held] { return juce::ModifierKeys (held ? juce::ModifierKeys::leftButtonModifier : 0); };
 
     // The section's parameters and the position ones, by value.
     juce::StringArray ids;
@@ -631,8 +627,7 @@ TEST_F (OscPage, HoldingScanRandomRandomisesOnTicksOneSixElevenAndSixteenAsOneUn
         if (auto p = model->get_param (id); p != nullptr && (p->def.group == "SCAN" || OscUix::scan_position_ids().contains (id)))
             ids.add (id);
     ASSERT_GT (ids.size(), 10);
-    const auto values = [&]
-    {
+    const auto values = [&] {
         std::map<juce::String, float> v;
         for (const auto& id : ids)
             v[id] = model->get_param (id)->get_value01();

@@ -124,12 +124,14 @@ struct SetupPage : ::testing::Test
         model = std::dynamic_pointer_cast<TheModel> (processor.get_model());
         model->mts_esp.client = std::make_unique<platform::TuningClient> (FakeMaster::api());
 
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int columns)
-        {
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int columns) {
             menus.push_back ({ menu, target != nullptr ? target->getName() : juce::String(), columns });
         };
         saved_opener = UixBase::file_opener();
-        UixBase::file_opener() = [this] (const juce::File& f) { opened.add (f.getFullPathName()); return true; };
+        UixBase::file_opener() = [this] (const juce::File& f) {
+            opened.add (f.getFullPathName());
+            return true;
+        };
 
         open_editor();
 
@@ -221,10 +223,7 @@ struct SetupPage : ::testing::Test
         juce::StringArray undo;
         bool unsaved;
     };
-    Untouched sound_state() const
-    {
-        return { model->get_undo_manager().getUndoDescriptions(), model->state->is_unsaved() };
-    }
+    Untouched sound_state() const { return { model->get_undo_manager().getUndoDescriptions(), model->state->is_unsaved() }; }
     void expect_same (const Untouched& before) const
     {
         EXPECT_EQ (model->get_undo_manager().getUndoDescriptions(), before.undo);
@@ -272,12 +271,27 @@ struct ValueMenuCase
 TEST_F (SetupPage, ValueMenusOfferTheirValuesAndAChoiceSetsTheSetupAlone)
 {
     const ValueMenuCase cases[] = {
-        { "pb_range", "pb_label", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48 }, 3, setup_ids::PBRange,
-          "Change pb range to", 36 },
-        { "glide_range", "glide_label", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48, 60 }, 3,
-          setup_ids::GlideRange, "Change glide range to", 60 },
-        { "master_pitch", "master_label", { 415, 427, 430, 432, 435, 439, 440, 442, 443, 444, 451, 466 }, 2,
-          setup_ids::MasterTune, "Change mastertune to", 415 },
+        { "pb_range",
+          "pb_label",
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48 },
+          3,
+          setup_ids::PBRange,
+          "Change pb range to",
+          36 },
+        { "glide_range",
+          "glide_label",
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48, 60 },
+          3,
+          setup_ids::GlideRange,
+          "Change glide range to",
+          60 },
+        { "master_pitch",
+          "master_label",
+          { 415, 427, 430, 432, 435, 439, 440, 442, 443, 444, 451, 466 },
+          2,
+          setup_ids::MasterTune,
+          "Change mastertune to",
+          415 },
     };
 
     for (const auto& c : cases)
@@ -332,8 +346,9 @@ TEST_F (SetupPage, SaveWritesTheNamedFileClearsTheMarkAndThenOffersOverwrite)
 
 TEST_F (SetupPage, LoadingClearsTheMarkAndRewritesTheMostRecentSetup)
 {
-    const auto file = setup_file_with (user_setups().getChildFile ("STAGE.synsetup"),
-                                       { { setup_ids::SetupName, "STAGE" }, { setup_ids::PBRange, 24.0 }, { setup_ids::MasterTune, 432.0 } });
+    const auto file = setup_file_with (user_setups().getChildFile ("STAGE.synsetup"), { { setup_ids::SetupName, "STAGE" },
+                                                                                        { setup_ids::PBRange, 24.0 },
+                                                                                        { setup_ids::MasterTune, 432.0 } });
     setup().setup->set_value (setup_ids::GlideRange, 7.0);
     EXPECT_EQ (text ("setup_name"), "DEFAULT*");
 
@@ -388,8 +403,8 @@ TEST_F (SetupPage, TheSetupMenuListsFactoryAndUserSetupsAndRevealsTheUserFolder)
     setup_file_with (user_setups().getChildFile ("OLD/MOST RECENT.synsetup"), {});
 
     const auto shown = menu_of ("setup_burger");
-    EXPECT_EQ (shown.items(), (juce::StringArray { "SAVE", "[FACTORY]", "b9", "b10", "ROOM", "[USER]", "A.B",
-                                                   "MOST RECENT", "--", "REVEAL SETUP DIR" }))
+    EXPECT_EQ (shown.items(), (juce::StringArray { "SAVE", "[FACTORY]", "b9", "b10", "ROOM", "[USER]", "A.B", "MOST RECENT", "--",
+                                                   "REVEAL SETUP DIR" }))
         << "the user folder's own most recent setup is left out; one in a sub-folder is a setup like any";
 
     ASSERT_TRUE (shown.choose ("REVEAL SETUP DIR"));
@@ -408,7 +423,11 @@ TEST_F (SetupPage, EmptyOrMissingSetupsFoldersLeaveTheirSectionOut)
 
 TEST_F (SetupPage, TheNameFieldTakesTwelveAcceptedCharactersInUpperCase)
 {
-    struct Case { const char* typed; const char* stored; };
+    struct Case
+    {
+        const char* typed;
+        const char* stored;
+    };
     const Case cases[] = {
         { "my tuning", "MY TUNING" },
         { "a/b\\c:d*e?f\"g", "ABCDEFG" },
@@ -451,7 +470,12 @@ TEST_F (SetupPage, WithAMasterTheModeShowsAndTheScaleNameOnlyWhileRetuning)
     FakeMaster::connected = true;
     FakeMaster::name = "Bohlen-Pierce";
 
-    struct Case { int mode; const char* text; bool scale_shown; };
+    struct Case
+    {
+        int mode;
+        const char* text;
+        bool scale_shown;
+    };
     for (const auto& c : { Case { 0, "OFF", false }, Case { 1, "NOTE-ON", true }, Case { 2, "CONTINUAL", true } })
     {
         SCOPED_TRACE (c.mode);
@@ -525,7 +549,11 @@ TEST_F (SetupPage, AModeChoiceSetsTheSetupAndRefreshesAtOnce)
 
 TEST_F (SetupPage, SaveNamesTheFileLegallyInsideTheUserFolderOrSavesNothing)
 {
-    struct Case { juce::String name; juce::String file; };
+    struct Case
+    {
+        juce::String name;
+        juce::String file;
+    };
     const Case cases[] = {
         { "../../ESCAPED", "ESCAPED.synsetup" },
         { "/tmp/ABSOLUTE", "tmpABSOLUTE.synsetup" },

@@ -20,10 +20,10 @@ namespace tessaron
 namespace
 {
 
+using test::expect_near;
 using test::LogCapture;
 using test::ScopedEnvironment;
 using test::TempFolder;
-using test::expect_near;
 
 /** An instance of the instrument with its own data folder, as a host makes one. */
 struct Instance
@@ -117,11 +117,12 @@ TEST_F (TheUiWindow, TheProcessorMakesTheEditorWhichPaintsTheTablesBackground)
     EXPECT_EQ (log.count_containing ("Cant parse"), 0);
     EXPECT_EQ (log.count_containing ("Did not found definition"), 0);
     // The button kits' images come with the design's assets; until then only their loads fail.
-    const juce::StringArray kit_images { "gear_png", "refresh_png", "reload_png", "reset_png", "dice_flat_png", "next_png",
-                                         "prev_png", "link_png", "vosk_logo_png", "circle_png", "circle_outer_png" };
+    const juce::StringArray kit_images { "gear_png", "refresh_png", "reload_png",    "reset_png",  "dice_flat_png",   "next_png",
+                                         "prev_png", "link_png",    "vosk_logo_png", "circle_png", "circle_outer_png" };
     juce::StringArray errors;
     for (const auto& line : log.lines_containing ("ERROR"))
-        if (! kit_images.contains (line.fromFirstOccurrenceOf ("Can't access binary image '", false, false).upToFirstOccurrenceOf ("'", false, false)))
+        if (! kit_images.contains (line.fromFirstOccurrenceOf ("Can't access binary image '", false, false)
+                                       .upToFirstOccurrenceOf ("'", false, false)))
             errors.add (line);
     EXPECT_EQ (errors.size(), 0) << errors.joinIntoString ("\n");
 }
@@ -137,12 +138,13 @@ TEST_F (TheUiWindow, HighContrastFromTheSettingsTurnsTheBackgroundBlackAndBack)
     expect_near (top(), NamedColour ("gradient_top").colour(), 10);
 
     // The settings file reports its change with a message; the editor's next tick follows it.
-    const auto follows = [&] (bool wanted)
-    {
-        return test::pump_until ([&] {
+    const auto follows = [&] (bool wanted) {
+        return test::pump_until (
+            [&] {
             ui.on_ui_timer();
             return ui.high_contrast == wanted;
-        }, 10000);
+            },
+            10000);
     };
 
     instance.processor.settings->setValue ("HighContrastMode", true);
@@ -342,8 +344,21 @@ TEST_F (TheUiWindow, TheMasterLayoutIsTheOpenGLLayoutAndTheReaderHasItsRebuildHo
 juce::MouseEvent press_on (juce::Component& c, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, { 5.0f, 5.0f }, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             { 5.0f, 5.0f },
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             { 5.0f, 5.0f },
+             now,
+             1,
+             false };
 }
 
 TEST_F (TheUiWindow, ARightPressOnAModulatableSliderShowsItsCablesAndARightReleaseHidesThem)
@@ -378,7 +393,14 @@ TEST_F (TheUiWindow, ARightPressOnAModulatableSliderShowsItsCablesAndARightRelea
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
 
-    struct Case { LabeledSlider* slider; juce::ModifierKeys mods; int shows; int hides; const char* what; };
+    struct Case
+    {
+        LabeledSlider* slider;
+        juce::ModifierKeys mods;
+        int shows;
+        int hides;
+        const char* what;
+    };
     const Case cases[] = {
         { &on_modulatable, right, 1, 1, "right on a modulatable parameter" },
         { &on_modulatable, left, 0, 0, "left on a modulatable parameter" },
@@ -405,13 +427,14 @@ TEST_F (TheUiWindow, ARightPressOnAModulatableSliderShowsItsCablesAndARightRelea
 TEST_F (TheUiWindow, TheDialogsAndTheCableViewGoBeforeThePagesWhenTheEditorCloses)
 {
     juce::StringArray released;
-    const auto recording = [&] (const char* what) {
-        return [&released, what] (auto*) { released.add (what); };
-    };
+    const auto recording = [&] (const char* what) { return [&released, what] (auto*) { released.add (what); }; };
 
     struct Page : Uix
     {
-        explicit Page (juce::StringArray& r) : record (r) {}
+        explicit Page (juce::StringArray& r)
+            : record (r)
+        {
+        }
         ~Page() override { record.add ("page"); }
         UiKit& get_kit() override { return kit; }
         juce::StringArray& record;
@@ -424,8 +447,10 @@ TEST_F (TheUiWindow, TheDialogsAndTheCableViewGoBeforeThePagesWhenTheEditorClose
         ui.uix_set->add (new Page (released));
         ui.preset_dialog = std::shared_ptr<PresetDialog> (static_cast<PresetDialog*> (nullptr), recording ("preset dialog"));
         ui.cable_view = std::shared_ptr<CableView> (static_cast<CableView*> (nullptr), recording ("cable view"));
-        ui.file_exists_dialog = std::shared_ptr<FileExistsDialog> (static_cast<FileExistsDialog*> (nullptr), recording ("file exists dialog"));
-        ui.save_preset_dialog = std::shared_ptr<SavePresetDialog> (static_cast<SavePresetDialog*> (nullptr), recording ("save dialog"));
+        ui.file_exists_dialog = std::shared_ptr<FileExistsDialog> (static_cast<FileExistsDialog*> (nullptr),
+                                                                   recording ("file exists dialog"));
+        ui.save_preset_dialog = std::shared_ptr<SavePresetDialog> (static_cast<SavePresetDialog*> (nullptr),
+                                                                   recording ("save dialog"));
     }
 
     EXPECT_EQ (released, juce::StringArray ({ "save dialog", "file exists dialog", "cable view", "preset dialog", "page" }));
@@ -434,13 +459,17 @@ TEST_F (TheUiWindow, TheDialogsAndTheCableViewGoBeforeThePagesWhenTheEditorClose
 /** A selectable box that stands for a parameter's slider. */
 struct SelectableBox : juce::Component, Layoutable, Selectable
 {
-    explicit SelectableBox (PluginUi* editor) : Layoutable (editor, this, LayoutMargins {}) {}
+    explicit SelectableBox (PluginUi* editor)
+        : Layoutable (editor, this, LayoutMargins {})
+    {
+    }
 };
 
 /** An editor base whose one parameter widget lies two tabs deep. */
 struct TabbedEditor : PluginUi
 {
-    explicit TabbedEditor (juce::AudioProcessor& p) : PluginUi (p)
+    explicit TabbedEditor (juce::AudioProcessor& p)
+        : PluginUi (p)
     {
         addAndMakeVisible (outer);
         auto* front = new test::Box (this);
@@ -505,9 +534,10 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     TempFolder dev;
     const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
     ASSERT_TRUE (embedded.contains ("ASPECT_RATIO 1.35"));
-    (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5")
-                                              .replace ("            HL=top_row",
-                                                        "            Slider=dev_knob sync_to=\"master_gain\"\r\n            HL=top_row"));
+    (dev / "Layout.cpp")
+        .replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5")
+                              .replace ("            HL=top_row",
+                                        "            Slider=dev_knob sync_to=\"master_gain\"\r\n            HL=top_row"));
     ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
 
     auto editor = open();
@@ -529,7 +559,9 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     EXPECT_EQ (knob, ui.kit->find_component ("dev_knob"));
 
     // Three blanks of indentation: not a whole step. The text is refused and the layout stays.
-    (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.2").replace ("\n    NL=ogl_master", "\n   NL=ogl_master"));
+    (dev / "Layout.cpp")
+        .replaceWithText (
+            embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.2").replace ("\n    NL=ogl_master", "\n   NL=ogl_master"));
     (dev / "Layout.cpp").setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
     ui.check_dev_layout();
     EXPECT_FLOAT_EQ (ui.kit->aspect_ratio, 1.5f);
@@ -583,17 +615,17 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchRefusesAHostileLayoutTextOnceAndKeepsTh
     ui.monitor_area = [] { return juce::Rectangle<int> (0, 0, 1920, 1040); };
     ui.parentHierarchyChanged();
 
-    auto shape = [&ui]
-    {
+    auto shape = [&ui] {
         juce::StringArray parts { ui.getBounds().toString(), juce::String (ui.kit->aspect_ratio) };
         for (auto* id : { "ogl_master", "main_rows", "top_row", "patch_layout", "plugin_logo" })
         {
             auto* c = ui.kit->find_component (id);
             parts.add (juce::String (id) + ":"
-                       + (c == nullptr ? juce::String ("none")
-                                       : c->getBoundsInParent().toString() + " in "
-                                             + (c->getParentComponent() != nullptr ? c->getParentComponent()->getName() : "nothing")
-                                             + " with " + juce::String (c->getNumChildComponents())));
+                       + (c == nullptr
+                              ? juce::String ("none")
+                              : c->getBoundsInParent().toString() + " in "
+                                    + (c->getParentComponent() != nullptr ? c->getParentComponent()->getName() : "nothing")
+                                    + " with " + juce::String (c->getNumChildComponents())));
         }
         return parts.joinIntoString (" | ");
     };
@@ -615,7 +647,8 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchRefusesAHostileLayoutTextOnceAndKeepsTh
           "it does not define the kit 'plugin_ui'" },
         { "a weight that is not a number", embedded.replace (top_row, "            HL=top_row H=nan\r\n"),
           "the value of 'H' is not a finite number ('nan')" },
-        { "a negative weight", embedded.replace (top_row, "            HL=top_row H=-5\r\n"), "the weight 'H' is negative ('-5')" },
+        { "a negative weight", embedded.replace (top_row, "            HL=top_row H=-5\r\n"),
+          "the weight 'H' is negative ('-5')" },
         { "an infinite aspect ratio", embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO inf"),
           "the aspect ratio is not a finite number ('inf')" },
     };

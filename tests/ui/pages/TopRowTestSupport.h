@@ -43,8 +43,7 @@ struct TopRowFixture : ::testing::Test
         model = dynamic_cast<TheModel*> (processor->get_model().get());
 
         auto& dialogs = top_row_dialogs();
-        dialogs.open_save_dialog = [this] (TheUi&, const juce::File& file, std::function<void (const juce::File&)> done)
-        {
+        dialogs.open_save_dialog = [this] (TheUi&, const juce::File& file, std::function<void (const juce::File&)> done) {
             save_dialog_file = file;
             save_dialog_done = std::move (done);
             ++save_dialog_openings;
@@ -54,13 +53,11 @@ struct TopRowFixture : ::testing::Test
         dialogs.close_preset_dialog = [this] (TheUi&) { browser_shown = false; };
         dialogs.update_preset_dialog_header = [this] (TheUi&) { ++header_updates; };
 
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int)
-        {
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int) {
             shown_menu = std::make_shared<juce::PopupMenu> (menu);
             menu_target = target;
         };
-        PageFileChooser::seam() = [this] (const FileChoice& choice, PageFileChooser::Callback callback)
-        {
+        PageFileChooser::seam() = [this] (const FileChoice& choice, PageFileChooser::Callback callback) {
             choices.push_back (choice);
             juce::File answer;
             if (! answers.empty())
@@ -71,9 +68,15 @@ struct TopRowFixture : ::testing::Test
             callback (answer);
         };
         saved_file_opener = UixBase::file_opener();
-        UixBase::file_opener() = [this] (const juce::File& f) { opened.add (f.getFullPathName()); return true; };
+        UixBase::file_opener() = [this] (const juce::File& f) {
+            opened.add (f.getFullPathName());
+            return true;
+        };
         saved_address_opener = UixBase::address_opener();
-        UixBase::address_opener() = [this] (const juce::String& a) { opened.add (a); return true; };
+        UixBase::address_opener() = [this] (const juce::String& a) {
+            opened.add (a);
+            return true;
+        };
 
         open_editor();
     }
@@ -106,7 +109,10 @@ struct TopRowFixture : ::testing::Test
     }
 
     template <typename T>
-    T* widget (const juce::String& id) { return dynamic_cast<T*> (ui->kit->find_component (id)); }
+    T* widget (const juce::String& id)
+    {
+        return dynamic_cast<T*> (ui->kit->find_component (id));
+    }
 
     TextActionButton& save_button() { return *widget<TextActionButton> ("save_patch"); }
 

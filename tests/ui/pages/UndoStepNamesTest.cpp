@@ -35,7 +35,11 @@ TEST_F (UndoStepNames, AHostsChangeThatNothingNamedTakesTheNameItsDialsEditsTake
     const auto dial_name = undo().getUndoDescription();
     ASSERT_TRUE (dial_name.startsWith ("Change Param ")) << dial_name;
 
-    struct Case { const char* before; std::function<void()> make; };
+    struct Case
+    {
+        const char* before;
+        std::function<void()> make;
+    };
     const Case cases[] = {
         { "the history emptied", [&] { undo().clearUndoHistory(); } },
         { "an UNDO", [&] { drag_dial ("scan_slider_scan_size"); click ("undo"); } },
@@ -47,7 +51,8 @@ TEST_F (UndoStepNames, AHostsChangeThatNothingNamedTakesTheNameItsDialsEditsTake
         const int steps = undo().getUndoDescriptions().size();
         set01 ("scan_size", value += 0.2f);
         pump_messages (150);
-        EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "after " << c.before << ": the change made no step of its own";
+        EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1)
+            << "after " << c.before << ": the change made no step of its own";
         EXPECT_EQ (undo().getUndoDescription(), dial_name) << "after " << c.before;
         auto* button = widget ("undo") != nullptr ? as_layoutable (widget ("undo")) : nullptr;
         ASSERT_NE (button, nullptr);

@@ -73,10 +73,10 @@ struct ValuesWhileDragging : test::EditorPages
 
 struct HeldCaption
 {
-    const char* tab;        // the section tab, or a universal source's type shown in slot 1
-    const char* module;     // the module holding the dial, or ""
+    const char* tab;    // the section tab, or a universal source's type shown in slot 1
+    const char* module; // the module holding the dial, or ""
     const char* id;
-    const char* pattern;    // what the caption reads while held: a prefix the value follows
+    const char* pattern; // what the caption reads while held: a prefix the value follows
 };
 
 // The captions the pages bind to a value text. A drag upwards raises each value; while the button
@@ -147,7 +147,8 @@ TEST_F (ValuesWhileDragging, EveryBoundCaptionReadsItsValueWhileItsDialIsHeld)
         const auto released = s->label->getText();
 
         const auto where = juce::String (c.tab) + " " + c.module + " " + c.id;
-        EXPECT_GT (s->param->value->get_value01(), 0.5f) << where << ": the drag did not move the dial, enabled " << s->slider->isEnabled();
+        EXPECT_GT (s->param->value->get_value01(), 0.5f)
+            << where << ": the drag did not move the dial, enabled " << s->slider->isEnabled();
         EXPECT_NE (held, name) << where << " reads its name while held";
         EXPECT_TRUE (held.contains (c.pattern)) << where << " reads \"" << held << "\" at " << value;
         EXPECT_TRUE (held.containsAnyOf ("0123456789")) << where << " reads \"" << held << "\"";

@@ -30,13 +30,19 @@ struct EditorInstance : ::testing::Test
     ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     TheProcessor processor;
     // Drawn in software, so that snapshots hold what the editor shows.
-    bool software = [this] { processor.settings->setValue ("DISABLE_OPEN_GL", true); return true; }();
+    bool software = [this] {
+        processor.settings->setValue ("DISABLE_OPEN_GL", true);
+        return true;
+    }();
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
 
     TheUi& ui() { return dynamic_cast<TheUi&> (*editor); }
     std::shared_ptr<TheModel> model() { return std::dynamic_pointer_cast<TheModel> (ui().model); }
     template <typename T>
-    T* widget (const juce::String& widget_id) { return dynamic_cast<T*> (ui().kit->find_component (widget_id)); }
+    T* widget (const juce::String& widget_id)
+    {
+        return dynamic_cast<T*> (ui().kit->find_component (widget_id));
+    }
 };
 
 TEST_F (EditorInstance, TheEditorsMetersLampAndVisualizerAreTheRealOnesOnTheModel)

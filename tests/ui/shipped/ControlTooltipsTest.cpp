@@ -46,9 +46,9 @@ struct ControlTooltips : test::EditorPages
     static bool is_control (juce::Component& c)
     {
         if (dynamic_cast<Layoutable*> (&c) == nullptr)
-            return false;   // the framework's own parts (a tab bar's buttons)
+            return false; // the framework's own parts (a tab bar's buttons)
         return dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::Slider*> (&c) != nullptr
-               || dynamic_cast<ChoiceWidget*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr;
+            || dynamic_cast<ChoiceWidget*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr;
     }
 
     /** The showing controls under c whose tooltip line stays empty, by id and parent id. */

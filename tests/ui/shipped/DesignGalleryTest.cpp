@@ -126,7 +126,10 @@ juce::String place_of (const juce::Component& c)
     return type.fromLastOccurrenceOf ("::", false, false) + " '" + juce::String (place) + "'";
 }
 
-juce::String where (const juce::Component& c) { return place_of (c) + " " + c.getBounds().toString(); }
+juce::String where (const juce::Component& c)
+{
+    return place_of (c) + " " + c.getBounds().toString();
+}
 
 /** What the gallery finds on components: texts under 10 px at scale 1, raster images enlarged at
     scale 2. Each component is painted alone (its children follow), so what it draws is its own. */
@@ -166,9 +169,9 @@ struct Findings
             {
                 ++images;
                 if (image.drawn_w > (float) image.source_w + 1.0f || image.drawn_h > (float) image.source_h + 1.0f)
-                    enlarged_images.addIfNotAlreadyThere (where (c) + ": image of " + juce::String (image.source_w) + " x "
-                                                          + juce::String (image.source_h) + " drawn at "
-                                                          + juce::String (image.drawn_w, 0) + " x " + juce::String (image.drawn_h, 0));
+                    enlarged_images.addIfNotAlreadyThere (
+                        where (c) + ": image of " + juce::String (image.source_w) + " x " + juce::String (image.source_h)
+                        + " drawn at " + juce::String (image.drawn_w, 0) + " x " + juce::String (image.drawn_h, 0));
             }
         }
 
@@ -229,8 +232,7 @@ struct DesignGallery : test::EditorPages
         juce::Array<juce::Rectangle<int>> sizes;
         for (auto* window : windows)
             sizes.add (window->getBounds());
-        const auto resize = [&]
-        {
+        const auto resize = [&] {
             for (int i = 0; i < windows.size(); ++i)
                 windows[i]->setSize (sizes[i].getWidth(), sizes[i].getHeight());
             test::pump_messages (150);
@@ -285,8 +287,9 @@ struct DesignGallery : test::EditorPages
 
     void expect_no_findings()
     {
-        EXPECT_TRUE (findings.small_texts.isEmpty()) << findings.small_texts.size() << " places draw text under 10 px at scale 1:\n"
-                                                     << findings.small_texts.joinIntoString ("\n");
+        EXPECT_TRUE (findings.small_texts.isEmpty())
+            << findings.small_texts.size() << " places draw text under 10 px at scale 1:\n"
+            << findings.small_texts.joinIntoString ("\n");
         EXPECT_TRUE (findings.enlarged_images.isEmpty()) << "raster images drawn larger than their source at scale 2:\n"
                                                          << findings.enlarged_images.joinIntoString ("\n");
         EXPECT_TRUE (faults.isEmpty()) << "the log holds design faults:\n" << faults.joinIntoString ("\n");
@@ -416,8 +419,8 @@ void add_owner_stand_ins (UiKit& kit, PluginUi& editor, const juce::String& kit_
         const auto& t = line.tokens;
         if (t[1] == "NL" && t[2] == "=" && kit.find_component (t[3]) == nullptr)
             kit.add_component (t[3], new V_Layout (&editor, LayoutMargins {}), true);
-        else if (t[2] != "=" && t[1] != "NL" && ! containers.contains (t[1]) && ! editor.layout_reader->widget_names.contains (t[1])
-                 && kit.find_component (t[1]) == nullptr)
+        else if (t[2] != "=" && t[1] != "NL" && ! containers.contains (t[1])
+                 && ! editor.layout_reader->widget_names.contains (t[1]) && kit.find_component (t[1]) == nullptr)
             kit.add_component (t[1], new PlaceholderWidget (&editor, t[1]), true);
     }
 }
@@ -428,7 +431,8 @@ struct StandInBlock : VoiceBlock
     StandInBlock (PluginUi& ui, const juce::String& kit_id)
         : VoiceBlock ("fx1_stand_in", "stand_in", "StandIn", kit_id, kit_id, 1, 500, "", -1, "", juce::StringArray(),
                       juce::StringArray(), nullptr),
-          editor (ui), kit_name (kit_id)
+          editor (ui),
+          kit_name (kit_id)
     {
     }
 
@@ -444,9 +448,9 @@ TEST_F (DesignGallery, EveryKitWithoutAnOwnerShowsInATestWindowAtTheSizeOfItsPla
 {
     // The kits the product builds: the editor, its dialogs, the source pages, the sequencer, and
     // the modules of the catalogue.
-    std::set<juce::String> owned { "plugin_ui", "FileExistsDialog", "PresetDialog", "SavePresetDialog", "mod_src_uni_page",
-                                   "mod_src_cfo_page", "adsr_page", "mod_src_rnd_page", "mod_src_midi_page", "mod_src_kbd_page",
-                                   "mod_src_fun_page", "sequencer_widget" };
+    std::set<juce::String> owned { "plugin_ui",         "FileExistsDialog", "PresetDialog",     "SavePresetDialog",
+                                   "mod_src_uni_page",  "mod_src_cfo_page", "adsr_page",        "mod_src_rnd_page",
+                                   "mod_src_midi_page", "mod_src_kbd_page", "mod_src_fun_page", "sequencer_widget" };
     auto factory = std::make_shared<BlockWidgetFactory> (model().fx_chain);
     for (const auto& block : model().fx_chain->instances)
         if (block != nullptr)

@@ -33,8 +33,8 @@ namespace tessaron
 namespace
 {
 
-using test::rows_of;
 using test::MenuRow;
+using test::rows_of;
 using test::ScopedEnvironment;
 using test::TempFolder;
 
@@ -50,8 +50,8 @@ ToolRun install_with_the_tool()
 {
     juce::ChildProcess tool;
     ToolRun run;
-    if (! tool.start (juce::StringArray { test::factory_tool().getFullPathName(), "install",
-                                          test::factory_set_dir().getFullPathName() }))
+    if (! tool.start (
+            juce::StringArray { test::factory_tool().getFullPathName(), "install", test::factory_set_dir().getFullPathName() }))
         return run;
     run.output = tool.readAllProcessOutput();
     if (tool.waitForProcessToFinish (120000))
@@ -99,7 +99,8 @@ FrameSpectrum spectrum_of (const float* frame)
     fft.performFrequencyOnlyForwardTransform (data.data());
     const float strongest = *std::max_element (data.begin() + 1, data.begin() + n / 2);
     for (int h = 1; h <= heard_harmonics; ++h)
-        s.levels_db.push_back (std::max (floor_db, 20.0 * std::log10 (std::max (1.0e-12, (double) data[(size_t) h] / strongest))));
+        s.levels_db.push_back (
+            std::max (floor_db, 20.0 * std::log10 (std::max (1.0e-12, (double) data[(size_t) h] / strongest))));
     return s;
 }
 

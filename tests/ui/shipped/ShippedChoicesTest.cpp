@@ -48,7 +48,10 @@ struct ShippedChoices : test::EditorPages
 {
     ShippedChoices()
     {
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { last_menu = menu; ++menus; };
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) {
+            last_menu = menu;
+            ++menus;
+        };
     }
 
     ~ShippedChoices() override { UixBase::menu_display_seam() = nullptr; }
@@ -57,8 +60,7 @@ struct ShippedChoices : test::EditorPages
     std::vector<juce::Component::SafePointer<ChoiceWidget>> showing_choices()
     {
         std::vector<juce::Component::SafePointer<ChoiceWidget>> found;
-        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-        {
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
             if (auto* choice = dynamic_cast<ChoiceWidget*> (&c);
                 choice != nullptr && choice->isShowing() && choice->get_num_choices() > 1 && choice->style != nullptr
                 && visible_area (*choice).getWidth() > 4 && visible_area (*choice).getHeight() > 4 && on_top (*choice))
@@ -104,7 +106,10 @@ struct ShippedChoices : test::EditorPages
     }
 
     /** The choice painted afresh, as it draws its entry now. */
-    juce::Image drawn (ChoiceWidget& c) { return editor->createComponentSnapshot (editor->getLocalArea (&c, c.getLocalBounds())); }
+    juce::Image drawn (ChoiceWidget& c)
+    {
+        return editor->createComponentSnapshot (editor->getLocalArea (&c, c.getLocalBounds()));
+    }
 
     static bool same_pixels (const juce::Image& a, const juce::Image& b)
     {
@@ -131,7 +136,8 @@ struct ShippedChoices : test::EditorPages
         `before`; false after the time. */
     bool screen_turns (juce::Component::SafePointer<ChoiceWidget> c, const std::vector<uint32_t>& before, int timeout_ms = 3000)
     {
-        return pump_until ([&] { return c == nullptr || ! c->isShowing() || differing (on_screen (*c), before) > 0; }, timeout_ms);
+        return pump_until ([&] { return c == nullptr || ! c->isShowing() || differing (on_screen (*c), before) > 0; },
+                           timeout_ms);
     }
 
     /** A press as a user gives it: a left click, and where the style answers with its menu, the
@@ -180,7 +186,7 @@ struct ShippedChoices : test::EditorPages
                 continue;
             }
             EXPECT_TRUE (screen_turns (c, shown)) << name << " still shows \"" << c->get_choice_text (index)
-                                                         << "\" after a press chose \"" << c->get_current_text() << "\"";
+                                                  << "\" after a press chose \"" << c->get_current_text() << "\"";
             if (c == nullptr || c->param == nullptr)
                 continue;
 

@@ -28,7 +28,7 @@ using test::EditorPages;
 bool pixels_alike (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 struct ShippedEditorPixels : EditorPages
@@ -132,8 +132,10 @@ TEST_F (ShippedEditorPixels, TheModulationTabIndicatorsLightUnderTheirSlots)
             const auto id = "UNI_" + juce::String (i) + "_ind";
             const auto ind = area_of (id);
             const auto slot = area_of (i == 0 ? juce::String ("MAIN_ADSR_lo") : "UNI_" + juce::String (i) + "_lo");
-            EXPECT_NEAR (ind.getX(), slot.getX(), 2) << id << " at " << ind.toString() << " under the slot at " << slot.toString();
-            EXPECT_NEAR (ind.getRight(), slot.getRight(), 2) << id << " at " << ind.toString() << " under the slot at " << slot.toString();
+            EXPECT_NEAR (ind.getX(), slot.getX(), 2)
+                << id << " at " << ind.toString() << " under the slot at " << slot.toString();
+            EXPECT_NEAR (ind.getRight(), slot.getRight(), 2)
+                << id << " at " << ind.toString() << " under the slot at " << slot.toString();
 
             const auto fill = as_layoutable (widget (id))->frame_back_clr.colour();
             EXPECT_GT (count_near (image, ind, fill), ind.getWidth() / 2)
@@ -173,8 +175,7 @@ TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
         std::vector<bool> ink;
         juce::Colour brightest;
     };
-    const auto look_of = [&] (TextToggleButton& button, bool on, juce::Rectangle<int> area)
-    {
+    const auto look_of = [&] (TextToggleButton& button, bool on, juce::Rectangle<int> area) {
         button.setToggleState (on, juce::dontSendNotification);
         button.repaint();
         pump_messages (20);
@@ -187,9 +188,9 @@ TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
             for (int x = 0; x < image.getWidth(); ++x)
             {
                 const auto p = image.getPixelAt (x, y);
-                const int apart =
-                        std::max ({ std::abs (p.getRed() - ground.getRed()), std::abs (p.getGreen() - ground.getGreen()),
-                                    std::abs (p.getBlue() - ground.getBlue()) });
+                const int apart = std::max ({ std::abs (p.getRed() - ground.getRed()),
+                                              std::abs (p.getGreen() - ground.getGreen()),
+                                              std::abs (p.getBlue() - ground.getBlue()) });
                 look.ink[(size_t) (y * image.getWidth() + x)] = apart > 40;
                 if (apart > most)
                     most = apart, look.brightest = p;
@@ -197,8 +198,7 @@ TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
         return look;
     };
     // Pixels of one look's ink farther than a pixel from every pixel of the other's.
-    const auto apart_from = [] (const Look& a, const Look& b, int w, int h)
-    {
+    const auto apart_from = [] (const Look& a, const Look& b, int w, int h) {
         int n = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -214,10 +214,8 @@ TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
         return n;
     };
     // The hue of a colour, as its share of each channel.
-    const auto hue_apart = [] (juce::Colour a, juce::Colour b)
-    {
-        const auto share = [] (juce::Colour c, int i)
-        {
+    const auto hue_apart = [] (juce::Colour a, juce::Colour b) {
+        const auto share = [] (juce::Colour c, int i) {
             const float sum = (float) c.getRed() + (float) c.getGreen() + (float) c.getBlue() + 1.0f;
             return (float) (i == 0 ? c.getRed() : i == 1 ? c.getGreen() : c.getBlue()) / sum;
         };
@@ -237,13 +235,13 @@ TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
             click (tab + "_btn_click");
         pump_messages (100);
         std::vector<TextToggleButton*> switches;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-        {
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
             for (auto* child : c.getChildren())
                 if (child->isVisible())
                 {
                     if (auto* b = dynamic_cast<TextToggleButton*> (child); b != nullptr && b->draw_circle <= 0.5f
-                        && dynamic_cast<RoundedTextButton*> (child) == nullptr && ! child->getBounds().isEmpty())
+                                                                           && dynamic_cast<RoundedTextButton*> (child) == nullptr
+                                                                           && ! child->getBounds().isEmpty())
                         switches.push_back (b);
                     collect (*child);
                 }
@@ -251,14 +249,13 @@ TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
         collect (*editor);
         for (auto* button : switches)
         {
-            const auto area = editor->getLocalArea (button, button->getLocalBounds())
-                                      .expanded (1)
-                                      .getIntersection (editor->getLocalBounds());
+            const auto area =
+                editor->getLocalArea (button, button->getLocalBounds()).expanded (1).getIntersection (editor->getLocalBounds());
             const bool was = button->getToggleState();
             const auto off = look_of (*button, false, area), on = look_of (*button, true, area);
             button->setToggleState (was, juce::dontSendNotification);
             const int shape = apart_from (on, off, area.getWidth(), area.getHeight())
-                    + apart_from (off, on, area.getWidth(), area.getHeight());
+                            + apart_from (off, on, area.getWidth(), area.getHeight());
             const float hue = hue_apart (on.brightest, off.brightest);
             ++judged;
             if (shape < std::max (6, area.getWidth() / 4) && hue < 0.05f)
@@ -326,17 +323,15 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
         const auto y_of = [&] (float v) { return area.getY() + m / 2.0f + size.y * (1.0f - v); };
         // A line is told from the page's graded ground by its pixels standing apart from their
         // neighbours three pixels to either side across it.
-        const auto apart = [&] (int x, int y, int dx, int dy)
-        {
+        const auto apart = [&] (int x, int y, int dx, int dy) {
             const auto p = image.getPixelAt (x, y);
             return ! pixels_alike (p, image.getPixelAt (x - dx, y - dy), 6)
-                    && ! pixels_alike (p, image.getPixelAt (x + dx, y + dy), 6);
+                && ! pixels_alike (p, image.getPixelAt (x + dx, y + dy), 6);
         };
         // A line down the whole height at each C (through the middle of the key, where the source reads the curve for it), none
         // half-way between two.
         const int top = juce::roundToInt (y_of (0.9f)), bottom = juce::roundToInt (y_of (0.1f));
-        const auto column_share = [&] (float x)
-        {
+        const auto column_share = [&] (float x) {
             int best = 0;
             for (int dx = -1; dx <= 1; ++dx)
             {
@@ -355,8 +350,7 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
             EXPECT_LT (column_share (between), 0.3) << where << ": a line half-way past note " << note << ", x " << between;
         }
         // Lines across at the curve's 0, 1/2 and 1, none at 1/4.
-        const auto row_share = [&] (float y)
-        {
+        const auto row_share = [&] (float y) {
             int best = 0;
             for (int dy = -1; dy <= 1; ++dy)
             {
@@ -386,8 +380,7 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
             bool found = false;
             for (const auto& run : renderer.runs())
                 found = found
-                        || (run.text == name && area.contains (run.ink) && run.ink.getX() > x
-                            && run.ink.getX() < x + 6.0f * scale);
+                     || (run.text == name && area.contains (run.ink) && run.ink.getX() > x && run.ink.getX() < x + 6.0f * scale);
             juce::String seen;
             for (const auto& run : renderer.runs())
                 if (area.expanded (4.0f).intersects (run.ink))
@@ -409,7 +402,7 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
     const float m = curve->dot_diameter();
     const auto dot = (area.getPosition().toFloat() + juce::Point<float> (m / 2.0f, m / 2.0f)).roundToInt();
     EXPECT_TRUE (pixels_alike (after.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24))
-            << "no dot at the top left, " << dot.toString();
+        << "no dot at the top left, " << dot.toString();
     EXPECT_FALSE (pixels_alike (before.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24)) << "a dot at the top left before";
 }
 
@@ -449,8 +442,7 @@ struct ShippedOscControls : test::EditorPages
     /** The widget of the SCAN tab bound to the parameter, or null. */
     juce::Component* bound_on_scan_tab (const juce::String& id)
     {
-        std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
-        {
+        std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component* {
             if (auto* bound = dynamic_cast<Syncable*> (&c); bound != nullptr && bound->sync_id == id)
                 return &c;
             for (auto* child : c.getChildren())
@@ -470,7 +462,8 @@ TEST_F (ShippedOscControls, EachOnOffParameterOfTheScanTabIsASwitch)
     click ("scan_btn_click");
     pump_messages (100);
 
-    for (const auto* name : { "wrap_y", "sync_sine", "rot_retrig", "fm_stabilize", "rose_stabilize", "rose_inharmonic", "crush_grid_mode" })
+    for (const auto* name :
+         { "wrap_y", "sync_sine", "rot_retrig", "fm_stabilize", "rose_stabilize", "rose_inharmonic", "crush_grid_mode" })
     {
         const juce::String id (name);
         SCOPED_TRACE (id);

@@ -51,7 +51,7 @@ const std::vector<ShownPage>& shown_pages()
         { "UNI_4_tab", { { "uni4_type", 3.0f } } }, // MIDI
         { "UNI_5_tab", { { "uni5_type", 4.0f } } }, // keyboard
         { "UNI_1_tab", { { "uni1_type", 5.0f } } }, // function
-        { "scan_tab", {}, "RANDOM ROLLER" },            // a factory preset's name in the top row
+        { "scan_tab", {}, "RANDOM ROLLER" },        // a factory preset's name in the top row
         // Texts other states show: the cut filter as a notch with the groups off, the sequencer
         // on its own tempo, an LFO and a random source off the host's tempo.
         { "fil_tab", { { "fil_cut_mode", 1.0f }, { "fil_hpf_on", 0.0f }, { "fil_first_fil_on", 0.0f }, { "fil_res_on", 0.0f } } },
@@ -75,8 +75,7 @@ juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box, ju
     const auto outer = box.expanded (3).getIntersection (image.getBounds());
     const auto inner = box.expanded (1);
     const auto own = outer.getIntersection (clip);
-    const auto ring_has_own_pixels = [&]
-    {
+    const auto ring_has_own_pixels = [&] {
         for (int y = own.getY(); y < own.getBottom(); ++y)
             for (int x = own.getX(); x < own.getRight(); ++x)
                 if (! inner.contains (x, y))
@@ -149,7 +148,8 @@ juce::StringArray contrast_faults (const juce::Image& image, const std::vector<D
         const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
         const double seen = drawn_contrast (image, run, needed);
         if (seen < needed)
-            faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe() + " in " + run.colour.toString() + " under " + juce::String (run.layer_opacity, 2));
+            faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe() + " in "
+                        + run.colour.toString() + " under " + juce::String (run.layer_opacity, 2));
     }
     return faults;
 }
@@ -175,8 +175,7 @@ struct DrawnControl
 /** A control's id, or its type inside the nearest enclosing component that has one. */
 juce::String control_name (juce::Component& c)
 {
-    const auto id_of = [] (juce::Component& k)
-    {
+    const auto id_of = [] (juce::Component& k) {
         return k.getComponentID().isNotEmpty() ? k.getComponentID() : k.getName() != "layoutable" ? k.getName() : juce::String();
     };
     if (const auto id = id_of (c); id.isNotEmpty())
@@ -194,8 +193,7 @@ std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale, juc
 {
     std::vector<DrawnControl> out;
     const int room = juce::roundToInt (16 * scale);
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
         if ((&c != &top && &c != from && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
             return;
         bool leaf = true;
@@ -213,7 +211,8 @@ std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale, juc
         juce::Image image (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
         {
             juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale).translated (area.getX() - (float) canvas.getX(), area.getY() - (float) canvas.getY()));
+            g.addTransform (juce::AffineTransform::scale (scale).translated (area.getX() - (float) canvas.getX(),
+                                                                             area.getY() - (float) canvas.getY()));
             c.paintEntireComponent (g, true);
         }
         // A control that fills its box with a ground of its own draws its figure on it: what
@@ -325,8 +324,7 @@ struct ShippedEditorText : test::EditorPages
     std::vector<DrawnRun> record (float scale)
     {
         std::vector<std::pair<juce::Component*, juce::ImageEffectFilter*>> effects;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-        {
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
             if (auto* e = c.getComponentEffect())
                 effects.emplace_back (&c, e);
             for (auto* child : c.getChildren())
@@ -337,7 +335,8 @@ struct ShippedEditorText : test::EditorPages
         for (auto& [c, e] : effects)
             c->setComponentEffect (nullptr);
 
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (top.getWidth() * scale), juce::roundToInt (top.getHeight() * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (top.getWidth() * scale),
+                           juce::roundToInt (top.getHeight() * scale), true);
         test::TextRecordingRenderer renderer (image);
         {
             // Over a dialog only its own texts count: the page's lie under it.
@@ -416,7 +415,8 @@ juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectan
     }
     for (size_t i = 0; i < runs.size(); ++i)
         for (size_t j = i + 1; j < runs.size(); ++j)
-            if (runs[i].clip != runs[j].clip && runs[i].ink.expanded (scale * 0.5f).intersects (runs[j].ink.expanded (scale * 0.5f)))
+            if (runs[i].clip != runs[j].clip
+                && runs[i].ink.expanded (scale * 0.5f).intersects (runs[j].ink.expanded (scale * 0.5f)))
                 faults.add ("touching: " + runs[i].describe() + " and " + runs[j].describe());
     // A text that meets what another control draws: its own control's clip holds the text.
     for (const auto& run : runs)
@@ -445,8 +445,7 @@ std::pair<juce::String, juce::Component*> heading_of (juce::Component& control, 
     juce::String best;
     juce::Component* best_component = nullptr;
     int best_bottom = 0;
-    std::function<void (juce::Component&, int)> look = [&] (juce::Component& c, int depth)
-    {
+    std::function<void (juce::Component&, int)> look = [&] (juce::Component& c, int depth) {
         if (depth > 2 || ! c.isVisible() || dynamic_cast<LabeledSlider*> (&c) != nullptr)
             return;
         juce::String text;
@@ -489,8 +488,7 @@ juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
         juce::Component* heading_control;
     };
     std::vector<Shown> shown;
-    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
         if (! c.isShowing())
             return;
         if (auto* dial = dynamic_cast<LabeledSlider*> (&c); dial != nullptr && dial->label != nullptr && dial->label->isShowing())
@@ -499,8 +497,8 @@ juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
             while (row != nullptr && row->getParentComponent() != &rows)
                 row = row->getParentComponent();
             const auto [heading, heading_control] = heading_of (*dial, top);
-            shown.push_back ({ dial->label->getText().trim(), heading, top.getLocalArea (dial, dial->getLocalBounds()).toString(), row,
-                               dial, heading_control });
+            shown.push_back ({ dial->label->getText().trim(), heading, top.getLocalArea (dial, dial->getLocalBounds()).toString(),
+                               row, dial, heading_control });
             return;
         }
         if (auto* button = dynamic_cast<TextToggleButton*> (&c); button != nullptr && button->text.trim().isNotEmpty())
@@ -564,7 +562,8 @@ TEST (DrawnTextTools, TheRecorderFindsACutAShortenedAndATouchingCaption)
     overhanging.text = "16", overhanging.fitted = false, overhanging.setBounds (100, 10, 10, 20);
     left.text = "S-TUNE", left.fitted = false, left.setBounds (10, 50, 60, 20);
     // The second box starts two pixels before the first one's text ends.
-    right.text = "S-PAN", right.fitted = false, right.setBounds (left.getX() + (int) juce::Font (14.0f).getStringWidthFloat ("S-TUNE") - 2, 50, 60, 20);
+    right.text = "S-PAN", right.fitted = false,
+    right.setBounds (left.getX() + (int) juce::Font (14.0f).getStringWidthFloat ("S-TUNE") - 2, 50, 60, 20);
     for (auto* c : { &shortened, &overhanging, &left, &right })
         page.addAndMakeVisible (c);
 
@@ -600,7 +599,7 @@ TEST (DrawnTextTools, TheControlsAreComparedWithTheTextsBesideThemAndTheWindowsE
         {
             g.setColour (juce::Colours::white);
             const auto r = getComponentID() == "end point" ? getLocalBounds().toFloat().translated (getWidth() * 0.9f, 0.0f)
-                                                            : getLocalBounds().toFloat();
+                                                           : getLocalBounds().toFloat();
             const auto d = std::min (r.getWidth(), r.getHeight()) / 2.0f;
             g.fillEllipse (r.withSizeKeepingCentre (d, d));
         }
@@ -700,8 +699,7 @@ TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
 // with their own bound.
 constexpr size_t pages_per_case = 7;
 
-struct ShippedEditorTextPages : ShippedEditorText,
-                                ::testing::WithParamInterface<size_t>
+struct ShippedEditorTextPages : ShippedEditorText, ::testing::WithParamInterface<size_t>
 {
     template <typename Check>
     void on_these_pages (Check&& check, const std::vector<int>& heights = editor_heights(),
@@ -729,8 +727,7 @@ INSTANTIATE_TEST_SUITE_P (Shipped, ShippedEditorTextPages, ::testing::ValuesIn (
 
 TEST_P (ShippedEditorTextPages, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
 {
-    on_these_pages ([this] (const juce::String& where, float scale)
-    {
+    on_these_pages ([this] (const juce::String& where, float scale) {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
         const auto faults = layout_faults (runs, window (scale), scale, controls (scale));
@@ -828,24 +825,25 @@ TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
                 ASSERT_NE (frame, nullptr) << b->instance_id;
                 const auto plate = editor->getLocalArea (frame, frame->getLocalBounds()).toFloat() * scale;
                 const auto where = b->instance_id + " @" + juce::String (scale) + "x, plate " + plate.toString();
-                const auto inside = [&] (juce::Rectangle<float> ink)
-                { return ink.getX() >= plate.getX() + unit - 0.01f && ink.getRight() <= plate.getRight() - unit + 0.01f; };
+                const auto inside = [&] (juce::Rectangle<float> ink) {
+                    return ink.getX() >= plate.getX() + unit - 0.01f && ink.getRight() <= plate.getRight() - unit + 0.01f;
+                };
 
                 for (auto* fader : wet_faders (*module))
                 {
                     ++faders;
                     // The bar's own pixels: what differs from the plate in the middle of its box.
-                    const auto box =
-                            (editor->getLocalArea (fader->slider.get(), fader->slider->getLocalBounds()).toFloat() * scale)
-                                    .getSmallestIntegerContainer()
-                                    .getIntersection (image.getBounds());
+                    const auto box = (editor->getLocalArea (fader->slider.get(), fader->slider->getLocalBounds()).toFloat()
+                                      * scale)
+                                         .getSmallestIntegerContainer()
+                                         .getIntersection (image.getBounds());
                     juce::Rectangle<float> bar;
                     for (int y = box.getY() + box.getHeight() / 4; y < box.getBottom() - box.getHeight() / 4; ++y)
                         for (int x = box.getX(); x < box.getRight(); ++x)
                         {
                             const auto p = image.getPixelAt (x, y);
                             if (std::abs (p.getRed() - plate_colour.getRed()) + std::abs (p.getGreen() - plate_colour.getGreen())
-                                        + std::abs (p.getBlue() - plate_colour.getBlue())
+                                    + std::abs (p.getBlue() - plate_colour.getBlue())
                                 > 24)
                                 bar = bar.isEmpty() ? juce::Rectangle<float> ((float) x, (float) y, 1, 1)
                                                     : bar.getUnion ({ (float) x, (float) y, 1, 1 });
@@ -856,8 +854,8 @@ TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
                     // Its caption, whole.
                     ASSERT_NE (fader->label, nullptr) << where;
                     const auto caption = fader->label->getText().trim();
-                    const auto caption_box =
-                            editor->getLocalArea (fader->label.get(), fader->label->getLocalBounds()).toFloat() * scale;
+                    const auto caption_box = editor->getLocalArea (fader->label.get(), fader->label->getLocalBounds()).toFloat()
+                                           * scale;
                     juce::String drawn;
                     for (const auto& run : runs)
                         if (caption_box.contains (run.clip.getCentre().toFloat()))
@@ -866,7 +864,7 @@ TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
                             EXPECT_FALSE (run.ellipsis) << where << ": " << run.describe();
                             EXPECT_GE (run.narrowest_scale, 0.99f) << where << ": " << run.describe();
                             EXPECT_TRUE (run.clip.toFloat().expanded (0.5f).contains (run.ink))
-                                    << where << ": " << run.describe();
+                                << where << ": " << run.describe();
                         }
                     EXPECT_EQ (drawn.removeCharacters (" "), caption.removeCharacters (" ")) << where;
                 }
@@ -916,8 +914,10 @@ TEST_F (ShippedEditorText, TheResonatorsNameKeepsClearOfItsArrows)
         ASSERT_FALSE (runs.empty()) << height;
         for (const auto& run : runs)
         {
-            EXPECT_GE (run.ink.getX(), left.getRight() + 1.0f) << height << " high: " << run.describe() << " touches < at " << left.toString();
-            EXPECT_LE (run.ink.getRight(), right.getX() - 1.0f) << height << " high: " << run.describe() << " touches > at " << right.toString();
+            EXPECT_GE (run.ink.getX(), left.getRight() + 1.0f)
+                << height << " high: " << run.describe() << " touches < at " << left.toString();
+            EXPECT_LE (run.ink.getRight(), right.getX() - 1.0f)
+                << height << " high: " << run.describe() << " touches > at " << right.toString();
         }
     }
 }
@@ -928,8 +928,7 @@ TEST_F (ShippedEditorText, TheResonatorsNameKeepsClearOfItsArrows)
 // size (400 high) captions are 3 to 4 device pixels high.
 TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
-    on_these_pages ([this] (const juce::String& where, float scale)
-    {
+    on_these_pages ([this] (const juce::String& where, float scale) {
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
@@ -947,8 +946,8 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmallSize)
 {
     int height = 0;
-    on_these_pages ([&] (const juce::String& where, float scale)
-    {
+    on_these_pages (
+        [&] (const juce::String& where, float scale) {
         const auto image = picture (scale);
         const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 5.0f;
         if (editor->getHeight() < 800)
@@ -980,7 +979,8 @@ TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmall
         }
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
         height = editor->getHeight();
-    }, { 800, 560 }, { 1.0f });
+        },
+        { 800, 560 }, { 1.0f });
     EXPECT_EQ (height, 560) << "the last size read";
 }
 
@@ -1014,8 +1014,7 @@ TEST_F (ShippedEditorText, TheMessageLineShowsEveryMessageWhole)
             {
                 const auto where = "\"" + text + "\" " + juce::String (height) + " high @" + juce::String (scale) + "x";
                 const auto box = (editor->getLocalArea (line, line->getLocalBounds()).toFloat() * scale);
-                const auto drawn_in_line = [&]
-                {
+                const auto drawn_in_line = [&] {
                     std::vector<DrawnRun> in_line;
                     for (const auto& run : record (scale))
                         if (box.contains (run.clip.getCentre().toFloat()))
@@ -1065,8 +1064,8 @@ TEST_F (ShippedEditorText, TheMessageLineLiesUnderTheTooltipLineAndHoldsAWholeMe
         const auto line_area = editor->getLocalArea (line, line->getLocalBounds());
         const auto tips_area = editor->getLocalArea (tips, tips->getLocalBounds());
 
-        EXPECT_GE (line_area.getY(), tips_area.getBottom()) << where << ": the line " << line_area.toString()
-                                                            << " is not under the tooltips " << tips_area.toString();
+        EXPECT_GE (line_area.getY(), tips_area.getBottom())
+            << where << ": the line " << line_area.toString() << " is not under the tooltips " << tips_area.toString();
         EXPECT_EQ (line_area.getX(), tips_area.getX()) << where;
         EXPECT_GE (line_area.getBottom(), editor->getHeight() - height / 40) << where << ": not in the bottom row";
         EXPECT_GE (line_area.getWidth(), editor->getWidth() / 2) << where;
@@ -1087,7 +1086,8 @@ TEST_F (ShippedEditorText, TheMessageLineLiesUnderTheTooltipLineAndHoldsAWholeMe
         EXPECT_FALSE (in_line[0].ellipsis) << where;
         EXPECT_GE (in_line[0].narrowest_scale, 0.99f) << where;
         EXPECT_LT (in_line[0].ink.getX() - box.getX(), 3.0f) << where << ": not left-justified, " << in_line[0].describe();
-        EXPECT_LT (in_tips[0].ink.getX() - box.getX(), 3.0f) << where << ": the tooltips not left-justified, " << in_tips[0].describe();
+        EXPECT_LT (in_tips[0].ink.getX() - box.getX(), 3.0f)
+            << where << ": the tooltips not left-justified, " << in_tips[0].describe();
         EXPECT_NEAR (in_line[0].font_height, in_tips[0].font_height, 1.0f) << where; // the two split the row to the pixel
         EXPECT_GE (in_line[0].font_height, 7.0f) << where;
     }
@@ -1126,8 +1126,11 @@ TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEdit
                     if ((bar_area.toFloat() * scale).contains (run.clip.getCentre().toFloat()))
                         runs.push_back (run);
                 const auto whole = name.text.removeCharacters (" ");
-                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
-                                                 { return r.text == whole || (r.ellipsis && r.text.length() > 3 && whole.startsWith (r.text.upToFirstOccurrenceOf (".", false, false))); });
+                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r) {
+                    return r.text == whole
+                        || (r.ellipsis && r.text.length() > 3
+                            && whole.startsWith (r.text.upToFirstOccurrenceOf (".", false, false)));
+                });
                 ASSERT_TRUE (shown != runs.end()) << where << ": the name is not drawn on one line in the patch bar";
                 EXPECT_GE (shown->narrowest_scale, 0.7f) << where << ": " << shown->describe();
 
@@ -1160,11 +1163,14 @@ TEST_F (ShippedEditorText, TheTopBarShowsALongPresetNameAsFarAsItsRoomHolds)
         {
             const auto where = juce::String (height) + " high @" + juce::String (scale) + "x";
             const auto runs = record (scale);
-            const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
-                                             { return (box.toFloat() * scale).contains (r.clip.getCentre().toFloat()) && r.text.startsWith ("SLOW"); });
+            const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r) {
+                return (box.toFloat() * scale).contains (r.clip.getCentre().toFloat()) && r.text.startsWith ("SLOW");
+            });
             ASSERT_TRUE (shown != runs.end()) << where << ": the name is not drawn in its box";
-            const auto text = shown->text.upToFirstOccurrenceOf (".", false, false).upToFirstOccurrenceOf (juce::String::charToString (0x2026), false, false);
-            EXPECT_TRUE (text.startsWith (must_show.removeCharacters (" "))) << where << ": only " << shown->describe() << " in a box " << box.getWidth() << " px wide";
+            const auto text = shown->text.upToFirstOccurrenceOf (".", false, false)
+                                  .upToFirstOccurrenceOf (juce::String::charToString (0x2026), false, false);
+            EXPECT_TRUE (text.startsWith (must_show.removeCharacters (" ")))
+                << where << ": only " << shown->describe() << " in a box " << box.getWidth() << " px wide";
             EXPECT_GE (shown->font_height, 0.75f * (float) box.getHeight() * scale) << where << ": " << shown->describe();
             EXPECT_LE (shown->ink.getRight(), (float) (box.getRight() * scale) + 1.0f) << where << ": " << shown->describe();
         }
@@ -1187,8 +1193,7 @@ TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridIsDrawnAtTheGridsSize
     show ({ "preset_dialog", {} });
     ASSERT_NE (shown_dialog, nullptr);
     PresetTableWidget* table = nullptr;
-    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
         if (auto* t = dynamic_cast<PresetTableWidget*> (&c))
             table = t;
         for (auto* child : c.getChildren())
@@ -1211,8 +1216,7 @@ TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridIsDrawnAtTheGridsSize
     table->setBufferedToImage (false);
 
     // The run's text without its ellipsis, when it is the name whole or cut after a word.
-    const auto cut_at_a_word = [] (const DrawnRun& run, const juce::String& name)
-    {
+    const auto cut_at_a_word = [] (const DrawnRun& run, const juce::String& name) {
         const auto whole = name.removeCharacters (" ");
         if (run.text == whole)
             return true;
@@ -1243,12 +1247,11 @@ TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridIsDrawnAtTheGridsSize
             for (int i = 0; i < (int) std::size (names); ++i)
             {
                 const auto& name = names[i];
-                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
-                {
+                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r) {
                     const auto whole = name.removeCharacters (" ");
                     const auto text = r.text.removeCharacters (juce::CharPointer_UTF8 ("\xe2\x80\xa6")).trimCharactersAtEnd (".");
                     return (grid.toFloat() * scale).contains (r.clip.getCentre().toFloat())
-                           && text.length() >= juce::jmin (whole.length(), 6) && whole.startsWith (text);
+                        && text.length() >= juce::jmin (whole.length(), 6) && whole.startsWith (text);
                 });
                 ASSERT_TRUE (shown != runs.end()) << where << ": " << name << " is not drawn in the grid";
                 EXPECT_TRUE (cut_at_a_word (*shown, name)) << where << ": " << name << " drawn as " << shown->describe();
@@ -1272,8 +1275,7 @@ TEST_F (ShippedEditorText, TheFilterRowsDialCaptionsShareOneSize)
     const auto runs = record (1.0f);
 
     std::map<juce::String, float> sizes;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
         if (! c.isShowing())
             return;
         if (auto* dial = dynamic_cast<LabeledSlider*> (&c); dial != nullptr && dial->label != nullptr && dial->label->isShowing())
@@ -1281,7 +1283,8 @@ TEST_F (ShippedEditorText, TheFilterRowsDialCaptionsShareOneSize)
             const auto box = editor->getLocalArea (dial->label.get(), dial->label->getLocalBounds());
             for (const auto& run : runs)
                 if (box.contains (run.clip.getCentre()))
-                    sizes[(dial->param != nullptr ? dial->param->def.id : juce::String ("?")) + " \"" + run.text + "\""] = run.font_height;
+                    sizes[(dial->param != nullptr ? dial->param->def.id : juce::String ("?")) + " \"" + run.text + "\""] =
+                        run.font_height;
             return;
         }
         for (auto* child : c.getChildren())

@@ -166,9 +166,10 @@ TEST_F (ShippedLayoutBindings, TheScanAndScaleSectionsAreBoundInTheEditorsKit)
 // A button without an id is one no page can connect: it shows and does nothing.
 TEST_F (ShippedLayoutBindings, EveryButtonOfTheTextHasAnIdAPageCanConnect)
 {
-    const juce::StringArray button_kinds { "Burger", "Power", "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
-                                           "PrevBtn", "NextBtn", "PointBtn", "CircleBtn", "Gear", "Refresh", "Reload",
-                                           "Reset", "Dice", "Next", "Prev", "Link", "TextActionBtn", "TextButton" };
+    const juce::StringArray button_kinds { "Burger",   "Power",   "SqrPowerBtn", "RoundedBtn",    "RemoveBtn",
+                                           "PauseBtn", "PrevBtn", "NextBtn",     "PointBtn",      "CircleBtn",
+                                           "Gear",     "Refresh", "Reload",      "Reset",         "Dice",
+                                           "Next",     "Prev",    "Link",        "TextActionBtn", "TextButton" };
     juce::String kit;
     for (const auto& line : reader().lines)
     {
@@ -190,7 +191,8 @@ const char* const plain_switches[] = {
 };
 
 /** The widget kinds of the text that show two states and flip between them on a press. */
-const juce::StringArray switch_kinds { "TextButton", "Power", "SqrPowerBtn", "PointBtn", "CircleBtn", "Link", "PauseBtn", "bit8", "phi" };
+const juce::StringArray switch_kinds { "TextButton", "Power",    "SqrPowerBtn", "PointBtn", "CircleBtn",
+                                       "Link",       "PauseBtn", "bit8",        "phi" };
 
 // A switch drawn as a dial turns by dragging and sits anywhere between off and on; a choice drawn
 // as a dial hides its items. Every widget of the text bound to a page's switch flips on a press,
@@ -198,8 +200,7 @@ const juce::StringArray switch_kinds { "TextButton", "Power", "SqrPowerBtn", "Po
 TEST_F (ShippedLayoutBindings, EverySwitchIsDrawnAsASwitchAndEveryChoiceAsAChoice)
 {
     auto& registry = *instance.model->param_registry;
-    const auto is_switch = [&] (const juce::String& id)
-    {
+    const auto is_switch = [&] (const juce::String& id) {
         const auto& def = registry.get_param (id)->def;
         if (def.choices == juce::StringArray ("OFF", "ON"))
             return true;
@@ -237,7 +238,8 @@ TEST_F (ShippedLayoutBindings, EverySwitchIsDrawnAsASwitchAndEveryChoiceAsAChoic
                     ++choices;
                     // The value-text style shows the item's text in place of a knob.
                     const bool shows_item_text = t[1] == "Slider" && line.text.contains ("style=\"tuning\"");
-                    EXPECT_TRUE (t[1] == "Choice" || shows_item_text || (def.get_num_choices() == 2 && switch_kinds.contains (t[1])))
+                    EXPECT_TRUE (t[1] == "Choice" || shows_item_text
+                                 || (def.get_num_choices() == 2 && switch_kinds.contains (t[1])))
                         << id << " is a choice of " << def.get_num_choices() << " drawn as " << t[1] << " (" << where << ")";
                 }
                 break;

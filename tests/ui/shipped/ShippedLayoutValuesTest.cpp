@@ -62,7 +62,9 @@ TEST_F (ShippedLayoutValues, EveryBoundSliderAndButtonShowsTheValueTheHostSets)
         {
             ++sliders;
             const auto wanted = (double) param->value->get_value();
-            const bool shown = pump_until ([&] { return std::abs (slider->slider->getValue() - wanted) <= 1.0e-4 * (1.0 + std::abs (wanted)); }, 2000);
+            const bool shown =
+                pump_until ([&] { return std::abs (slider->slider->getValue() - wanted) <= 1.0e-4 * (1.0 + std::abs (wanted)); },
+                            2000);
             EXPECT_TRUE (shown) << "waited 2 s for the slider to show " << wanted << "; it shows " << slider->slider->getValue();
         }
         else if (auto* button = dynamic_cast<SyncableButton*> (syncable); button != nullptr && button->button != nullptr)

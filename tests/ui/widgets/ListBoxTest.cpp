@@ -15,8 +15,8 @@ using test::count_shade;
 using test::mouse_at;
 using test::paint_of;
 
-const juce::Colour plain_text (0xff606060);  // shade6
-const juce::Colour selected (0xffffc000);    // lb_select_clr
+const juce::Colour plain_text (0xff606060); // shade6
+const juce::Colour selected (0xffffc000);   // lb_select_clr
 const juce::Colour own (0xff00ffff);
 
 struct ListBoxes : test::EditorFixture
@@ -50,17 +50,19 @@ struct ListBoxes : test::EditorFixture
 
 TEST_F (ListBoxes, RowHeightFollowsTheCellAndTheRowCount)
 {
-    struct Case { int cell_h; float n_rows; int row_h; };
+    struct Case
+    {
+        int cell_h;
+        float n_rows;
+        int row_h;
+    };
     const Case cases[] = {
-        { 90, 8.0f, 10 },   // the list divides by n_rows + 1
-        { 90, 2.5f, 30 },   // int(3.5) = 3
-        { 5, 8.0f, 1 },     // lower than n_rows + 1: rows of 1 px
-        { 90, 0.0f, 90 },
-        { 90, -1.0f, 90 },  // divisor 0 would divide by zero; it counts as 1
-        { 90, -7.5f, 90 },
-        { 90, std::numeric_limits<float>::quiet_NaN(), 90 },
-        { 90, 1.0e9f, 1 },
-        { 90, std::numeric_limits<float>::infinity(), 1 },
+        { 90, 8.0f, 10 },                     // the list divides by n_rows + 1
+        { 90, 2.5f, 30 },                     // int(3.5) = 3
+        { 5, 8.0f, 1 },                       // lower than n_rows + 1: rows of 1 px
+        { 90, 0.0f, 90 },  { 90, -1.0f, 90 }, // divisor 0 would divide by zero; it counts as 1
+        { 90, -7.5f, 90 }, { 90, std::numeric_limits<float>::quiet_NaN(), 90 },
+        { 90, 1.0e9f, 1 }, { 90, std::numeric_limits<float>::infinity(), 1 },
         { 0, 8.0f, 1 },
     };
     for (const auto& c : cases)
@@ -90,8 +92,8 @@ TEST_F (ListBoxes, RowColoursBeatTheHighlightWhichBeatsTheTextColour)
         for (int row = 0; row < 4; ++row)
         {
             const juce::Rectangle<int> band (0, row * 10, 120, 10);
-            kinds.add (count_shade (image, own, band) > 5        ? "own"
-                       : count_shade (image, selected, band) > 5 ? "selected"
+            kinds.add (count_shade (image, own, band) > 5          ? "own"
+                       : count_shade (image, selected, band) > 5   ? "selected"
                        : count_shade (image, plain_text, band) > 5 ? "plain"
                                                                    : "none");
         }
@@ -122,8 +124,9 @@ TEST_F (ListBoxes, ClicksArePublishedByButton)
     box._on_row_clicked.connect (&listener, [&] (int r) { seen.add ("clicked " + juce::String (r)); });
     box._on_row_right_clicked.connect (&listener, [&] (int r) { seen.add ("right " + juce::String (r)); });
     box._on_row_left_clicked.connect (&listener, [&] (int r) { seen.add ("left " + juce::String (r)); });
-    box._on_row_left_clicked_at.connect (&listener,
-                                         [&] (int r, int x) { seen.add ("left " + juce::String (r) + " at " + juce::String (x)); });
+    box._on_row_left_clicked_at.connect (&listener, [&] (int r, int x) {
+        seen.add ("left " + juce::String (r) + " at " + juce::String (x));
+    });
     box._on_row_double_clicked.connect (&listener, [&] (int r) { seen.add ("double " + juce::String (r)); });
 
     click (box, 2, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
@@ -168,7 +171,11 @@ TEST_F (ListBoxes, TextsTooWideForTheRowEndInAnEllipsis)
 
 struct TagRow : juce::Component
 {
-    explicit TagRow (int row) : row_index (row) { ++living(); }
+    explicit TagRow (int row)
+        : row_index (row)
+    {
+        ++living();
+    }
     ~TagRow() override { --living(); }
     static int& living()
     {

@@ -75,9 +75,10 @@ struct SmallDisplays : test::EditorFixture
             for (int x = area.getX(); x < area.getRight(); ++x)
             {
                 const auto p = image.getPixelAt (x, y);
-                n += p.getAlpha() > 0 && std::abs (p.getRed() - want.getRed()) < 3 && std::abs (p.getGreen() - want.getGreen()) < 3
-                             && std::abs (p.getBlue() - want.getBlue()) < 3
-                         ? 1 : 0;
+                n += p.getAlpha() > 0 && std::abs (p.getRed() - want.getRed()) < 3
+                          && std::abs (p.getGreen() - want.getGreen()) < 3 && std::abs (p.getBlue() - want.getBlue()) < 3
+                       ? 1
+                       : 0;
             }
         return n;
     }
@@ -93,14 +94,20 @@ TEST_F (SmallDisplays, MessageLineColourFollowsTheFlagAndAnErrorHoldsOffInformat
     widget.setBounds (0, 0, 200, 20);
     widget.listen_to (line);
 
-    struct Step { const char* what; juce::String text; const char* shown; juce::uint32 colour; };
+    struct Step
+    {
+        const char* what;
+        juce::String text;
+        const char* shown;
+        juce::uint32 colour;
+    };
     const std::array<Step, 6> steps { {
         { "info", "hello", "hello", green_argb },
-        { "error", "hello", "hello", red_argb },            // same text, now red
-        { "info", "later", "hello", red_argb },             // waits behind the error
+        { "error", "hello", "hello", red_argb }, // same text, now red
+        { "info", "later", "hello", red_argb },  // waits behind the error
         { "error", "second", "second", red_argb },
-        { "tick-out", "", "", green_argb },                   // the error runs out after the waiting text did
-        { "info", "", "", green_argb },                      // empty text clears the line
+        { "tick-out", "", "", green_argb }, // the error runs out after the waiting text did
+        { "info", "", "", green_argb },     // empty text clears the line
     } };
 
     for (const auto& s : steps)
@@ -142,7 +149,11 @@ TEST_F (SmallDisplays, MessageLinePaintsItsTextInTheErrorColour)
 
 struct Hover : test::Box
 {
-    Hover (PluginUi* e, const juce::String& tip) : Box (e) { set_tooltip (tip); }
+    Hover (PluginUi* e, const juce::String& tip)
+        : Box (e)
+    {
+        set_tooltip (tip);
+    }
 };
 
 TEST_F (SmallDisplays, TooltipLineFollowsTheMouseButNotDuringADragNorIntoAnotherWindow)
@@ -164,16 +175,24 @@ TEST_F (SmallDisplays, TooltipLineFollowsTheMouseButNotDuringADragNorIntoAnother
     line.is_mouse_button_down = [&] { return button; };
     line.is_foreground = [&] { return foreground; };
 
-    struct Step { juce::Component* under; bool button; bool foreground; bool reread; const char* tip_a; const char* shown; };
+    struct Step
+    {
+        juce::Component* under;
+        bool button;
+        bool foreground;
+        bool reread;
+        const char* tip_a;
+        const char* shown;
+    };
     const std::array<Step, 9> steps { {
         { &a, false, true, false, "knob A", "knob A" },
-        { &b, true, true, false, "knob A", "knob A" },              // drag over B: no change
-        { &b, true, true, false, "A changed", "knob A" },           // changed tip: not without a reread
-        { &b, true, true, true, "A changed", "A changed" },         // reread while held
+        { &b, true, true, false, "knob A", "knob A" },      // drag over B: no change
+        { &b, true, true, false, "A changed", "knob A" },   // changed tip: not without a reread
+        { &b, true, true, true, "A changed", "A changed" }, // reread while held
         { &other_window, false, true, false, "A changed", "A changed" },
-        { &b, false, false, false, "A changed", "A changed" },       // not the foreground process
+        { &b, false, false, false, "A changed", "A changed" }, // not the foreground process
         { &b, false, true, false, "A changed", "knob B" },
-        { &plain, false, true, false, "A changed", "" },             // not laid out: empties
+        { &plain, false, true, false, "A changed", "" }, // not laid out: empties
         { nullptr, false, true, false, "A changed", "" },
     } };
 
@@ -200,9 +219,14 @@ TEST_F (SmallDisplays, TooltipLinePaintsBySettingButKeepsItsOwnSwitchHint)
     line.setVisible (true);
     line.text_clr = NamedColour ("dialog_green");
 
-    struct Case { juce::var setting; const char* text; bool drawn; };
+    struct Case
+    {
+        juce::var setting;
+        const char* text;
+        bool drawn;
+    };
     const std::array<Case, 5> cases { {
-        { juce::var(), "WWW knob", true },                       // missing key: shown
+        { juce::var(), "WWW knob", true }, // missing key: shown
         { true, "WWW knob", true },
         { false, "WWW knob", false },
         { false, "Click to activate TOOLTIPs.", true },
@@ -284,7 +308,14 @@ TEST_F (SmallDisplays, RecordToggleDrawsA14PixelCircleInEachForm)
     toggle.stopTimer();
     toggle.setBounds (0, 0, 20, 40);
 
-    struct Case { int state; bool phase; bool grey; juce::uint32 colour; bool filled; };
+    struct Case
+    {
+        int state;
+        bool phase;
+        bool grey;
+        juce::uint32 colour;
+        bool filled;
+    };
     const std::array<Case, 5> cases { {
         { 0, false, false, red_argb, false },
         { 1, true, false, red_argb, false },
@@ -318,7 +349,11 @@ TEST_F (SmallDisplays, CornerGripDrawsLightStrokesWithShadowsOnlyInItsCornerSqua
     CornerResizer grip (editor.get());
     grip.line_thickness = 0.15f;
 
-    struct Case { int w, h; juce::Rectangle<int> square; };
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> square;
+    };
     const std::array<Case, 2> cases { { { 20, 40, { 0, 20, 20, 20 } }, { 40, 20, { 20, 0, 20, 20 } } } };
 
     for (const auto& c : cases)
@@ -373,8 +408,7 @@ struct FakeVoices
 
     VoiceActivitySource source()
     {
-        return { [this] { return (int) states.size(); },
-                 [this] (int i) { return states[(std::size_t) i]; },
+        return { [this] { return (int) states.size(); }, [this] (int i) { return states[(std::size_t) i]; },
                  [this] { return limit; } };
     }
 };
@@ -385,7 +419,7 @@ TEST_F (SmallDisplays, VoiceGridColoursEachCellAndRepaintsOnlyOnAChange)
     VoiceActivity grid (editor.get(), voices.source());
     grid.stopTimer();
     grid.space = 0.4f;
-    grid.setBounds (0, 0, 12 * 14, 2 * 14);   // 14 px per cell and gap: dots of 10 px
+    grid.setBounds (0, 0, 12 * 14, 2 * 14); // 14 px per cell and gap: dots of 10 px
 
     auto centre = [&grid] (int i) {
         const auto cols = (grid.n_cols - 1.0f) * grid.space + grid.n_cols;
@@ -401,7 +435,7 @@ TEST_F (SmallDisplays, VoiceGridColoursEachCellAndRepaintsOnlyOnAChange)
     voices.limit = 12;
     voices.states[3] = 1;
     voices.states[15] = 1;
-    voices.states[20] = 3;    // any other non-zero value plays
+    voices.states[20] = 3; // any other non-zero value plays
     voices.states[16] = 2;
 
     const auto before = grid.published();
@@ -415,9 +449,9 @@ TEST_F (SmallDisplays, VoiceGridColoursEachCellAndRepaintsOnlyOnAChange)
         SCOPED_TRACE (i);
         const auto p = centre (i);
         const auto expected = voices.states[(std::size_t) i] == 2 ? juce::uint32 (0)
-                              : voices.states[(std::size_t) i] != 0 ? active_argb
-                              : i < 12                              ? inactive_argb
-                                                                    : disabled_argb;
+                            : voices.states[(std::size_t) i] != 0 ? active_argb
+                            : i < 12                              ? inactive_argb
+                                                                  : disabled_argb;
         if (expected != 0)
         {
             EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), expected);
@@ -446,13 +480,19 @@ TEST_F (SmallDisplays, VoiceGridColoursEachCellAndRepaintsOnlyOnAChange)
 
 TEST_F (SmallDisplays, VoiceGridSizesAndExtremeAttributes)
 {
-    struct Case { float rows, cols; int voices; int snapshot; int dots; };
+    struct Case
+    {
+        float rows, cols;
+        int voices;
+        int snapshot;
+        int dots;
+    };
     const std::array<Case, 5> cases { {
         { 2.0f, 12.0f, 24, 24, 24 },
-        { 1.0f, 4.0f, 24, 4, 4 },       // fewer cells than voices
-        { 2.0f, 12.0f, 6, 6, 6 },        // no dots after the last voice
-        { 0.5f, 1.0f, 24, 0, 1 },       // snapshot 0: every dot of the grid
-        { 1.0f, 2.5f, 0, 0, 3 },        // 2.5 columns count to 3
+        { 1.0f, 4.0f, 24, 4, 4 }, // fewer cells than voices
+        { 2.0f, 12.0f, 6, 6, 6 }, // no dots after the last voice
+        { 0.5f, 1.0f, 24, 0, 1 }, // snapshot 0: every dot of the grid
+        { 1.0f, 2.5f, 0, 0, 3 },  // 2.5 columns count to 3
     } };
 
     for (const auto& c : cases)

@@ -104,7 +104,12 @@ TEST_F (KeyboardFocusTextEntry, FocusSwitchesEveryLineToTheEditColourAndBack)
 TEST_F (KeyboardFocusTextEntry, ReturnAlwaysBreaksTheLineAndEscapeEndsEditingOnlyWhenAsked)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
-    struct Case { float escape_unfocus; float return_unfocus; bool escape_leaves; };
+    struct Case
+    {
+        float escape_unfocus;
+        float return_unfocus;
+        bool escape_leaves;
+    };
     for (const auto& c : { Case { 0.0f, 0.0f, false }, Case { 1.0f, 1.0f, true }, Case { 0.5f, 0.0f, false } })
     {
         SCOPED_TRACE ("escape_unfocus " + juce::String (c.escape_unfocus) + ", return_unfocus "
@@ -219,7 +224,11 @@ TEST_F (KeyboardFocusTextEntry, TheLayoutKeywordMakesAFieldWithItsKeys)
 
 TEST (NameCleaning, EntriesBecomeUpperCaseNamesThatStayInTheirFolder)
 {
-    struct Case { const char* entered; const char* name; };
+    struct Case
+    {
+        const char* entered;
+        const char* name;
+    };
     const Case cases[] = {
         { "my lead.2", "MY LEAD2" },
         { "[a],'b'.\"c\"", "ABC" },
@@ -257,9 +266,9 @@ struct KeyboardFocusNameAlert : test::EditorFixture
 
     juce::AlertWindow* show (const juce::String& initial, juce::Component* alert_owner = nullptr)
     {
-        alert = show_name_alert ("WAVETABLE", "ENTER THE NEW NAME:", initial, { 100, 100, 600, 400 },
-                                 [this, keep = token] (juce::String name) { names.add (name); },
-                                 alert_owner);
+        alert = show_name_alert (
+            "WAVETABLE", "ENTER THE NEW NAME:", initial, { 100, 100, 600, 400 },
+            [this, keep = token] (juce::String name) { names.add (name); }, alert_owner);
         pump_messages (30);
         return alert.getComponent();
     }
@@ -267,7 +276,10 @@ struct KeyboardFocusNameAlert : test::EditorFixture
     juce::TextEditor* field() { return alert != nullptr ? alert->getTextEditor ("preset_name") : nullptr; }
 
     /** Waits for the alert to close and its answer to arrive. */
-    bool closed() { return pump_until ([this] { return alert == nullptr; }, 3000) && (pump_messages (20), true); }
+    bool closed()
+    {
+        return pump_until ([this] { return alert == nullptr; }, 3000) && (pump_messages (20), true);
+    }
 
     juce::Component owner;
     std::shared_ptr<int> token = std::make_shared<int> (0);
@@ -389,7 +401,8 @@ TEST_F (KeyboardFocusNameAlert, TheAlertTakesTheContentScaleOfItsOwnerAndStaysCe
         owner.setTransform (juce::AffineTransform::scale (c.scale));
         ASSERT_NE (show ("name", c.with_owner ? &owner : nullptr), nullptr);
         const float wanted = c.with_owner ? c.scale : 1.0f;
-        EXPECT_FLOAT_EQ (static_cast<juce::Component&> (*alert).getDesktopScaleFactor(), wanted * juce::Desktop::getInstance().getGlobalScaleFactor());
+        EXPECT_FLOAT_EQ (static_cast<juce::Component&> (*alert).getDesktopScaleFactor(),
+                         wanted * juce::Desktop::getInstance().getGlobalScaleFactor());
         // On the screen the alert's centre is the area's centre (400, 300), whatever its scale.
         const auto centre = alert->getBounds().toFloat().getCentre() * wanted;
         EXPECT_NEAR (centre.x, 400.0f, 1.5f);
@@ -435,9 +448,10 @@ TEST_F (KeyboardFocusNameAlert, TheAlertShowsNoIconOverItsTitle)
 TEST_F (KeyboardFocusNameAlert, TheDefaultLookAndFeelKeepsItsColoursAndTheAlertDrawsInTheEditorColours)
 {
     auto& shared = juce::LookAndFeel::getDefaultLookAndFeel();
-    const int ids[] = { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId, juce::TextEditor::outlineColourId,
-                        juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId,
-                        juce::TextEditor::highlightColourId, juce::AlertWindow::backgroundColourId };
+    const int ids[] = { juce::TextButton::buttonColourId,     juce::ComboBox::outlineColourId,
+                        juce::TextEditor::outlineColourId,    juce::TextEditor::backgroundColourId,
+                        juce::TextEditor::textColourId,       juce::TextEditor::highlightColourId,
+                        juce::AlertWindow::backgroundColourId };
     juce::Array<juce::Colour> before;
     for (int id : ids)
         before.add (shared.findColour (id));

@@ -28,8 +28,8 @@ TEST (ValueTexts, FormatNumber)
         int decimals;
         const char* expected;
     };
-    const Case cases[] = { { 2.5f, 0, "3" }, { -2.5f, 0, "-3" }, { 0.25f, 2, "0.25" }, { 0.4f, 0, "0" },
-                           { -0.4f, 0, "0" }, { 7.0f, 1, "7.0" } };
+    const Case cases[] = { { 2.5f, 0, "3" }, { -2.5f, 0, "-3" }, { 0.25f, 2, "0.25" },
+                           { 0.4f, 0, "0" }, { -0.4f, 0, "0" },  { 7.0f, 1, "7.0" } };
     for (const auto& c : cases)
         EXPECT_EQ (format_number (c.value, c.decimals), c.expected) << c.value << " with " << c.decimals;
 }
@@ -49,18 +49,10 @@ TEST (ValueTexts, DivisionTextTakesTheNearestRowAndTellsTheDirection)
         const char* expected;
     };
     const Case cases[] = {
-        { 1.0f, "1 bar" },
-        { 1.0004f, "1 bar" },
-        { 0.9f, "1 bar +" },
-        { 1.1f, "1 bar -" },
-        { 5.5f, "1/8d -" },
-        { 5.0f, "1/8d +" },
-        { 7.0f, "1/8 +" },           // 8 and 6 equally near: the faster row, which comes first
-        { 48.0f, "1/32t" },
-        { 1.0f / 64.0f, "64 bars" },
-        { 200000.0f, " -" },         // no row within 100000
-        { -200000.0f, " +" },
-        { std::nanf (""), " -" },
+        { 1.0f, "1 bar" },    { 1.0004f, "1 bar" },        { 0.9f, "1 bar +" }, { 1.1f, "1 bar -" },
+        { 5.5f, "1/8d -" },   { 5.0f, "1/8d +" },          { 7.0f, "1/8 +" }, // 8 and 6 equally near: the faster row, which comes first
+        { 48.0f, "1/32t" },   { 1.0f / 64.0f, "64 bars" }, { 200000.0f, " -" }, // no row within 100000
+        { -200000.0f, " +" }, { std::nanf (""), " -" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (table.division_text (c.value), c.expected) << c.value;
@@ -134,8 +126,8 @@ TEST_F (Labels, SignedValueText)
         const char* expected;
     };
     const Case cases[] = {
-        { "t_trans", 0.0f, "TRANS" },   { "t_trans", 0.4f, "TRANS" },  { "t_trans", 1.0f, "TRANS+1" },
-        { "t_trans", -2.0f, "TRANS-2" }, { "t_level", 5.0f, "TRANS5" }, { "t_fine", 0.0f, "TRANS0.00" },
+        { "t_trans", 0.0f, "TRANS" },     { "t_trans", 0.4f, "TRANS" },  { "t_trans", 1.0f, "TRANS+1" },
+        { "t_trans", -2.0f, "TRANS-2" },  { "t_level", 5.0f, "TRANS5" }, { "t_fine", 0.0f, "TRANS0.00" },
         { "t_fine", 0.5f, "TRANS+0.50" },
     };
 
@@ -158,7 +150,11 @@ TEST_F (Labels, SignedValueText)
 
 struct Page : TheUixBase
 {
-    Page (PluginUi& editor, UiKit& k) : TheUixBase (editor), kit (k) {}
+    Page (PluginUi& editor, UiKit& k)
+        : TheUixBase (editor),
+          kit (k)
+    {
+    }
     UiKit& get_kit() override { return kit; }
     UiKit& kit;
 };

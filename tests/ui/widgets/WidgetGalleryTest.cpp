@@ -26,9 +26,9 @@ const juce::Colour gallery_focused_text (0xff909090);   // shade9
 const juce::Colour row_text (0xff606060);               // shade6
 const juce::Colour highlight (0xffffc000);              // lb_select_clr
 const juce::Colour own_row (0xff00ffff);
-const juce::Colour gallery_frame (0xffff8000);          // acc_2
-const juce::Colour gallery_lit (0xff00c000);            // green
-const juce::Colour gallery_unlit (0xff404040);          // shade4
+const juce::Colour gallery_frame (0xffff8000); // acc_2
+const juce::Colour gallery_lit (0xff00c000);   // green
+const juce::Colour gallery_unlit (0xff404040); // shade4
 
 struct Value : FloatValue
 {
@@ -68,9 +68,9 @@ struct KeyboardFocusGallery : test::EditorFixture
         kit->add_component ("dests", dests = new SimpleListBox (editor.get()), true);
         kit->add_component ("size_circle", circle = new SequencerStepSizeWidget (editor.get(), size_param()), true);
         kit->add_component ("size_rect", rect = new SequencerStepSizeWidget (editor.get(), size_param()), true);
-        kit->add_component ("matrix", matrix = new LooperMatrix (editor.get(), [] (int) {
-                                return juce::Array<int> { 2, -1, 0, 5, 5, 1 };
-                            }), true);
+        kit->add_component ("matrix",
+                            matrix = new LooperMatrix (editor.get(), [] (int) { return juce::Array<int> { 2, -1, 0, 5, 5, 1 }; }),
+                            true);
 
         const std::string layout =
             "NL=gallery\n"
@@ -80,7 +80,8 @@ struct KeyboardFocusGallery : test::EditorFixture
             "            TextEdit = notes_focused text_h=0.25 A=0.05\n"
             "        HL H=1\n"
             "            dests n_rows=5 A=0.05\n"
-            "            size_circle border_thick=0.05 border_style=\"circle\" border_clr=\"acc_2\" text_height=0.5 text_h_just=0\n"
+            "            size_circle border_thick=0.05 border_style=\"circle\" border_clr=\"acc_2\" text_height=0.5 "
+            "text_h_just=0\n"
             "            size_rect border_thick=2 border_style=\"rect\" border_clr=\"acc_2\" text_height=0.1 text_h_just=0\n"
             "            matrix A=0.05\n";
         juce::MemoryInputStream input (layout.data(), layout.size(), false);

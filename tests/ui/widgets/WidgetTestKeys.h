@@ -17,8 +17,8 @@ inline bool on_own_display()
     return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty();
 }
 
-#define SKIP_WITHOUT_OWN_DISPLAY()                                                                  \
-    if (! ::tessaron::test::on_own_display())                                                      \
+#define SKIP_WITHOUT_OWN_DISPLAY()                                                                                               \
+    if (! ::tessaron::test::on_own_display())                                                                                    \
     GTEST_SKIP() << "needs the keyboard focus: runs on a display of its own"
 
 /** Delivers a key press through the component's window, as a keyboard does: to the focused
@@ -42,8 +42,21 @@ inline juce::MouseEvent mouse_at (juce::Component& c, juce::Point<float> positio
                                   juce::ModifierKeys mods = {}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, down, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             clicks,
+             false };
 }
 
 /** Pixels whose red, green and blue are the colour's (any coverage above none). */
@@ -57,8 +70,9 @@ inline int count_shade (const juce::Image& image, juce::Colour want, juce::Recta
         {
             const auto p = image.getPixelAt (x, y);
             n += p.getAlpha() > 40 && std::abs (p.getRed() - want.getRed()) < 4 && std::abs (p.getGreen() - want.getGreen()) < 4
-                         && std::abs (p.getBlue() - want.getBlue()) < 4
-                     ? 1 : 0;
+                      && std::abs (p.getBlue() - want.getBlue()) < 4
+                   ? 1
+                   : 0;
         }
     return n;
 }
@@ -86,12 +100,14 @@ inline void take_window_focus (juce::Component& window)
     window.grabKeyboardFocus();
     window.giveAwayKeyboardFocus();
     int title_changes = 0;
-    pump_until ([&] {
+    pump_until (
+        [&] {
         if (auto* peer = window.getPeer())
             peer->setTitle ("test window " + juce::String (++title_changes));
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         return focused != nullptr && (focused == &window || window.isParentOf (focused));
-    }, 3000);
+        },
+        3000);
     window.setWantsKeyboardFocus (wanted);
     window.giveAwayKeyboardFocus();
 }
@@ -107,10 +123,7 @@ struct TestWindow : juce::Component
         pump_messages (20);
         take_window_focus (*this);
     }
-    ~TestWindow() override
-    {
-        removeFromDesktop();
-    }
+    ~TestWindow() override { removeFromDesktop(); }
 };
 
 } // namespace tessaron::test

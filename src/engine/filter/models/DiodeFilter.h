@@ -13,11 +13,11 @@ public:
     {
         run_pair (*this, static_cast<DiodeFilter&> (right), left, rightChannel, n);
     }
-    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
-                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left, float* rightChannel,
+                      float* otherL, float* otherR, int n) noexcept override
     {
-        run_two (*this, static_cast<DiodeFilter&> (right), static_cast<DiodeFilter&> (otherLeft), static_cast<DiodeFilter&> (otherRight), left,
-                 rightChannel, otherL, otherR, n);
+        run_two (*this, static_cast<DiodeFilter&> (right), static_cast<DiodeFilter&> (otherLeft),
+                 static_cast<DiodeFilter&> (otherRight), left, rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 

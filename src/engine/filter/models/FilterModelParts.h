@@ -10,7 +10,10 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
-inline double tanh_d (double x) noexcept { return (double) fast_tanh ((float) x); }
+inline double tanh_d (double x) noexcept
+{
+    return (double) fast_tanh ((float) x);
+}
 } // namespace
 
 } // namespace tessaron

@@ -13,11 +13,11 @@ public:
     {
         run_pair (*this, static_cast<Korg1Filter&> (right), left, rightChannel, n);
     }
-    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
-                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left, float* rightChannel,
+                      float* otherL, float* otherR, int n) noexcept override
     {
-        run_two (*this, static_cast<Korg1Filter&> (right), static_cast<Korg1Filter&> (otherLeft), static_cast<Korg1Filter&> (otherRight), left,
-                 rightChannel, otherL, otherR, n);
+        run_two (*this, static_cast<Korg1Filter&> (right), static_cast<Korg1Filter&> (otherLeft),
+                 static_cast<Korg1Filter&> (otherRight), left, rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 

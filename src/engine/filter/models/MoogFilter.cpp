@@ -148,8 +148,9 @@ inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
     const __m128 sign = _mm_set1_ps (-0.0f);
     const __m128 negative = _mm_cmplt_ps (x, _mm_setzero_ps());
     const __m128 a = select (negative, _mm_xor_ps (x, sign), x);
-    const __m128 curve = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (a, _mm_set1_ps (3.0f))), a), a),
-                                     _mm_set1_ps (1.0f / 3.0f));
+    const __m128 curve =
+        _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (a, _mm_set1_ps (3.0f))), a), a),
+                    _mm_set1_ps (1.0f / 3.0f));
     __m128 y = select (_mm_cmplt_ps (a, _mm_set1_ps (2.0f)), curve, _mm_set1_ps (5.0f / 3.0f));
     y = select (_mm_cmple_ps (a, _mm_set1_ps (1.0f)), a, y);
     return select (negative, _mm_xor_ps (y, sign), y);
@@ -199,7 +200,9 @@ struct MoogFilter::Lanes
     }
     static float T_B_of (const MoogFilter& f) noexcept { return f.T_B; }
 
-    Lanes (MoogFilter& left, MoogFilter& right) noexcept : l (left), r (right)
+    Lanes (MoogFilter& left, MoogFilter& right) noexcept
+        : l (left),
+          r (right)
     {
         for (int k = 0; k < 4; ++k)
         {
@@ -293,7 +296,8 @@ struct MoogFilter::Quad
         out[4] = lanes ([&] (int c) { return k[c].next; });
     }
 
-    Quad (MoogFilter& a, MoogFilter& b, MoogFilter& c, MoogFilter& d) noexcept : f { &a, &b, &c, &d }
+    Quad (MoogFilter& a, MoogFilter& b, MoogFilter& c, MoogFilter& d) noexcept
+        : f { &a, &b, &c, &d }
     {
         for (int k = 0; k < 4; ++k)
         {
@@ -332,7 +336,8 @@ struct MoogFilter::Quad
         }
         const __m128 x = _mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i]);
         auto curve = [&] (__m128 gains, __m128 v) {
-            return soft_clip_cubic_lanes (_mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, v)), oneMinusQ), _mm_mul_ps (qv, v)));
+            return soft_clip_cubic_lanes (
+                _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, v)), oneMinusQ), _mm_mul_ps (qv, v)));
         };
         alignas (16) float out[4];
         _mm_store_ps (out, ladder_steps (k, curve (_mm_set1_ps (D), x), curve (feedback_gains, st[3]), tv, st, prev));

@@ -28,16 +28,16 @@ public:
     // The first form on both channels (this on left, `right` on rightChannel), the two recursions
     // in one loop; and two voices' pairs, the four in one loop.
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
-    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
-                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override;
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left, float* rightChannel,
+                      float* otherL, float* otherR, int n) noexcept override;
     void process_b (const float* source, float* destination, int n) noexcept;
     // process_b of this filter on left and of `right` (set alike) on rightChannel, in place, the
     // two in the lanes of one vector: the samples of each alone.
     void process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept;
     // Two voices' pairs: process_b_pair of this and `right` on left and rightChannel, and of
     // `otherLeft` and `otherRight` on otherL and otherR, each voice's samples as alone.
-    void process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
-                        float* rightChannel, float* otherL, float* otherR, int n) noexcept;
+    void process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left, float* rightChannel,
+                        float* otherL, float* otherR, int n) noexcept;
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override { return 0; }

@@ -27,8 +27,8 @@ HWY_INLINE hn::Vec<DD> tanh_lanes (DD d, hn::Vec<DD> x) noexcept
 {
     const auto x2 = hn::Mul (x, x);
     const auto numerator = hn::Mul (x, hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 105.0f), x2))));
-    const auto denominator =
-        hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 420.0f), hn::Mul (hn::Set (d, 15.0f), x2))));
+    const auto denominator = hn::Add (hn::Set (d, 945.0f),
+                                      hn::Mul (x2, hn::Add (hn::Set (d, 420.0f), hn::Mul (hn::Set (d, 15.0f), x2))));
     auto y = hn::Div (numerator, denominator);
     y = hn::IfThenElse (hn::Gt (x, hn::Set (d, 3.647f)), hn::Set (d, 1.0f), y);
     return hn::IfThenElse (hn::Lt (x, hn::Set (d, -3.647f)), hn::Set (d, -1.0f), y);
@@ -53,8 +53,8 @@ HWY_INLINE hn::Vec<DD> soft_clip_cubic_lanes (DD d, hn::Vec<DD> x) noexcept
 template <class DD>
 HWY_INLINE hn::Vec<DD> ladder_curve (DD d, hn::Vec<DD> gain, hn::Vec<DD> v, const MoogQuadLanes& q) noexcept
 {
-    return soft_clip_cubic_lanes (
-        d, hn::Add (hn::Mul (tanh_lanes (d, hn::Mul (gain, v)), hn::Set (d, q.rest)), hn::Mul (hn::Set (d, q.mix), v)));
+    return soft_clip_cubic_lanes (d, hn::Add (hn::Mul (tanh_lanes (d, hn::Mul (gain, v)), hn::Set (d, q.rest)),
+                                              hn::Mul (hn::Set (d, q.mix), v)));
 }
 } // namespace
 

@@ -73,7 +73,8 @@ inline __m128d tanh_pair (__m128d x) noexcept
     const __m128 f2 = _mm_mul_ps (f, f);
     const __m128 numerator = _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (105.0f), f2)));
     const __m128 denominator = _mm_add_ps (_mm_set1_ps (945.0f),
-                                           _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), f2))));
+                                           _mm_mul_ps (f2,
+                                                       _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), f2))));
     __m128 y = _mm_div_ps (_mm_mul_ps (f, numerator), denominator);
     const __m128 above = _mm_cmpgt_ps (f, _mm_set1_ps (3.647f));
     const __m128 below = _mm_cmplt_ps (f, _mm_set1_ps (-3.647f));
@@ -95,7 +96,10 @@ inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d keep, __m128d& z) no
     return y;
 }
 
-inline __m128d pair_of (double left, double right) noexcept { return _mm_set_pd (right, left); }
+inline __m128d pair_of (double left, double right) noexcept
+{
+    return _mm_set_pd (right, left);
+}
 } // namespace
 
 // A pair of models (left, right) in the two lanes of double vectors, each lane the scalar tick.
@@ -104,8 +108,11 @@ struct Oberheim1Filter::Lanes
     __m128d g, mm, kp, dIn, dSum, b[4], zz[4];
 
     Lanes (const Oberheim1Filter& l, const Oberheim1Filter& r) noexcept
-        : g (pair_of (l.G, r.G)), mm (pair_of (l.m, r.m)), kp (pair_of (l.keep, r.keep)),
-          dIn (pair_of (l.drive_in, r.drive_in)), dSum (pair_of (l.drive_sum, r.drive_sum))
+        : g (pair_of (l.G, r.G)),
+          mm (pair_of (l.m, r.m)),
+          kp (pair_of (l.keep, r.keep)),
+          dIn (pair_of (l.drive_in, r.drive_in)),
+          dSum (pair_of (l.drive_sum, r.drive_sum))
     {
         for (int i = 0; i < 4; ++i)
         {
@@ -150,7 +157,10 @@ struct Oberheim1Filter::Lanes
 
 namespace
 {
-inline __m128d widened (const StereoBuffer& up, int s) noexcept { return _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f)); }
+inline __m128d widened (const StereoBuffer& up, int s) noexcept
+{
+    return _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
+}
 
 inline void narrowed (__m128d y, StereoBuffer& up, int s) noexcept
 {
@@ -173,8 +183,8 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
     oversampler.process_down (l, r, n);
 }
 
-void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* l,
-                                   float* r, float* ol, float* orr, int n) noexcept
+void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* l, float* r,
+                                   float* ol, float* orr, int n) noexcept
 {
     auto& right = static_cast<Oberheim1Filter&> (rightModel);
     auto& oL = static_cast<Oberheim1Filter&> (otherLeft);

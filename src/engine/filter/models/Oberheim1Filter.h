@@ -13,8 +13,8 @@ public:
     void process (float* channel, int n) noexcept override;
     // Both channels' ticks in the two lanes of one double vector, each lane the scalar tick.
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
-    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
-                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override;
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left, float* rightChannel,
+                      float* otherL, float* otherR, int n) noexcept override;
     double tick (double x) noexcept;
 
 protected:

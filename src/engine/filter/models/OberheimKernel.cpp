@@ -46,8 +46,8 @@ HWY_INLINE void quad_run (OberheimQuad& q, float* const (&channels)[4], int n)
     const V two = hn::Set (d, 2.0), minusTwo = hn::Set (d, -2.0);
     // max (-2, v) is "v < -2 ? -2 : v", min (2, t) is "t > 2 ? 2 : t".
     auto clamp2 = [&] (V v) { return hn::Min (two, hn::Max (minusTwo, v)); };
-    const VF c945 = hn::Set (df, 945.0f), c105 = hn::Set (df, 105.0f), c420 = hn::Set (df, 420.0f),
-             c15 = hn::Set (df, 15.0f), limit = hn::Set (df, 3.647f), oneF = hn::Set (df, 1.0f);
+    const VF c945 = hn::Set (df, 945.0f), c105 = hn::Set (df, 105.0f), c420 = hn::Set (df, 420.0f), c15 = hn::Set (df, 15.0f),
+             limit = hn::Set (df, 3.647f), oneF = hn::Set (df, 1.0f);
     // fast_tanh of the value rounded to float, widened back.
     auto tanh_lanes = [&] (V x) {
         const VF f = hn::DemoteTo (df, x);

@@ -16,14 +16,19 @@ int get_integer (GLenum name)
 
 juce::String to_string (const GLubyte* text)
 {
-    return text != nullptr ? juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (text)))
-                           : juce::String();
+    return text != nullptr ? juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (text))) : juce::String();
 }
 } // namespace
 
-int GLDriver::major_version() { return get_integer (GL_MAJOR_VERSION); }
+int GLDriver::major_version()
+{
+    return get_integer (GL_MAJOR_VERSION);
+}
 
-int GLDriver::minor_version() { return get_integer (GL_MINOR_VERSION); }
+int GLDriver::minor_version()
+{
+    return get_integer (GL_MINOR_VERSION);
+}
 
 int GLDriver::version_string_major()
 {
@@ -35,24 +40,45 @@ int GLDriver::version_string_major()
     return 0;
 }
 
-bool GLDriver::has_bind_vertex_array() { return glBindVertexArray != nullptr; }
+bool GLDriver::has_bind_vertex_array()
+{
+    return glBindVertexArray != nullptr;
+}
 
-bool GLDriver::has_get_stringi() { return glGetStringi != nullptr; }
+bool GLDriver::has_get_stringi()
+{
+    return glGetStringi != nullptr;
+}
 
-int GLDriver::context_flags() { return get_integer (GL_CONTEXT_FLAGS); }
+int GLDriver::context_flags()
+{
+    return get_integer (GL_CONTEXT_FLAGS);
+}
 
-int GLDriver::num_extensions() { return get_integer (GL_NUM_EXTENSIONS); }
+int GLDriver::num_extensions()
+{
+    return get_integer (GL_NUM_EXTENSIONS);
+}
 
 juce::String GLDriver::extension_at (int index)
 {
     return glGetStringi != nullptr ? to_string (glGetStringi (GL_EXTENSIONS, (GLuint) index)) : juce::String();
 }
 
-juce::String GLDriver::extension_string() { return to_string (glGetString (GL_EXTENSIONS)); }
+juce::String GLDriver::extension_string()
+{
+    return to_string (glGetString (GL_EXTENSIONS));
+}
 
-juce::String GLDriver::get_string (GLenum name) { return to_string (glGetString (name)); }
+juce::String GLDriver::get_string (GLenum name)
+{
+    return to_string (glGetString (name));
+}
 
-int GLDriver::max_draw_buffers() { return get_integer (GL_MAX_DRAW_BUFFERS); }
+int GLDriver::max_draw_buffers()
+{
+    return get_integer (GL_MAX_DRAW_BUFFERS);
+}
 
 void GLDriver::enable_debug_messages (DebugCallback callback)
 {

@@ -42,7 +42,8 @@ RGB read_pixel (int x, int y)
 } // namespace
 
 GLSelfTest::GLSelfTest (juce::OpenGLContext& c, juce::Array<int> k)
-    : kinds (std::move (k)), context (&c)
+    : kinds (std::move (k)),
+      context (&c)
 {
 }
 

@@ -11,11 +11,10 @@ namespace tessaron
 class GLSelfTest
 {
 public:
-    enum Kind
-    {
-        offscreen = 0,      // an off-screen target of 1920 x 1080 is complete
-        textured_quad = 1,  // a red texture drawn through the debug program reads back red
-        points = 2          // one large red point sprite covers the corner it is centred on
+    enum Kind {
+        offscreen = 0,     // an off-screen target of 1920 x 1080 is complete
+        textured_quad = 1, // a red texture drawn through the debug program reads back red
+        points = 2         // one large red point sprite covers the corner it is centred on
     };
 
     GLSelfTest (juce::OpenGLContext& context, juce::Array<int> kinds);

@@ -12,15 +12,15 @@ namespace
 //==============================================================================
 // Shader texts.
 
-#define TESSARON_QUAD_VERTEX(out_name)                                          \
-    "#version 150 core\n"                                                       \
-    "in vec3 a_position;\n"                                                     \
-    "in vec2 a_tex_coords;\n"                                                   \
-    "out vec2 " out_name ";\n"                                                  \
-    "void main()\n"                                                             \
-    "{\n"                                                                       \
-    "    " out_name " = a_tex_coords;\n"                                        \
-    "    gl_Position = vec4 (a_position, 1.0);\n"                               \
+#define TESSARON_QUAD_VERTEX(out_name)                                                                                           \
+    "#version 150 core\n"                                                                                                        \
+    "in vec3 a_position;\n"                                                                                                      \
+    "in vec2 a_tex_coords;\n"                                                                                                    \
+    "out vec2 " out_name ";\n"                                                                                                   \
+    "void main()\n"                                                                                                              \
+    "{\n"                                                                                                                        \
+    "    " out_name " = a_tex_coords;\n"                                                                                         \
+    "    gl_Position = vec4 (a_position, 1.0);\n"                                                                                \
     "}\n"
 
 constexpr const char* quad_vertex = TESSARON_QUAD_VERTEX ("tex_coords");
@@ -28,96 +28,86 @@ constexpr const char* blur_vertex = TESSARON_QUAD_VERTEX ("TexCoords");
 
 #undef TESSARON_QUAD_VERTEX
 
-constexpr const char* blend_fragment =
-    "#version 150 core\n"
-    "in vec2 tex_coords;\n"
-    "out vec4 frag_color;\n"
-    "uniform sampler2D texture_a;\n"
-    "uniform sampler2D texture_b;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 a = texture (texture_a, tex_coords);\n"
-    "    vec4 b = texture (texture_b, tex_coords);\n"
-    "    frag_color = vec4 (a.rgb * (1.0 - b.a) + b.rgb * b.a, 1.0);\n"
-    "}\n";
+constexpr const char* blend_fragment = "#version 150 core\n"
+                                       "in vec2 tex_coords;\n"
+                                       "out vec4 frag_color;\n"
+                                       "uniform sampler2D texture_a;\n"
+                                       "uniform sampler2D texture_b;\n"
+                                       "void main()\n"
+                                       "{\n"
+                                       "    vec4 a = texture (texture_a, tex_coords);\n"
+                                       "    vec4 b = texture (texture_b, tex_coords);\n"
+                                       "    frag_color = vec4 (a.rgb * (1.0 - b.a) + b.rgb * b.a, 1.0);\n"
+                                       "}\n";
 
-constexpr const char* additive_fragment =
-    "#version 150 core\n"
-    "in vec2 tex_coords;\n"
-    "out vec4 frag_color;\n"
-    "uniform sampler2D texture_a;\n"
-    "uniform sampler2D texture_b;\n"
-    "uniform float scalar_a = 1.0;\n"
-    "uniform float scalar_b = 1.0;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 a = texture (texture_a, tex_coords);\n"
-    "    vec4 b = texture (texture_b, tex_coords);\n"
-    "    frag_color = vec4 (a.rgb * scalar_a, a.a) + vec4 (b.rgb * scalar_b, b.a);\n"
-    "}\n";
+constexpr const char* additive_fragment = "#version 150 core\n"
+                                          "in vec2 tex_coords;\n"
+                                          "out vec4 frag_color;\n"
+                                          "uniform sampler2D texture_a;\n"
+                                          "uniform sampler2D texture_b;\n"
+                                          "uniform float scalar_a = 1.0;\n"
+                                          "uniform float scalar_b = 1.0;\n"
+                                          "void main()\n"
+                                          "{\n"
+                                          "    vec4 a = texture (texture_a, tex_coords);\n"
+                                          "    vec4 b = texture (texture_b, tex_coords);\n"
+                                          "    frag_color = vec4 (a.rgb * scalar_a, a.a) + vec4 (b.rgb * scalar_b, b.a);\n"
+                                          "}\n";
 
-constexpr const char* blur_fragment =
-    "#version 150 core\n"
-    "in vec2 TexCoords;\n"
-    "out vec4 frag_color;\n"
-    "uniform sampler2D image;\n"
-    "uniform float horizontal;\n"
-    "const float weight[9] = float[] (0.215641, 0.189879, 0.123317, 0.063327, 0.026995,\n"
-    "                                 0.009289, 0.002633, 0.000601, 0.000111);\n"
-    "void main()\n"
-    "{\n"
-    "    vec2 texel = 1.0 / vec2 (textureSize (image, 0));\n"
-    "    vec2 step = horizontal > 0.5 ? vec2 (texel.x, 0.0) : vec2 (0.0, texel.y);\n"
-    "    vec4 result = weight[0] * texture (image, TexCoords);\n"
-    "    for (int i = 1; i < 9; ++i)\n"
-    "        result += weight[i] * (texture (image, TexCoords + float (i) * step)\n"
-    "                               + texture (image, TexCoords - float (i) * step));\n"
-    "    frag_color = result;\n"
-    "}\n";
+constexpr const char* blur_fragment = "#version 150 core\n"
+                                      "in vec2 TexCoords;\n"
+                                      "out vec4 frag_color;\n"
+                                      "uniform sampler2D image;\n"
+                                      "uniform float horizontal;\n"
+                                      "const float weight[9] = float[] (0.215641, 0.189879, 0.123317, 0.063327, 0.026995,\n"
+                                      "                                 0.009289, 0.002633, 0.000601, 0.000111);\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "    vec2 texel = 1.0 / vec2 (textureSize (image, 0));\n"
+                                      "    vec2 step = horizontal > 0.5 ? vec2 (texel.x, 0.0) : vec2 (0.0, texel.y);\n"
+                                      "    vec4 result = weight[0] * texture (image, TexCoords);\n"
+                                      "    for (int i = 1; i < 9; ++i)\n"
+                                      "        result += weight[i] * (texture (image, TexCoords + float (i) * step)\n"
+                                      "                               + texture (image, TexCoords - float (i) * step));\n"
+                                      "    frag_color = result;\n"
+                                      "}\n";
 
-constexpr const char* point_vertex =
-    "#version 150 core\n"
-    "in vec2 position;\n"
-    "uniform float thickness;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_PointSize = thickness;\n"
-    "    gl_Position = vec4 (position * 2.0 - 1.0, 0.0, 1.0);\n"
-    "}\n";
+constexpr const char* point_vertex = "#version 150 core\n"
+                                     "in vec2 position;\n"
+                                     "uniform float thickness;\n"
+                                     "void main()\n"
+                                     "{\n"
+                                     "    gl_PointSize = thickness;\n"
+                                     "    gl_Position = vec4 (position * 2.0 - 1.0, 0.0, 1.0);\n"
+                                     "}\n";
 
-constexpr const char* point_fragment =
-    "#version 150 core\n"
-    "out vec4 frag_color;\n"
-    "uniform vec3 color;\n"
-    "uniform float shape;\n"
-    "uniform float intensity01;\n"
-    "void main()\n"
-    "{\n"
-    "    float d = 2.0 * distance (gl_PointCoord, vec2 (0.5, 0.5));\n"
-    "    if (d > 1.0)\n"
-    "        discard;\n"
-    "    float falloff = 1.0 - pow (d, shape);\n"
-    "    frag_color = vec4 (color / 255.0, falloff * intensity01);\n"
-    "}\n";
+constexpr const char* point_fragment = "#version 150 core\n"
+                                       "out vec4 frag_color;\n"
+                                       "uniform vec3 color;\n"
+                                       "uniform float shape;\n"
+                                       "uniform float intensity01;\n"
+                                       "void main()\n"
+                                       "{\n"
+                                       "    float d = 2.0 * distance (gl_PointCoord, vec2 (0.5, 0.5));\n"
+                                       "    if (d > 1.0)\n"
+                                       "        discard;\n"
+                                       "    float falloff = 1.0 - pow (d, shape);\n"
+                                       "    frag_color = vec4 (color / 255.0, falloff * intensity01);\n"
+                                       "}\n";
 
-constexpr const char* debug_fragment =
-    "#version 150 core\n"
-    "in vec2 tex_coords;\n"
-    "out vec4 frag_color;\n"
-    "uniform sampler2D image;\n"
-    "void main()\n"
-    "{\n"
-    "    frag_color = vec4 (texture (image, tex_coords).rgb, 1.0);\n"
-    "}\n";
+constexpr const char* debug_fragment = "#version 150 core\n"
+                                       "in vec2 tex_coords;\n"
+                                       "out vec4 frag_color;\n"
+                                       "uniform sampler2D image;\n"
+                                       "void main()\n"
+                                       "{\n"
+                                       "    frag_color = vec4 (texture (image, tex_coords).rgb, 1.0);\n"
+                                       "}\n";
 
 //==============================================================================
 // Building.
 
-enum class Before
-{
-    bind_quad_attributes,
-    bind_point_output
-};
+enum class Before { bind_quad_attributes, bind_point_output };
 
 /** The log texts of one class; a null prefix writes the error text alone. */
 struct LogTags
@@ -136,8 +126,8 @@ void log_failure (const char* prefix, const juce::String& error)
 
 /** Compiles both stages, links, and logs as the class asks. A stage that did not compile fails
     the build even where the driver would link the program without it. */
-bool build_program (std::unique_ptr<juce::OpenGLShaderProgram>& program, juce::OpenGLContext& context,
-                    const ShaderTexts& source, const LogTags& tags, Before before)
+bool build_program (std::unique_ptr<juce::OpenGLShaderProgram>& program, juce::OpenGLContext& context, const ShaderTexts& source,
+                    const LogTags& tags, Before before)
 {
     program = std::make_unique<juce::OpenGLShaderProgram> (context);
 
@@ -216,7 +206,8 @@ const LogTags debug_tags { "DEBUG VERTEX ERROR:\n", "DEBUG FRAGMENT ERROR:\n", "
 const ShaderTexts BlendShader::texts { quad_vertex, blend_fragment };
 
 BlendShader::BlendShader (juce::OpenGLContext& c, ShaderTexts s)
-    : context (c), source (s)
+    : context (c),
+      source (s)
 {
     if (! init())
         return;
@@ -228,20 +219,28 @@ BlendShader::BlendShader (juce::OpenGLContext& c, ShaderTexts s)
 
 BlendShader::~BlendShader() = default;
 
-bool BlendShader::init() { return build_program (program, context, source, blend_tags, Before::bind_quad_attributes); }
+bool BlendShader::init()
+{
+    return build_program (program, context, source, blend_tags, Before::bind_quad_attributes);
+}
 
-void BlendShader::use() { program->use(); }
+void BlendShader::use()
+{
+    program->use();
+}
 
 //==============================================================================
 const ShaderTexts AdditiveBlendShader::texts { quad_vertex, additive_fragment };
 
 AdditiveBlendShader::Uniforms::Uniforms (juce::OpenGLShaderProgram& p)
-    : scalar_a (find_uniform (p, "scalar_a")), scalar_b (find_uniform (p, "scalar_b"))
+    : scalar_a (find_uniform (p, "scalar_a")),
+      scalar_b (find_uniform (p, "scalar_b"))
 {
 }
 
 AdditiveBlendShader::AdditiveBlendShader (juce::OpenGLContext& c, ShaderTexts s)
-    : context (c), source (s)
+    : context (c),
+      source (s)
 {
     if (! init())
         return;
@@ -263,7 +262,10 @@ bool AdditiveBlendShader::init()
     return build_program (program, context, source, additive_tags, Before::bind_quad_attributes);
 }
 
-void AdditiveBlendShader::use() { program->use(); }
+void AdditiveBlendShader::use()
+{
+    program->use();
+}
 
 void AdditiveBlendShader::set_scalar_a (float value)
 {
@@ -294,7 +296,8 @@ BlurShader::Uniforms::Uniforms (juce::OpenGLShaderProgram& p)
 }
 
 BlurShader::BlurShader (juce::OpenGLContext& c, ShaderTexts s)
-    : context (c), source (s)
+    : context (c),
+      source (s)
 {
     if (! init())
         return;
@@ -310,9 +313,15 @@ BlurShader::~BlurShader()
     program.reset();
 }
 
-bool BlurShader::init() { return build_program (program, context, source, blur_tags, Before::bind_quad_attributes); }
+bool BlurShader::init()
+{
+    return build_program (program, context, source, blur_tags, Before::bind_quad_attributes);
+}
 
-void BlurShader::use() { program->use(); }
+void BlurShader::use()
+{
+    program->use();
+}
 
 void BlurShader::set_horizontal (bool is_horizontal)
 {
@@ -334,7 +343,8 @@ PointShader::Uniforms::Uniforms (juce::OpenGLShaderProgram& p)
 }
 
 PointShader::PointShader (juce::OpenGLContext& c, ShaderTexts s)
-    : context (c), source (s)
+    : context (c),
+      source (s)
 {
     if (! init())
         return;
@@ -350,7 +360,10 @@ PointShader::~PointShader()
     program.reset();
 }
 
-bool PointShader::init() { return build_program (program, context, source, point_tags, Before::bind_point_output); }
+bool PointShader::init()
+{
+    return build_program (program, context, source, point_tags, Before::bind_point_output);
+}
 
 void PointShader::use()
 {
@@ -386,7 +399,8 @@ void PointShader::set_intensity (float value)
 const ShaderTexts DebugShader::texts { quad_vertex, debug_fragment };
 
 DebugShader::DebugShader (juce::OpenGLContext& c, ShaderTexts s)
-    : context (c), source (s)
+    : context (c),
+      source (s)
 {
     if (! init())
         return;
@@ -397,8 +411,14 @@ DebugShader::DebugShader (juce::OpenGLContext& c, ShaderTexts s)
 
 DebugShader::~DebugShader() = default;
 
-bool DebugShader::init() { return build_program (program, context, source, debug_tags, Before::bind_quad_attributes); }
+bool DebugShader::init()
+{
+    return build_program (program, context, source, debug_tags, Before::bind_quad_attributes);
+}
 
-void DebugShader::use() { program->use(); }
+void DebugShader::use()
+{
+    program->use();
+}
 
 } // namespace tessaron

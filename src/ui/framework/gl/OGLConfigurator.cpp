@@ -36,12 +36,12 @@ juce::String debug_type_name (GLenum type)
 {
     switch (type)
     {
-        case GL_DEBUG_TYPE_ERROR:               return "ERROR";
+        case GL_DEBUG_TYPE_ERROR: return "ERROR";
         case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR: return "DEPRECATED";
-        case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:  return "UNDEFINED";
-        case GL_DEBUG_TYPE_PORTABILITY:         return "PORTABILITY";
-        case GL_DEBUG_TYPE_PERFORMANCE:         return "PERFORMANCE";
-        default:                                return "OTHER";
+        case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR: return "UNDEFINED";
+        case GL_DEBUG_TYPE_PORTABILITY: return "PORTABILITY";
+        case GL_DEBUG_TYPE_PERFORMANCE: return "PERFORMANCE";
+        default: return "OTHER";
     }
 }
 } // namespace
@@ -229,7 +229,10 @@ void OGLConfigurator::log_gpu_info()
     log_static ("[GL] Number of draw buffers: " + juce::String (draw_buffers));
 }
 
-bool OGLConfigurator::gpu_info_logged() { return gpu_info_done.load(); }
+bool OGLConfigurator::gpu_info_logged()
+{
+    return gpu_info_done.load();
+}
 
 bool OGLConfigurator::is_software_renderer (const juce::String& renderer)
 {
@@ -239,7 +242,10 @@ bool OGLConfigurator::is_software_renderer (const juce::String& renderer)
     return false;
 }
 
-bool OGLConfigurator::software_renderer_seen() { return software_renderer_met.load(); }
+bool OGLConfigurator::software_renderer_seen()
+{
+    return software_renderer_met.load();
+}
 
 void OGLConfigurator::enable_debug_output()
 {
@@ -264,7 +270,10 @@ void OGLConfigurator::enable_debug_output()
         driver->enable_debug_messages (&OGLConfigurator::on_debug_message);
 }
 
-bool OGLConfigurator::test_render_paths() { return self_test != nullptr && self_test (*context); }
+bool OGLConfigurator::test_render_paths()
+{
+    return self_test != nullptr && self_test (*context);
+}
 
 void OGLConfigurator::on_debug_message (GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* text, const void*)
 {

@@ -63,8 +63,8 @@ public:
     bool driver_rejected() const { return removed.load(); }
 
     /** The driver's debug-message callback: error kinds once each as errors, others once each. */
-    static void on_debug_message (GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
-                                  const GLchar* text, const void* user);
+    static void on_debug_message (GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* text,
+                                  const void* user);
 
     /** Whether this process has logged the GPU information (it does so at most once). */
     static bool gpu_info_logged();
@@ -72,7 +72,10 @@ public:
     /** Detaches the context of a rejected driver on the message thread. */
     struct DetachContextMessage : juce::MessageManager::MessageBase
     {
-        explicit DetachContextMessage (juce::WeakReference<OGLConfigurator> c) : configurator (std::move (c)) {}
+        explicit DetachContextMessage (juce::WeakReference<OGLConfigurator> c)
+            : configurator (std::move (c))
+        {
+        }
         void messageCallback() override;
 
         juce::WeakReference<OGLConfigurator> configurator;

@@ -298,10 +298,12 @@ void OGL_Child::leave_layout()
     // The GL thread no longer reaches this child; its objects are released there while the
     // context still runs (after it closed they went with it).
     if (had_objects && l->configurator.alive.load() && l->context.isAttached())
-        l->context.executeOnGLThread ([this] (juce::OpenGLContext&) {
+        l->context.executeOnGLThread (
+            [this] (juce::OpenGLContext&) {
             release_gl();
             gl_ready = false;
-        }, true);
+            },
+            true);
 
     layout = nullptr;
     dpi = nullptr;
@@ -391,7 +393,7 @@ bool opengl_chosen_in_settings (PluginUi& editor)
     if (auto* host = dynamic_cast<ModelHost*> (&editor.processor))
         if (auto* settings = host->get_settings())
             return settings->containsKey (setting_keys::disable_open_gl)
-                   && ! settings->getBoolValue (setting_keys::disable_open_gl, false);
+                && ! settings->getBoolValue (setting_keys::disable_open_gl, false);
 
     return false;
 }

@@ -20,8 +20,7 @@ class PluginUi;
 /** Keeps the scale from logical to physical pixels of the window that shows a component: the
     display's scale times the scale a host's content scaling puts on the editor, as the framework
     uses it for the context. Written on the message thread, read on the GL thread. */
-class DPIUpdater : public juce::ComponentListener,
-                   private TickedTimer
+class DPIUpdater : public juce::ComponentListener, private TickedTimer
 {
 public:
     explicit DPIUpdater (juce::Component& watched);
@@ -113,9 +112,7 @@ private:
     receives the renderer's callbacks there. A child whose GL objects live in members of its own
     class calls leave_layout() first in its destructor, so that the GL thread stops calling it
     before those members go. */
-class OGL_Child : public juce::Component,
-                  public Layoutable,
-                  private juce::ComponentListener
+class OGL_Child : public juce::Component, public Layoutable, private juce::ComponentListener
 {
 public:
     explicit OGL_Child (PluginUi* editor);

@@ -8,7 +8,8 @@ namespace tessaron
 using namespace juce::gl;
 
 OffScreenRenderer::OffScreenRenderer (int w, int h)
-    : width (w), height (h)
+    : width (w),
+      height (h)
 {
     log_static ("[GL] INITIALIZING OFFSCREEN RENDERER");
 
@@ -72,6 +73,9 @@ void OffScreenRenderer::begin()
     glClear (GL_COLOR_BUFFER_BIT);
 }
 
-void OffScreenRenderer::unbind() { glBindFramebuffer (GL_FRAMEBUFFER, 0); }
+void OffScreenRenderer::unbind()
+{
+    glBindFramebuffer (GL_FRAMEBUFFER, 0);
+}
 
 } // namespace tessaron

@@ -30,7 +30,10 @@ private:
 };
 
 /** Packs a point for PointsMesh. */
-constexpr uint32_t pack_point (uint16_t x, uint16_t y) { return (uint32_t) x | ((uint32_t) y << 16); }
+constexpr uint32_t pack_point (uint16_t x, uint16_t y)
+{
+    return (uint32_t) x | ((uint32_t) y << 16);
+}
 
 /** A points mesh bound to the "position" attribute of a shader program: uploads and draws point
     sprites. The caller uses the program first and keeps the count within the capacity. */

@@ -11,10 +11,7 @@ namespace
 {
 // x, y, z, u, v per vertex; a triangle strip over the clip square.
 constexpr GLfloat quad_vertices[] = {
-    -1.0f,  1.0f, 0.0f, 0.0f, 1.0f,
-    -1.0f, -1.0f, 0.0f, 0.0f, 0.0f,
-     1.0f,  1.0f, 0.0f, 1.0f, 1.0f,
-     1.0f, -1.0f, 0.0f, 1.0f, 0.0f,
+    -1.0f, 1.0f, 0.0f, 0.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 1.0f, 0.0f,
 };
 constexpr GLsizei vertex_stride = 5 * sizeof (GLfloat);
 } // namespace
@@ -61,8 +58,14 @@ void QuadRenderer::draw()
     glBindVertexArray (0);
 }
 
-void QuadRenderer::bind() { glBindVertexArray (vao); }
+void QuadRenderer::bind()
+{
+    glBindVertexArray (vao);
+}
 
-void QuadRenderer::unbind() { glBindVertexArray (0); }
+void QuadRenderer::unbind()
+{
+    glBindVertexArray (0);
+}
 
 } // namespace tessaron

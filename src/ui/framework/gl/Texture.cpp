@@ -6,13 +6,15 @@ namespace tessaron
 using namespace juce::gl;
 
 Texture::Texture (int w, int h, const uint8_t* rgb)
-    : width (w), height (h)
+    : width (w),
+      height (h)
 {
     create (GL_RGB, GL_RGB, rgb);
 }
 
 Texture::Texture (int w, int h, const uint8_t* red, SingleChannel)
-    : width (w), height (h)
+    : width (w),
+      height (h)
 {
     create (GL_R8, GL_RED, red);
 }

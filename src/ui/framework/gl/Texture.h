@@ -15,7 +15,9 @@ public:
     /** Uploads width x height RGB pixels when given; otherwise leaves level 0 undefined. */
     Texture (int width, int height, const uint8_t* rgb = nullptr);
 
-    struct SingleChannel {};
+    struct SingleChannel
+    {
+    };
     /** Uploads width x height bytes, one channel (red, the others read 0): a third of the data of
         RGB and no conversion on the way. */
     Texture (int width, int height, const uint8_t* red, SingleChannel);

@@ -5,10 +5,10 @@ namespace tessaron
 
 namespace
 {
-    BuiltinWidgetMaker placeholder_of (const juce::String& kind)
-    {
-        return [kind] (PluginUi* editor) -> juce::Component* { return new PlaceholderWidget (editor, kind); };
-    }
+BuiltinWidgetMaker placeholder_of (const juce::String& kind)
+{
+    return [kind] (PluginUi* editor) -> juce::Component* { return new PlaceholderWidget (editor, kind); };
+}
 } // namespace
 
 std::vector<std::pair<juce::String, BuiltinWidgetMaker>>& builtin_widget_kinds()
@@ -41,7 +41,8 @@ bool set_builtin_widget (const juce::String& keyword, BuiltinWidgetMaker maker)
 }
 
 PlaceholderWidget::PlaceholderWidget (PluginUi* editor_ui, const juce::String& widget_kind)
-    : Layoutable (editor_ui, this, LayoutMargins {}), kind (widget_kind)
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      kind (widget_kind)
 {
     add_string_param ("text", &text);
     add_string_param ("sync_to", &sync_to);

@@ -10,7 +10,7 @@ namespace tessaron
 {
 
 /** Makes the widget of a layout keyword for an editor: a component that is also a Layoutable. */
-using BuiltinWidgetMaker = std::function<juce::Component* (PluginUi*)>;
+using BuiltinWidgetMaker = std::function<juce::Component*(PluginUi*)>;
 
 /** The widget keywords of the layout language, in the order a reader registers them, each with
     its maker. Every reader registers them before anything else, so a name an editor registers
@@ -25,8 +25,7 @@ bool set_builtin_widget (const juce::String& keyword, BuiltinWidgetMaker maker);
     keyword it was made for and its id, so a built page shows where the widget will sit. Of the
     widget it stands for it takes only the string parameters "text" and "sync_to" (both shown);
     it binds to nothing. */
-class PlaceholderWidget : public juce::Component,
-                          public Layoutable
+class PlaceholderWidget : public juce::Component, public Layoutable
 {
 public:
     PlaceholderWidget (PluginUi* editor, const juce::String& kind);

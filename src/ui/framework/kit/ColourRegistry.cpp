@@ -10,125 +10,124 @@ namespace tessaron
 
 namespace
 {
-    using ARGB = ColourRegistry::ARGB;
-    using ColourMap = juce::HashMap<juce::String, ARGB>;
+using ARGB = ColourRegistry::ARGB;
+using ColourMap = juce::HashMap<juce::String, ARGB>;
 
-    // The table starts with 101 slots and doubles them as it fills (the map's own rule).
-    constexpr int initial_slots = 101;
+// The table starts with 101 slots and doubles them as it fills (the map's own rule).
+constexpr int initial_slots = 101;
 
-    struct Registry
+struct Registry
+{
+    ColourMap colours { initial_slots };
+    ARGB missing_colour = NamedColour::missing_red;
+    int generation = -1;
+    bool high_contrast = false;
+    /** The generation the embedded table was last parsed into; and how often it was. */
+    int embedded_generation = -2;
+    int embedded_parses = 0;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+// The registry has no lock: whoever looks a colour up elsewhere races the message thread's
+// reloads. Reported once per name so that a drawing thread does not flood the log.
+void check_message_thread (const juce::String& name)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && ! mm->currentThreadHasLockedMessageManager())
+        report_assert_failure (__FILE__, __LINE__, "colour '" + name + "' looked up off the message thread");
+}
+
+void parse_into (ColourMap& table, juce::InputStream& input, ARGB missing_colour)
+{
+    while (! input.isExhausted())
     {
-        ColourMap colours { initial_slots };
-        ARGB missing_colour = NamedColour::missing_red;
-        int generation = -1;
-        bool high_contrast = false;
-        /** The generation the embedded table was last parsed into; and how often it was. */
-        int embedded_generation = -2;
-        int embedded_parses = 0;
-    };
+        auto line = input.readNextLine();
 
-    Registry& registry()
-    {
-        static Registry instance;
-        return instance;
-    }
-
-    // The registry has no lock: whoever looks a colour up elsewhere races the message thread's
-    // reloads. Reported once per name so that a drawing thread does not flood the log.
-    void check_message_thread (const juce::String& name)
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-        if (mm != nullptr && ! mm->currentThreadHasLockedMessageManager())
-            report_assert_failure (__FILE__, __LINE__, "colour '" + name + "' looked up off the message thread");
-    }
-
-    void parse_into (ColourMap& table, juce::InputStream& input, ARGB missing_colour)
-    {
-        while (! input.isExhausted())
+        for (auto* cut : { "#", "//" })
         {
-            auto line = input.readNextLine();
+            const auto at = line.indexOf (cut);
 
-            for (auto* cut : { "#", "//" })
-            {
-                const auto at = line.indexOf (cut);
-
-                if (at >= 0)
-                    line = line.substring (0, at);
-            }
-
-            const auto eq = line.indexOfChar ('=');
-
-            if (eq < 0)
-                continue;
-
-            const auto name = ColourRegistry::parse_identifier (line.substring (0, eq));
-
-            if (name.isEmpty())
-                continue;
-
-            const auto right = line.substring (eq + 1);
-            ARGB colour = 0;
-
-            if (ColourRegistry::parse_argb (right, colour))
-            {
-                table.set (name, colour);
-                continue;
-            }
-
-            const auto alias = ColourRegistry::parse_identifier (right);
-
-            if (alias.isEmpty())
-                continue;
-
-            // An alias copies what its target holds at this line; a later target stays unknown.
-            table.set (name, table.contains (alias) ? table[alias] : missing_colour);
+            if (at >= 0)
+                line = line.substring (0, at);
         }
-    }
 
-    void refuse_file (const juce::File& file, const juce::String& why)
-    {
-        log_static_error ("Colours file '" + file.getFullPathName() + "' not loaded: " + why
-                          + "; the colours stay as they were");
-    }
+        const auto eq = line.indexOfChar ('=');
 
-    /** The whole file, or false with the reason: reading stops at the cap, and a read that fails
+        if (eq < 0)
+            continue;
+
+        const auto name = ColourRegistry::parse_identifier (line.substring (0, eq));
+
+        if (name.isEmpty())
+            continue;
+
+        const auto right = line.substring (eq + 1);
+        ARGB colour = 0;
+
+        if (ColourRegistry::parse_argb (right, colour))
+        {
+            table.set (name, colour);
+            continue;
+        }
+
+        const auto alias = ColourRegistry::parse_identifier (right);
+
+        if (alias.isEmpty())
+            continue;
+
+        // An alias copies what its target holds at this line; a later target stays unknown.
+        table.set (name, table.contains (alias) ? table[alias] : missing_colour);
+    }
+}
+
+void refuse_file (const juce::File& file, const juce::String& why)
+{
+    log_static_error ("Colours file '" + file.getFullPathName() + "' not loaded: " + why + "; the colours stay as they were");
+}
+
+/** The whole file, or false with the reason: reading stops at the cap, and a read that fails
         part way counts as a failure, not as a shorter file. */
-    bool read_whole (const juce::File& file, juce::MemoryBlock& bytes, juce::String& why)
+bool read_whole (const juce::File& file, juce::MemoryBlock& bytes, juce::String& why)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
     {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-        {
-            why = "it cannot be opened (" + in.getStatus().getErrorMessage() + ")";
-            return false;
-        }
-
-        if (in.getTotalLength() > ColourRegistry::max_file_bytes)
-        {
-            why = "it holds more than " + juce::String (ColourRegistry::max_file_bytes) + " bytes";
-            return false;
-        }
-
-        juce::MemoryOutputStream out (bytes, false);
-        const auto copied = out.writeFromInputStream (in, ColourRegistry::max_file_bytes + 1);
-        out.flush();
-
-        if (in.getStatus().failed())
-        {
-            why = "it cannot be read (" + in.getStatus().getErrorMessage() + ")";
-            return false;
-        }
-
-        // The file may have grown since its length was asked.
-        if (copied > ColourRegistry::max_file_bytes || ! in.isExhausted())
-        {
-            why = "it holds more than " + juce::String (ColourRegistry::max_file_bytes) + " bytes";
-            return false;
-        }
-
-        return true;
+        why = "it cannot be opened (" + in.getStatus().getErrorMessage() + ")";
+        return false;
     }
+
+    if (in.getTotalLength() > ColourRegistry::max_file_bytes)
+    {
+        why = "it holds more than " + juce::String (ColourRegistry::max_file_bytes) + " bytes";
+        return false;
+    }
+
+    juce::MemoryOutputStream out (bytes, false);
+    const auto copied = out.writeFromInputStream (in, ColourRegistry::max_file_bytes + 1);
+    out.flush();
+
+    if (in.getStatus().failed())
+    {
+        why = "it cannot be read (" + in.getStatus().getErrorMessage() + ")";
+        return false;
+    }
+
+    // The file may have grown since its length was asked.
+    if (copied > ColourRegistry::max_file_bytes || ! in.isExhausted())
+    {
+        why = "it holds more than " + juce::String (ColourRegistry::max_file_bytes) + " bytes";
+        return false;
+    }
+
+    return true;
+}
 } // namespace
 
 namespace ColourRegistry
@@ -171,7 +170,10 @@ bool use_embedded_colours()
     return parse_embedded_colours();
 }
 
-int embedded_parses() { return registry().embedded_parses; }
+int embedded_parses()
+{
+    return registry().embedded_parses;
+}
 
 bool load_file (const juce::File& file)
 {
@@ -211,7 +213,8 @@ bool load_file (const juce::File& file)
         lacking.sort (false);
         const int shown = std::min (5, lacking.size());
         refuse_file (file, "it lacks " + juce::String (lacking.size()) + " of the " + juce::String (reg.colours.size())
-                               + " names of the current table (" + juce::StringArray (lacking.strings.getRawDataPointer(), shown).joinIntoString (", ")
+                               + " names of the current table ("
+                               + juce::StringArray (lacking.strings.getRawDataPointer(), shown).joinIntoString (", ")
                                + (lacking.size() > shown ? ", ..." : "") + ")");
         return false;
     }
@@ -288,24 +291,48 @@ bool contains (const juce::String& name)
     return registry().colours.contains (name);
 }
 
-int size() { return registry().colours.size(); }
+int size()
+{
+    return registry().colours.size();
+}
 
-void clear() { registry().colours.clear(); }
+void clear()
+{
+    registry().colours.clear();
+}
 
-int generation() { return registry().generation; }
+int generation()
+{
+    return registry().generation;
+}
 
-ARGB missing_colour() { return registry().missing_colour; }
+ARGB missing_colour()
+{
+    return registry().missing_colour;
+}
 
-bool high_contrast() { return registry().high_contrast; }
+bool high_contrast()
+{
+    return registry().high_contrast;
+}
 
-void set_high_contrast (bool on) { registry().high_contrast = on; }
+void set_high_contrast (bool on)
+{
+    registry().high_contrast = on;
+}
 
 } // namespace ColourRegistry
 
-NamedColour::NamedColour() : name (not_set), resolved_name (not_set) {}
+NamedColour::NamedColour()
+    : name (not_set),
+      resolved_name (not_set)
+{
+}
 
 NamedColour::NamedColour (const juce::String& colour_name, ColourRegistry::ARGB default_colour)
-    : name (colour_name), resolved_name (colour_name), default_argb (default_colour)
+    : name (colour_name),
+      resolved_name (colour_name),
+      default_argb (default_colour)
 {
     resolve();
 }
@@ -328,17 +355,23 @@ ColourRegistry::ARGB NamedColour::get()
     return argb;
 }
 
-ColourRegistryUpdater::ColourRegistryUpdater (const juce::File& colours_file) : file (colours_file) {}
+ColourRegistryUpdater::ColourRegistryUpdater (const juce::File& colours_file)
+    : file (colours_file)
+{
+}
 
-ColourRegistryUpdater::~ColourRegistryUpdater() { stopTimer(); }
+ColourRegistryUpdater::~ColourRegistryUpdater()
+{
+    stopTimer();
+}
 
 namespace
 {
-    juce::int64 modification_time_of (const juce::File& file)
-    {
-        // An empty path is no file at all (juce::File would not ask the system for it anyway).
-        return file.getFullPathName().isEmpty() ? 0 : file.getLastModificationTime().toMilliseconds();
-    }
+juce::int64 modification_time_of (const juce::File& file)
+{
+    // An empty path is no file at all (juce::File would not ask the system for it anyway).
+    return file.getFullPathName().isEmpty() ? 0 : file.getLastModificationTime().toMilliseconds();
+}
 } // namespace
 
 void ColourRegistryUpdater::reload()

@@ -16,65 +16,68 @@ namespace tessaron
     other thread is reported once per colour name as a failed check in the log. */
 namespace ColourRegistry
 {
-    using ARGB = uint32_t;
+using ARGB = uint32_t;
 
-    /** The embedded colour table's resource name. */
-    inline constexpr const char* embedded_table_name = "Colours_cpp";
+/** The embedded colour table's resource name. */
+inline constexpr const char* embedded_table_name = "Colours_cpp";
 
-    /** A colours file larger than this is not read (the embedded table is about 15 KB). */
-    inline constexpr juce::int64 max_file_bytes = 256 * 1024;
+/** A colours file larger than this is not read (the embedded table is about 15 KB). */
+inline constexpr juce::int64 max_file_bytes = 256 * 1024;
 
-    /** Adds the definitions of a colours text; does not clear first. Raises the generation. */
-    void parse_colours (juce::InputStream& input);
+/** Adds the definitions of a colours text; does not clear first. Raises the generation. */
+void parse_colours (juce::InputStream& input);
 
-    /** parse_colours over the embedded table; false (and a log line) when it is not embedded. */
-    bool parse_embedded_colours();
+/** parse_colours over the embedded table; false (and a log line) when it is not embedded. */
+bool parse_embedded_colours();
 
-    /** What an editor opens with: parse_embedded_colours unless the table is still the one its
+/** What an editor opens with: parse_embedded_colours unless the table is still the one its
         last call made (nothing parsed, loaded or cleared since), so that a process's editors,
         the throw-away ones included, parse the table once. */
-    bool use_embedded_colours();
+bool use_embedded_colours();
 
-    /** How often the embedded table was parsed in this process. */
-    int embedded_parses();
+/** How often the embedded table was parsed in this process. */
+int embedded_parses();
 
-    /** Replaces the colours with those of a colours file. The file is read whole (at most
+/** Replaces the colours with those of a colours file. The file is read whole (at most
         max_file_bytes) and parsed into a table of its own, which takes the place of the current
         colours only when it defines at least one colour and every name the current table holds;
         the generation then rises by one. Otherwise nothing changes and one error line says why
         (naming the first few names it lacks). A path that names no file does nothing. */
-    bool load_file (const juce::File& file);
+bool load_file (const juce::File& file);
 
-    /** The trimmed text when it is a non-empty run of A-Z, a-z, 0-9 and "_", else "". */
-    juce::String parse_identifier (const juce::String& text);
+/** The trimmed text when it is a non-empty run of A-Z, a-z, 0-9 and "_", else "". */
+juce::String parse_identifier (const juce::String& text);
 
-    /** True for exactly eight hexadecimal digits, with or without a leading "0x". */
-    bool parse_argb (const juce::String& text, ARGB& colour);
+/** True for exactly eight hexadecimal digits, with or without a leading "0x". */
+bool parse_argb (const juce::String& text, ARGB& colour);
 
-    /** 0 while the registry is empty; the registered colour; else the default, after an error
+/** 0 while the registry is empty; the registered colour; else the default, after an error
         line (none for "<not_set>"). */
-    ARGB get_or_default (const juce::String& name, ARGB default_argb);
+ARGB get_or_default (const juce::String& name, ARGB default_argb);
 
-    /** 0 while empty; the "hcm_" variant of a registered name when there is one, else its own
+/** 0 while empty; the "hcm_" variant of a registered name when there is one, else its own
         colour; the missing colour for a name that is not registered. */
-    ARGB get_high_contrast (const juce::String& name);
+ARGB get_high_contrast (const juce::String& name);
 
-    /** What drawing code uses: get_high_contrast in high-contrast mode, else get_or_default with
+/** What drawing code uses: get_high_contrast in high-contrast mode, else get_or_default with
         the missing colour as the default. */
-    ARGB get (const juce::String& name);
-    inline juce::Colour colour (const juce::String& name) { return juce::Colour (get (name)); }
+ARGB get (const juce::String& name);
+inline juce::Colour colour (const juce::String& name)
+{
+    return juce::Colour (get (name));
+}
 
-    bool contains (const juce::String& name);
-    int size();
+bool contains (const juce::String& name);
+int size();
 
-    /** Removes every colour; the generation, missing colour and high-contrast mode stay. */
-    void clear();
+/** Removes every colour; the generation, missing colour and high-contrast mode stay. */
+void clear();
 
-    int generation();
-    ARGB missing_colour();
+int generation();
+ARGB missing_colour();
 
-    bool high_contrast();
-    void set_high_contrast (bool on);
+bool high_contrast();
+void set_high_contrast (bool on);
 } // namespace ColourRegistry
 
 /** A colour referred to by name, resolved through the registry and cached until the name changes

@@ -7,59 +7,58 @@ namespace tessaron
 
 namespace
 {
-    juce::Rectangle<float> trimmed (juce::Rectangle<float> bounds, float t)
-    {
-        const float left = juce::jmin (bounds.getWidth(), t);
-        const float right = juce::jmin (bounds.getWidth() - left, t);
-        const float top = juce::jmin (bounds.getHeight(), t);
-        const float bottom = juce::jmin (bounds.getHeight() - top, t);
+juce::Rectangle<float> trimmed (juce::Rectangle<float> bounds, float t)
+{
+    const float left = juce::jmin (bounds.getWidth(), t);
+    const float right = juce::jmin (bounds.getWidth() - left, t);
+    const float top = juce::jmin (bounds.getHeight(), t);
+    const float bottom = juce::jmin (bounds.getHeight() - top, t);
 
-        return { bounds.getX() + left, bounds.getY() + top,
-                 bounds.getWidth() - left - right, bounds.getHeight() - top - bottom };
+    return { bounds.getX() + left, bounds.getY() + top, bounds.getWidth() - left - right, bounds.getHeight() - top - bottom };
+}
+
+juce::uint8 alpha_byte (float alpha)
+{
+    if (alpha <= 0.0f)
+        return 0;
+
+    if (alpha >= 1.0f)
+        return 255;
+
+    return static_cast<juce::uint8> (juce::roundToInt (alpha * 255.0f));
+}
+
+void paint_block (Layoutable& l, juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    const float w = bounds.getWidth();
+    const float h = bounds.getHeight();
+    const float corner = 0.05f * h * l.round_corners;
+
+    g.setColour (l.frame_back_clr.colour());
+    g.fillRoundedRectangle (bounds, corner);
+
+    auto header = l.frame_clr.colour().withAlpha (alpha_byte (l.header_alpha));
+
+    if (l.find_greyed_out_ancestor())
+        header = l.disabled_frame_clr.colour();
+
+    if (l.with_header > 0.5f)
+    {
+        const float y0 = (1.0f - l.header_h) * h;
+        const float hh = juce::jmax (0.0f, h - y0);
+
+        juce::Path band;
+        band.addRoundedRectangle (0.0f, y0, w, hh, corner);
+        band.addRectangle (0.0f, y0, w, juce::jmax (0.0f, hh - 0.5f * hh));
+        band.setUsingNonZeroWinding (true);
+
+        g.setColour (header);
+        g.fillPath (band);
     }
 
-    juce::uint8 alpha_byte (float alpha)
-    {
-        if (alpha <= 0.0f)
-            return 0;
-
-        if (alpha >= 1.0f)
-            return 255;
-
-        return static_cast<juce::uint8> (juce::roundToInt (alpha * 255.0f));
-    }
-
-    void paint_block (Layoutable& l, juce::Graphics& g, juce::Rectangle<float> bounds)
-    {
-        const float w = bounds.getWidth();
-        const float h = bounds.getHeight();
-        const float corner = 0.05f * h * l.round_corners;
-
-        g.setColour (l.frame_back_clr.colour());
-        g.fillRoundedRectangle (bounds, corner);
-
-        auto header = l.frame_clr.colour().withAlpha (alpha_byte (l.header_alpha));
-
-        if (l.find_greyed_out_ancestor())
-            header = l.disabled_frame_clr.colour();
-
-        if (l.with_header > 0.5f)
-        {
-            const float y0 = (1.0f - l.header_h) * h;
-            const float hh = juce::jmax (0.0f, h - y0);
-
-            juce::Path band;
-            band.addRoundedRectangle (0.0f, y0, w, hh, corner);
-            band.addRectangle (0.0f, y0, w, juce::jmax (0.0f, hh - 0.5f * hh));
-            band.setUsingNonZeroWinding (true);
-
-            g.setColour (header);
-            g.fillPath (band);
-        }
-
-        g.setColour (l.frame_clr.colour());
-        g.drawRoundedRectangle (bounds, corner, l.frame_thick);
-    }
+    g.setColour (l.frame_clr.colour());
+    g.drawRoundedRectangle (bounds, corner, l.frame_thick);
+}
 } // namespace
 
 void paint_frame (Layoutable& l, juce::Graphics& g, juce::Component& component)

@@ -11,66 +11,69 @@ namespace tessaron
 
 namespace
 {
-    juce::Colour named (const char* name) { return ColourRegistry::colour (name); }
+juce::Colour named (const char* name)
+{
+    return ColourRegistry::colour (name);
+}
 
-    const juce::String& section_sign()
+const juce::String& section_sign()
+{
+    static const juce::String sign = juce::String::charToString (0xa7);
+    return sign;
+}
+
+juce::Image load_embedded_trash_image()
+{
+    int size = 0;
+    const char* data = get_named_resource ("trash_png", size);
+
+    if (data == nullptr || size <= 0)
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+/** The scale of the display that holds the area, 1 when none does. */
+double display_scale_for (juce::Rectangle<int> screen_area)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screen_area);
+
+    if (display == nullptr || ! display->totalArea.intersects (screen_area))
+        return 1.0;
+
+    return display->scale;
+}
+
+void draw_tick (juce::Graphics& g, juce::Rectangle<int> tick_area, bool ticked, bool enabled)
+{
+    const float side = 0.4f * (float) tick_area.getWidth();
+    const auto square = juce::Rectangle<float> (side, side).withCentre (tick_area.toFloat().getCentre());
+
+    if (ticked)
     {
-        static const juce::String sign = juce::String::charToString (0xa7);
-        return sign;
+        g.setColour (named (enabled ? "popup_tick_clr" : "popup_tick_inactive"));
+        g.fillEllipse (square);
+        return;
     }
 
-    juce::Image load_embedded_trash_image()
-    {
-        int size = 0;
-        const char* data = get_named_resource ("trash_png", size);
+    const float thickness = (float) tick_area.getWidth() / 7.0f;
+    g.setColour (named (enabled ? "popup_tick_off" : "popup_tick_inactive"));
+    g.drawLine (square.getX(), square.getY(), square.getRight(), square.getBottom(), thickness);
+    g.drawLine (square.getRight(), square.getY(), square.getX(), square.getBottom(), thickness);
+}
 
-        if (data == nullptr || size <= 0)
-            return {};
+struct SharedLookAndFeel
+{
+    juce::SpinLock lock;
+    int editors = 0;
+    std::unique_ptr<vosk::LookAndFeel> instance;
+};
 
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-    }
-
-    /** The scale of the display that holds the area, 1 when none does. */
-    double display_scale_for (juce::Rectangle<int> screen_area)
-    {
-        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screen_area);
-
-        if (display == nullptr || ! display->totalArea.intersects (screen_area))
-            return 1.0;
-
-        return display->scale;
-    }
-
-    void draw_tick (juce::Graphics& g, juce::Rectangle<int> tick_area, bool ticked, bool enabled)
-    {
-        const float side = 0.4f * (float) tick_area.getWidth();
-        const auto square = juce::Rectangle<float> (side, side).withCentre (tick_area.toFloat().getCentre());
-
-        if (ticked)
-        {
-            g.setColour (named (enabled ? "popup_tick_clr" : "popup_tick_inactive"));
-            g.fillEllipse (square);
-            return;
-        }
-
-        const float thickness = (float) tick_area.getWidth() / 7.0f;
-        g.setColour (named (enabled ? "popup_tick_off" : "popup_tick_inactive"));
-        g.drawLine (square.getX(), square.getY(), square.getRight(), square.getBottom(), thickness);
-        g.drawLine (square.getRight(), square.getY(), square.getX(), square.getBottom(), thickness);
-    }
-
-    struct SharedLookAndFeel
-    {
-        juce::SpinLock lock;
-        int editors = 0;
-        std::unique_ptr<vosk::LookAndFeel> instance;
-    };
-
-    SharedLookAndFeel& shared()
-    {
-        static SharedLookAndFeel s;
-        return s;
-    }
+SharedLookAndFeel& shared()
+{
+    static SharedLookAndFeel s;
+    return s;
+}
 } // namespace
 
 PopupItemMarkers read_popup_item_markers (const juce::String& item_text)
@@ -95,7 +98,8 @@ PopupItemMarkers read_popup_item_markers (const juce::String& item_text)
 namespace vosk
 {
 
-LookAndFeel::LookAndFeel() : load_trash_image (load_embedded_trash_image)
+LookAndFeel::LookAndFeel()
+    : load_trash_image (load_embedded_trash_image)
 {
     // Only the scheme: the colour table the base built from it keeps its values.
     auto& scheme = getCurrentColourScheme();
@@ -180,9 +184,8 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
 
         juce::GlyphArrangement glyphs;
         glyphs.addFittedText ({ (float) icon_rect.getHeight() * 0.9f, juce::Font::bold },
-                              juce::String::charToString ((juce::juce_wchar) (juce::uint8) character),
-                              (float) icon_rect.getX(), (float) icon_rect.getY(),
-                              (float) icon_rect.getWidth(), (float) icon_rect.getHeight(),
+                              juce::String::charToString ((juce::juce_wchar) (juce::uint8) character), (float) icon_rect.getX(),
+                              (float) icon_rect.getY(), (float) icon_rect.getWidth(), (float) icon_rect.getHeight(),
                               juce::Justification::centred, false);
         glyphs.createPath (icon);
 
@@ -206,10 +209,9 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)
     g.fillAll (named ("popup_back_clr"));
 }
 
-void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool is_separator,
-                                     bool is_active, bool is_highlighted, bool is_ticked, bool has_sub_menu,
-                                     const juce::String& text, const juce::String&, const juce::Drawable* icon,
-                                     const juce::Colour*)
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool is_separator, bool is_active,
+                                     bool is_highlighted, bool is_ticked, bool has_sub_menu, const juce::String& text,
+                                     const juce::String&, const juce::Drawable* icon, const juce::Colour*)
 {
     if (is_separator)
     {
@@ -251,8 +253,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
             icon_width = juce::jmin (icon_width, r.getHeight() * natural_width / natural_height);
 
         const juce::Rectangle<int> icon_area (r.getX(), r.getY(), icon_width, r.getHeight());
-        icon->drawWithin (g, icon_area.toFloat(),
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+        icon->drawWithin (g, icon_area.toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
                           markers.icon_opacity);
 
         r.removeFromLeft (icon_width);
@@ -302,8 +303,8 @@ void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rec
 
     g.setFont (getPopupMenuFont());
     g.setColour (named ("popup_header"));
-    g.drawFittedText (section_name, area.getX() + 12, area.getY(), area.getWidth() - 16,
-                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::centredLeft, 1);
+    g.drawFittedText (section_name, area.getX() + 12, area.getY(), area.getWidth() - 16, (int) ((float) area.getHeight() * 0.8f),
+                      juce::Justification::centredLeft, 1);
 }
 
 juce::Font LookAndFeel::getPopupMenuFont()
@@ -341,9 +342,8 @@ juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::Popu
 
 void LookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool) {}
 
-void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
-                                         const juce::String& column_name, int, int width, int height,
-                                         bool is_mouse_over, bool is_mouse_down, int column_flags)
+void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header, const juce::String& column_name,
+                                         int, int width, int height, bool is_mouse_over, bool is_mouse_down, int column_flags)
 {
     const auto highlight = header.findColour (juce::TableHeaderComponent::highlightColourId);
 
@@ -370,8 +370,7 @@ void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCom
     g.setColour (header.findColour (juce::TableHeaderComponent::textColourId));
     g.setFont (juce::Font ((float) height * 0.5f, juce::Font::bold));
     g.drawFittedText (column_name, area,
-                      (column_flags & centred_title_flag) != 0 ? juce::Justification::centred
-                                                               : juce::Justification::centredLeft,
+                      (column_flags & centred_title_flag) != 0 ? juce::Justification::centred : juce::Justification::centredLeft,
                       1);
 }
 

@@ -38,8 +38,7 @@ public:
 
     juce::Font getTextButtonFont (juce::TextButton&, int button_height) override;
 
-    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& text_area,
-                       juce::TextLayout&) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& text_area, juce::TextLayout&) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool is_separator, bool is_active,
@@ -65,9 +64,8 @@ public:
 
     void drawCornerResizer (juce::Graphics&, int w, int h, bool is_mouse_over, bool is_mouse_dragging) override;
 
-    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& column_name,
-                                int column_id, int width, int height, bool is_mouse_over, bool is_mouse_down,
-                                int column_flags) override;
+    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& column_name, int column_id,
+                                int width, int height, bool is_mouse_over, bool is_mouse_down, int column_flags) override;
 
     /** A column property flag of our own: its header title is centred. */
     static constexpr int centred_title_flag = 0x100;

@@ -11,7 +11,9 @@ namespace tessaron
 {
 
 ResizableImage::ResizableImage (const juce::String& resource_name)
-    : source (load_binary_image (resource_name)), scaled (source), high_quality (true)
+    : source (load_binary_image (resource_name)),
+      scaled (source),
+      high_quality (true)
 {
 }
 
@@ -23,14 +25,12 @@ void ResizableImage::get_scaled (int width, int height)
     if (scaled.isValid() && scaled.getWidth() == width && scaled.getHeight() == height)
         return;
 
-    scaled = high_quality ? high_quality_rescale (source, width, height)
-                          : stepwise_rescale (source, width, height);
+    scaled = high_quality ? high_quality_rescale (source, width, height) : stepwise_rescale (source, width, height);
 }
 
 juce::Array<juce::Point<int>> ResizableImage::stepwise_sizes (juce::Point<int> from, juce::Point<int> to)
 {
-    const auto next_side = [] (int current, int target)
-    {
+    const auto next_side = [] (int current, int target) {
         if (2 * current < target)
             return 2 * current;
         if (target < current / 2)
@@ -75,11 +75,11 @@ juce::Image ResizableImage::high_quality_rescale (const juce::Image& source, int
 
     switch (source.getFormat())
     {
-        case juce::Image::ARGB:         channels = 4; break;
-        case juce::Image::RGB:          channels = 3; break;
+        case juce::Image::ARGB: channels = 4; break;
+        case juce::Image::RGB: channels = 3; break;
         case juce::Image::SingleChannel: channels = 1; break;
         case juce::Image::UnknownFormat:
-        default:                        return {};
+        default: return {};
     }
 
     if (! source.isValid() || width < 1 || height < 1)
@@ -110,8 +110,7 @@ juce::Image ResizableImage::high_quality_rescale (const juce::Image& source, int
     }
 
     // Every channel alike: ARGB pixels are premultiplied, so no channel needs the alpha's help.
-    if (stbir_resize_uint8 (packed_in.data(), source_width, source_height, 0,
-                            packed_out.data(), width, height, 0, channels) == 0)
+    if (stbir_resize_uint8 (packed_in.data(), source_width, source_height, 0, packed_out.data(), width, height, 0, channels) == 0)
         return {};
 
     juce::Image result (source.getFormat(), width, height, true, juce::NativeImageType());

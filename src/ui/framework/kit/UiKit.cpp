@@ -9,7 +9,8 @@
 namespace tessaron
 {
 
-UiKit::UiKit (const juce::String& kit_id) : id (kit_id)
+UiKit::UiKit (const juce::String& kit_id)
+    : id (kit_id)
 {
 }
 

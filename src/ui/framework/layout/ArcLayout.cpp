@@ -7,7 +7,8 @@
 namespace tessaron
 {
 
-ArcLayout::ArcLayout (PluginUi* editor_ui) : Layoutable (editor_ui, this, LayoutMargins {})
+ArcLayout::ArcLayout (PluginUi* editor_ui)
+    : Layoutable (editor_ui, this, LayoutMargins {})
 {
     add_string_param ("back_clr", &back_clr.name);
     add_float_param ("cx", &cx);

@@ -20,7 +20,8 @@ void ComponentEventGuard::set (SharedProperty<bool>& handle, bool value)
     emit (property->_on_change_trigger);
 }
 
-ComponentObserver::ComponentObserver (juce::Component* observed) : component (observed)
+ComponentObserver::ComponentObserver (juce::Component* observed)
+    : component (observed)
 {
     if (component == nullptr)
         return;

@@ -16,8 +16,7 @@ namespace tessaron
 
     A handler may delete the observed component, and with it this observer: the press, release,
     drag and hover handlers then stop at once and touch nothing of the observer. */
-class ComponentObserver : public juce::ComponentListener,
-                          public juce::MouseListener
+class ComponentObserver : public juce::ComponentListener, public juce::MouseListener
 {
 public:
     explicit ComponentObserver (juce::Component* observed);
@@ -64,7 +63,10 @@ public:
 class ComponentEventGuard
 {
 public:
-    explicit ComponentEventGuard (juce::Component* observed) : component (observed) {}
+    explicit ComponentEventGuard (juce::Component* observed)
+        : component (observed)
+    {
+    }
 
     bool stopped() const { return stop; }
 

@@ -8,7 +8,9 @@ namespace tessaron
 {
 
 DeferredContent::DeferredContent (PluginUi& editor, juce::Component& owner_component)
-    : deferred_editor (editor), component (owner_component), editor_alive (&editor)
+    : deferred_editor (editor),
+      component (owner_component),
+      editor_alive (&editor)
 {
     deferred_editor.deferred_contents.push_back (this);
 }
@@ -68,7 +70,8 @@ bool DeferredContent::can_build_now() const
     return editor != nullptr && editor->deferred_build_holds == 0 && ! editor->closing;
 }
 
-DeferredBuildHold::DeferredBuildHold (PluginUi& ui) : editor (&ui)
+DeferredBuildHold::DeferredBuildHold (PluginUi& ui)
+    : editor (&ui)
 {
     ++ui.deferred_build_holds;
 }

@@ -24,8 +24,7 @@ juce::StringArray DragTextReader::parse_region_xml (const juce::String& text)
         return files;
     }
 
-    const auto first_child_named = [] (const juce::XmlElement& parent, const char* name) -> const juce::XmlElement*
-    {
+    const auto first_child_named = [] (const juce::XmlElement& parent, const char* name) -> const juce::XmlElement* {
         for (auto* child : parent.getChildIterator())
             if (child->getTagName().equalsIgnoreCase (name))
                 return child;

@@ -62,7 +62,8 @@ class FileDropLayout : public B,
 public:
     using SourceDetails = juce::DragAndDropTarget::SourceDetails;
 
-    FileDropLayout (PluginUi* editor, LayoutMargins margins) : B (editor, margins)
+    FileDropLayout (PluginUi* editor, LayoutMargins margins)
+        : B (editor, margins)
     {
         this->add_string_param ("drop_zone_clr", &drop_zone_clr.name);
         this->add_string_param ("text_clr", &text_clr.name);
@@ -182,8 +183,8 @@ public:
 
         const auto shown = drag_text.isNotEmpty() ? drag_text : text;
         g.setFont (font.withHeight (juce::jmax (2.0f, static_cast<float> (this->getHeight()) * text_h)));
-        g.drawFittedText (shown, drop_zone_text_box (this->getWidth(), this->getHeight(), sides),
-                          juce::Justification::centred, static_cast<int> (n_lines), 0.0f);
+        g.drawFittedText (shown, drop_zone_text_box (this->getWidth(), this->getHeight(), sides), juce::Justification::centred,
+                          static_cast<int> (n_lines), 0.0f);
     }
 
     void resized() override { B::resized(); }

@@ -19,47 +19,56 @@ namespace tessaron
 
 namespace
 {
-    const char* const LAYOUT_RESOURCE = "Layout_cpp";
+const char* const LAYOUT_RESOURCE = "Layout_cpp";
 
-    bool is_definition (const LayoutLine& line)
-    {
-        return line.tokens[0] == "_" && line.tokens[1] == "NL";
-    }
+bool is_definition (const LayoutLine& line)
+{
+    return line.tokens[0] == "_" && line.tokens[1] == "NL";
+}
 
-    bool is_directive (const juce::StringArray& tokens, const char* name)
-    {
-        return tokens[0] == "_" && tokens[1].toUpperCase() == name;
-    }
+bool is_directive (const juce::StringArray& tokens, const char* name)
+{
+    return tokens[0] == "_" && tokens[1].toUpperCase() == name;
+}
 
-    bool is_plain_id (const juce::String& text)
-    {
-        return text.isNotEmpty()
-            && text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
-    }
+bool is_plain_id (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+}
 
-    juce::Component* make_container (const juce::String& keyword, PluginUi* editor)
-    {
-        const LayoutMargins placement {};
+juce::Component* make_container (const juce::String& keyword, PluginUi* editor)
+{
+    const LayoutMargins placement {};
 
-        if (keyword == "VL")         return new V_Layout (editor, placement);
-        if (keyword == "HL")         return new H_Layout (editor, placement);
-        if (keyword == "TL")         return new TabbedLayout (editor);
-        if (keyword == "SVL")        return new SelectableLayout<V_Layout> (editor, placement);
-        if (keyword == "SHL")        return new SelectableLayout<H_Layout> (editor, placement);
-        if (keyword == "LL")         return new Layered_Layout (editor, placement);
-        if (keyword == "FPL")        return new FixedPosLayout (editor, placement);
-        if (keyword == "ArcLayout")  return new ArcLayout (editor);
-        if (keyword == "VFDL")       return new FileDropLayout<V_Layout> (editor, placement);
-        if (keyword == "HFDL")       return new FileDropLayout<H_Layout> (editor, placement);
+    if (keyword == "VL")
+        return new V_Layout (editor, placement);
+    if (keyword == "HL")
+        return new H_Layout (editor, placement);
+    if (keyword == "TL")
+        return new TabbedLayout (editor);
+    if (keyword == "SVL")
+        return new SelectableLayout<V_Layout> (editor, placement);
+    if (keyword == "SHL")
+        return new SelectableLayout<H_Layout> (editor, placement);
+    if (keyword == "LL")
+        return new Layered_Layout (editor, placement);
+    if (keyword == "FPL")
+        return new FixedPosLayout (editor, placement);
+    if (keyword == "ArcLayout")
+        return new ArcLayout (editor);
+    if (keyword == "VFDL")
+        return new FileDropLayout<V_Layout> (editor, placement);
+    if (keyword == "HFDL")
+        return new FileDropLayout<H_Layout> (editor, placement);
 
-        return nullptr;
-    }
+    return nullptr;
+}
 
-    bool is_container_keyword (const juce::String& keyword)
-    {
-        static const juce::StringArray keywords { "VL", "HL", "TL", "SVL", "SHL", "LL", "FPL", "ArcLayout", "VFDL", "HFDL" };
-        return keywords.contains (keyword);
-    }
+bool is_container_keyword (const juce::String& keyword)
+{
+    static const juce::StringArray keywords { "VL", "HL", "TL", "SVL", "SHL", "LL", "FPL", "ArcLayout", "VFDL", "HFDL" };
+    return keywords.contains (keyword);
+}
 } // namespace
 
 int& layout_widget_counter()
@@ -69,7 +78,8 @@ int& layout_widget_counter()
 }
 
 //==================================================================================================
-LayoutReader::LayoutReader (PluginUi* editor_ui) : editor (editor_ui)
+LayoutReader::LayoutReader (PluginUi* editor_ui)
+    : editor (editor_ui)
 {
     // The reader logs for the editor: it carries the processor's number and never closes it.
     if (editor != nullptr)
@@ -88,8 +98,7 @@ const juce::Array<LayoutLine>& LayoutReader::embedded_lines()
 {
     // The embedded text never changes while the process runs: every editor, the throw-away ones
     // a host makes to learn whether there is an editor among them, starts from one reading.
-    static const juce::Array<LayoutLine> read = []
-    {
+    static const juce::Array<LayoutLine> read = [] {
         ++embedded_readings;
         int size = 0;
         const char* text = get_named_resource (LAYOUT_RESOURCE, size);
@@ -153,11 +162,11 @@ void LayoutReader::remove_kit (UiKit* kit)
 
 namespace
 {
-    bool defines_kit (const juce::Array<LayoutLine>& lines, const juce::String& kit_id)
-    {
-        return std::any_of (lines.begin(), lines.end(),
-                            [&] (const LayoutLine& l) { return is_definition (l) && l.tokens[3] == kit_id; });
-    }
+bool defines_kit (const juce::Array<LayoutLine>& lines, const juce::String& kit_id)
+{
+    return std::any_of (lines.begin(), lines.end(),
+                        [&] (const LayoutLine& l) { return is_definition (l) && l.tokens[3] == kit_id; });
+}
 } // namespace
 
 juce::String LayoutReader::refused_number (const juce::String& name, const juce::String& value)
@@ -230,8 +239,7 @@ bool LayoutReader::reload (juce::InputStream& input, const juce::String& source)
     if (on_before_rebuild)
         on_before_rebuild();
 
-    auto build_living_kits = [this]
-    {
+    auto build_living_kits = [this] {
         int refused = 0;
 
         // A kit dies with the widget that built it, so each one is looked for again before its turn.

@@ -13,117 +13,112 @@ namespace tessaron
 
 namespace
 {
-    const char* const token_breaks = " \n\r\t";
+const char* const token_breaks = " \n\r\t";
 
-    juce::int64 byte_size (const juce::String& text)
-    {
-        return (juce::int64) std::strlen (text.toRawUTF8());
-    }
+juce::int64 byte_size (const juce::String& text)
+{
+    return (juce::int64) std::strlen (text.toRawUTF8());
+}
 
-    /** Every occurrence of `what` replaced by `with`, left to right, without rescanning what was
+/** Every occurrence of `what` replaced by `with`, left to right, without rescanning what was
         inserted. Texts are well-formed UTF-8 here, so matching bytes is matching characters.
         False, and the text unchanged, when the result would be longer than max_bytes. */
-    bool replace_all (juce::String& text, const juce::String& what, const juce::String& with, juce::int64 max_bytes)
-    {
-        if (what.isEmpty())
-            return true;
-
-        const std::string_view hay (text.toRawUTF8());
-        const std::string_view needle (what.toRawUTF8());
-        const std::string_view insert (with.toRawUTF8());
-
-        juce::int64 count = 0;
-        for (auto at = hay.find (needle); at != std::string_view::npos; at = hay.find (needle, at + needle.size()))
-            ++count;
-
-        if (count == 0)
-            return true;
-
-        const auto result_size = (juce::int64) hay.size() + count * ((juce::int64) insert.size() - (juce::int64) needle.size());
-
-        if (result_size > max_bytes)
-            return false;
-
-        std::string result;
-        result.reserve ((size_t) result_size);
-        size_t from = 0;
-
-        for (auto at = hay.find (needle); at != std::string_view::npos; at = hay.find (needle, from))
-        {
-            result.append (hay.substr (from, at - from));
-            result.append (insert);
-            from = at + needle.size();
-        }
-
-        result.append (hay.substr (from));
-        text = juce::String::fromUTF8 (result.data(), (int) result.size());
+bool replace_all (juce::String& text, const juce::String& what, const juce::String& with, juce::int64 max_bytes)
+{
+    if (what.isEmpty())
         return true;
+
+    const std::string_view hay (text.toRawUTF8());
+    const std::string_view needle (what.toRawUTF8());
+    const std::string_view insert (with.toRawUTF8());
+
+    juce::int64 count = 0;
+    for (auto at = hay.find (needle); at != std::string_view::npos; at = hay.find (needle, at + needle.size()))
+        ++count;
+
+    if (count == 0)
+        return true;
+
+    const auto result_size = (juce::int64) hay.size() + count * ((juce::int64) insert.size() - (juce::int64) needle.size());
+
+    if (result_size > max_bytes)
+        return false;
+
+    std::string result;
+    result.reserve ((size_t) result_size);
+    size_t from = 0;
+
+    for (auto at = hay.find (needle); at != std::string_view::npos; at = hay.find (needle, from))
+    {
+        result.append (hay.substr (from, at - from));
+        result.append (insert);
+        from = at + needle.size();
     }
 
-    /** Whether SET macro `name` is substituted in the text: it stands between blanks, next to
+    result.append (hay.substr (from));
+    text = juce::String::fromUTF8 (result.data(), (int) result.size());
+    return true;
+}
+
+/** Whether SET macro `name` is substituted in the text: it stands between blanks, next to
         "=", at the end after a blank, alone, or at the start before a blank. */
-    bool substitutes (const juce::String& text, const juce::String& name)
-    {
-        if (name.isEmpty() || ! text.contains (name))
-            return false;
+bool substitutes (const juce::String& text, const juce::String& name)
+{
+    if (name.isEmpty() || ! text.contains (name))
+        return false;
 
-        const auto trimmed = text.trim();
+    const auto trimmed = text.trim();
 
-        return text.contains (" " + name + " ")
-            || text.contains ("=" + name)
-            || text.contains (name + "=")
-            || trimmed.endsWith (" " + name)
-            || trimmed == name
-            || trimmed.startsWith (name + " ");
-    }
+    return text.contains (" " + name + " ") || text.contains ("=" + name) || text.contains (name + "=")
+        || trimmed.endsWith (" " + name) || trimmed == name || trimmed.startsWith (name + " ");
+}
 
-    /** Applies every macro of the table once, in the table's order. False when the text would grow
+/** Applies every macro of the table once, in the table's order. False when the text would grow
         past the budget. */
-    bool apply_set_macros (juce::String& text, const juce::HashMap<juce::String, juce::String>& table,
-                           LayoutReader::Budget& budget)
+bool apply_set_macros (juce::String& text, const juce::HashMap<juce::String, juce::String>& table, LayoutReader::Budget& budget)
+{
+    for (juce::HashMap<juce::String, juce::String>::Iterator it (table); it.next();)
     {
-        for (juce::HashMap<juce::String, juce::String>::Iterator it (table); it.next();)
-        {
-            if (! substitutes (text, it.getKey()))
-                continue;
+        if (! substitutes (text, it.getKey()))
+            continue;
 
-            const auto before = byte_size (text);
+        const auto before = byte_size (text);
 
-            if (! replace_all (text, it.getKey(), it.getValue(), before + budget.bytes_left))
-                return budget.refuse ("its SET macros expand");
+        if (! replace_all (text, it.getKey(), it.getValue(), before + budget.bytes_left))
+            return budget.refuse ("its SET macros expand");
 
-            if (! budget.take (0, std::max<juce::int64> (0, byte_size (text) - before), "its SET macros expand"))
-                return false;
-        }
-
-        return true;
+        if (! budget.take (0, std::max<juce::int64> (0, byte_size (text) - before), "its SET macros expand"))
+            return false;
     }
 
-    /** The first macro of the table that the line calls: its name occurs in the line, and the
+    return true;
+}
+
+/** The first macro of the table that the line calls: its name occurs in the line, and the
         first occurrence is followed by "(" (whitespace between allowed). Every line is tested
         against every macro, so the common cases are cut short: a line without "(" calls nothing,
         and names are found with a plain byte search (the texts are well-formed UTF-8). */
-    const DefMacro* find_called_macro (const juce::String& stripped, const juce::Array<DefMacro>& table)
-    {
-        const std::string_view text (stripped.toRawUTF8());
+const DefMacro* find_called_macro (const juce::String& stripped, const juce::Array<DefMacro>& table)
+{
+    const std::string_view text (stripped.toRawUTF8());
 
-        if (text.find ('(') == std::string_view::npos)
-            return nullptr;
-
-        for (const auto& macro : table)
-        {
-            const std::string_view name (macro.name.toRawUTF8());
-            const auto at = text.find (name);
-
-            if (at == std::string_view::npos)
-                continue;
-
-            if (*juce::CharPointer_UTF8 (text.data() + at + name.size()).findEndOfWhitespace() == '(')
-                return &macro;
-        }
-
+    if (text.find ('(') == std::string_view::npos)
         return nullptr;
+
+    for (const auto& macro : table)
+    {
+        const std::string_view name (macro.name.toRawUTF8());
+        const auto at = text.find (name);
+
+        if (at == std::string_view::npos)
+            continue;
+
+        if (*juce::CharPointer_UTF8 (text.data() + at + name.size()).findEndOfWhitespace() == '(')
+            return &macro;
     }
+
+    return nullptr;
+}
 } // namespace
 
 juce::String collapse_blanks (const juce::String& text)
@@ -140,7 +135,9 @@ juce::String collapse_blanks (const juce::String& text)
 }
 
 LayoutReader::Budget::Budget (Limits l)
-    : limits (l), lines_left (l.max_lines), bytes_left (l.max_bytes)
+    : limits (l),
+      lines_left (l.max_lines),
+      bytes_left (l.max_bytes)
 {
 }
 
@@ -189,8 +186,8 @@ juce::Array<LayoutLine> LayoutReader::read_description (juce::InputStream& input
 
     if (budget.exceeded)
     {
-        log_static_error ("Layout text refused: " + budget.passed + " past the limit of "
-                          + juce::String (limits.max_lines) + " lines or " + juce::String (limits.max_bytes) + " bytes");
+        log_static_error ("Layout text refused: " + budget.passed + " past the limit of " + juce::String (limits.max_lines)
+                          + " lines or " + juce::String (limits.max_bytes) + " bytes");
         return {};
     }
 
@@ -215,8 +212,7 @@ juce::Array<LayoutLine> LayoutReader::read_lines (juce::InputStream& input, Budg
     }
 
     // Every physical line costs at least one byte, so a stream that never ends still stops.
-    const auto read_physical = [&input, &budget, step]
-    {
+    const auto read_physical = [&input, &budget, step] {
         const auto start = input.getPosition();
         const auto raw = input.readNextLine();
         const auto raw_bytes = byte_size (raw);
@@ -317,11 +313,12 @@ juce::Array<LayoutLine> LayoutReader::expand_def_macros (const juce::Array<Layou
         DefMacro macro;
         macro.name = after.upToFirstOccurrenceOf ("(", false, false).trim();
 
-        const auto params = after.fromFirstOccurrenceOf (macro.name, false, false).trim()
-                                 .replace (",", " ")
-                                 .fromFirstOccurrenceOf ("(", false, false)
-                                 .upToFirstOccurrenceOf (")", false, false)
-                                 .trim();
+        const auto params = after.fromFirstOccurrenceOf (macro.name, false, false)
+                                .trim()
+                                .replace (",", " ")
+                                .fromFirstOccurrenceOf ("(", false, false)
+                                .upToFirstOccurrenceOf (")", false, false)
+                                .trim();
         juce::StringArray tokens;
         tokens.addTokens (params, token_breaks, "\"");
 
@@ -349,8 +346,8 @@ juce::Array<LayoutLine> LayoutReader::expand_def_macros (const juce::Array<Layou
     return expand_def_calls (rest, table, budget);
 }
 
-juce::Array<LayoutLine> LayoutReader::expand_def_calls (const juce::Array<LayoutLine>& lines,
-                                                        const juce::Array<DefMacro>& table, Budget& budget)
+juce::Array<LayoutLine> LayoutReader::expand_def_calls (const juce::Array<LayoutLine>& lines, const juce::Array<DefMacro>& table,
+                                                        Budget& budget)
 {
     const char* const step = "its DEF macros expand";
     juce::Array<LayoutLine> result;
@@ -367,7 +364,8 @@ juce::Array<LayoutLine> LayoutReader::expand_def_calls (const juce::Array<Layout
         }
 
         const auto indent = juce::String::repeatedString (" ", line.text.length() - stripped.length());
-        const auto inside = stripped.fromFirstOccurrenceOf (called->name, false, false).trim()
+        const auto inside = stripped.fromFirstOccurrenceOf (called->name, false, false)
+                                .trim()
                                 .fromFirstOccurrenceOf ("(", false, false)
                                 .upToLastOccurrenceOf (")", false, false);
         juce::StringArray args;
@@ -379,8 +377,7 @@ juce::Array<LayoutLine> LayoutReader::expand_def_calls (const juce::Array<Layout
             auto text = body_line.text;
 
             for (int p = 0; p < called->params.size(); ++p)
-                if (! replace_all (text, called->params[p], p < args.size() ? args[p] : juce::String(),
-                                   budget.bytes_left))
+                if (! replace_all (text, called->params[p], p < args.size() ? args[p] : juce::String(), budget.bytes_left))
                 {
                     budget.refuse (step);
                     return {};

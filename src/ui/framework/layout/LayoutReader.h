@@ -57,8 +57,7 @@ struct LayoutTextLimits
     An editor owns one reader: it takes the embedded layout text's lines (read once per process)
     when it is made, and builds every kit of the editor from those lines (see
     LayoutParseContext). */
-struct LayoutReader : public Receiver,
-                      public Logging
+struct LayoutReader : public Receiver, public Logging
 {
     using Limits = LayoutTextLimits;
 
@@ -157,8 +156,8 @@ struct LayoutReader : public Receiver,
     static juce::Array<LayoutLine> expand_def_macros (const juce::Array<LayoutLine>& lines, Budget& budget);
 
     /** Replaces every line that calls a macro of the table by the macro's body. */
-    static juce::Array<LayoutLine> expand_def_calls (const juce::Array<LayoutLine>& lines,
-                                                     const juce::Array<DefMacro>& table, Budget& budget);
+    static juce::Array<LayoutLine> expand_def_calls (const juce::Array<LayoutLine>& lines, const juce::Array<DefMacro>& table,
+                                                     Budget& budget);
 
     /** Rewrites the line as depth marker and text and fills its tokens. An indentation that is not
         a whole number of steps of 4 is logged, rounded down, and answers false. */

@@ -24,7 +24,10 @@ void DesaturateEffect::applyEffect (juce::Image& image, juce::Graphics& g, float
 }
 
 Layoutable::Layoutable (PluginUi* editor_ui, juce::Component* own_component, LayoutMargins placement)
-    : margins (placement), editor (editor_ui), observer (own_component), component (own_component)
+    : margins (placement),
+      editor (editor_ui),
+      observer (own_component),
+      component (own_component)
 {
     jassert (editor != nullptr && component != nullptr);
 
@@ -278,9 +281,7 @@ void set_bounds_with_margins (juce::Component* component, juce::Rectangle<int> c
     const int top = inset ((m.V + m.T) + m.A, h);
     const int bottom = inset ((m.V + m.B) + m.A, h);
 
-    component->setBounds (cell.getX() + left,
-                          cell.getY() + top,
-                          juce::jmax (0, juce::jmax (0, cell.getWidth() - left) - right),
+    component->setBounds (cell.getX() + left, cell.getY() + top, juce::jmax (0, juce::jmax (0, cell.getWidth() - left) - right),
                           juce::jmax (0, juce::jmax (0, cell.getHeight() - top) - bottom));
 }
 

@@ -117,8 +117,7 @@ protected:
 
 /** The plain component base of the layout containers, dialogs and overlays: Tab moves focus in
     child order through the focus group the component belongs to. */
-class VoskComp : public juce::Component,
-                 public Layoutable
+class VoskComp : public juce::Component, public Layoutable
 {
 public:
     VoskComp (PluginUi* editor, LayoutMargins margins);

@@ -65,95 +65,113 @@ juce::Array<int> linear_layout_edges (const juce::Array<LinearShare>& shares, in
 
 namespace
 {
-    void fill_and_frame (juce::Component& self, Layoutable& l, NamedColour& back, juce::Graphics& g)
+void fill_and_frame (juce::Component& self, Layoutable& l, NamedColour& back, juce::Graphics& g)
+{
+    g.fillAll (back.colour());
+    paint_frame (l, g, self);
+}
+
+void linear_pass (juce::Component& self, PluginUi* editor, bool vertical, const char* kind)
+{
+    const int editor_size = editor == nullptr ? 0 : (vertical ? editor->getHeight() : editor->getWidth());
+    const int own_size = vertical ? self.getHeight() : self.getWidth();
+
+    juce::Array<juce::Component*> placed;
+    juce::Array<LinearShare> shares;
+
+    for (auto* child : self.getChildren())
     {
-        g.fillAll (back.colour());
-        paint_frame (l, g, self);
-    }
+        auto* l = as_layoutable (child);
 
-    void linear_pass (juce::Component& self, PluginUi* editor, bool vertical, const char* kind)
-    {
-        const int editor_size = editor == nullptr ? 0 : (vertical ? editor->getHeight() : editor->getWidth());
-        const int own_size = vertical ? self.getHeight() : self.getWidth();
-
-        juce::Array<juce::Component*> placed;
-        juce::Array<LinearShare> shares;
-
-        for (auto* child : self.getChildren())
+        if (l == nullptr)
         {
-            auto* l = as_layoutable (child);
-
-            if (l == nullptr)
-            {
-                report_not_layoutable (kind, child);
-                continue;
-            }
-
-            const float frac = vertical ? l->frac_of_plugin_h : l->frac_of_plugin_w;
-            LinearShare share;
-
-            if (frac >= 0.0f)
-            {
-                share.fixed = true;
-                share.pixels = juce::jmax (1, static_cast<int> (static_cast<float> (editor_size) * frac));
-            }
-            else
-            {
-                share.weight = vertical ? l->margins.H : l->margins.W;
-            }
-
-            placed.add (child);
-            shares.add (share);
+            report_not_layoutable (kind, child);
+            continue;
         }
 
-        const auto edges = linear_layout_edges (shares, own_size);
+        const float frac = vertical ? l->frac_of_plugin_h : l->frac_of_plugin_w;
+        LinearShare share;
 
-        for (int i = 0; i < placed.size(); ++i)
+        if (frac >= 0.0f)
         {
-            const int start = edges[i];
-            const int length = edges[i + 1] - edges[i];
-
-            if (vertical)
-                set_bounds_with_margins (placed[i], { 0, start, self.getWidth(), length });
-            else
-                set_bounds_with_margins (placed[i], { start, 0, length, self.getHeight() });
+            share.fixed = true;
+            share.pixels = juce::jmax (1, static_cast<int> (static_cast<float> (editor_size) * frac));
         }
+        else
+        {
+            share.weight = vertical ? l->margins.H : l->margins.W;
+        }
+
+        placed.add (child);
+        shares.add (share);
     }
 
-    void register_linear_params (Layoutable& l, NamedColour& back)
+    const auto edges = linear_layout_edges (shares, own_size);
+
+    for (int i = 0; i < placed.size(); ++i)
     {
-        l.add_string_param ("back_clr", &back.name);
-        l.add_float_param ("_frac_of_plugin_w", &l.frac_of_plugin_w);
-        l.add_float_param ("_frac_of_plugin_h", &l.frac_of_plugin_h);
+        const int start = edges[i];
+        const int length = edges[i + 1] - edges[i];
+
+        if (vertical)
+            set_bounds_with_margins (placed[i], { 0, start, self.getWidth(), length });
+        else
+            set_bounds_with_margins (placed[i], { start, 0, length, self.getHeight() });
     }
+}
+
+void register_linear_params (Layoutable& l, NamedColour& back)
+{
+    l.add_string_param ("back_clr", &back.name);
+    l.add_float_param ("_frac_of_plugin_w", &l.frac_of_plugin_w);
+    l.add_float_param ("_frac_of_plugin_h", &l.frac_of_plugin_h);
+}
 } // namespace
 
 //==============================================================================
-V_Layout::V_Layout (PluginUi* editor_ui, LayoutMargins placement) : VoskComp (editor_ui, placement)
+V_Layout::V_Layout (PluginUi* editor_ui, LayoutMargins placement)
+    : VoskComp (editor_ui, placement)
 {
     register_linear_params (*this, back_clr);
 }
 
-void V_Layout::paint (juce::Graphics& g) { fill_and_frame (*this, *this, back_clr, g); }
+void V_Layout::paint (juce::Graphics& g)
+{
+    fill_and_frame (*this, *this, back_clr, g);
+}
 
-void V_Layout::resized() { linear_pass (*this, editor, true, "V_Layout"); }
+void V_Layout::resized()
+{
+    linear_pass (*this, editor, true, "V_Layout");
+}
 
-H_Layout::H_Layout (PluginUi* editor_ui, LayoutMargins placement) : VoskComp (editor_ui, placement)
+H_Layout::H_Layout (PluginUi* editor_ui, LayoutMargins placement)
+    : VoskComp (editor_ui, placement)
 {
     register_linear_params (*this, back_clr);
 }
 
-void H_Layout::paint (juce::Graphics& g) { fill_and_frame (*this, *this, back_clr, g); }
+void H_Layout::paint (juce::Graphics& g)
+{
+    fill_and_frame (*this, *this, back_clr, g);
+}
 
-void H_Layout::resized() { linear_pass (*this, editor, false, "H_Layout"); }
+void H_Layout::resized()
+{
+    linear_pass (*this, editor, false, "H_Layout");
+}
 
 //==============================================================================
-Layered_Layout::Layered_Layout (PluginUi* editor_ui, LayoutMargins placement) : VoskComp (editor_ui, placement)
+Layered_Layout::Layered_Layout (PluginUi* editor_ui, LayoutMargins placement)
+    : VoskComp (editor_ui, placement)
 {
     add_string_param ("back_clr", &back_clr.name);
 }
 
-void Layered_Layout::paint (juce::Graphics& g) { fill_and_frame (*this, *this, back_clr, g); }
+void Layered_Layout::paint (juce::Graphics& g)
+{
+    fill_and_frame (*this, *this, back_clr, g);
+}
 
 void Layered_Layout::resized()
 {
@@ -162,12 +180,16 @@ void Layered_Layout::resized()
 }
 
 //==============================================================================
-FixedPosLayout::FixedPosLayout (PluginUi* editor_ui, LayoutMargins placement) : VoskComp (editor_ui, placement)
+FixedPosLayout::FixedPosLayout (PluginUi* editor_ui, LayoutMargins placement)
+    : VoskComp (editor_ui, placement)
 {
     add_string_param ("back_clr", &back_clr.name);
 }
 
-void FixedPosLayout::paint (juce::Graphics& g) { fill_and_frame (*this, *this, back_clr, g); }
+void FixedPosLayout::paint (juce::Graphics& g)
+{
+    fill_and_frame (*this, *this, back_clr, g);
+}
 
 void FixedPosLayout::resized()
 {

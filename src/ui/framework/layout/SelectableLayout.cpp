@@ -3,8 +3,8 @@
 namespace tessaron
 {
 
-void draw_selection_brackets (juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour,
-                              float arm_fraction, float sel_frame)
+void draw_selection_brackets (juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour, float arm_fraction,
+                              float sel_frame)
 {
     const float side = juce::jmin (w, h);
     const float t = juce::jmax (3.0f, side * sel_frame / 15.0f);

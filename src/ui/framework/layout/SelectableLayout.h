@@ -8,17 +8,17 @@ namespace tessaron
 {
 
 /** Corner brackets around a rectangle: from each corner one arm along each edge. */
-void draw_selection_brackets (juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour,
-                              float arm_fraction, float sel_frame);
+void draw_selection_brackets (juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour, float arm_fraction,
+                              float sel_frame);
 
 /** A linear layout (B is H_Layout or V_Layout) that can be its selection group's selected item
     and then shows corner brackets. */
 template <typename B>
-class SelectableLayout : public B,
-                         public Selectable
+class SelectableLayout : public B, public Selectable
 {
 public:
-    SelectableLayout (PluginUi* editor, LayoutMargins margins) : B (editor, margins)
+    SelectableLayout (PluginUi* editor, LayoutMargins margins)
+        : B (editor, margins)
     {
         this->add_string_param ("sel_clr", &sel_clr.name);
         this->add_float_param ("sel_frame", &sel_frame);
@@ -27,8 +27,8 @@ public:
     void paint (juce::Graphics& g) override
     {
         if (_the_selected.get() == static_cast<Selectable*> (this))
-            draw_selection_brackets (g, 0.0f, 0.0f, static_cast<float> (this->getWidth()),
-                                     static_cast<float> (this->getHeight()), sel_clr.colour(), 0.2f, sel_frame);
+            draw_selection_brackets (g, 0.0f, 0.0f, static_cast<float> (this->getWidth()), static_cast<float> (this->getHeight()),
+                                     sel_clr.colour(), 0.2f, sel_frame);
 
         paint_frame (*this, g, *this);
     }

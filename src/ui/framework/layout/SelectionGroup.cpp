@@ -14,7 +14,10 @@ Selectable::~Selectable()
     Receiver::disconnect();
 }
 
-SelectionGroup::SelectionGroup (juce::String group_name) : name (std::move (group_name)) {}
+SelectionGroup::SelectionGroup (juce::String group_name)
+    : name (std::move (group_name))
+{
+}
 
 SelectionGroup::~SelectionGroup()
 {
@@ -36,22 +39,19 @@ void SelectionGroup::add (juce::Component* component)
 
     juce::Component::SafePointer<juce::Component> safe (component);
 
-    member->_on_dtor.connect (this, [this, safe]
-    {
+    member->_on_dtor.connect (this, [this, safe] {
         if (auto* c = safe.getComponent())
             c->removeMouseListener (this);
     });
 
-    _on_dtor.connect (member, [this, safe]
-    {
+    _on_dtor.connect (member, [this, safe] {
         if (auto* c = safe.getComponent())
             c->removeMouseListener (this);
     });
 
     member->_the_selected.share (_the_selected);
 
-    member->_the_selected._on_change.connect (member, [member] (Selectable* value)
-    {
+    member->_the_selected._on_change.connect (member, [member] (Selectable* value) {
         const bool now = value == member;
 
         if (now == member->selected)

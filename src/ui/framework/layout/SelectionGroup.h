@@ -29,8 +29,7 @@ public:
 /** Makes its members behave like radio items: a press anywhere inside a member (nested
     components included) makes the nearest Selectable around the pressed component the selected
     item. Made with std::make_shared and held by its owner (the editor keeps one per name). */
-class SelectionGroup : public juce::MouseListener,
-                       public Receiver
+class SelectionGroup : public juce::MouseListener, public Receiver
 {
 public:
     explicit SelectionGroup (juce::String group_name);

@@ -10,15 +10,17 @@ namespace tessaron
 class InvisibleTabBarButton : public juce::TabBarButton
 {
 public:
-    InvisibleTabBarButton (const juce::String& name, juce::TabbedButtonBar& bar) : juce::TabBarButton (name, bar) {}
+    InvisibleTabBarButton (const juce::String& name, juce::TabbedButtonBar& bar)
+        : juce::TabBarButton (name, bar)
+    {
+    }
 
     void paintButton (juce::Graphics&, bool, bool) override {}
 };
 
 /** Several pages in one area, one shown at a time, switched by code by page name. Every page
     fills the whole area. */
-class TabbedLayout : public juce::TabbedComponent,
-                     public Layoutable
+class TabbedLayout : public juce::TabbedComponent, public Layoutable
 {
 public:
     explicit TabbedLayout (PluginUi* editor);

@@ -24,8 +24,10 @@ void add_block_extra_widgets (const std::shared_ptr<VoiceBlock>& block, UiKit& k
         // The block may go before the grid: the poll then finds it gone and shows every dot unlit.
         std::weak_ptr<FxLoophole> weak = loophole;
 
-        kit.add_component ("matrix", new LooperMatrix (&editor, [weak] (int columns)
-        {
+        kit.add_component ("matrix",
+                           new LooperMatrix (
+                               &editor,
+                               [weak] (int columns) {
             juce::Array<int> cells;
 
             if (auto held = weak.lock())
@@ -33,7 +35,8 @@ void add_block_extra_widgets (const std::shared_ptr<VoiceBlock>& block, UiKit& k
                     cells.add (cell);
 
             return cells;
-        }), true);
+                               }),
+                           true);
     }
 }
 

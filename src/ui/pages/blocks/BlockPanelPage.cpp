@@ -8,9 +8,16 @@
 namespace tessaron
 {
 
-BlockPanelPage::BlockPanelPage (BlockUix& the_page, BlockWidget& the_widget) : page (the_page), widget (the_widget) {}
+BlockPanelPage::BlockPanelPage (BlockUix& the_page, BlockWidget& the_widget)
+    : page (the_page),
+      widget (the_widget)
+{
+}
 
-bool BlockPanelPage::has_widget (const juce::String& id) { return page.kit.find_component (id) != nullptr; }
+bool BlockPanelPage::has_widget (const juce::String& id)
+{
+    return page.kit.find_component (id) != nullptr;
+}
 
 bool BlockPanelPage::is_image_button (const juce::String& id)
 {
@@ -41,8 +48,14 @@ void BlockPanelPage::on_click (const juce::String& id, std::function<void()> han
         UixBase::report_miss (30, id);
 }
 
-bool BlockPanelPage::get_instance_value (const juce::String& name) { return page.get_instance_value (name); }
-void BlockPanelPage::set_instance_value (const juce::String& name, bool value) { page.set_instance_value (name, value); }
+bool BlockPanelPage::get_instance_value (const juce::String& name)
+{
+    return page.get_instance_value (name);
+}
+void BlockPanelPage::set_instance_value (const juce::String& name, bool value)
+{
+    page.set_instance_value (name, value);
+}
 
 bool BlockPanelPage::has_tabbed_layout (const juce::String& id)
 {
@@ -56,10 +69,22 @@ void BlockPanelPage::select_tab (const juce::String& id, int index)
             tabs->setCurrentTabIndex (index);
 }
 
-void BlockPanelPage::set_label_text (const juce::String& id, const juce::String& text) { page.set_label_text (id, text); }
-void BlockPanelPage::set_tooltip (const juce::String& id, const juce::String& text) { page.set_tooltip (id, text); }
-void BlockPanelPage::refresh_tooltip() { page.refresh_tooltip(); }
-void BlockPanelPage::set_widget_visible (const juce::String& id, bool visible) { page.set_widget_visible (id, visible); }
+void BlockPanelPage::set_label_text (const juce::String& id, const juce::String& text)
+{
+    page.set_label_text (id, text);
+}
+void BlockPanelPage::set_tooltip (const juce::String& id, const juce::String& text)
+{
+    page.set_tooltip (id, text);
+}
+void BlockPanelPage::refresh_tooltip()
+{
+    page.refresh_tooltip();
+}
+void BlockPanelPage::set_widget_visible (const juce::String& id, bool visible)
+{
+    page.set_widget_visible (id, visible);
+}
 void BlockPanelPage::set_widget_greyed_out (const juce::String& id, bool greyed_out)
 {
     page.set_widget_greyed_out (id, greyed_out);
@@ -101,7 +126,10 @@ void BlockPanelPage::add_value_menu (const juce::String& slider_id, const juce::
     page.bind_value_menu (slider_id, page.kit.find_component (slider_id), texts, values);
 }
 
-void BlockPanelPage::bind_slider_sync (const juce::String& slider_id) { page.bind_slider_sync (slider_id); }
+void BlockPanelPage::bind_slider_sync (const juce::String& slider_id)
+{
+    page.bind_slider_sync (slider_id);
+}
 
 void BlockPanelPage::show_bpm_menu (const juce::String& widget_id, const juce::String& sync_id, const juce::String& bpm_id,
                                     const juce::String& undo_name)
@@ -134,14 +162,16 @@ std::function<void()> BlockPanelPage::tempo_display (const juce::String& sync_id
 std::function<void (bool)> BlockPanelPage::grey_out_switch (const juce::String& widget_id)
 {
     juce::Component::SafePointer<juce::Component> widget = page.kit.find_component (widget_id);
-    return [widget] (bool greyed_out)
-    {
+    return [widget] (bool greyed_out) {
         if (auto* l = widget != nullptr ? as_layoutable (widget.getComponent()) : nullptr)
             l->set_greyed_out (greyed_out);
     };
 }
 
-void BlockPanelPage::set_refresh (std::function<void()> routine) { widget.periodic_hook = std::move (routine); }
+void BlockPanelPage::set_refresh (std::function<void()> routine)
+{
+    widget.periodic_hook = std::move (routine);
+}
 
 void BlockPanelPage::add_self_handled_ids (const juce::StringArray& ids)
 {

@@ -20,15 +20,15 @@ namespace tessaron
 
 namespace
 {
-    // Strip widgets of the editor and the on switch of the section each belongs to.
-    const juce::StringArray strip_widget_ids { "fil_strip", "fx1_strip" };
-    const juce::StringArray strip_on_ids { param_ids::fil_on, param_ids::fx1_on };
+// Strip widgets of the editor and the on switch of the section each belongs to.
+const juce::StringArray strip_widget_ids { "fil_strip", "fx1_strip" };
+const juce::StringArray strip_on_ids { param_ids::fil_on, param_ids::fx1_on };
 
-    const juce::String fx_section { "FX1" };
-}
+const juce::String fx_section { "FX1" };
+} // namespace
 
-BlockStripUix::BlockStripUix (PluginUi& editor_ui, std::shared_ptr<BlockStripState> strip_state,
-                              const juce::String& widget_id, UiKit* page_kit)
+BlockStripUix::BlockStripUix (PluginUi& editor_ui, std::shared_ptr<BlockStripState> strip_state, const juce::String& widget_id,
+                              UiKit* page_kit)
     : TheUixBase (editor_ui),
       factory (std::make_shared<BlockWidgetFactory> (strip_state != nullptr ? strip_state->chain : nullptr)),
       strip (std::move (strip_state)),
@@ -110,8 +110,7 @@ void BlockStripUix::add_module_widget (int index)
     set_string_param_recursive ("block_acc", strip_widget->block_acc_clr, true, widget.get());
 
     // The page outlives its widgets; a widget's press finds its tree again when the menu acts.
-    widget->observer.mouse_down.connect (this, [this, block_tree, w = widget.get()] (const juce::MouseEvent& e)
-    {
+    widget->observer.mouse_down.connect (this, [this, block_tree, w = widget.get()] (const juce::MouseEvent& e) {
         on_module_mouse_down (e, block_tree, w);
     });
 
@@ -143,8 +142,7 @@ juce::PopupMenu BlockStripUix::make_add_module_menu()
     juce::PopupMenu menu;
     juce::WeakReference<Receiver> self (this);
 
-    factory->fill_add_module_menu (menu, [this, self] (BlockBase identity, std::shared_ptr<VoiceBlock> block)
-    {
+    factory->fill_add_module_menu (menu, [this, self] (BlockBase identity, std::shared_ptr<VoiceBlock> block) {
         if (self.get() != nullptr)
             on_add_module_chosen (identity, std::move (block));
     });
@@ -222,8 +220,7 @@ void BlockStripUix::on_module_mouse_down (const juce::MouseEvent& e, const juce:
     juce::WeakReference<Receiver> self (this);
     const auto instance_id = block_tree.getProperty (ids::BLOCK_IID).toString();
 
-    menu.addItem ("REMOVE", [this, self, instance_id]
-    {
+    menu.addItem ("REMOVE", [this, self, instance_id] {
         if (self.get() == nullptr || strip == nullptr)
             return;
 

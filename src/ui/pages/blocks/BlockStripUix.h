@@ -22,8 +22,7 @@ class BlockStripUix : public TheUixBase
 {
 public:
     /** An empty widget id means the strip's name + "_strip"; no kit means the editor's. */
-    BlockStripUix (PluginUi& editor, std::shared_ptr<BlockStripState> strip, const juce::String& widget_id,
-                   UiKit* kit);
+    BlockStripUix (PluginUi& editor, std::shared_ptr<BlockStripState> strip, const juce::String& widget_id, UiKit* kit);
     ~BlockStripUix() override;
 
     UiKit& get_kit() override;

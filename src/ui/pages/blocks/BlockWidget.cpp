@@ -20,7 +20,11 @@ namespace tessaron
 {
 
 //==============================================================================
-BlockUix::BlockUix (UiKit& module_kit, PluginUi& editor_ui) : TheUixBase (editor_ui), kit (module_kit) {}
+BlockUix::BlockUix (UiKit& module_kit, PluginUi& editor_ui)
+    : TheUixBase (editor_ui),
+      kit (module_kit)
+{
+}
 
 BlockUix::~BlockUix()
 {
@@ -114,8 +118,7 @@ void BlockWidget::link_controls()
         uix->on_right_mouse_down ("block_name", [this] { show_burger_menu (false); });
 
         if (on_param != nullptr)
-            uix->on_left_mouse_up_without_dragging ("block_name", [this, on_param]
-            {
+            uix->on_left_mouse_up_without_dragging ("block_name", [this, on_param] {
                 uix->set_param_normalized (on_param->def.id, uix->is_param_on (on_param->def.id) ? 0.0f : 1.0f);
             });
     }
@@ -252,8 +255,7 @@ void BlockWidget::add_module_items (juce::PopupMenu& menu, int position)
     auto* chain = block->chain;
 
     // Each action finds the module again: it may have moved or gone while the menu was open.
-    const auto swap_with = [self] (int offset)
-    {
+    const auto swap_with = [self] (int offset) {
         if (self == nullptr || self->block->chain == nullptr)
             return;
 
@@ -268,14 +270,21 @@ void BlockWidget::add_module_items (juce::PopupMenu& menu, int position)
 
     const bool left = chain->can_swap_blocks (position, position - 1);
     const bool right = chain->can_swap_blocks (position, position + 1);
-    menu.addItem ("SWAP WITH LEFT MODULE", left, false, left ? std::function<void()> ([swap_with] { swap_with (-1); }) : [] {});
-    menu.addItem ("SWAP WITH RIGHT MODULE", right, false, right ? std::function<void()> ([swap_with] { swap_with (1); }) : [] {});
+    menu.addItem (
+        "SWAP WITH LEFT MODULE", left, false, left ? std::function<void()> ([swap_with] { swap_with (-1); }) : [] {});
+    menu.addItem (
+        "SWAP WITH RIGHT MODULE", right, false, right ? std::function<void()> ([swap_with] { swap_with (1); }) : [] {});
     menu.addSeparator();
-    menu.addItem ("SAVE MODULE PRESET AS ... ", [self] { if (self != nullptr) self->save_preset_as(); });
+    menu.addItem ("SAVE MODULE PRESET AS ... ", [self] {
+        if (self != nullptr)
+            self->save_preset_as();
+    });
     menu.addSeparator();
-    menu.addItem ("RESET TO DEFAULTS", [self] { if (self != nullptr) self->reset_module(); });
-    menu.addItem ("REMOVE MODULE", [self]
-    {
+    menu.addItem ("RESET TO DEFAULTS", [self] {
+        if (self != nullptr)
+            self->reset_module();
+    });
+    menu.addItem ("REMOVE MODULE", [self] {
         if (self == nullptr)
             return;
 
@@ -290,8 +299,7 @@ void BlockWidget::add_module_items (juce::PopupMenu& menu, int position)
     if (block->sort_order < 1000 && factory != nullptr)
     {
         juce::PopupMenu exchange;
-        factory->fill_add_module_menu (exchange, [self] (BlockBase identity, std::shared_ptr<VoiceBlock>)
-        {
+        factory->fill_add_module_menu (exchange, [self] (BlockBase identity, std::shared_ptr<VoiceBlock>) {
             if (self == nullptr)
                 return;
 
@@ -345,7 +353,8 @@ void BlockWidget::add_preset_items (juce::PopupMenu& menu)
     const auto user_names = presets.user_names();
     const int factory_tick = presets.factory_index_of (current);
     const int user_tick = factory_tick < 0 ? presets.user_index_of (current) : -1;
-    const auto factory_ticked = factory_tick >= 0 ? presets._factory_presets.presets.getName (factory_tick).toString() : juce::String();
+    const auto factory_ticked = factory_tick >= 0 ? presets._factory_presets.presets.getName (factory_tick).toString()
+                                                  : juce::String();
     const auto user_ticked = user_tick >= 0 ? presets._user_presets.presets.getName (user_tick).toString() : juce::String();
 
     juce::Component::SafePointer<BlockWidget> self (this);
@@ -355,7 +364,10 @@ void BlockWidget::add_preset_items (juce::PopupMenu& menu)
         menu.addSectionHeader ("FACTORY PRESETS");
 
         for (const auto& name : factory_names)
-            menu.addItem (name, true, name == factory_ticked, [self, name] { if (self != nullptr) self->load_factory_preset (name); });
+            menu.addItem (name, true, name == factory_ticked, [self, name] {
+                if (self != nullptr)
+                    self->load_factory_preset (name);
+            });
     }
 
     if (! user_names.isEmpty())
@@ -363,7 +375,10 @@ void BlockWidget::add_preset_items (juce::PopupMenu& menu)
         menu.addSectionHeader ("USER PRESETS");
 
         for (const auto& name : user_names)
-            menu.addItem (name, true, name == user_ticked, [self, name] { if (self != nullptr) self->load_user_preset (name); });
+            menu.addItem (name, true, name == user_ticked, [self, name] {
+                if (self != nullptr)
+                    self->load_user_preset (name);
+            });
     }
 }
 
@@ -428,12 +443,11 @@ void BlockWidget::save_preset_as()
     presets.load();
     const bool with_label = has_preset_label();
     const auto proposed = with_label && uix->model != nullptr && uix->model->plugin_state != nullptr
-                              ? uix->model->plugin_state->get_module_preset_name (block->module_id)
-                              : presets.make_unique_name (*block);
+                            ? uix->model->plugin_state->get_module_preset_name (block->module_id)
+                            : presets.make_unique_name (*block);
 
     juce::Component::SafePointer<BlockWidget> self (this);
-    auto on_ok = [self, with_label] (juce::String name)
-    {
+    auto on_ok = [self, with_label] (juce::String name) {
         if (self == nullptr || self->block == nullptr)
             return;
 
@@ -442,8 +456,8 @@ void BlockWidget::save_preset_as()
 
         // The model reports a failure on the message line.
         const bool saved = model != nullptr && strip != nullptr
-                               ? model->save_block_preset (strip->name, self->block->instance_id, name)
-                               : self->presets.add_user_preset (self->block->make_block_preset (name));
+                             ? model->save_block_preset (strip->name, self->block->instance_id, name)
+                             : self->presets.add_user_preset (self->block->make_block_preset (name));
 
         self->presets.load();
 

@@ -41,8 +41,7 @@ public:
     the menu button and the name, a rule under it that turns red while the block clips, and the
     block's controls. Its menu swaps, removes, resets and exchanges the module and handles its
     presets; every change goes to the strip state, which then moves or removes this widget. */
-class BlockWidget : public H_Layout,
-                    public TickedTimer
+class BlockWidget : public H_Layout, public TickedTimer
 {
 public:
     static constexpr int timer_ms = 50;
@@ -83,12 +82,12 @@ public:
 
     /** Replaces the old module by the chosen one at the old one's place, in one undo step. Runs
         without the widget, which the removal destroys. */
-    static void exchange_module (BlockStripState& strip, VoskUndoManager* undo_manager,
-                                 const juce::String& old_instance_id, const BlockBase& identity);
+    static void exchange_module (BlockStripState& strip, VoskUndoManager* undo_manager, const juce::String& old_instance_id,
+                                 const BlockBase& identity);
 
     /** Asks for a preset name; tests replace it. */
-    using NameAlert = std::function<void (const juce::String& title, const juce::String& message,
-                                          const juce::String& proposed, std::function<void (juce::String)> on_ok)>;
+    using NameAlert = std::function<void (const juce::String& title, const juce::String& message, const juce::String& proposed,
+                                          std::function<void (juce::String)> on_ok)>;
     static NameAlert& name_alert_seam();
 
     std::unique_ptr<UiKit> kit;

@@ -11,7 +11,10 @@
 namespace tessaron
 {
 
-BlockWidgetFactory::BlockWidgetFactory (std::shared_ptr<BlockChain> block_chain) : chain (std::move (block_chain)) {}
+BlockWidgetFactory::BlockWidgetFactory (std::shared_ptr<BlockChain> block_chain)
+    : chain (std::move (block_chain))
+{
+}
 
 juce::String BlockWidgetFactory::get_uikit_name (const VoiceBlock& block) const
 {
@@ -64,8 +67,7 @@ void BlockWidgetFactory::bind_controls (BlockWidget& widget, VoiceBlock& block, 
         on_switch->setVisible (false);
     }
 
-    const auto bind = [&kit, undo_manager] (const juce::String& id, std::shared_ptr<PluginParam> param)
-    {
+    const auto bind = [&kit, undo_manager] (const juce::String& id, std::shared_ptr<PluginParam> param) {
         if (param == nullptr)
             return;
 
@@ -100,8 +102,7 @@ juce::PopupMenu& BlockWidgetFactory::fill_add_module_menu (juce::PopupMenu& menu
     int rows = 0;
 
     // A kind whose every instance is in use still shows, greyed.
-    const auto close_name = [&]
-    {
+    const auto close_name = [&] {
         if (current_name.isNotEmpty() && ! added_for_name)
             menu.addItem (current_name, false, false, [] {});
     };

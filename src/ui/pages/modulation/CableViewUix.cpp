@@ -12,7 +12,9 @@ namespace tessaron
 {
 
 CableViewUix::CableViewUix (TheUi& editor_ui, TheModel* model_in)
-    : UixBase (editor_ui), the_ui (&editor_ui), the_model (model_in)
+    : UixBase (editor_ui),
+      the_ui (&editor_ui),
+      the_model (model_in)
 {
     model = model_in;
 }
@@ -53,11 +55,11 @@ void CableViewUix::link_widgets()
     };
 }
 
-void CableViewUix::show_cables_to (juce::Component* anchor, const std::shared_ptr<PluginParam>& param,
-                                   const TabTargets& map, const SourceLayoutId& layout_id)
+void CableViewUix::show_cables_to (juce::Component* anchor, const std::shared_ptr<PluginParam>& param, const TabTargets& map,
+                                   const SourceLayoutId& layout_id)
 {
-    if (anchor == nullptr || param == nullptr || ! layout_id || the_model == nullptr
-        || the_model->modulation_registry == nullptr || the_model->mod_src_provider == nullptr)
+    if (anchor == nullptr || param == nullptr || ! layout_id || the_model == nullptr || the_model->modulation_registry == nullptr
+        || the_model->mod_src_provider == nullptr)
         return;
 
     std::vector<juce::Component*> targets;
@@ -69,8 +71,7 @@ void CableViewUix::show_cables_to (juce::Component* anchor, const std::shared_pt
     show_cable_view (anchor, targets, map, true);
 }
 
-void CableViewUix::show_cables_from (const juce::ValueTree& source_tree, const TabTargets& map,
-                                     const SlotLayoutId& layout_id)
+void CableViewUix::show_cables_from (const juce::ValueTree& source_tree, const TabTargets& map, const SlotLayoutId& layout_id)
 {
     if (! layout_id || the_model == nullptr || the_model->modulation_registry == nullptr)
         return;
@@ -86,8 +87,8 @@ void CableViewUix::show_cables_from (const juce::ValueTree& source_tree, const T
     show_cable_view (anchor, targets, map, false);
 }
 
-void CableViewUix::show_cable_view (juce::Component* anchor, const std::vector<juce::Component*>& targets,
-                                    const TabTargets& map, bool towards_destination)
+void CableViewUix::show_cable_view (juce::Component* anchor, const std::vector<juce::Component*>& targets, const TabTargets& map,
+                                    bool towards_destination)
 {
     // Whoever else still holds the old view, it leaves the screen now.
     if (the_ui->cable_view != nullptr)

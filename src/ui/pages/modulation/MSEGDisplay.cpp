@@ -15,27 +15,30 @@ namespace tessaron
 
 namespace
 {
-    /** Divisors of the grid counts: each, numbered from 1 in this order, gives its number to the
+/** Divisors of the grid counts: each, numbered from 1 in this order, gives its number to the
         lines it divides. 25 and 30 (ours to choose): 25 marks every fifth line; 30 marks every
         fifth line and, heavier, the half. */
-    const std::vector<int>& divisors_of (int count)
-    {
-        static const std::vector<int> none;
-        static const std::vector<std::pair<int, std::vector<int>>> table = {
-            { 4, { 2 } },       { 6, { 2 } },        { 10, { 2 } },       { 14, { 2 } },         { 8, { 2, 4 } },
-            { 12, { 2, 4 } },   { 9, { 3 } },        { 15, { 3, 5 } },    { 16, { 2, 4, 8 } },   { 18, { 2, 6 } },
-            { 20, { 2, 5, 10 } }, { 22, { 2, 11 } }, { 24, { 2, 4, 12 } }, { 27, { 3, 9 } },     { 28, { 2, 7, 14 } },
-            { 32, { 2, 4, 8, 16 } }, { 25, { 5 } },  { 30, { 5, 15 } },
-        };
+const std::vector<int>& divisors_of (int count)
+{
+    static const std::vector<int> none;
+    static const std::vector<std::pair<int, std::vector<int>>> table = {
+        { 4, { 2 } },         { 6, { 2 } },      { 10, { 2 } },        { 14, { 2 } },
+        { 8, { 2, 4 } },      { 12, { 2, 4 } },  { 9, { 3 } },         { 15, { 3, 5 } },
+        { 16, { 2, 4, 8 } },  { 18, { 2, 6 } },  { 20, { 2, 5, 10 } }, { 22, { 2, 11 } },
+        { 24, { 2, 4, 12 } }, { 27, { 3, 9 } },  { 28, { 2, 7, 14 } }, { 32, { 2, 4, 8, 16 } },
+        { 25, { 5 } },        { 30, { 5, 15 } },
+    };
 
-        for (const auto& [n, divisors] : table)
-            if (n == count)
-                return divisors;
-        return none;
-    }
+    for (const auto& [n, divisors] : table)
+        if (n == count)
+            return divisors;
+    return none;
+}
 } // namespace
 
-MSEGDisplay::DotComponent::DotComponent (int i, juce::Colour c) : index (i), colour (c)
+MSEGDisplay::DotComponent::DotComponent (int i, juce::Colour c)
+    : index (i),
+      colour (c)
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -47,8 +50,7 @@ void MSEGDisplay::DotComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-MSEGDisplay::MSEGDisplay (PluginUi& editor, juce::ValueTree source_tree, VoskUndoManager* undo,
-                          std::shared_ptr<ModSrcCFO> lfo)
+MSEGDisplay::MSEGDisplay (PluginUi& editor, juce::ValueTree source_tree, VoskUndoManager* undo, std::shared_ptr<ModSrcCFO> lfo)
     : Layoutable (&editor, this, LayoutMargins {}),
       tree (source_tree),
       tree_signals (source_tree),
@@ -75,8 +77,7 @@ MSEGDisplay::MSEGDisplay (PluginUi& editor, juce::ValueTree source_tree, VoskUnd
     add_string_param ("zero_clr", &zero_clr.name);
     add_string_param ("pos_dot_clr", &pos_dot_clr.name);
 
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id) {
         if (changed == tree && id == ids::MSEG)
             reload_points();
     });
@@ -504,8 +505,7 @@ void MSEGDisplay::update_dots()
     for (auto& dot : dots)
     {
         const int i = dot->index;
-        const bool shown = i == global_dot ? source->is_slot_running (global_dot)
-                                           : per_voice && source->is_slot_running (i);
+        const bool shown = i == global_dot ? source->is_slot_running (global_dot) : per_voice && source->is_slot_running (i);
 
         if (shown)
         {

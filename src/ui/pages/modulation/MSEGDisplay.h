@@ -27,9 +27,7 @@ class VoskUndoManager;
     Everything it draws is prepared in paths when the points, the size, the grid or the bipolar
     flag change; paint only fills and strokes them. 25 small child dots show where the LFO plays
     (24 voices and the shared phase), moved by a 20 ms timer while the editor shows. */
-class MSEGDisplay : public juce::Component,
-                    public Layoutable,
-                    public TickedTimer
+class MSEGDisplay : public juce::Component, public Layoutable, public TickedTimer
 {
 public:
     static constexpr int dot_count = 25;
@@ -51,8 +49,7 @@ public:
 
     /** The source is the LFO whose play positions the dots show; without one the editor asks the
         model for the LFO the tree's object id names, and without that shows no dots. */
-    MSEGDisplay (PluginUi& editor, juce::ValueTree tree, VoskUndoManager* undo_manager,
-                 std::shared_ptr<ModSrcCFO> source);
+    MSEGDisplay (PluginUi& editor, juce::ValueTree tree, VoskUndoManager* undo_manager, std::shared_ptr<ModSrcCFO> source);
     ~MSEGDisplay() override;
 
     void set_hsnap (int count);

@@ -26,55 +26,54 @@ namespace tessaron
 
 namespace
 {
-    const char* const one_shot_tooltip =
-        "The LFO is in ONE_SHOT mode and hence re-triggers on note on when it had reached end before.";
-    const char* const retrigger_tooltip = "When active the LFO starts again with every note on. Click to toggle.";
-    const char* const read_failed = "Cant read LFO as reading value tree failed.";
+const char* const one_shot_tooltip =
+    "The LFO is in ONE_SHOT mode and hence re-triggers on note on when it had reached end before.";
+const char* const retrigger_tooltip = "When active the LFO starts again with every note on. Click to toggle.";
+const char* const read_failed = "Cant read LFO as reading value tree failed.";
 
-    /** The grid counts a stored SNAP or VSNAP may hold: off (-1) or up to the finest grid. */
-    bool is_grid_count (int count)
+/** The grid counts a stored SNAP or VSNAP may hold: off (-1) or up to the finest grid. */
+bool is_grid_count (int count)
+{
+    return count >= -1 && count <= 64;
+}
+
+/** Subdivision menu entries after "OFF"; 0 stands for a separator. */
+const std::vector<int> horizontal_counts { 4, 8, 16, 32, 0, 3, 6, 9, 12, 0, 5, 10, 15, 20, 30, 0, 7, 14, 11, 13, 19 };
+const std::vector<int> vertical_counts { 4, 8, 16, 32, 0, 3, 6, 9, 12, 24, 0, 5, 10, 15, 20, 30, 0, 7, 14, 11, 13, 19 };
+
+juce::PopupMenu make_count_menu (const std::vector<int>& counts, std::function<void (int)> choose)
+{
+    juce::PopupMenu menu;
+    menu.addItem ("OFF", [choose] { choose (-1); });
+    menu.addSeparator();
+
+    for (const int count : counts)
     {
-        return count >= -1 && count <= 64;
+        if (count == 0)
+            menu.addSeparator();
+        else
+            menu.addItem (juce::String (count), [choose, count] { choose (count); });
     }
 
-    /** Subdivision menu entries after "OFF"; 0 stands for a separator. */
-    const std::vector<int> horizontal_counts { 4, 8, 16, 32, 0, 3, 6, 9, 12, 0, 5, 10, 15, 20, 30, 0, 7, 14, 11, 13, 19 };
-    const std::vector<int> vertical_counts { 4, 8, 16, 32, 0, 3, 6, 9, 12, 24, 0, 5, 10, 15, 20, 30, 0, 7, 14, 11, 13, 19 };
+    return menu;
+}
 
-    juce::PopupMenu make_count_menu (const std::vector<int>& counts, std::function<void (int)> choose)
-    {
-        juce::PopupMenu menu;
-        menu.addItem ("OFF", [choose] { choose (-1); });
-        menu.addSeparator();
+SvgActionButton* make_svg_button (PluginUi& editor, const char* resource)
+{
+    int size = 0;
+    const char* data = get_named_resource (resource, size);
+    return new SvgActionButton (&editor, data, (size_t) juce::jmax (0, size));
+}
 
-        for (const int count : counts)
-        {
-            if (count == 0)
-                menu.addSeparator();
-            else
-                menu.addItem (juce::String (count), [choose, count] { choose (count); });
-        }
-
-        return menu;
-    }
-
-    SvgActionButton* make_svg_button (PluginUi& editor, const char* resource)
-    {
-        int size = 0;
-        const char* data = get_named_resource (resource, size);
-        return new SvgActionButton (&editor, data, (size_t) juce::jmax (0, size));
-    }
-
-    /** The file name a typed preset name gives: the characters a file name may not hold (path
+/** The file name a typed preset name gives: the characters a file name may not hold (path
         separators among them) removed, blanks at the ends trimmed. */
-    juce::String preset_file_name (const juce::String& name)
-    {
-        return juce::File::createLegalFileName (name.trim()).trim();
-    }
+juce::String preset_file_name (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name.trim()).trim();
+}
 } // namespace
 
-ModSrcCfoUix::ModSrcCfoUix (PluginUi& editor_ui, UiKit& page_kit, int index, juce::ValueTree source_tree,
-                            VoskUndoManager* undo)
+ModSrcCfoUix::ModSrcCfoUix (PluginUi& editor_ui, UiKit& page_kit, int index, juce::ValueTree source_tree, VoskUndoManager* undo)
     : TheUixBase (editor_ui),
       kit (page_kit),
       source_index (index),
@@ -107,8 +106,7 @@ juce::File ModSrcCfoUix::factory_preset_folder()
 //==============================================================================
 void ModSrcCfoUix::link_state()
 {
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id) {
         if (changed == tree && (id == ids::SNAP || id == ids::VSNAP))
             update_snap_display();
     });
@@ -130,8 +128,9 @@ void ModSrcCfoUix::find_tick_targets()
 void ModSrcCfoUix::link_widgets()
 {
     find_tick_targets();
-    link_rate_and_tempo (*this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
-                         [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
+    link_rate_and_tempo (
+        *this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
+        [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
 
     on_mouse_down ("hsnap", [this] { show_snap_menu(); });
     on_mouse_down ("hsnap_val", [this] { show_snap_menu(); });
@@ -193,8 +192,7 @@ void ModSrcCfoUix::update_snap_display()
     const int s = tree.hasProperty (ids::SNAP) ? (int) tree[ids::SNAP] : 8;
     const int v = tree.hasProperty (ids::VSNAP) ? (int) tree[ids::VSNAP] : -1;
 
-    const auto show = [this] (int count, const char* label_id, const char* value_id)
-    {
+    const auto show = [this] (int count, const char* label_id, const char* value_id) {
         const auto colour = count > 0 ? "lfo_snap_clr" : "text_off";
         set_label_text_colour (label_id, colour);
         set_label_text_colour (value_id, colour);
@@ -266,8 +264,8 @@ void ModSrcCfoUix::flush_parameters()
         model->parameter_state->copyState();
 }
 
-void ModSrcCfoUix::apply_shape (const juce::String& name, const MSEGPoints& points, double retrigger, double bipolar,
-                                int snap, int vsnap)
+void ModSrcCfoUix::apply_shape (const juce::String& name, const MSEGPoints& points, double retrigger, double bipolar, int snap,
+                                int vsnap)
 {
     // Host parameters reach the undo history when the parameter state writes them into its tree:
     // earlier changes go to the steps they belong to, this shape's switches into its own step.
@@ -302,17 +300,20 @@ juce::PopupMenu ModSrcCfoUix::make_shape_menu()
     menu.addItem ("SAVE AS PRESET ... ", [this] { ask_preset_name(); });
     menu.addSeparator();
 
-    struct Shape { const char* name; MSEGPoints (*make)(); double retrigger, bipolar; };
+    struct Shape
+    {
+        const char* name;
+        MSEGPoints (*make)();
+        double retrigger, bipolar;
+    };
     static const Shape shapes[] = {
-        { "SINE", make_sine_shape, -1.0, 1.0 },   { "RAMP", make_default_shape, -1.0, 0.0 },
+        { "SINE", make_sine_shape, -1.0, 1.0 },     { "RAMP", make_default_shape, -1.0, 0.0 },
         { "SQUARE", make_square_shape, -1.0, 1.0 }, { "TRI", make_triangle_shape, -1.0, 1.0 },
-        { "ADSR", make_adsr_shape, 1.0, 0.0 },    { "FLAT", make_flat_shape, 1.0, 1.0 },
+        { "ADSR", make_adsr_shape, 1.0, 0.0 },      { "FLAT", make_flat_shape, 1.0, 1.0 },
     };
     for (const auto& shape : shapes)
-        menu.addItem (shape.name, [this, shape]
-        {
-            apply_shape (shape.name, shape.make(), shape.retrigger, shape.bipolar, -2, -2);
-        });
+        menu.addItem (shape.name,
+                      [this, shape] { apply_shape (shape.name, shape.make(), shape.retrigger, shape.bipolar, -2, -2); });
 
     for (const auto& folder : { factory, user })
     {
@@ -352,13 +353,13 @@ void ModSrcCfoUix::ask_preset_name()
 {
     juce::Component::SafePointer<juce::Component> alive (editor);
     const auto area = editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
-    show_name_alert ("LFO", "ENTER THE NAME OF THE PRESET:", propose_preset_name(), area,
-                     [this, alive] (juce::String name)
-                     {
-                         if (alive != nullptr)
-                             save_preset (name);
-                     },
-                     editor);
+    show_name_alert (
+        "LFO", "ENTER THE NAME OF THE PRESET:", propose_preset_name(), area,
+        [this, alive] (juce::String name) {
+        if (alive != nullptr)
+            save_preset (name);
+        },
+        editor);
 }
 
 bool ModSrcCfoUix::save_preset (const juce::String& name)
@@ -378,8 +379,7 @@ bool ModSrcCfoUix::save_preset (const juce::String& name)
     juce::ValueTree preset (ids::LFO);
     preset.setProperty (ids::MSEG, tree[ids::MSEG], nullptr);
 
-    const auto plain = [this] (const char* suffix)
-    {
+    const auto plain = [this] (const char* suffix) {
         auto p = get_param (id_of (suffix));
         return p != nullptr ? (double) p->value->get_value() : 0.0;
     };
@@ -426,13 +426,11 @@ bool ModSrcCfoUix::load_preset (const juce::File& file, const juce::String& name
         return true;
     }
 
-    const auto number_or = [&preset] (const char* key, double fallback)
-    {
+    const auto number_or = [&preset] (const char* key, double fallback) {
         const auto v = preset.getProperty (key);
         return preset.hasProperty (key) && (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()) ? (double) v : fallback;
     };
-    const auto grid_or = [&preset] (const juce::Identifier& key)
-    {
+    const auto grid_or = [&preset] (const juce::Identifier& key) {
         const auto v = preset.getProperty (key);
         if (! preset.hasProperty (key) || ! (v.isDouble() || v.isInt() || v.isInt64()))
             return -2;

@@ -54,8 +54,7 @@ public:
     void show_rate_menu (const juce::String& anchor_id);
 
     /** -1 leaves RETRIG or BIPOLAR alone, -2 leaves SNAP or VSNAP alone. */
-    void apply_shape (const juce::String& name, const MSEGPoints& points, double retrigger, double bipolar, int snap,
-                      int vsnap);
+    void apply_shape (const juce::String& name, const MSEGPoints& points, double retrigger, double bipolar, int snap, int vsnap);
     void show_shape_menu();
     juce::PopupMenu make_shape_menu();
     juce::String propose_preset_name();
@@ -92,8 +91,7 @@ public:
 
 /** The LFO page of a universal source, in the kit "mod_src_cfo_page": the curve editor "mseg",
     the mirror buttons "flip" and "flop", and the controller, which it ticks every 50 ms. */
-class ModSrcCfoWidget : public H_Layout,
-                        public TickedTimer
+class ModSrcCfoWidget : public H_Layout, public TickedTimer
 {
 public:
     ModSrcCfoWidget (PluginUi& editor, const juce::ValueTree& source_tree, VoskUndoManager* undo,

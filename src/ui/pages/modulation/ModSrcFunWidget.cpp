@@ -10,7 +10,9 @@ namespace tessaron
 {
 
 ModSrcFunUix::ModSrcFunUix (PluginUi& editor_ui, UiKit& page_kit, int index)
-    : UixBase (editor_ui), kit (page_kit), source_index (index)
+    : UixBase (editor_ui),
+      kit (page_kit),
+      source_index (index)
 {
     connect_bipolar();
 }

@@ -25,23 +25,23 @@ namespace tessaron
 
 namespace
 {
-    SvgActionButton* make_burger (PluginUi& editor)
-    {
-        int size = 0;
-        const char* data = get_named_resource ("burger_menu_2_svg", size);
+SvgActionButton* make_burger (PluginUi& editor)
+{
+    int size = 0;
+    const char* data = get_named_resource ("burger_menu_2_svg", size);
 
-        // The menu symbol of the envelope page falls back to the common one until it has its own.
-        if (data == nullptr)
-            data = get_named_resource ("burger_menu_svg", size);
+    // The menu symbol of the envelope page falls back to the common one until it has its own.
+    if (data == nullptr)
+        data = get_named_resource ("burger_menu_svg", size);
 
-        return new SvgActionButton (&editor, data, (size_t) size);
-    }
+    return new SvgActionButton (&editor, data, (size_t) size);
+}
 
-    VoskUndoManager* undo_manager_of (PluginUi& editor)
-    {
-        auto model = get_the_model (editor);
-        return model != nullptr ? &model->get_undo_manager() : nullptr;
-    }
+VoskUndoManager* undo_manager_of (PluginUi& editor)
+{
+    auto model = get_the_model (editor);
+    return model != nullptr ? &model->get_undo_manager() : nullptr;
+}
 } // namespace
 
 const juce::StringArray& ModSrcMainAdsrWidget::time_slider_ids()
@@ -72,21 +72,20 @@ ModSrcMainAdsrWidget::ModSrcMainAdsrWidget (PluginUi& editor, const juce::ValueT
     if (auto* undo = undo_manager_of (editor))
     {
         auto* page_kit = kit.get();
-        auto lookup = [page_kit] (const juce::String& control_id) -> std::shared_ptr<PluginParam>
-        {
+        auto lookup = [page_kit] (const juce::String& control_id) -> std::shared_ptr<PluginParam> {
             auto* slider = dynamic_cast<LabeledSlider*> (page_kit->find_component (control_id));
             return slider != nullptr ? slider->param : nullptr;
         };
 
         auto* messages = editor.plugin_processor != nullptr ? editor.plugin_processor->get_user_message().get() : nullptr;
         sub_presets = std::make_unique<SubPresetSaveMenu> (&editor, "ADSR", lookup, sub_preset_control_ids(),
-                                                           get_user_sub_presets_file(), get_factory_sub_presets_file(),
-                                                           *undo, messages);
+                                                           get_user_sub_presets_file(), get_factory_sub_presets_file(), *undo,
+                                                           messages);
         sub_presets->ask_name = [&editor] (const juce::String& title, const juce::String& message, const juce::String& suggested,
-                                           std::function<void (const juce::String&)> on_name)
-        {
-            show_name_alert (title, message, suggested, editor.getScreenBounds(),
-                             [on_name = std::move (on_name)] (juce::String name) { on_name (name); }, &editor);
+                                           std::function<void (const juce::String&)> on_name) {
+            show_name_alert (
+                title, message, suggested, editor.getScreenBounds(),
+                [on_name = std::move (on_name)] (juce::String name) { on_name (name); }, &editor);
         };
     }
 

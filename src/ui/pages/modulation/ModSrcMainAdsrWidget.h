@@ -25,8 +25,7 @@ class ModSrcMainAdsrWidget : public H_Layout
 {
 public:
     ModSrcMainAdsrWidget (PluginUi& editor, const juce::ValueTree& source_tree,
-                          std::shared_ptr<ModulationRegistry> modulation_registry,
-                          std::shared_ptr<ParamRegistry> param_registry);
+                          std::shared_ptr<ModulationRegistry> modulation_registry, std::shared_ptr<ParamRegistry> param_registry);
     ~ModSrcMainAdsrWidget() override;
 
     /** Gives the attack, decay and release dials the time text for the present SLOW factor,

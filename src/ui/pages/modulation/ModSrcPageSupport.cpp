@@ -36,11 +36,9 @@ void watch_param_changes (PluginUi& editor, Receiver& receiver, const std::share
 
     // Host automation changes the value on the audio thread: the editor's tick compares and
     // delivers it; a change made here is delivered at once.
-    auto watch = editor.param_poller.watch (param, juce::WeakReference<Receiver> (&receiver),
-                                            [handler] (float) { handler(); });
+    auto watch = editor.param_poller.watch (param, juce::WeakReference<Receiver> (&receiver), [handler] (float) { handler(); });
 
-    param->value->_on_value01_changed.connect (&receiver, [watch] (float value01)
-    {
+    param->value->_on_value01_changed.connect (&receiver, [watch] (float value01) {
         if (! juce::MessageManager::existsAndIsCurrentThread())
             return;
 
@@ -55,17 +53,14 @@ void show_page_menu (PluginUi& editor, const juce::PopupMenu& menu, juce::Compon
     if (auto& seam = UixBase::menu_display_seam())
         return seam (menu, target != nullptr ? target : &editor, 1);
 
-    auto options = juce::PopupMenu::Options()
-                       .withStandardItemHeight (editor.getHeight() / 30)
-                       .withDeletionCheck (editor);
+    auto options = juce::PopupMenu::Options().withStandardItemHeight (editor.getHeight() / 30).withDeletionCheck (editor);
 
     options = target != nullptr ? options.withTargetComponent (target) : options.withTargetComponent (&editor);
     juce::PopupMenu (menu).showMenuAsync (UixBase::fit_menu_in (options, menu, editor));
 }
 
 void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String& anchor)> show_rate_menu,
-                          std::function<void()> switch_sync_off,
-                          std::function<void (const juce::String& anchor)> show_tempo_menu)
+                          std::function<void()> switch_sync_off, std::function<void (const juce::String& anchor)> show_tempo_menu)
 {
     page.on_mouse_down ("rate_label", [show_rate_menu] { show_rate_menu ("rate_label"); });
     page.on_right_mouse_down ("rate", [show_rate_menu] { show_rate_menu ("rate"); });
@@ -74,8 +69,7 @@ void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String&
     for (const auto* id : { "bpm_txt", "bpm" })
     {
         const juce::String anchor (id);
-        page.on_mouse_down (anchor, [has_tabs, anchor, switch_sync_off, show_tempo_menu]
-        {
+        page.on_mouse_down (anchor, [has_tabs, anchor, switch_sync_off, show_tempo_menu] {
             if (has_tabs)
                 switch_sync_off();
             else
@@ -91,11 +85,14 @@ void RateDisplay::find (UixBase& page, const juce::String& slider_id, const juce
     label = page.get_typed<TextLabel> (label_id);
 }
 
-void RateDisplay::update (float& cached) { show_rate_division (rate.getComponent(), label.getComponent(), cached); }
+void RateDisplay::update (float& cached)
+{
+    show_rate_division (rate.getComponent(), label.getComponent(), cached);
+}
 
 //==============================================================================
-void TempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id,
-                         const juce::String& label_id, const juce::String& tabs_id)
+void TempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id, const juce::String& label_id,
+                         const juce::String& tabs_id)
 {
     label = page.get_typed<TextLabel> (label_id);
     tabs = tabs_id.isNotEmpty() ? dynamic_cast<TabbedLayout*> (page.get_kit().find_component (tabs_id)) : nullptr;
@@ -108,7 +105,10 @@ void TempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce:
         UixBase::report_miss (297, tempo_id);
 }
 
-bool TempoDisplay::is_synced() const { return sync != nullptr && sync->get_value01() > 0.5f; }
+bool TempoDisplay::is_synced() const
+{
+    return sync != nullptr && sync->get_value01() > 0.5f;
+}
 
 void TempoDisplay::update (UixBase& page, float& cached)
 {
@@ -144,6 +144,9 @@ void RateTempoDisplay::update (UixBase& page)
     update_tempo (page);
 }
 
-void RateTempoDisplay::update_tempo (UixBase& page) { tempo_display.update (page, cached_tempo); }
+void RateTempoDisplay::update_tempo (UixBase& page)
+{
+    tempo_display.update (page, cached_tempo);
+}
 
 } // namespace tessaron

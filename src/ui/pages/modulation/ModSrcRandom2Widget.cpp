@@ -10,11 +10,14 @@ namespace tessaron
 
 namespace
 {
-    constexpr int trigger_clock = 0, trigger_thresh = 4;
+constexpr int trigger_clock = 0, trigger_thresh = 4;
 } // namespace
 
 ModSrcRnd2Uix::ModSrcRnd2Uix (PluginUi& editor_ui, UiKit& page_kit, int index, std::shared_ptr<ModSrcRandom2> random)
-    : TheUixBase (editor_ui), kit (page_kit), source_index (index), source (std::move (random))
+    : TheUixBase (editor_ui),
+      kit (page_kit),
+      source_index (index),
+      source (std::move (random))
 {
 }
 
@@ -29,8 +32,9 @@ void ModSrcRnd2Uix::link_widgets()
     rate_tempo.find (*this, sync_id(), tempo_id());
     led = find ("led");
     on_param_change (trigger_id(), [this] (float) { update_trigger_mode(); });
-    link_rate_and_tempo (*this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
-                         [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
+    link_rate_and_tempo (
+        *this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
+        [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
 
     bind_slider_callback ("rise", smooth_time_text);
     bind_slider_callback ("fall", smooth_time_text);

@@ -52,8 +52,7 @@ public:
 
 /** The random page of a universal source, in the kit "mod_src_rnd_page"; its controller ticks
     every 50 ms. */
-class ModSrcRandom2Widget : public H_Layout,
-                            public TickedTimer
+class ModSrcRandom2Widget : public H_Layout, public TickedTimer
 {
 public:
     ModSrcRandom2Widget (PluginUi& editor, const juce::ValueTree& source_tree, std::shared_ptr<ModSrcRandom2> source);

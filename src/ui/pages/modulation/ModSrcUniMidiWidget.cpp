@@ -15,11 +15,13 @@ namespace tessaron
 
 namespace
 {
-    constexpr int kind_pressure = 0, kind_velocity = 1, kind_pitchbend = 4, kind_lift = 5, last_kind = 7;
+constexpr int kind_pressure = 0, kind_velocity = 1, kind_pitchbend = 4, kind_lift = 5, last_kind = 7;
 } // namespace
 
 ModSrcUniMidiUix::ModSrcUniMidiUix (PluginUi& editor_ui, UiKit& page_kit, int index)
-    : UixBase (editor_ui), kit (page_kit), source_index (index)
+    : UixBase (editor_ui),
+      kit (page_kit),
+      source_index (index)
 {
 }
 
@@ -63,8 +65,7 @@ ModSrcUniMidiWidget::ModSrcUniMidiWidget (PluginUi& editor, const juce::ValueTre
         if (auto* layoutable = kit->get_layoutable_or_fail (id))
             layoutable->observer._on_mouse_down.connect (this, [this] { show_source_menu(); });
 
-    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier&)
-    {
+    tree_signals._on_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier&) {
         if (changed == tree)
             update_source_label();
     });
@@ -100,11 +101,9 @@ void ModSrcUniMidiWidget::update_source_label()
 juce::PopupMenu ModSrcUniMidiWidget::make_source_menu()
 {
     juce::PopupMenu menu;
-    const auto item = [this] (juce::PopupMenu& m, const juce::String& text, int kind, int controller)
-    {
+    const auto item = [this] (juce::PopupMenu& m, const juce::String& text, int kind, int controller) {
         juce::Component::SafePointer<ModSrcUniMidiWidget> self (this);
-        m.addItem (text, [self, kind, controller]
-        {
+        m.addItem (text, [self, kind, controller] {
             if (self != nullptr)
                 self->set_midi_source (kind, controller);
         });

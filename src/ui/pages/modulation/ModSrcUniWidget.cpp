@@ -24,16 +24,17 @@ namespace tessaron
 
 namespace
 {
-    // The modulation page asks this maker for the content of every universal source's tab.
-    [[maybe_unused]] const bool installed = []
-    {
-        uni_tab_content_maker() = make_mod_src_uni_tab;
-        return true;
-    }();
+// The modulation page asks this maker for the content of every universal source's tab.
+[[maybe_unused]] const bool installed = [] {
+    uni_tab_content_maker() = make_mod_src_uni_tab;
+    return true;
+}();
 } // namespace
 
 ModSrcUniUix::ModSrcUniUix (PluginUi& editor_ui, UiKit& widget_kit, int index)
-    : TheUixBase (editor_ui), kit (widget_kit), source_index (index)
+    : TheUixBase (editor_ui),
+      kit (widget_kit),
+      source_index (index)
 {
 }
 
@@ -55,8 +56,7 @@ void ModSrcUniUix::link_widgets()
     auto* overlay = editor->kit != nullptr ? dynamic_cast<LinearCurveWidget*> (editor->kit->find_component ("mpe_display_curve"))
                                            : nullptr;
     auto* keyboard = dynamic_cast<ModSrcUniKbdWidget*> (kit.find_component ("kbd_page"));
-    auto* curve = keyboard != nullptr ? dynamic_cast<LinearCurveWidget*> (keyboard->kit->find_component ("curve_edit"))
-                                      : nullptr;
+    auto* curve = keyboard != nullptr ? dynamic_cast<LinearCurveWidget*> (keyboard->kit->find_component ("curve_edit")) : nullptr;
 
     if (overlay == nullptr || curve == nullptr)
         return;
@@ -66,28 +66,24 @@ void ModSrcUniUix::link_widgets()
     // The overlay belongs to the editor and the curve to this switcher's page: both outlive the
     // connections, which die with this controller.
     juce::Component::SafePointer<LinearCurveWidget> mirror (overlay);
-    const auto point_at_curve = [mirror, curve]
-    {
+    const auto point_at_curve = [mirror, curve] {
         if (mirror == nullptr)
             return;
         mirror->tree = curve->tree;
         mirror->property = curve->property;
     };
 
-    curve->observer._on_mouse_down.connect (this, [mirror, point_at_curve]
-    {
+    curve->observer._on_mouse_down.connect (this, [mirror, point_at_curve] {
         point_at_curve();
         if (mirror != nullptr)
             mirror->setVisible (true);
     });
-    curve->observer._on_mouse_drag.connect (this, [mirror, point_at_curve]
-    {
+    curve->observer._on_mouse_drag.connect (this, [mirror, point_at_curve] {
         point_at_curve();
         if (mirror != nullptr)
             mirror->repaint();
     });
-    curve->observer._on_mouse_up.connect (this, [mirror]
-    {
+    curve->observer._on_mouse_up.connect (this, [mirror] {
         if (mirror != nullptr)
             mirror->setVisible (false);
     });
@@ -115,8 +111,7 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
     // The strip's repairs guarantee a universal source behind every such tree; without one the
     // pages are built without the parts they would play.
     if (source == nullptr)
-        log_static_error ("ModSrcUniWidget: no universal source for " + get_object_id (tree)
-                          + ", its pages show no live values");
+        log_static_error ("ModSrcUniWidget: no universal source for " + get_object_id (tree) + ", its pages show no live values");
 
     kit->add_component ("mod_src_uni_page", this, false);
 
@@ -156,7 +151,8 @@ void ModSrcUniWidget::build_content()
             page_kit->bind_syncables (tree, params);
 
     // Binding gives the buttons their parameters' descriptions; RETRIG's hint is the LFO page's.
-    if (auto* lfo_page = dynamic_cast<ModSrcCfoWidget*> (kit->find_component ("cfo_page")); lfo_page != nullptr && lfo_page->page != nullptr)
+    if (auto* lfo_page = dynamic_cast<ModSrcCfoWidget*> (kit->find_component ("cfo_page"));
+        lfo_page != nullptr && lfo_page->page != nullptr)
         lfo_page->page->update_retrigger_hint (true);
 
     page = std::make_shared<ModSrcUniUix> (editor, *kit, source_index);

@@ -45,16 +45,10 @@ public:
 
     The modulation page's tabs build their pages when first shown (see DeferredContent): until
     then the widget holds only its tree and reads nothing. */
-class ModSrcUniWidget : public H_Layout,
-                        public DeferredContent,
-                        public TickedTimer
+class ModSrcUniWidget : public H_Layout, public DeferredContent, public TickedTimer
 {
 public:
-    enum class Build
-    {
-        at_once,
-        on_first_show
-    };
+    enum class Build { at_once, on_first_show };
 
     ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& source_tree,
                      std::shared_ptr<ModulationRegistry> modulation_registry, Build build = Build::at_once);

@@ -26,11 +26,16 @@ namespace
 {
 const char* const main_adsr = "MAIN_ADSR";
 
-bool is_universal (const juce::String& prefix) { return prefix.startsWith ("UNI"); }
+bool is_universal (const juce::String& prefix)
+{
+    return prefix.startsWith ("UNI");
+}
 } // namespace
 
 ModSysUix::ModSysUix (TheUi& editor_ui, TheModel& model_ref)
-    : TheUixBase (editor_ui, model_ref), the_ui (&editor_ui), the_model (&model_ref)
+    : TheUixBase (editor_ui, model_ref),
+      the_ui (&editor_ui),
+      the_model (&model_ref)
 {
     saved_tab = -1;
     connect_pause_params();
@@ -74,7 +79,10 @@ juce::Array<juce::ValueTree> ModSysUix::source_trees() const
     return trees;
 }
 
-std::shared_ptr<ModulationRegistry> ModSysUix::registry() const { return the_model->modulation_registry; }
+std::shared_ptr<ModulationRegistry> ModSysUix::registry() const
+{
+    return the_model->modulation_registry;
+}
 
 //==============================================================================
 void ModSysUix::link_state()
@@ -193,8 +201,7 @@ void ModSysUix::make_atv_syncer (const juce::ValueTree& tree)
     auto group = the_ui->get_selection_group ("slider");
     SharedProperty<Selectable*> selection = group->_the_selected;
 
-    auto syncer = std::make_shared<ATVSyncer> (get_object_id (tree), selection, registry(), dial,
-                                               the_model->undo_manager);
+    auto syncer = std::make_shared<ATVSyncer> (get_object_id (tree), selection, registry(), dial, the_model->undo_manager);
     dial->syncer = syncer;
     syncer->refresh();
 
@@ -217,9 +224,8 @@ void ModSysUix::connect_value_display (const juce::ValueTree& tree)
     if (display == nullptr)
         log_static_error ("UixSet failed");
 
-    auto source = the_model->mod_src_provider != nullptr
-                      ? the_model->mod_src_provider->get_mod_src (get_object_id (tree))
-                      : nullptr;
+    auto source = the_model->mod_src_provider != nullptr ? the_model->mod_src_provider->get_mod_src (get_object_id (tree))
+                                                         : nullptr;
 
     if (display != nullptr && source != nullptr)
     {
@@ -243,9 +249,8 @@ void ModSysUix::apply_pause (const juce::ValueTree& tree)
 
 void ModSysUix::apply_pause (const juce::ValueTree& tree, float value01)
 {
-    auto source = the_model->mod_src_provider != nullptr
-                      ? the_model->mod_src_provider->get_mod_src (get_object_id (tree))
-                      : nullptr;
+    auto source = the_model->mod_src_provider != nullptr ? the_model->mod_src_provider->get_mod_src (get_object_id (tree))
+                                                         : nullptr;
 
     if (source != nullptr)
         source->paused.store (value01 > 0.5f, std::memory_order_relaxed);
@@ -314,8 +319,7 @@ void ModSysUix::show_source_menu (const juce::ValueTree& tree, const juce::Strin
 
     if (! destinations.empty())
     {
-        menu.addItem (destinations.size() == 1 ? "REMOVE" : "REMOVE ALL",
-                      [this, tree] { remove_source_modulations (tree); });
+        menu.addItem (destinations.size() == 1 ? "REMOVE" : "REMOVE ALL", [this, tree] { remove_source_modulations (tree); });
         menu.addSeparator();
 
         for (const auto& d : destinations)
@@ -481,8 +485,7 @@ void ModSysUix::update_type_labels()
 //==============================================================================
 void ModSysUix::sync_macro_names()
 {
-    const auto names = the_model->plugin_state != nullptr ? the_model->plugin_state->get_macro_names()
-                                                          : juce::StringArray();
+    const auto names = the_model->plugin_state != nullptr ? the_model->plugin_state->get_macro_names() : juce::StringArray();
     for (int i = 0; i < 3; ++i)
         set_label_text ("MAC_" + juce::String (i + 1) + "_name", i < names.size() ? names[i] : juce::String());
 }
@@ -536,9 +539,8 @@ void ModSysUix::sync_expression_labels()
 
 void ModSysUix::show_expression_menu (int source, juce::Component* label)
 {
-    auto menu = ModSrcExp::make_kind_menu ([this, source] (int kind, int controller) {
-        on_expression_kind_chosen (source, kind, controller);
-    });
+    auto menu = ModSrcExp::make_kind_menu (
+        [this, source] (int kind, int controller) { on_expression_kind_chosen (source, kind, controller); });
     show_popup_menu (menu, label, 1);
 }
 

@@ -8,7 +8,8 @@
 namespace tessaron
 {
 
-PathUix::PathUix (PluginUi& editor_ui, TheModel& m) : TheUixBase (editor_ui, m)
+PathUix::PathUix (PluginUi& editor_ui, TheModel& m)
+    : TheUixBase (editor_ui, m)
 {
     on_param_change (param_ids::path_on, [this] (float) { on_path_switched(); });
 }
@@ -18,8 +19,14 @@ PathUix::~PathUix()
     Receiver::disconnect();
 }
 
-RecordToggle* PathUix::get_record_toggle() { return get_typed<RecordToggle> ("record_toggle"); }
-MouseComponentOverlay* PathUix::get_overlay() { return get_typed<MouseComponentOverlay> ("mouse_overlay"); }
+RecordToggle* PathUix::get_record_toggle()
+{
+    return get_typed<RecordToggle> ("record_toggle");
+}
+MouseComponentOverlay* PathUix::get_overlay()
+{
+    return get_typed<MouseComponentOverlay> ("mouse_overlay");
+}
 
 void PathUix::set_playback (bool on)
 {

@@ -18,8 +18,8 @@ class ModulationRegistry;
     the tabbed layout takes ownership of the component (it is destroyed with its tab) and names it
     after the tab ("UNI_n_tab"). The component must be a Layoutable (an H_Layout or the like) to
     be laid out by the tabbed layout. Returning null adds no tab. */
-using UniTabContentMaker = std::function<std::unique_ptr<juce::Component> (
-    TheUi& editor, const juce::ValueTree& source_tree, const std::shared_ptr<ModulationRegistry>& registry)>;
+using UniTabContentMaker = std::function<std::unique_ptr<juce::Component> (TheUi& editor, const juce::ValueTree& source_tree,
+                                                                           const std::shared_ptr<ModulationRegistry>& registry)>;
 
 /** The maker the modulation page uses. It starts as make_uni_tab_placeholder; the source-page
     widget installs its own maker once at static initialisation (the library is linked whole), e.g.

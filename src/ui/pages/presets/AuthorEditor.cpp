@@ -6,7 +6,8 @@
 namespace tessaron
 {
 
-AuthorUixBase::AuthorUixBase (PluginUi& e, TheModel& m) : UixBase (e)
+AuthorUixBase::AuthorUixBase (PluginUi& e, TheModel& m)
+    : UixBase (e)
 {
     model = &m;
 }
@@ -62,8 +63,7 @@ void AuthorUixBase::show_author_menu()
     if (current != default_name)
     {
         juce::WeakReference<Receiver> weak (this);
-        menu.addItem ("CHANGE TO: " + default_name, [weak, this, default_name]
-        {
+        menu.addItem ("CHANGE TO: " + default_name, [weak, this, default_name] {
             if (weak.get() == nullptr || model == nullptr || model->plugin_state == nullptr)
                 return;
             model->plugin_state->set_author_name (default_name, true);

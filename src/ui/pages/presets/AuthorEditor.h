@@ -31,7 +31,10 @@ class AuthorDialogUixBase : public AuthorUixBase
 {
 public:
     AuthorDialogUixBase (PluginUi& editor, TheModel& model, UiKit& dialog_kit)
-        : AuthorUixBase (editor, model), kit (&dialog_kit) {}
+        : AuthorUixBase (editor, model),
+          kit (&dialog_kit)
+    {
+    }
 
     UiKit& get_kit() override { return *kit; }
 

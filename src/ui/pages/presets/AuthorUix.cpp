@@ -7,9 +7,16 @@
 namespace tessaron
 {
 
-AuthorUix::AuthorUix (PluginUi& editor_ui, TheModel& model_) : TheUixBase (editor_ui, model_), the_model (model_) {}
+AuthorUix::AuthorUix (PluginUi& editor_ui, TheModel& model_)
+    : TheUixBase (editor_ui, model_),
+      the_model (model_)
+{
+}
 
-AuthorUix::~AuthorUix() { Receiver::disconnect(); }
+AuthorUix::~AuthorUix()
+{
+    Receiver::disconnect();
+}
 
 void AuthorUix::link_state()
 {
@@ -53,8 +60,7 @@ juce::PopupMenu AuthorUix::build_author_menu()
         return menu;
 
     juce::WeakReference<Receiver> weak (this);
-    menu.addItem ("CHANGE TO: " + user_name, [weak, user_name]
-    {
+    menu.addItem ("CHANGE TO: " + user_name, [weak, user_name] {
         if (auto* page = dynamic_cast<AuthorUix*> (weak.get()))
         {
             page->the_model.plugin_state->set_author_name (user_name, true);
@@ -64,6 +70,9 @@ juce::PopupMenu AuthorUix::build_author_menu()
     return menu;
 }
 
-void AuthorUix::show_author_menu() { show_popup_menu_at (build_author_menu(), "author", 1); }
+void AuthorUix::show_author_menu()
+{
+    show_popup_menu_at (build_author_menu(), "author", 1);
+}
 
 } // namespace tessaron

@@ -62,13 +62,11 @@ void build_dialog_kit (Dialog& dialog, PluginUi* editor,
 
     dialog.relayout();
 
-    dialog.kit._on_build_begin.connect (&dialog, [d = &dialog]
-    {
+    dialog.kit._on_build_begin.connect (&dialog, [d = &dialog] {
         d->was_attached = d->is_attached();
         d->close();
     });
-    dialog.kit._on_build_end.connect (&dialog, [d = &dialog, after = std::move (after_rebuild)]
-    {
+    dialog.kit._on_build_end.connect (&dialog, [d = &dialog, after = std::move (after_rebuild)] {
         d->relayout();
         if (after)
             after (d->was_attached);

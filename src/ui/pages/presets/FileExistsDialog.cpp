@@ -7,7 +7,8 @@
 namespace tessaron
 {
 
-FileExistsDialog::FileExistsDialog (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMargins {})
+FileExistsDialog::FileExistsDialog (PluginUi* editor_ui)
+    : V_Layout (editor_ui, LayoutMargins {})
 {
     add_float_param ("center_h", &center_h);
     add_float_param ("center_w", &center_w);
@@ -17,11 +18,10 @@ FileExistsDialog::FileExistsDialog (PluginUi* editor_ui) : V_Layout (editor_ui, 
                                         { { "cancel", &FileExistsDialog::on_cancel },
                                           { "overwrite", &FileExistsDialog::on_overwrite },
                                           { "versionize", &FileExistsDialog::on_versionize } },
-                                        [this] (bool was_shown)
-                                        {
-                                            if (was_shown)
-                                                show (file, action);
-                                        });
+                                        [this] (bool was_shown) {
+        if (was_shown)
+            show (file, action);
+    });
 }
 
 FileExistsDialog::~FileExistsDialog()

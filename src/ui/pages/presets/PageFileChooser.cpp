@@ -29,8 +29,7 @@ void PageFileChooser::close_box()
 void PageFileChooser::launch (const FileChoice& choice, Callback callback)
 {
     std::weak_ptr<bool> weak = alive;
-    auto guarded = [weak, callback = std::move (callback)] (const juce::File& file)
-    {
+    auto guarded = [weak, callback = std::move (callback)] (const juce::File& file) {
         if (auto still = weak.lock(); still != nullptr && *still && callback != nullptr)
             callback (file);
     };
@@ -40,8 +39,7 @@ void PageFileChooser::launch (const FileChoice& choice, Callback callback)
 
     int flags = choice.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                             : juce::FileBrowserComponent::openMode;
-    flags |= choice.folders ? juce::FileBrowserComponent::canSelectDirectories
-                            : juce::FileBrowserComponent::canSelectFiles;
+    flags |= choice.folders ? juce::FileBrowserComponent::canSelectDirectories : juce::FileBrowserComponent::canSelectFiles;
 
     close_box();
     chooser.reset();
@@ -49,20 +47,16 @@ void PageFileChooser::launch (const FileChoice& choice, Callback callback)
     if (parent == nullptr)
     {
         chooser = std::make_unique<juce::FileChooser> (choice.title, choice.start, choice.patterns);
-        chooser->launchAsync (flags, [guarded] (const juce::FileChooser& answered)
-        {
-            guarded (answered.getResult());
-        });
+        chooser->launchAsync (flags, [guarded] (const juce::FileChooser& answered) { guarded (answered.getResult()); });
         return;
     }
 
     // A child of the editor: drawn at the editor's scale, inside its window, over its pages.
-    filter = std::make_unique<juce::WildcardFileFilter> (choice.patterns.isNotEmpty() ? choice.patterns : "*", "*",
-                                                         choice.title);
+    filter = std::make_unique<juce::WildcardFileFilter> (choice.patterns.isNotEmpty() ? choice.patterns : "*", "*", choice.title);
     browser = std::make_unique<juce::FileBrowserComponent> (flags, choice.start, filter.get(), nullptr);
     const auto background = parent->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    box = std::make_unique<juce::FileChooserDialogBox> (choice.title, juce::String(), *browser, choice.save,
-                                                         background, parent.getComponent());
+    box = std::make_unique<juce::FileChooserDialogBox> (choice.title, juce::String(), *browser, choice.save, background,
+                                                        parent.getComponent());
 
     const auto area = parent->getLocalBounds();
     const int w = juce::jmin (600, area.getWidth() * 4 / 5), h = juce::jmin (500, area.getHeight() * 4 / 5);
@@ -72,19 +66,18 @@ void PageFileChooser::launch (const FileChoice& choice, Callback callback)
     box->toFront (true);
 
     const int number = box_number;
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([this, weak, number, guarded] (int result)
-    {
-        auto still = weak.lock();
-        if (still == nullptr || ! *still || number != box_number)
-            return;
-        const auto file = result != 0 && browser != nullptr ? browser->getSelectedFile (0) : juce::File();
-        // The box goes after its own modal callback has returned.
-        juce::MessageManager::callAsync ([this, weak, number] {
-            if (auto alive_now = weak.lock(); alive_now != nullptr && *alive_now && number == box_number)
-                close_box();
-        });
-        guarded (file);
-    }));
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([this, weak, number, guarded] (int result) {
+                              auto still = weak.lock();
+                              if (still == nullptr || ! *still || number != box_number)
+                                  return;
+                              const auto file = result != 0 && browser != nullptr ? browser->getSelectedFile (0) : juce::File();
+                              // The box goes after its own modal callback has returned.
+                              juce::MessageManager::callAsync ([this, weak, number] {
+                                  if (auto alive_now = weak.lock(); alive_now != nullptr && *alive_now && number == box_number)
+                                      close_box();
+                              });
+                              guarded (file);
+                          }));
 }
 
 } // namespace tessaron

@@ -62,8 +62,7 @@ void PresetDialogUix::show_preset_menu (const PresetInfo& entry, int index)
     auto* table = dynamic_cast<PresetTableWidget*> (get_kit().find_component ("preset_table"));
 
     juce::PopupMenu menu;
-    menu.addItem ("LOAD", [this, alive, path]
-    {
+    menu.addItem ("LOAD", [this, alive, path] {
         if (! alive())
             return;
         load_preset_file (path, {});
@@ -71,32 +70,28 @@ void PresetDialogUix::show_preset_menu (const PresetInfo& entry, int index)
             model->preset_browser->select_location_of (juce::File (path), false, false);
     });
     menu.addSeparator();
-    menu.addItem ("REVEAL IN DIR", [path]
-    {
+    menu.addItem ("REVEAL IN DIR", [path] {
         // The desktop's opener with one path (the folder that holds the preset); no shell.
         const juce::File target (path);
         if (target.existsAsFile())
             if (auto& opener = UixBase::file_opener())
                 opener (target.getParentDirectory());
     });
-    menu.addItem ("MAKE THIS THE INIT PATCH", [this, alive, path]
-    {
+    menu.addItem ("MAKE THIS THE INIT PATCH", [this, alive, path] {
         if (alive() && juce::File (path).existsAsFile())
             set_setting ("INIT_PATCH", path);
     });
 
     if (entry->pack == "USER")
     {
-        menu.addItem ("RENAME PATCH", [this, alive, entry, path]
-        {
+        menu.addItem ("RENAME PATCH", [this, alive, entry, path] {
             if (! alive())
                 return;
             auto* t = dynamic_cast<PresetTableWidget*> (get_kit().find_component ("preset_table"));
             rename_preset (entry, path, t);
         });
         menu.addSeparator();
-        menu.addItem ("DELETE PATCH", [this, alive, path]
-        {
+        menu.addItem ("DELETE PATCH", [this, alive, path] {
             if (alive())
                 delete_preset (path);
         });
@@ -111,15 +106,15 @@ void PresetDialogUix::rename_preset (const PresetInfo& entry, const juce::String
     // text is handed on as it is (full stops too): the rename makes a file name of it.
     static const auto as_typed = [] (const juce::String& text) { return text; };
     juce::WeakReference<Receiver> weak (this);
-    show_name_alert ("CHANGE PATCH NAME", "ENTER NEW NAME:", entry->name,
-                     table_component != nullptr ? table_component->getScreenBounds() : juce::Rectangle<int>(),
-                     [this, weak, entry, path] (juce::String text)
-                     {
-                         if (weak.get() != nullptr)
-                             rename_to (entry, path, text);
-                     },
-                     table_component != nullptr ? table_component->getTopLevelComponent() : nullptr,
-                     { name_alert_characters, name_alert_max_length, +as_typed, "PATCH_NAME", "shade9", "shade8", "shade6", "shade3" });
+    show_name_alert (
+        "CHANGE PATCH NAME", "ENTER NEW NAME:", entry->name,
+        table_component != nullptr ? table_component->getScreenBounds() : juce::Rectangle<int>(),
+        [this, weak, entry, path] (juce::String text) {
+        if (weak.get() != nullptr)
+            rename_to (entry, path, text);
+        },
+        table_component != nullptr ? table_component->getTopLevelComponent() : nullptr,
+        { name_alert_characters, name_alert_max_length, +as_typed, "PATCH_NAME", "shade9", "shade8", "shade6", "shade3" });
 }
 
 void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& path, const juce::String& entered)
@@ -141,8 +136,7 @@ void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& pa
     auto collections = model->collections;
     auto* the_model = model;
     juce::Component::SafePointer<PluginUi> safe_editor (editor);
-    auto move = [path, collections, safe_editor, the_model, name] (juce::File destination)
-    {
+    auto move = [path, collections, safe_editor, the_model, name] (juce::File destination) {
         const juce::File from (path);
         if (! from.moveFileTo (destination))
         {

@@ -13,7 +13,8 @@ namespace tessaron
 {
 
 //==============================================================================
-PresetDialog::PresetDialog (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMargins {})
+PresetDialog::PresetDialog (PluginUi* editor_ui)
+    : V_Layout (editor_ui, LayoutMargins {})
 {
     auto the_model = editor_ui != nullptr ? get_the_model (*editor_ui) : nullptr;
     if (the_model != nullptr)
@@ -32,11 +33,10 @@ PresetDialog::PresetDialog (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMa
     for (int i = 0; i < 4; ++i)
         kit.add_component ("preset_slot_" + juce::String (i), new TagListWidget (editor_ui), true);
     kit.add_component ("preset_table", new PresetTableWidget (editor_ui, favourites), true);
-    kit.add_component ("preset_fav", new SvgToggleButton (editor_ui, load_binary_svg ("fav_on_svg"), load_binary_svg ("fav_off_svg")),
-                       true);
+    kit.add_component ("preset_fav",
+                       new SvgToggleButton (editor_ui, load_binary_svg ("fav_on_svg"), load_binary_svg ("fav_off_svg")), true);
 
-    build_dialog_kit<PresetDialog> (*this, editor_ui, {}, [this] (bool was_shown)
-    {
+    build_dialog_kit<PresetDialog> (*this, editor_ui, {}, [this] (bool was_shown) {
         // The labels are the layout's and new after a rebuild: they get their texts again.
         if (page != nullptr)
             page->sync_widgets();
@@ -111,7 +111,9 @@ void PresetDialog::resized()
 }
 
 //==============================================================================
-PresetDialogUix::PresetDialogUix (PluginUi& e, TheModel& m, UiKit& dialog_kit) : UixBase (e), kit (&dialog_kit)
+PresetDialogUix::PresetDialogUix (PluginUi& e, TheModel& m, UiKit& dialog_kit)
+    : UixBase (e),
+      kit (&dialog_kit)
 {
     model = &m;
 }
@@ -124,8 +126,7 @@ PresetDialogUix::~PresetDialogUix()
 void PresetDialogUix::link_signals()
 {
     if (model->preset_browser != nullptr)
-        model->preset_browser->on_list_changed.connect (this, [this]
-        {
+        model->preset_browser->on_list_changed.connect (this, [this] {
             update_header();
             update_filter_slots();
         });
@@ -140,14 +141,12 @@ void PresetDialogUix::link_widgets()
 
     if (auto* table = get_typed<PresetTableWidget> ("preset_table"))
     {
-        table->_on_preset_clicked.connect (this, [this] (PresetInfo entry, int)
-        {
+        table->_on_preset_clicked.connect (this, [this] (PresetInfo entry, int) {
             load_preset_file (entry->file.getFullPathName(), {});
         });
         table->_on_fav_clicked.connect (this, [this] (PresetInfo entry, int) { toggle_favourite (entry); });
         table->_on_preset_right_clicked.connect (this, [this] (PresetInfo entry, int index) { show_preset_menu (entry, index); });
-        table->_on_preset_double_clicked.connect (this, [this] (PresetInfo, int)
-        {
+        table->_on_preset_double_clicked.connect (this, [this] (PresetInfo, int) {
             if (auto* dialog = get_kit().get_or_fail<PresetDialog> ("PresetDialog"))
                 dialog->close();
         });
@@ -155,8 +154,7 @@ void PresetDialogUix::link_widgets()
 
     const int faved = model->collections != nullptr ? model->collections->index_of_faved() : -1;
     for (auto id : { "preset_fav", "preset_fav_label" })
-        on_mouse_up (id, [this, faved]
-        {
+        on_mouse_up (id, [this, faved] {
             if (model->preset_browser != nullptr)
                 model->preset_browser->toggle_location_selection (faved);
         });
@@ -180,8 +178,7 @@ void PresetDialogUix::link_filter_slots()
         if (list == nullptr)
             break;
 
-        list->_on_item_toggled.connect (this, [this, i, list] (int row, bool)
-        {
+        list->_on_item_toggled.connect (this, [this, i, list] (int row, bool) {
             const auto text = list->item_text (row);
             if (auto b = model->preset_browser)
             {
@@ -201,8 +198,7 @@ void PresetDialogUix::link_reset()
         return;
 
     for (int i = 0; i < browser->slots.size(); ++i)
-        on_mouse_down ("reset", [this, i]
-        {
+        on_mouse_down ("reset", [this, i] {
             if (auto b = model->preset_browser)
             {
                 b->clear_slot (i);

@@ -10,16 +10,16 @@ namespace tessaron
 
 namespace
 {
-    std::shared_ptr<juce::Drawable> recoloured_icon (const char* name, juce::Colour colour)
-    {
-        auto icon = load_binary_svg (name);
-        if (icon == nullptr)
-            return {};
+std::shared_ptr<juce::Drawable> recoloured_icon (const char* name, juce::Colour colour)
+{
+    auto icon = load_binary_svg (name);
+    if (icon == nullptr)
+        return {};
 
-        std::shared_ptr<juce::Drawable> copy (icon->createCopy());
-        copy->replaceColour (juce::Colours::white, colour);
-        return copy;
-    }
+    std::shared_ptr<juce::Drawable> copy (icon->createCopy());
+    copy->replaceColour (juce::Colours::white, colour);
+    return copy;
+}
 } // namespace
 
 //==============================================================================
@@ -148,8 +148,7 @@ void PresetTableItem::mouseDown (const juce::MouseEvent& e)
     if (e.getNumberOfClicks() == 1)
     {
         juce::Component::SafePointer<PresetTableItem> safe (this);
-        juce::Timer::callAfterDelay (700, [safe]
-        {
+        juce::Timer::callAfterDelay (700, [safe] {
             if (safe != nullptr)
                 safe->_on_clicked.emit (safe->index);
         });

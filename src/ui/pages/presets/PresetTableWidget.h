@@ -23,8 +23,7 @@ struct PresetTableScrollBarListener;
 /** One cell of the preset grid: the favourite star and the preset's name. A press on the star
     and a right press report at once, a single click 700 ms after the press, a double click at
     once. */
-class PresetTableItem : public juce::Component,
-                        public Layoutable
+class PresetTableItem : public juce::Component, public Layoutable
 {
 public:
     PresetTableItem (PresetTableWidget* owner, int index);
@@ -69,9 +68,7 @@ public:
     column, `n_cols` visible columns, scrolled a whole column at a time by the scroll bar and the
     wheel. It marks the preset whose file is loaded and reports clicks on cells; it never loads,
     renames or stores anything itself. */
-class PresetTableWidget : public juce::TableListBoxModel,
-                          public juce::Component,
-                          public Layoutable
+class PresetTableWidget : public juce::TableListBoxModel, public juce::Component, public Layoutable
 {
 public:
     PresetTableWidget (PluginUi* editor, std::shared_ptr<PresetCollection> favourites);

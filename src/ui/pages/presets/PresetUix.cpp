@@ -9,11 +9,17 @@
 namespace tessaron
 {
 
-PresetUix::PresetUix (TheUi& editor_ui, TheModel& model_) : TheUixBase (editor_ui, model_), ui (editor_ui), the_model (model_)
+PresetUix::PresetUix (TheUi& editor_ui, TheModel& model_)
+    : TheUixBase (editor_ui, model_),
+      ui (editor_ui),
+      the_model (model_)
 {
 }
 
-PresetUix::~PresetUix() { Receiver::disconnect(); }
+PresetUix::~PresetUix()
+{
+    Receiver::disconnect();
+}
 
 void PresetUix::link_state()
 {
@@ -116,15 +122,17 @@ juce::PopupMenu PresetUix::build_init_menu()
 {
     juce::PopupMenu menu;
     juce::WeakReference<Receiver> weak (this);
-    menu.addItem ("MAKE CURRENT PATCH THE INIT PRESET", [weak]
-    {
+    menu.addItem ("MAKE CURRENT PATCH THE INIT PRESET", [weak] {
         if (auto* page = dynamic_cast<PresetUix*> (weak.get()))
             page->the_model.save_user_init_patch();
     });
     return menu;
 }
 
-void PresetUix::show_init_menu() { show_popup_menu (build_init_menu(), get_component ("init"), 1); }
+void PresetUix::show_init_menu()
+{
+    show_popup_menu (build_init_menu(), get_component ("init"), 1);
+}
 
 void PresetUix::on_collections_changed()
 {

@@ -17,11 +17,12 @@ namespace tessaron
 
 namespace
 {
-    const char* const name_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
-    const char* const directory_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789+-";
+const char* const name_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
+const char* const directory_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789+-";
 } // namespace
 
-SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMargins {})
+SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui)
+    : V_Layout (editor_ui, LayoutMargins {})
 {
     auto the_model = editor_ui != nullptr ? get_the_model (*editor_ui) : nullptr;
     model = the_model.get();
@@ -43,11 +44,10 @@ SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui) : V_Layout (edi
                                             { { "cancel", &SavePresetDialogBase::on_cancel },
                                               { "overwrite", &SavePresetDialogBase::on_overwrite },
                                               { "save", &SavePresetDialogBase::on_save_pressed } },
-                                            [this] (bool was_shown)
-                                            {
-                                                if (was_shown)
-                                                    attach();
-                                            });
+                                            [this] (bool was_shown) {
+        if (was_shown)
+            attach();
+    });
 
     for (auto* part : { static_cast<UixBase*> (tags.get()), static_cast<UixBase*> (author.get()) })
     {
@@ -66,8 +66,7 @@ SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui) : V_Layout (edi
     {
         preset->set_text (model->state->get_patch_name());
         juce::Component::SafePointer<TextLabel> safe (preset);
-        model->state->_on_patch_name_change.connect (this, [this, safe]
-        {
+        model->state->_on_patch_name_change.connect (this, [this, safe] {
             if (safe != nullptr && model != nullptr)
                 safe->set_text (model->state->get_patch_name());
         });
@@ -77,8 +76,7 @@ SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui) : V_Layout (edi
 
     if (directory != nullptr)
     {
-        directory->_on_text_changed.connect (this, [this] (juce::String typed)
-        {
+        directory->_on_text_changed.connect (this, [this] (juce::String typed) {
             update_save_buttons (get_patch_name_text(), typed.trim());
         });
         directory->_on_new_text_entered.connect (this, [this] (juce::String) { refresh_save_buttons(); });
@@ -88,7 +86,8 @@ SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui) : V_Layout (edi
 
     if (preset != nullptr)
     {
-        preset->_on_text_changed.connect (this, [this] (juce::String typed) { update_save_buttons (typed.trim(), directory_text()); });
+        preset->_on_text_changed.connect (this,
+                                          [this] (juce::String typed) { update_save_buttons (typed.trim(), directory_text()); });
         preset->_on_new_text_entered.connect (this, [this] (juce::String entered) { set_preset_name (entered); });
     }
 
@@ -193,7 +192,8 @@ void SavePresetDialogBase::show (const juce::File& preset_file, std::function<vo
     {
         // The setting is outside input: only a single legal folder name is taken.
         auto* settings = editor != nullptr ? editor->get_settings() : nullptr;
-        subdir = checked_subdir (settings != nullptr ? settings->getValue (setting_keys::last_user_preset_subdir) : juce::String());
+        subdir = checked_subdir (settings != nullptr ? settings->getValue (setting_keys::last_user_preset_subdir)
+                                                     : juce::String());
     }
 
     if (auto* label = dynamic_cast<TextLabel*> (find ("directory")))
@@ -314,13 +314,18 @@ void SavePresetDialogBase::show_directory_menu()
 
     juce::Component::SafePointer<SavePresetDialogBase> safe (this);
     juce::PopupMenu menu;
-    menu.addItem ("USER PRESETS/", [safe] { if (safe != nullptr) safe->set_directory ({}); });
+    menu.addItem ("USER PRESETS/", [safe] {
+        if (safe != nullptr)
+            safe->set_directory ({});
+    });
     for (const auto& name : list_user_preset_subfolders())
         if (name.isNotEmpty())
-            menu.addItem (name, [safe, name] { if (safe != nullptr) safe->set_directory (name); });
+            menu.addItem (name, [safe, name] {
+                if (safe != nullptr)
+                    safe->set_directory (name);
+            });
     menu.addSeparator();
-    menu.addItem ("REVEAL USER PRESETS DIR", []
-    {
+    menu.addItem ("REVEAL USER PRESETS DIR", [] {
         // The desktop's opener with the folder itself; no shell.
         const auto folder = get_user_presets_dir();
         if (folder.isDirectory())

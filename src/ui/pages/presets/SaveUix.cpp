@@ -15,28 +15,29 @@ namespace tessaron
 
 namespace
 {
-    /** "*.tessaron" for the preset extensions, joined with ";". */
-    juce::String preset_patterns()
-    {
-        juce::StringArray patterns;
-        for (const auto& extension : preset_file_extensions())
-            patterns.add ("*" + extension);
-        return patterns.joinIntoString (";");
-    }
+/** "*.tessaron" for the preset extensions, joined with ";". */
+juce::String preset_patterns()
+{
+    juce::StringArray patterns;
+    for (const auto& extension : preset_file_extensions())
+        patterns.add ("*" + extension);
+    return patterns.joinIntoString (";");
+}
 } // namespace
 
 std::function<void()> SaveUix::on_page (SaveUix& page, std::function<void (SaveUix&)> function)
 {
     juce::WeakReference<Receiver> weak (&page);
-    return [weak, function = std::move (function)]
-    {
+    return [weak, function = std::move (function)] {
         if (auto* alive = dynamic_cast<SaveUix*> (weak.get()))
             function (*alive);
     };
 }
 
 SaveUix::SaveUix (TheUi& editor_ui, TheModel& model_)
-    : TheUixBase (editor_ui, model_), ui (editor_ui), the_model (model_)
+    : TheUixBase (editor_ui, model_),
+      ui (editor_ui),
+      the_model (model_)
 {
 }
 
@@ -48,7 +49,10 @@ PageFileChooser& SaveUix::chooser_in_editor()
     return chooser;
 }
 
-SaveUix::~SaveUix() { Receiver::disconnect(); }
+SaveUix::~SaveUix()
+{
+    Receiver::disconnect();
+}
 
 //==============================================================================
 void SaveUix::on_timer()
@@ -69,8 +73,7 @@ void SaveUix::on_timer()
 
 void SaveUix::link_state()
 {
-    the_model.state->_on_patch_name_change.connect_async (this, [this]
-    {
+    the_model.state->_on_patch_name_change.connect_async (this, [this] {
         set_label_text ("patch_name", the_model.state->get_patch_name());
     });
 }
@@ -89,8 +92,7 @@ void SaveUix::link_widgets()
     {
         rows->accept_files = [] (const juce::StringArray& paths) { return is_drop_interesting (paths); };
         rows->files_text = [] (const juce::StringArray& paths) { return drop_text (paths); };
-        rows->on_files_dropped = [weak = juce::WeakReference<Receiver> (this)] (const juce::StringArray& paths)
-        {
+        rows->on_files_dropped = [weak = juce::WeakReference<Receiver> (this)] (const juce::StringArray& paths) {
             if (auto* page = dynamic_cast<SaveUix*> (weak.get()))
                 page->on_files_dropped (paths);
         };
@@ -111,8 +113,7 @@ void SaveUix::save_preset()
         dialogs.close_preset_dialog (ui);
 
     juce::WeakReference<Receiver> weak (this);
-    dialogs.open_save_dialog (ui, the_model.get_patch_file(), [weak] (const juce::File& file)
-    {
+    dialogs.open_save_dialog (ui, the_model.get_patch_file(), [weak] (const juce::File& file) {
         if (auto* page = dynamic_cast<SaveUix*> (weak.get()))
             page->on_preset_saved (file);
     });
@@ -205,8 +206,7 @@ bool SaveUix::import_preset (const juce::File& file, const juce::StringArray& sk
 void SaveUix::load_preset_dialog (const juce::StringArray& skip_list)
 {
     chooser_in_editor().launch ({ "Load Preset", chooser_start_folder(), preset_patterns(), false, false },
-                    [this, skip_list] (const juce::File& file)
-    {
+                                [this, skip_list] (const juce::File& file) {
         if (file != juce::File() && preset_file_extensions().contains (file.getFileExtension(), true))
             import_preset (file, skip_list);
     });
@@ -218,8 +218,7 @@ void SaveUix::export_state()
     const auto suggested = chooser_start_folder().getNonexistentChildFile (name, preset_file_extension, true);
 
     chooser_in_editor().launch ({ "Save Patch " + name, suggested, "*" + juce::String (preset_file_extension), true, false },
-                    [this] (const juce::File& file)
-    {
+                                [this] (const juce::File& file) {
         if (file == juce::File())
             return;
 
@@ -245,8 +244,7 @@ void SaveUix::choose_and_install_pack()
 {
     const juce::String extension (pack_file_extension);
     chooser_in_editor().launch ({ "Select a " + extension + " file.", get_downloads_dir(), "*" + extension, false, false },
-                    [this] (const juce::File& file)
-    {
+                                [this] (const juce::File& file) {
         if (file != juce::File())
             install_pack_file (file);
     });
@@ -255,8 +253,7 @@ void SaveUix::choose_and_install_pack()
 void SaveUix::create_pack()
 {
     chooser_in_editor().launch ({ "Select a directory containing the presets.", get_user_presets_dir(), "*", false, true },
-                    [this] (const juce::File& folder)
-    {
+                                [this] (const juce::File& folder) {
         if (folder == juce::File())
             return;
 
@@ -270,11 +267,9 @@ void SaveUix::create_pack()
 
         // The second chooser replaces the first, whose callback this is: run it once that one
         // has returned.
-        juce::MessageManager::callAsync (on_page (*this, [pack, suggested] (SaveUix& page)
-        {
+        juce::MessageManager::callAsync (on_page (*this, [pack, suggested] (SaveUix& page) {
             page.chooser_in_editor().launch ({ "Select a location to store the pack.", suggested, "*", true, false },
-                                 [&page, pack] (const juce::File& target)
-            {
+                                             [&page, pack] (const juce::File& target) {
                 // Cancelled: the pack stays in the renders folder.
                 if (target != juce::File())
                     page.store_pack (pack, target);

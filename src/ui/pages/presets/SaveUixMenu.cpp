@@ -15,29 +15,38 @@ namespace tessaron
 
 namespace
 {
-    /** The menu look's markers: "%" a toggle item, "§" its box also while unticked, "$" the tick
+/** The menu look's markers: "%" a toggle item, "§" its box also while unticked, "$" the tick
         in the active colours. */
-    const juce::String toggle_marker ("%");
-    const juce::String box_marker (juce::CharPointer_UTF8 ("\xc2\xa7"));
-    const juce::String active_marker ("$");
+const juce::String toggle_marker ("%");
+const juce::String box_marker (juce::CharPointer_UTF8 ("\xc2\xa7"));
+const juce::String active_marker ("$");
 
-    /** The OpenGL item, and the message line once it is chosen, where the renderer is a software
+/** The OpenGL item, and the message line once it is chosen, where the renderer is a software
         rasteriser: OpenGL then costs the processor several times the software drawing. */
-    const juce::String software_rasteriser_item ("USE OPENGL (SOFTWARE RASTERISER: SLOWER)");
-    const juce::String software_rasteriser_message ("OpenGL is on, but this system draws it with a software rasteriser: it takes "
-                                                    "more of the processor than drawing in software.");
+const juce::String software_rasteriser_item ("USE OPENGL (SOFTWARE RASTERISER: SLOWER)");
+const juce::String software_rasteriser_message ("OpenGL is on, but this system draws it with a software rasteriser: it takes "
+                                                "more of the processor than drawing in software.");
 
-    bool setting_flag (juce::PropertiesFile* settings, const char* key, bool fallback)
-    {
-        return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback;
-    }
+bool setting_flag (juce::PropertiesFile* settings, const char* key, bool fallback)
+{
+    return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback;
+}
 } // namespace
 
-juce::String SaveUix::community_address() { return product_web_address() + "community"; }
+juce::String SaveUix::community_address()
+{
+    return product_web_address() + "community";
+}
 
-juce::String SaveUix::website_address() { return product_web_address(); }
+juce::String SaveUix::website_address()
+{
+    return product_web_address();
+}
 
-void SaveUix::show_presets_menu() { show_popup_menu_at (build_presets_menu(), "patch_burger", 1); }
+void SaveUix::show_presets_menu()
+{
+    show_popup_menu_at (build_presets_menu(), "patch_burger", 1);
+}
 
 juce::PopupMenu SaveUix::build_presets_menu()
 {
@@ -77,8 +86,7 @@ juce::PopupMenu SaveUix::build_presets_menu()
     menu.addSeparator();
 
     juce::PopupMenu reveal_menu;
-    auto reveal_item = [this, &reveal_menu] (const juce::String& text, std::function<juce::File()> target)
-    {
+    auto reveal_item = [this, &reveal_menu] (const juce::String& text, std::function<juce::File()> target) {
         reveal_menu.addItem (text, on_page (*this, [target] (SaveUix& page) { page.reveal (target()); }));
     };
     reveal_item ("LOGFILE", [] { return TheLog::default_log_file(); });
@@ -143,11 +151,10 @@ void SaveUix::add_preset_items (juce::PopupMenu& menu, const juce::File& folder,
         if (! preset_file_extensions().contains (file.getFileExtension(), true))
             continue;
 
-        menu.addItem (file.getFileNameWithoutExtension().toUpperCase(), on_page (*this, [file] (SaveUix& page)
-        {
-            page.import_preset (file, {});
-            page.the_model.preset_browser->select_location_of (file, true, true);
-        }));
+        menu.addItem (file.getFileNameWithoutExtension().toUpperCase(), on_page (*this, [file] (SaveUix& page) {
+                          page.import_preset (file, {});
+                          page.the_model.preset_browser->select_location_of (file, true, true);
+                      }));
     }
 }
 
@@ -159,7 +166,10 @@ void SaveUix::open_document (const juce::String& name)
         open_file (file, {});
 }
 
-void SaveUix::open_user_guide() { open_document (juce::String (product_name) + " Manual.pdf"); }
+void SaveUix::open_user_guide()
+{
+    open_document (juce::String (product_name) + " Manual.pdf");
+}
 
 void SaveUix::reveal (const juce::File& target)
 {
@@ -211,6 +221,9 @@ bool SaveUix::is_opengl_wanted()
     return ! OGLConfigurator::software_renderer_seen();
 }
 
-bool SaveUix::is_opengl_as_set() { return ui.is_opengl_active() == is_opengl_wanted(); }
+bool SaveUix::is_opengl_as_set()
+{
+    return ui.is_opengl_active() == is_opengl_wanted();
+}
 
 } // namespace tessaron

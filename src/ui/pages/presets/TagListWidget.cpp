@@ -38,8 +38,8 @@ void TagListItem::paint (juce::Graphics& g)
     g.setFont ((float) getHeight() * list->text_h);
 
     const int x = juce::jmax (2, (int) ((float) getWidth() * 0.03f));
-    g.drawText (list->item_text (row_index), juce::Rectangle<int> (x, 0, getWidth(), getHeight()),
-                juce::Justification::topLeft, true);
+    g.drawText (list->item_text (row_index), juce::Rectangle<int> (x, 0, getWidth(), getHeight()), juce::Justification::topLeft,
+                true);
 }
 
 void TagListItem::pass_on (const juce::MouseEvent& e, void (juce::Component::*handler) (const juce::MouseEvent&))
@@ -48,19 +48,28 @@ void TagListItem::pass_on (const juce::MouseEvent& e, void (juce::Component::*ha
         (row->*handler) (e.getEventRelativeTo (row));
 }
 
-void TagListItem::mouseDown (const juce::MouseEvent& e) { pass_on (e, &juce::Component::mouseDown); }
-void TagListItem::mouseDrag (const juce::MouseEvent& e) { pass_on (e, &juce::Component::mouseDrag); }
-void TagListItem::mouseUp (const juce::MouseEvent& e) { pass_on (e, &juce::Component::mouseUp); }
+void TagListItem::mouseDown (const juce::MouseEvent& e)
+{
+    pass_on (e, &juce::Component::mouseDown);
+}
+void TagListItem::mouseDrag (const juce::MouseEvent& e)
+{
+    pass_on (e, &juce::Component::mouseDrag);
+}
+void TagListItem::mouseUp (const juce::MouseEvent& e)
+{
+    pass_on (e, &juce::Component::mouseUp);
+}
 
 //==============================================================================
-TagListWidget::TagListWidget (PluginUi* editor_ui) : SemiSimpleListBox<TagListItem> (editor_ui)
+TagListWidget::TagListWidget (PluginUi* editor_ui)
+    : SemiSimpleListBox<TagListItem> (editor_ui)
 {
     add_string_param ("normal_clr", &normal_colour.name);
     add_string_param ("sel_clr", &selected_colour.name);
     add_float_param ("text_h", &text_h);
 
-    _on_row_clicked.connect (this, [this] (int row)
-    {
+    _on_row_clicked.connect (this, [this] (int row) {
         if (! juce::isPositiveAndBelow (row, entries.size()))
             return;
 
@@ -111,7 +120,8 @@ juce::String TagListWidget::item_text (int row) const
 }
 
 //==============================================================================
-TagsUixBase::TagsUixBase (PluginUi& e, TheModel& m) : UixBase (e)
+TagsUixBase::TagsUixBase (PluginUi& e, TheModel& m)
+    : UixBase (e)
 {
     model = &m;
 }
@@ -140,8 +150,7 @@ void TagsUixBase::link_widgets()
             continue;
 
         const auto tags = groups.group (i).tags;
-        list->_on_item_toggled.connect (this, [this, tags, list] (int row, bool selected)
-        {
+        list->_on_item_toggled.connect (this, [this, tags, list] (int row, bool selected) {
             on_tag_clicked (tags, list, row, selected);
         });
     }

@@ -11,8 +11,7 @@ struct TagGroup;
 
 /** One row of a tag list: the tag's text in the list's colours. Mouse presses, drags and
     releases go on to the list box's row, which reports the click to the list. */
-class TagListItem : public juce::Component,
-                    public Layoutable
+class TagListItem : public juce::Component, public Layoutable
 {
 public:
     TagListItem (TagListWidget* list, int row);
@@ -85,7 +84,10 @@ class TagsDialogUixBase : public TagsUixBase
 {
 public:
     TagsDialogUixBase (PluginUi& editor, TheModel& model, UiKit& dialog_kit)
-        : TagsUixBase (editor, model), kit (&dialog_kit) {}
+        : TagsUixBase (editor, model),
+          kit (&dialog_kit)
+    {
+    }
 
     UiKit& get_kit() override { return *kit; }
 

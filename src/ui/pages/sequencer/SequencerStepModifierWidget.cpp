@@ -14,9 +14,12 @@ namespace tessaron
 
 namespace
 {
-    constexpr float value_box_fraction = 0.33f;
+constexpr float value_box_fraction = 0.33f;
 
-    float finite_unit (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; }
+float finite_unit (float v)
+{
+    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
+}
 } // namespace
 
 SequencerStepModifierWidget::SequencerStepModifierWidget (PluginUi* editor_ui, std::shared_ptr<Sequencer> seq,
@@ -129,11 +132,11 @@ float SequencerStepModifierWidget::snap01 (float v) const
 
 namespace
 {
-    /** The margin above and below the range that the value box on the grab keeps. */
-    float value_box_margin (float height, float bar_width, float grab_size, float box_fraction)
-    {
-        return juce::jmax (0.0f, juce::jmax (0.0f, bar_width * box_fraction) - height * grab_size * 0.5f) * 0.5f;
-    }
+/** The margin above and below the range that the value box on the grab keeps. */
+float value_box_margin (float height, float bar_width, float grab_size, float box_fraction)
+{
+    return juce::jmax (0.0f, juce::jmax (0.0f, bar_width * box_fraction) - height * grab_size * 0.5f) * 0.5f;
+}
 } // namespace
 
 float SequencerStepModifierWidget::usable_height() const
@@ -141,7 +144,8 @@ float SequencerStepModifierWidget::usable_height() const
     const float height = (float) getHeight();
     if (! grab.shows_value() || cell_w < 0.0f)
         return height;
-    return juce::jmax (0.0f, height - 2.0f * value_box_margin (height, bar_rect (0).getWidth(), grab.grab_size, value_box_fraction));
+    return juce::jmax (0.0f,
+                       height - 2.0f * value_box_margin (height, bar_rect (0).getWidth(), grab.grab_size, value_box_fraction));
 }
 
 bool SequencerStepModifierWidget::drags_by_interval() const
@@ -224,7 +228,8 @@ bool SequencerStepModifierWidget::is_step_active (int step) const
         if (step >= sequencer->get_step_count() || ! sequencer->get_step_on (step))
             return false;
 
-        const auto& prob = juce::isPositiveAndBelow (step, (int) sequencer->seq_prob.size()) ? sequencer->seq_prob[(size_t) step] : nullptr;
+        const auto& prob = juce::isPositiveAndBelow (step, (int) sequencer->seq_prob.size()) ? sequencer->seq_prob[(size_t) step]
+                                                                                             : nullptr;
         return prob == nullptr || prob->get_modulated_value01() > 0.0f;
     }
 
@@ -323,7 +328,6 @@ void SequencerStepModifierWidget::mouseDrag (const juce::MouseEvent& e)
 
     if (e.mods.isShiftDown())
     {
-
         for (int i = 0; i < (int) params.size() && i < num_steps; ++i)
             if (i != step && params[(size_t) i] != nullptr)
                 params[(size_t) i]->value->set_value01_now (finite_unit (params[(size_t) i]->get_value01() + d));
@@ -459,9 +463,8 @@ void SequencerStepModifierWidget::paint (juce::Graphics& g)
     }
 }
 
-void SequencerStepModifierWidget::paint_bars (juce::Graphics& g, int step, const juce::Rectangle<float>& bar,
-                                              juce::Colour back, juce::Colour bar_colour, juce::Colour grab_colour,
-                                              float value, float modulated)
+void SequencerStepModifierWidget::paint_bars (juce::Graphics& g, int step, const juce::Rectangle<float>& bar, juce::Colour back,
+                                              juce::Colour bar_colour, juce::Colour grab_colour, float value, float modulated)
 {
     const float height = bar.getHeight();
     const float bar_width = bar.getWidth();
@@ -485,8 +488,8 @@ void SequencerStepModifierWidget::paint_bars (juce::Graphics& g, int step, const
     g.fillRect (juce::Rectangle<float> (bar.getX() + spacer, grab_y, bar_width - 2.0f * spacer, thickness));
 
     const float plain = juce::isPositiveAndBelow (step, (int) params.size()) && params[(size_t) step] != nullptr
-                            ? params[(size_t) step]->to_real (value)
-                            : value;
+                          ? params[(size_t) step]->to_real (value)
+                          : value;
 
     if (grab.shows_value())
     {
@@ -516,8 +519,8 @@ void SequencerStepModifierWidget::paint_knob (juce::Graphics& g, const juce::Rec
     if (pie)
     {
         juce::Path segment;
-        segment.addPieSegment (disc, juce::MathConstants<float>::pi,
-                               juce::MathConstants<float>::pi + pointer_angle (value), 0.0f);
+        segment.addPieSegment (disc, juce::MathConstants<float>::pi, juce::MathConstants<float>::pi + pointer_angle (value),
+                               0.0f);
         g.setColour (bar_colour);
         g.fillPath (segment);
 

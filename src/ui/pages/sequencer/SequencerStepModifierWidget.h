@@ -25,9 +25,7 @@ class VoskUndoManager;
     every step by the dragged step's change, the wheel nudges one step; a press-to-release is one
     undo step "change step seq values". The bar follows the modulated value, the grab the step's
     own value. Steps that do not play are dimmed and the step that plays now is marked. */
-class SequencerStepModifierWidget : public juce::Component,
-                                    public Layoutable,
-                                    private TickedTimer
+class SequencerStepModifierWidget : public juce::Component, public Layoutable, private TickedTimer
 {
 public:
     static constexpr int num_steps = 16;

@@ -20,11 +20,13 @@ namespace tessaron
 
 namespace
 {
-    const juce::String section_name ("SEQ");
+const juce::String section_name ("SEQ");
 } // namespace
 
 SequencerUix::SequencerUix (PluginUi& editor_ui, TheModel& the_model, UiKit* page_kit)
-    : TheUixBase (editor_ui, the_model), kit (page_kit), sequencer (the_model.get_sequencer())
+    : TheUixBase (editor_ui, the_model),
+      kit (page_kit),
+      sequencer (the_model.get_sequencer())
 {
     for (const auto& lane : sequencer_lane_names())
         lane_holds[lane] = Hold {};
@@ -53,7 +55,8 @@ UiKit& SequencerUix::get_kit()
 
 const juce::StringArray& SequencerUix::seq_random_excluded_ids()
 {
-    static const juce::StringArray ids { param_ids::seq_on, param_ids::seq_sync_bpm, param_ids::seq_bpm, param_ids::seq_tuplet_type, param_ids::seq_step_dur, param_ids::seq_retrig_mode };
+    static const juce::StringArray ids { param_ids::seq_on,          param_ids::seq_sync_bpm, param_ids::seq_bpm,
+                                         param_ids::seq_tuplet_type, param_ids::seq_step_dur, param_ids::seq_retrig_mode };
     return ids;
 }
 
@@ -70,8 +73,7 @@ void SequencerUix::link_model()
         if (auto length = sequencer->get_lane_size_param (lane))
             watch_param_changes (*editor, *this, length, [this, lane] { on_lane_length_changed (lane); });
 
-    watch_param_changes (*editor, *this, sequencer->seq_seq_size_step, [this]
-    {
+    watch_param_changes (*editor, *this, sequencer->seq_seq_size_step, [this] {
         set_step_count (sequencer->get_step_count());
         refresh_all_lanes();
     });
@@ -94,34 +96,26 @@ void SequencerUix::link_widgets()
     for (const auto& lane : sequencer_lane_names())
         lane_holds[lane].button = find ("rnd_" + lane);
 
-    on_mouse_down ("seq_burger", [this]
-    {
-        show_section_menu_keeping (section_name, find ("seq_burger"), { param_ids::seq_on });
-    });
-    on_mouse_down ("seq_next", [this]
-    {
+    on_mouse_down ("seq_burger",
+                   [this] { show_section_menu_keeping (section_name, find ("seq_burger"), { param_ids::seq_on }); });
+    on_mouse_down ("seq_next", [this] {
         if (sections != nullptr)
             sections->load_next_sub_preset (section_name, [] (const juce::String&) {});
     });
-    on_mouse_down ("seq_prev", [this]
-    {
+    on_mouse_down ("seq_prev", [this] {
         if (sections != nullptr)
             sections->load_prev_sub_preset (section_name, [] (const juce::String&) {});
     });
     on_mouse_down ("seq_random", [this] { press_hold (seq_hold, "Randomize sequencer parameters"); });
     on_mouse_up ("seq_random", [this] { release_hold (seq_hold); });
-    on_mouse_down ("seq_reset", [this]
-    {
+    on_mouse_down ("seq_reset", [this] {
         if (sections != nullptr)
             sections->reset_section (section_name, [] (const juce::String&) {}, { param_ids::seq_on });
     });
 
     for (const auto& lane : sequencer_lane_names())
     {
-        on_mouse_down ("rnd_" + lane, [this, lane]
-        {
-            press_hold (lane_holds[lane], "Randomize step parameters: " + lane);
-        });
+        on_mouse_down ("rnd_" + lane, [this, lane] { press_hold (lane_holds[lane], "Randomize step parameters: " + lane); });
         on_mouse_up ("rnd_" + lane, [this, lane] { release_hold (lane_holds[lane]); });
     }
 
@@ -130,8 +124,7 @@ void SequencerUix::link_widgets()
 
     for (const auto& lane : sequencer_lane_names())
     {
-        on_mouse_down ("reset_" + lane, [this, lane]
-        {
+        on_mouse_down ("reset_" + lane, [this, lane] {
             begin_undo_transaction ("reset step seq values (" + lane + ")");
             reset_lane (lane);
             end_undo_transaction();
@@ -325,7 +318,8 @@ void SequencerUix::apply_lane_length (const juce::String& lane, int length)
 {
     if (lane != "probability" && lane != "velocity" && lane != "duration" && lane != "state")
     {
-        if (auto* modifier = dynamic_cast<SequencerStepModifierWidget*> (get_kit().find_component ("sequencer_step_modifier_" + lane)))
+        if (auto* modifier = dynamic_cast<SequencerStepModifierWidget*> (
+                get_kit().find_component ("sequencer_step_modifier_" + lane)))
         {
             modifier->visible_steps = length;
             modifier->repaint();

@@ -20,8 +20,7 @@ class TheModel;
     in the editor's main kit. It wires the section buttons, the lane dice and resets and the tempo
     display, keeps the rate controls' greying and the lanes' lengths and step count current in
     the widgets, and runs on a 50 ms timer of its own. */
-class SequencerUix : public TheUixBase,
-                     public TickedTimer
+class SequencerUix : public TheUixBase, public TickedTimer
 {
 public:
     static constexpr int hold_repeat_ticks = 5;

@@ -15,29 +15,22 @@ namespace tessaron
 
 namespace
 {
-    constexpr const char* crt_on = "seq_step_crt_on_clr";
+constexpr const char* crt_on = "seq_step_crt_on_clr";
 
-    enum LaneNumber
-    {
-        lane_pitch = 0,
-        lane_duration = 1,
-        lane_probability = 2,
-        lane_state = 3,
-        lane_velocity = 4
-    };
+enum LaneNumber { lane_pitch = 0, lane_duration = 1, lane_probability = 2, lane_state = 3, lane_velocity = 4 };
 
-    /** Writes a colour name into a widget's slot; repaints when it changed. */
-    void set_slot (juce::Component* component, const char* key, const char* colour)
-    {
-        if (auto* layoutable = as_layoutable (component))
-            if (layoutable->set_named_string (key, colour))
-                component->repaint();
-    }
+/** Writes a colour name into a widget's slot; repaints when it changed. */
+void set_slot (juce::Component* component, const char* key, const char* colour)
+{
+    if (auto* layoutable = as_layoutable (component))
+        if (layoutable->set_named_string (key, colour))
+            component->repaint();
+}
 
-    const char* pick (bool active, bool current, const char* on, const char* off)
-    {
-        return active ? (current ? crt_on : on) : off;
-    }
+const char* pick (bool active, bool current, const char* on, const char* off)
+{
+    return active ? (current ? crt_on : on) : off;
+}
 } // namespace
 
 SequencerWidget::SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> seq, Build build)
@@ -58,14 +51,16 @@ SequencerWidget::SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> s
 void SequencerWidget::build_content()
 {
     auto& editor = ui;
-    const auto values = [this] (const char* lane)
-    {
+    const auto values = [this] (const char* lane) {
         return sequencer != nullptr ? sequencer->get_lane_values (lane) : std::vector<std::shared_ptr<PluginParam>> {};
     };
-    const auto size = [this] (const char* lane) { return sequencer != nullptr ? sequencer->get_lane_size_param (lane) : nullptr; };
+    const auto size = [this] (const char* lane) {
+        return sequencer != nullptr ? sequencer->get_lane_size_param (lane) : nullptr;
+    };
 
     kit->add_component ("sequencer_step_modifier_pitch",
-                        new SequencerStepModifierWidget (&editor, sequencer, values ("pitch"), values ("state"), size ("pitch")), true);
+                        new SequencerStepModifierWidget (&editor, sequencer, values ("pitch"), values ("state"), size ("pitch")),
+                        true);
     kit->add_component ("sequencer_step_size_probability", new SequencerStepSizeWidget (&editor, size ("probability")), true);
     kit->add_component ("sequencer_step_size_pitch", new SequencerStepSizeWidget (&editor, size ("pitch")), true);
     kit->add_component ("sequencer_step_size_velocity", new SequencerStepSizeWidget (&editor, size ("velocity")), true);
@@ -244,11 +239,11 @@ void SequencerWidget::colour_lane (int lane, int position)
                     UiKit::report_failed_lookup (step_widget_id (name, n));
                     break;
                 }
-                set_slot (widget, "frame_clr", current ? (on && i < count ? crt_on : "seq_step_crt_off_clr") : "seq_step_trans_bar_clr");
+                set_slot (widget, "frame_clr",
+                          current ? (on && i < count ? crt_on : "seq_step_crt_off_clr") : "seq_step_trans_bar_clr");
                 break;
 
-            default:
-                break;
+            default: break;
         }
     }
 }

@@ -24,18 +24,12 @@ class SequencerUix;
     The editor's panel is built when its tab is first shown (see DeferredContent). Its page is
     made at once all the same: the page's links to the model (the running step counter of the
     HOLD mode) work whether the panel is shown or not; its widgets join once they exist. */
-class SequencerWidget : public H_Layout,
-                        public DeferredContent,
-                        private TickedTimer
+class SequencerWidget : public H_Layout, public DeferredContent, private TickedTimer
 {
 public:
     static constexpr int num_lanes = 5;
 
-    enum class Build
-    {
-        at_once,
-        on_first_show
-    };
+    enum class Build { at_once, on_first_show };
 
     SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> sequencer, Build build = Build::at_once);
     ~SequencerWidget() override;

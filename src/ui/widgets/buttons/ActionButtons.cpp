@@ -26,7 +26,10 @@ SvgActionButton::SvgActionButton (PluginUi* editor_ui, std::shared_ptr<juce::Dra
     init();
 }
 
-SvgActionButton::~SvgActionButton() { Receiver::disconnect(); }
+SvgActionButton::~SvgActionButton()
+{
+    Receiver::disconnect();
+}
 
 void SvgActionButton::init()
 {
@@ -95,7 +98,10 @@ void SvgActionButton::resized()
     update_images();
 }
 
-void SvgActionButton::paintButton (juce::Graphics& g, bool, bool) { paint_frame (*this, g, *this); }
+void SvgActionButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    paint_frame (*this, g, *this);
+}
 
 void SvgActionButton::triggerClick()
 {
@@ -134,7 +140,10 @@ ImageActionButton::ImageActionButton (PluginUi* editor_ui, juce::Image img, juce
     add_string_param ("hoover_off_clr", &hoover_off_clr.name);
 }
 
-ImageActionButton::~ImageActionButton() { Receiver::disconnect(); }
+ImageActionButton::~ImageActionButton()
+{
+    Receiver::disconnect();
+}
 
 void ImageActionButton::register_common()
 {
@@ -224,7 +233,10 @@ TextActionButton::TextActionButton (PluginUi* editor_ui, const juce::String& ini
     add_string_param ("back_clr", &back_clr.name);
 }
 
-TextActionButton::~TextActionButton() { Receiver::disconnect(); }
+TextActionButton::~TextActionButton()
+{
+    Receiver::disconnect();
+}
 
 void TextActionButton::set_text (const juce::String& new_text)
 {
@@ -232,7 +244,10 @@ void TextActionButton::set_text (const juce::String& new_text)
     setButtonText (text);
 }
 
-void TextActionButton::resized() { setButtonText (text); }
+void TextActionButton::resized()
+{
+    setButtonText (text);
+}
 
 void TextActionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
@@ -278,11 +293,16 @@ void TextActionButton::triggerClick()
 // ------------------------------------------------------------------------------------------------
 
 SymbolActionButton::SymbolActionButton (PluginUi* editor_ui)
-    : juce::TextButton (juce::String()), Layoutable (editor_ui, this, LayoutMargins {}), SyncableButton (this, this)
+    : juce::TextButton (juce::String()),
+      Layoutable (editor_ui, this, LayoutMargins {}),
+      SyncableButton (this, this)
 {
 }
 
-SymbolActionButton::~SymbolActionButton() { Receiver::disconnect(); }
+SymbolActionButton::~SymbolActionButton()
+{
+    Receiver::disconnect();
+}
 
 void SymbolActionButton::triggerClick()
 {
@@ -293,8 +313,8 @@ void SymbolActionButton::triggerClick()
         juce::TextButton::triggerClick();
 }
 
-juce::Colour SymbolActionButton::state_colour (NamedColour& normal, NamedColour& hovered, NamedColour& pressed,
-                                               bool highlighted, bool down)
+juce::Colour SymbolActionButton::state_colour (NamedColour& normal, NamedColour& hovered, NamedColour& pressed, bool highlighted,
+                                               bool down)
 {
     if (down)
         return pressed.colour();
@@ -311,15 +331,16 @@ juce::Rectangle<float> symbol_square (const juce::Component& button, float h_jus
 
 namespace
 {
-    /** The stroke thickness of a symbol: a percentage of the square's side. */
-    float symbol_thickness (juce::Rectangle<float> square, float thick)
-    {
-        const float t = square.getWidth() / 100.0f * thick;
-        return std::isfinite (t) ? juce::jlimit (0.0f, 10000.0f, t) : 0.0f;
-    }
+/** The stroke thickness of a symbol: a percentage of the square's side. */
+float symbol_thickness (juce::Rectangle<float> square, float thick)
+{
+    const float t = square.getWidth() / 100.0f * thick;
+    return std::isfinite (t) ? juce::jlimit (0.0f, 10000.0f, t) : 0.0f;
+}
 } // namespace
 
-PrevActionButton::PrevActionButton (PluginUi* editor_ui) : SymbolActionButton (editor_ui)
+PrevActionButton::PrevActionButton (PluginUi* editor_ui)
+    : SymbolActionButton (editor_ui)
 {
     add_float_param ("h_just", &h_just);
     add_float_param ("v_just", &v_just);
@@ -355,11 +376,13 @@ void PrevActionButton::paintButton (juce::Graphics& g, bool highlighted, bool do
     g.setColour (state_colour (active_clr, hover_clr, clicked_clr, highlighted, down));
     const auto square = symbol_square (*this, h_just, v_just);
     const float t = symbol_thickness (square, thick);
-    g.strokePath (make_arrow_path (square, t), juce::PathStrokeType (t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (make_arrow_path (square, t),
+                  juce::PathStrokeType (t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     paint_frame (*this, g, *this);
 }
 
-RemoveActionButton::RemoveActionButton (PluginUi* editor_ui) : SymbolActionButton (editor_ui)
+RemoveActionButton::RemoveActionButton (PluginUi* editor_ui)
+    : SymbolActionButton (editor_ui)
 {
     add_float_param ("h_just", &h_just);
     add_float_param ("v_just", &v_just);
@@ -380,7 +403,8 @@ void RemoveActionButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     paint_frame (*this, g, *this);
 }
 
-BurgerMenuButton::BurgerMenuButton (PluginUi* editor_ui) : SymbolActionButton (editor_ui)
+BurgerMenuButton::BurgerMenuButton (PluginUi* editor_ui)
+    : SymbolActionButton (editor_ui)
 {
     add_string_param ("normal_clr", &normal_clr.name);
     add_string_param ("hoovered_clr", &hoovered_clr.name);

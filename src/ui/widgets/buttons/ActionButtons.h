@@ -13,12 +13,13 @@ namespace tessaron
 {
 
 /** The feedback colour of hover and press: juce's brighter by 0.4. */
-inline juce::Colour brighter (juce::Colour c) { return c.brighter (0.4f); }
+inline juce::Colour brighter (juce::Colour c)
+{
+    return c.brighter (0.4f);
+}
 
 /** A clickable SVG symbol, recoloured per state: white in the data becomes the state's colour. */
-class SvgActionButton : public juce::DrawableButton,
-                        public Layoutable,
-                        public SyncableButton
+class SvgActionButton : public juce::DrawableButton, public Layoutable, public SyncableButton
 {
 public:
     SvgActionButton (PluginUi* editor, const void* svg_data, size_t svg_size);
@@ -56,9 +57,7 @@ private:
 
 /** A bitmap button with an overlay colour and an opacity per state; a second image may show
     while its toggle state is on. */
-class ImageActionButton : public juce::ImageButton,
-                          public Layoutable,
-                          public SyncableButton
+class ImageActionButton : public juce::ImageButton, public Layoutable, public SyncableButton
 {
 public:
     ImageActionButton (PluginUi* editor, juce::Image image, float opacity_normal, float opacity_over, float opacity_down);
@@ -97,9 +96,7 @@ private:
 };
 
 /** A text on a background that does something when clicked. */
-class TextActionButton : public juce::TextButton,
-                         public Layoutable,
-                         public SyncableButton
+class TextActionButton : public juce::TextButton, public Layoutable, public SyncableButton
 {
 public:
     TextActionButton (PluginUi* editor, const juce::String& text);
@@ -122,9 +119,7 @@ public:
 };
 
 /** The drawn symbol buttons: nothing at all while disabled. */
-class SymbolActionButton : public juce::TextButton,
-                           public Layoutable,
-                           public SyncableButton
+class SymbolActionButton : public juce::TextButton, public Layoutable, public SyncableButton
 {
 public:
     explicit SymbolActionButton (PluginUi* editor);
@@ -160,7 +155,10 @@ public:
 class NextActionButton : public PrevActionButton
 {
 public:
-    explicit NextActionButton (PluginUi* editor) : PrevActionButton (editor) {}
+    explicit NextActionButton (PluginUi* editor)
+        : PrevActionButton (editor)
+    {
+    }
 
     juce::Path make_arrow_path (juce::Rectangle<float> area, float thickness) override;
 };

@@ -10,44 +10,44 @@ namespace tessaron
 
 const juce::StringArray& button_kit_names()
 {
-    static const juce::StringArray names { "Atv",     "Burger",  "Power",     "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
-                                           "PrevBtn", "NextBtn", "PointBtn",  "CircleBtn",   "Gear",       "Refresh",   "Reload",
-                                           "Reset",   "Dice",    "Next",      "Prev",        "Link",       "vosk_logo" };
+    static const juce::StringArray names { "Atv",     "Burger",  "Power",    "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
+                                           "PrevBtn", "NextBtn", "PointBtn", "CircleBtn",   "Gear",       "Refresh",   "Reload",
+                                           "Reset",   "Dice",    "Next",     "Prev",        "Link",       "vosk_logo" };
     return names;
 }
 
 namespace
 {
-    constexpr float normal_opacity = 0.8f, over_opacity = 0.9f, down_opacity = 1.0f;
+constexpr float normal_opacity = 0.8f, over_opacity = 0.9f, down_opacity = 1.0f;
 
-    LayoutReader::WidgetCreator image_button (PluginUi* editor, const char* image)
-    {
-        return [editor, image]() -> juce::Component* {
-            return new ImageActionButton (editor, load_binary_image (image), normal_opacity, over_opacity, down_opacity);
-        };
-    }
+LayoutReader::WidgetCreator image_button (PluginUi* editor, const char* image)
+{
+    return [editor, image]() -> juce::Component* {
+        return new ImageActionButton (editor, load_binary_image (image), normal_opacity, over_opacity, down_opacity);
+    };
+}
 
-    LayoutReader::WidgetCreator image_button (PluginUi* editor, const char* image, const char* on_image)
-    {
-        return [editor, image, on_image]() -> juce::Component* {
-            return new ImageActionButton (editor, load_binary_image (image), load_binary_image (on_image), normal_opacity,
-                                          over_opacity, down_opacity);
-        };
-    }
+LayoutReader::WidgetCreator image_button (PluginUi* editor, const char* image, const char* on_image)
+{
+    return [editor, image, on_image]() -> juce::Component* {
+        return new ImageActionButton (editor, load_binary_image (image), load_binary_image (on_image), normal_opacity,
+                                      over_opacity, down_opacity);
+    };
+}
 
-    LayoutReader::WidgetCreator image_toggle (PluginUi* editor, const char* image, const char* on_image)
-    {
-        return [editor, image, on_image]() -> juce::Component* {
-            return new ImageToggleButton (editor, load_binary_image (image), load_binary_image (on_image), normal_opacity,
-                                          over_opacity, down_opacity);
-        };
-    }
+LayoutReader::WidgetCreator image_toggle (PluginUi* editor, const char* image, const char* on_image)
+{
+    return [editor, image, on_image]() -> juce::Component* {
+        return new ImageToggleButton (editor, load_binary_image (image), load_binary_image (on_image), normal_opacity,
+                                      over_opacity, down_opacity);
+    };
+}
 
-    template <typename Widget>
-    LayoutReader::WidgetCreator plain (PluginUi* editor)
-    {
-        return [editor]() -> juce::Component* { return new Widget (editor); };
-    }
+template <typename Widget>
+LayoutReader::WidgetCreator plain (PluginUi* editor)
+{
+    return [editor]() -> juce::Component* { return new Widget (editor); };
+}
 } // namespace
 
 void register_button_kits (LayoutReader& reader, PluginUi* editor, LayoutReader::WidgetCreator atv_maker)

@@ -90,9 +90,15 @@ juce::String ChoiceWidget::get_choice_text (int i) const
     return juce::isPositiveAndBelow (i, list.size()) ? list[i] : juce::String();
 }
 
-int ChoiceWidget::get_num_choices() const { return active_list().size(); }
+int ChoiceWidget::get_num_choices() const
+{
+    return active_list().size();
+}
 
-bool ChoiceWidget::has_choices() const { return is_bound() || ! own_choices.isEmpty(); }
+bool ChoiceWidget::has_choices() const
+{
+    return is_bound() || ! own_choices.isEmpty();
+}
 
 void ChoiceWidget::set_choices (const juce::StringArray& list)
 {
@@ -201,22 +207,29 @@ void ChoiceWidget::on_mouse_press()
 
 ChoiceAccessibilityHandler::ChoiceAccessibilityHandler (ChoiceWidget& widget)
     : juce::AccessibilityHandler (widget, juce::AccessibilityRole::toggleButton,
-                                  juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                                          [this] {
-                                                                              const int n = choice.get_num_choices();
-                                                                              if (n <= 0)
-                                                                                  return;
-                                                                              choice.set_index ((choice.get_index() + 1) % n);
-                                                                              ++value_changes_posted;
-                                                                              notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
-                                                                          })),
-      choice (widget)
+                                  juce::AccessibilityActions().addAction (
+                                      juce::AccessibilityActionType::press,
+                                      [this] {
+    const int n = choice.get_num_choices();
+    if (n <= 0)
+        return;
+    choice.set_index ((choice.get_index() + 1) % n);
+    ++value_changes_posted;
+    notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+                                      })),
+choice (widget)
 {
 }
 
-juce::String ChoiceAccessibilityHandler::getTitle() const { return choice.getTitle(); }
+juce::String ChoiceAccessibilityHandler::getTitle() const
+{
+    return choice.getTitle();
+}
 
-juce::String ChoiceAccessibilityHandler::getDescription() const { return choice.get_choice_text (choice.get_index()); }
+juce::String ChoiceAccessibilityHandler::getDescription() const
+{
+    return choice.get_choice_text (choice.get_index());
+}
 
 // ------------------------------------------------------------------------------------------------
 
@@ -247,56 +260,57 @@ void show_choice_menu (juce::Component* root, ChoiceWidget& widget)
         return seam (menu, &widget, 1);
 
     const int item_height = root != nullptr ? root->getHeight() / 30 : 0;
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&widget)
-                             .withDeletionCheck (widget)
-                             .withStandardItemHeight (item_height);
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent (&widget).withDeletionCheck (widget).withStandardItemHeight (item_height);
     menu.showMenuAsync (root != nullptr ? UixBase::fit_menu_in (options, menu, *root) : options);
 }
 
 namespace
 {
-    void step_or_menu (juce::Component* root, ChoiceWidget& widget)
-    {
-        if (juce::ModifierKeys::currentModifiers.isRightButtonDown())
-            return show_choice_menu (root, widget);
+void step_or_menu (juce::Component* root, ChoiceWidget& widget)
+{
+    if (juce::ModifierKeys::currentModifiers.isRightButtonDown())
+        return show_choice_menu (root, widget);
 
-        const int n = widget.get_num_choices();
-        if (n > 0)
-            widget.set_index ((widget.get_index() + 1) % n);
-    }
+    const int n = widget.get_num_choices();
+    if (n > 0)
+        widget.set_index ((widget.get_index() + 1) % n);
+}
 
-    /** A font height in pixels that the framework can lay out: at least 2, never past what any
+/** A font height in pixels that the framework can lay out: at least 2, never past what any
         screen shows. */
 
 
-    bool drawable_value (float v) { return std::isfinite (v) && std::abs (v) <= 1.0e7f; }
+bool drawable_value (float v)
+{
+    return std::isfinite (v) && std::abs (v) <= 1.0e7f;
+}
 
-    void paint_dots (juce::Graphics& g, ChoiceWidget& widget, float row_left_for_width, float top, float cell,
-                     float width, bool greyed)
+void paint_dots (juce::Graphics& g, ChoiceWidget& widget, float row_left_for_width, float top, float cell, float width,
+                 bool greyed)
+{
+    const int n = widget.get_num_choices();
+    const int k = widget.get_index();
+    const float d = cell * widget.dot_size;
+    const float m = (cell - d) / 2.0f;
+
+    for (int i = 0; i < n; ++i)
     {
-        const int n = widget.get_num_choices();
-        const int k = widget.get_index();
-        const float d = cell * widget.dot_size;
-        const float m = (cell - d) / 2.0f;
+        auto colour = (i == k ? widget.dot_on_clr : widget.dot_off_clr).colour();
+        if (greyed)
+            colour = widget.grayout_clr.colour();
 
-        for (int i = 0; i < n; ++i)
-        {
-            auto colour = (i == k ? widget.dot_on_clr : widget.dot_off_clr).colour();
-            if (greyed)
-                colour = widget.grayout_clr.colour();
+        // The renderer rounds a shape's bounds to integer pixels; geometry past any screen
+        // (a layout number of 1e12) would overflow them, so such a dot is not drawn.
+        const float x = (float) i * cell + row_left_for_width + (width - (float) n * cell) / 2.0f + m;
+        const float y = top + m;
+        if (! drawable_value (x) || ! drawable_value (y) || ! drawable_value (x + d) || ! drawable_value (y + d))
+            continue;
 
-            // The renderer rounds a shape's bounds to integer pixels; geometry past any screen
-            // (a layout number of 1e12) would overflow them, so such a dot is not drawn.
-            const float x = (float) i * cell + row_left_for_width + (width - (float) n * cell) / 2.0f + m;
-            const float y = top + m;
-            if (! drawable_value (x) || ! drawable_value (y) || ! drawable_value (x + d) || ! drawable_value (y + d))
-                continue;
-
-            g.setColour (colour);
-            g.fillEllipse (x, y, d, d);
-        }
+        g.setColour (colour);
+        g.fillEllipse (x, y, d, d);
     }
+}
 } // namespace
 
 void DefaultChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
@@ -312,14 +326,17 @@ void DefaultChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
 
     g.setColour (greyed ? widget.grayout_clr.colour() : widget.text_colour().colour());
     g.setFont (usable_font_height (t * widget.text_h));
-    g.drawFittedText (widget.get_current_text(), juce::Rectangle<int> (0, 0, (int) W, layout_int (t)), juce::Justification::centred, 10,
-                      0.0f);
+    g.drawFittedText (widget.get_current_text(), juce::Rectangle<int> (0, 0, (int) W, layout_int (t)),
+                      juce::Justification::centred, 10, 0.0f);
 
     if (! as_switch && widget.has_choices())
         paint_dots (g, widget, 0.0f, y0, u, W, greyed);
 }
 
-void DefaultChoiceStyle::mouse_down (juce::Component* root, ChoiceWidget& widget) { step_or_menu (root, widget); }
+void DefaultChoiceStyle::mouse_down (juce::Component* root, ChoiceWidget& widget)
+{
+    step_or_menu (root, widget);
+}
 
 void ArrowChoiceStyle::register_params (Layoutable& target)
 {
@@ -352,19 +369,22 @@ void ArrowChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
     // As with the dots: a stroke or a chevron past any screen would overflow the renderer's
     // integer bounds, so it is not drawn.
     const auto reach = chevron.getBounds().expanded (std::abs (H * arrow_thick));
-    if (drawable_value (H * arrow_thick) && drawable_value (reach.getX()) && drawable_value (reach.getY()) && drawable_value (reach.getRight())
-        && drawable_value (reach.getBottom()))
+    if (drawable_value (H * arrow_thick) && drawable_value (reach.getX()) && drawable_value (reach.getY())
+        && drawable_value (reach.getRight()) && drawable_value (reach.getBottom()))
         g.strokePath (chevron, juce::PathStrokeType (H * arrow_thick, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setColour (widget.text_colour().colour());
     g.setFont (usable_font_height (H * widget.text_h));
     g.drawFittedText (widget.get_current_text(),
-                      juce::Rectangle<int> (layout_int (S), layout_int (-H * text_y_offset), layout_int (juce::jmax ((W - S) * widget.text_w, 0.0f)),
-                                            layout_int (H)),
+                      juce::Rectangle<int> (layout_int (S), layout_int (-H * text_y_offset),
+                                            layout_int (juce::jmax ((W - S) * widget.text_w, 0.0f)), layout_int (H)),
                       juce::Justification::left, 10);
 }
 
-void ArrowChoiceStyle::mouse_down (juce::Component* root, ChoiceWidget& widget) { show_choice_menu (root, widget); }
+void ArrowChoiceStyle::mouse_down (juce::Component* root, ChoiceWidget& widget)
+{
+    show_choice_menu (root, widget);
+}
 
 void Qx4ChoiceStyle::register_params (Layoutable& target)
 {
@@ -439,8 +459,10 @@ void Qx4ChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
         if (tint)
             g.setColour (img_clr.colour());
 
-        const auto target = juce::Rectangle<float> (juce::jlimit (-1.0e7f, 1.0e7f, area.getX()), juce::jlimit (-1.0e7f, 1.0e7f, area.getY()),
-                                                    juce::jlimit (0.0f, 1.0e7f, area.getWidth()), juce::jlimit (0.0f, 1.0e7f, area.getHeight()));
+        const auto target = juce::Rectangle<float> (juce::jlimit (-1.0e7f, 1.0e7f, area.getX()),
+                                                    juce::jlimit (-1.0e7f, 1.0e7f, area.getY()),
+                                                    juce::jlimit (0.0f, 1.0e7f, area.getWidth()),
+                                                    juce::jlimit (0.0f, 1.0e7f, area.getHeight()));
         g.drawImageWithin (images[(size_t) k].scaled, (int) target.getX(), (int) target.getY(), (int) target.getWidth(),
                            (int) target.getHeight(), placement, tint);
     }
@@ -452,6 +474,9 @@ void Qx4ChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
     }
 }
 
-void Qx4ChoiceStyle::mouse_down (juce::Component* root, ChoiceWidget& widget) { step_or_menu (root, widget); }
+void Qx4ChoiceStyle::mouse_down (juce::Component* root, ChoiceWidget& widget)
+{
+    step_or_menu (root, widget);
+}
 
 } // namespace tessaron

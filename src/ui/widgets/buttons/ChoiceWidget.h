@@ -44,9 +44,7 @@ void show_choice_menu (juce::Component* root, ChoiceWidget& widget);
 
 /** Shows one entry of a list (a choice parameter's, or one a page gives it) and lets the user
     pick another; drawing and presses belong to its style. */
-class ChoiceWidget : public juce::Component,
-                     public Layoutable,
-                     public Syncable
+class ChoiceWidget : public juce::Component, public Layoutable, public Syncable
 {
 public:
     explicit ChoiceWidget (PluginUi* editor, std::shared_ptr<IChoiceStyle> initial_style = {});

@@ -4,7 +4,8 @@ namespace tessaron
 {
 
 RecordToggle::RecordToggle (PluginUi* editor_ui)
-    : juce::Button ("RecordToggle"), Layoutable (editor_ui, this, LayoutMargins {})
+    : juce::Button ("RecordToggle"),
+      Layoutable (editor_ui, this, LayoutMargins {})
 {
     gray.resolve();
     setClickingTogglesState (true);
@@ -84,8 +85,8 @@ void RecordToggle::timerCallback()
 void RecordToggle::paint (juce::Graphics& g)
 {
     const auto side = juce::jmin (juce::jmax (0, getWidth() - 6), juce::jmax (0, getHeight() - 6));
-    const juce::Rectangle<float> circle ((float) (getWidth() / 2 - side / 2), (float) (getHeight() / 2 - side / 2),
-                                         (float) side, (float) side);
+    const juce::Rectangle<float> circle ((float) (getWidth() / 2 - side / 2), (float) (getHeight() / 2 - side / 2), (float) side,
+                                         (float) side);
     const auto base = find_greyed_out_ancestor() ? gray.colour() : colour;
     const auto blinking = blink_phase ? base : gray.colour();
 

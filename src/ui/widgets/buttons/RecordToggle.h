@@ -12,9 +12,7 @@ namespace tessaron
 /** The round record button of the mouse-path recorder: an outline when idle, a blinking outline
     while armed and a blinking disc while recording. The path page drives `set_recording` and
     turns the button off. */
-class RecordToggle : public juce::Button,
-                     public Layoutable,
-                     public TickedTimer
+class RecordToggle : public juce::Button, public Layoutable, public TickedTimer
 {
 public:
     explicit RecordToggle (PluginUi* editor);

@@ -3,7 +3,8 @@
 namespace tessaron
 {
 
-SimpleLed::SimpleLed (PluginUi* editor_ui) : Layoutable (editor_ui, this, LayoutMargins {})
+SimpleLed::SimpleLed (PluginUi* editor_ui)
+    : Layoutable (editor_ui, this, LayoutMargins {})
 {
     add_string_param ("on_clr", &on_clr.name);
     add_string_param ("shine_clr", &shine_clr.name);

@@ -9,8 +9,7 @@ namespace tessaron
 {
 
 /** A small round lamp. It always paints lit: pages switch it off by greying it out. */
-class SimpleLed : public juce::Component,
-                  public Layoutable
+class SimpleLed : public juce::Component, public Layoutable
 {
 public:
     explicit SimpleLed (PluginUi* editor);

@@ -20,7 +20,9 @@ juce::Justification text_justification (float h_just, float v_just)
 }
 
 TextToggleButton::TextToggleButton (PluginUi* editor_ui)
-    : juce::ToggleButton(), Layoutable (editor_ui, this, LayoutMargins {}), SyncableButton (this, this)
+    : juce::ToggleButton(),
+      Layoutable (editor_ui, this, LayoutMargins {}),
+      SyncableButton (this, this)
 {
     add_float_param ("text_h", &text_h);
     add_float_param ("draw_text", &draw_text);
@@ -59,7 +61,10 @@ TextToggleButton::TextToggleButton (PluginUi* editor_ui)
     update_text();
 }
 
-TextToggleButton::~TextToggleButton() { Receiver::disconnect(); }
+TextToggleButton::~TextToggleButton()
+{
+    Receiver::disconnect();
+}
 
 void TextToggleButton::update_text()
 {
@@ -127,7 +132,9 @@ void TextToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool do
                 g.setColour (text_clr.colour());
 
             g.setFont (usable_font_height (H * text_h));
-            g.drawFittedText (getButtonText(), juce::Rectangle<int> (layout_int (H + 2.0f), 0, layout_int (juce::jmax (W - H - 2.0f, 0.0f)), layout_int (H)),
+            g.drawFittedText (getButtonText(),
+                              juce::Rectangle<int> (layout_int (H + 2.0f), 0, layout_int (juce::jmax (W - H - 2.0f, 0.0f)),
+                                                    layout_int (H)),
                               juce::Justification::centredLeft, 10, 0.0f);
         }
 
@@ -149,8 +156,8 @@ void TextToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool do
         if (draw_text > 0.5f)
         {
             g.setFont (usable_font_height (H * text_h));
-            g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, layout_int (W), layout_int (H)), text_justification (h_just, v_just), 10,
-                              0.0f);
+            g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, layout_int (W), layout_int (H)),
+                              text_justification (h_just, v_just), 10, 0.0f);
         }
 
         if (underline > 0.0f && getToggleState())
@@ -189,7 +196,8 @@ void RoundedTextButton::paintButton (juce::Graphics& g, bool highlighted, bool d
     }
 
     g.setFont (usable_font_height (H * text_h));
-    g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, layout_int (W), layout_int (H)), text_justification (h_just, v_just), 10, 0.0f);
+    g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, layout_int (W), layout_int (H)),
+                      text_justification (h_just, v_just), 10, 0.0f);
 }
 
 } // namespace tessaron

@@ -13,9 +13,7 @@ namespace tessaron
 /** The on/off switch with a text ("ON"/"OFF", or a fixed caption), drawn as text with an optional
     border and underline, or as a radio circle before the text. Buttons of one parent with the
     same non-zero `group_id` switch each other off. */
-class TextToggleButton : public juce::ToggleButton,
-                         public Layoutable,
-                         public SyncableButton
+class TextToggleButton : public juce::ToggleButton, public Layoutable, public SyncableButton
 {
 public:
     explicit TextToggleButton (PluginUi* editor);
@@ -64,7 +62,10 @@ public:
 class RoundedTextButton : public TextToggleButton
 {
 public:
-    explicit RoundedTextButton (PluginUi* editor) : TextToggleButton (editor) {}
+    explicit RoundedTextButton (PluginUi* editor)
+        : TextToggleButton (editor)
+    {
+    }
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 };

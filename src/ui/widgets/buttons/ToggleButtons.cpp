@@ -9,17 +9,25 @@ namespace tessaron
 
 namespace
 {
-    bool is_unset (const NamedColour& c) { return c.name == NamedColour::not_set; }
+bool is_unset (const NamedColour& c)
+{
+    return c.name == NamedColour::not_set;
+}
 
 
-    /** The nearest integer, ties to even, of a value kept within what a rectangle can hold. */
-    int nearest (float v) { return (int) std::nearbyint (juce::jlimit (-1.0e7f, 1.0e7f, std::isfinite (v) ? v : 0.0f)); }
+/** The nearest integer, ties to even, of a value kept within what a rectangle can hold. */
+int nearest (float v)
+{
+    return (int) std::nearbyint (juce::jlimit (-1.0e7f, 1.0e7f, std::isfinite (v) ? v : 0.0f));
+}
 } // namespace
 
 // ------------------------------------------------------------------------------------------------
 
 PointToggleButton::PointToggleButton (PluginUi* editor_ui)
-    : juce::ToggleButton(), Layoutable (editor_ui, this, LayoutMargins {}), SyncableButton (this, this)
+    : juce::ToggleButton(),
+      Layoutable (editor_ui, this, LayoutMargins {}),
+      SyncableButton (this, this)
 {
     setButtonText ({});
     add_float_param ("point_size", &point_size);
@@ -32,7 +40,10 @@ PointToggleButton::PointToggleButton (PluginUi* editor_ui)
     add_string_param ("point_off_clr", &point_off_clr.name);
 }
 
-PointToggleButton::~PointToggleButton() { Receiver::disconnect(); }
+PointToggleButton::~PointToggleButton()
+{
+    Receiver::disconnect();
+}
 
 void PointToggleButton::fill_unset_colours()
 {
@@ -106,13 +117,12 @@ void ImageToggleButton::paint (juce::Graphics& g)
 
 std::shared_ptr<juce::Drawable> make_power_icon()
 {
-    static const char* svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\" width=\"100\" height=\"100\">"
-        "<path fill=\"#FFFFFF\" fill-rule=\"evenodd\" d=\""
-        "M 2.91 50 A 46.5 46.5 0 1 0 95.91 50 A 46.5 46.5 0 1 0 2.91 50 Z "
-        "M 9.41 50 A 40 40 0 1 0 89.41 50 A 40 40 0 1 0 9.41 50 Z\"/>"
-        "<circle cx=\"49.41\" cy=\"50\" r=\"30\" fill=\"#FFFFFF\"/>"
-        "</svg>";
+    static const char* svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\" width=\"100\" height=\"100\">"
+                             "<path fill=\"#FFFFFF\" fill-rule=\"evenodd\" d=\""
+                             "M 2.91 50 A 46.5 46.5 0 1 0 95.91 50 A 46.5 46.5 0 1 0 2.91 50 Z "
+                             "M 9.41 50 A 40 40 0 1 0 89.41 50 A 40 40 0 1 0 9.41 50 Z\"/>"
+                             "<circle cx=\"49.41\" cy=\"50\" r=\"30\" fill=\"#FFFFFF\"/>"
+                             "</svg>";
 
     auto xml = juce::XmlDocument::parse (svg);
     return xml != nullptr ? std::shared_ptr<juce::Drawable> (juce::Drawable::createFromSVG (*xml)) : nullptr;
@@ -120,13 +130,15 @@ std::shared_ptr<juce::Drawable> make_power_icon()
 
 SvgToggleButton::SvgToggleButton (PluginUi* editor_ui, std::shared_ptr<juce::Drawable> on_icon,
                                   std::shared_ptr<juce::Drawable> off)
-    : SvgActionButton (editor_ui, std::move (on_icon)), off_icon (std::move (off))
+    : SvgActionButton (editor_ui, std::move (on_icon)),
+      off_icon (std::move (off))
 {
     setClickingTogglesState (true);
     update_images();
 }
 
-SvgToggleButton::SvgToggleButton (PluginUi* editor_ui) : SvgActionButton (editor_ui, make_power_icon())
+SvgToggleButton::SvgToggleButton (PluginUi* editor_ui)
+    : SvgActionButton (editor_ui, make_power_icon())
 {
     setClickingTogglesState (true);
 }
@@ -161,7 +173,8 @@ void SvgToggleButton::update_images()
 
 // ------------------------------------------------------------------------------------------------
 
-SquarePowerButton::SquarePowerButton (PluginUi* editor_ui) : TextToggleButton (editor_ui)
+SquarePowerButton::SquarePowerButton (PluginUi* editor_ui)
+    : TextToggleButton (editor_ui)
 {
     text_clr = NamedColour (NamedColour::not_set);
     add_float_param ("text_y_offset", &text_y_offset);
@@ -192,14 +205,18 @@ void SquarePowerButton::paintButton (juce::Graphics& g, bool, bool)
 
     g.setColour (text_clr.colour());
     g.setFont (usable_font_height (S * text_h));
-    g.drawFittedText (text, juce::Rectangle<int> (nearest (S), nearest (cell.y - S * text_y_offset / 10.0f), nearest (juce::jmax (W - S, 0.0f)), nearest (S)),
+    g.drawFittedText (text,
+                      juce::Rectangle<int> (nearest (S), nearest (cell.y - S * text_y_offset / 10.0f),
+                                            nearest (juce::jmax (W - S, 0.0f)), nearest (S)),
                       juce::Justification::centredLeft, 10, 0.0f);
 }
 
 // ------------------------------------------------------------------------------------------------
 
 PauseToggleButton::PauseToggleButton (PluginUi* editor_ui)
-    : juce::ToggleButton(), Layoutable (editor_ui, this, LayoutMargins {}), SyncableButton (this, this)
+    : juce::ToggleButton(),
+      Layoutable (editor_ui, this, LayoutMargins {}),
+      SyncableButton (this, this)
 {
     setButtonText ({});
     add_float_param ("block_w", &block_w);

@@ -16,9 +16,7 @@ namespace tessaron
 {
 
 /** A filled disc inside a ring; unset colours fall back along a fixed chain. */
-class PointToggleButton : public juce::ToggleButton,
-                          public Layoutable,
-                          public SyncableButton
+class PointToggleButton : public juce::ToggleButton, public Layoutable, public SyncableButton
 {
 public:
     explicit PointToggleButton (PluginUi* editor);
@@ -71,7 +69,10 @@ public:
 class PowerButton : public SvgToggleButton
 {
 public:
-    explicit PowerButton (PluginUi* editor) : SvgToggleButton (editor) {}
+    explicit PowerButton (PluginUi* editor)
+        : SvgToggleButton (editor)
+    {
+    }
 };
 
 /** The power icon: a white ring and disc in a 100 x 100 view box. */
@@ -91,10 +92,7 @@ public:
 };
 
 /** Two vertical bars that blink while on. */
-class PauseToggleButton : public juce::ToggleButton,
-                          public Layoutable,
-                          public SyncableButton,
-                          public TickedTimer
+class PauseToggleButton : public juce::ToggleButton, public Layoutable, public SyncableButton, public TickedTimer
 {
 public:
     explicit PauseToggleButton (PluginUi* editor);

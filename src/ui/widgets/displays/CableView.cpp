@@ -10,179 +10,183 @@ namespace tessaron
 
 namespace
 {
-    /** The next component up: the parent, or for a page that is not shown, its tab layout. */
-    juce::Component* walk_up (juce::Component* c)
+/** The next component up: the parent, or for a page that is not shown, its tab layout. */
+juce::Component* walk_up (juce::Component* c)
+{
+    if (auto* parent = c->getParentComponent())
+        return parent;
+
+    if (auto* layoutable = dynamic_cast<Layoutable*> (c))
+        if (layoutable->tab_owner != nullptr)
+            return layoutable->tab_owner->get_component();
+
+    return nullptr;
+}
+
+juce::Component* first_named (juce::Component* from, const char* suffix)
+{
+    for (auto* c = from; c != nullptr; c = walk_up (c))
+        if (c->getName().endsWith (suffix))
+            return c;
+    return nullptr;
+}
+
+bool empty (const juce::Line<float>& l)
+{
+    return l.getStart() == l.getEnd();
+}
+
+float path_length (const std::vector<juce::Point<float>>& points)
+{
+    float total = 0.0f;
+    for (size_t i = 1; i < points.size(); ++i)
+        total += points[i - 1].getDistanceFrom (points[i]);
+    return total;
+}
+
+juce::Point<float> point_along (const std::vector<juce::Point<float>>& points, float distance)
+{
+    if (points.empty())
+        return {};
+
+    for (size_t i = 1; i < points.size(); ++i)
     {
-        if (auto* parent = c->getParentComponent())
-            return parent;
+        const auto len = points[i - 1].getDistanceFrom (points[i]);
+        if (distance <= len && len > 0.0f)
+            return juce::Line<float> (points[i - 1], points[i]).getPointAlongLine (distance);
+        distance -= len;
+    }
+    return points.back();
+}
 
-        if (auto* layoutable = dynamic_cast<Layoutable*> (c))
-            if (layoutable->tab_owner != nullptr)
-                return layoutable->tab_owner->get_component();
+CableView::Cable route_direct (juce::Rectangle<float> a, const CableView::Entry& e, const std::vector<CableView::Entry>& all,
+                               float above, float below, bool flows_into_anchor)
+{
+    const auto acx = a.getX() + a.getWidth() / 2.0f;
+    const auto r = e.rect;
+    const auto ecx = r.getX() + r.getWidth() / 2.0f;
+    const bool is_above = a.getY() >= r.getBottom();
 
-        return nullptr;
+    juce::Point<float> start;
+    float mid_y, end_y;
+    if (is_above)
+    {
+        start = { acx, a.getY() };
+        mid_y = (a.getY() + above) / 2.0f;
+        end_y = r.getBottom();
+    }
+    else
+    {
+        start = { acx, a.getBottom() };
+        mid_y = (a.getBottom() + below) / 2.0f;
+        end_y = r.getY();
     }
 
-    juce::Component* first_named (juce::Component* from, const char* suffix)
+    juce::Line<float> s0 (start, { acx, mid_y });
+    juce::Line<float> s1 ({ acx, mid_y }, { ecx, mid_y });
+    juce::Line<float> s2 ({ ecx, mid_y }, { ecx, end_y });
+    juce::Line<float> d1, d2;
+    auto arrow = s2;
+
+    // Around every other target whose bottom edge the vertical leg crosses.
+    const auto er = r.toNearestInt().toFloat();
+    const auto ar = a.toNearestInt().toFloat();
+    for (const auto& o : all)
     {
-        for (auto* c = from; c != nullptr; c = walk_up (c))
-            if (c->getName().endsWith (suffix))
-                return c;
-        return nullptr;
-    }
+        if (o.end == e.end)
+            continue;
 
-    bool empty (const juce::Line<float>& l) { return l.getStart() == l.getEnd(); }
+        const auto& q = o.rect;
+        const juce::Line<float> edge ({ q.getX(), q.getBottom() }, { q.getRight(), q.getBottom() });
+        if (! s2.intersects (edge))
+            continue;
 
-    float path_length (const std::vector<juce::Point<float>>& points)
-    {
-        float total = 0.0f;
-        for (size_t i = 1; i < points.size(); ++i)
-            total += points[i - 1].getDistanceFrom (points[i]);
-        return total;
-    }
-
-    juce::Point<float> point_along (const std::vector<juce::Point<float>>& points, float distance)
-    {
-        if (points.empty())
-            return {};
-
-        for (size_t i = 1; i < points.size(); ++i)
+        float detour_x, side_x;
+        if (er.getCentreX() <= ar.getCentreX())
         {
-            const auto len = points[i - 1].getDistanceFrom (points[i]);
-            if (distance <= len && len > 0.0f)
-                return juce::Line<float> (points[i - 1], points[i]).getPointAlongLine (distance);
-            distance -= len;
-        }
-        return points.back();
-    }
-
-    CableView::Cable route_direct (juce::Rectangle<float> a, const CableView::Entry& e, const std::vector<CableView::Entry>& all,
-                                   float above, float below, bool flows_into_anchor)
-    {
-        const auto acx = a.getX() + a.getWidth() / 2.0f;
-        const auto r = e.rect;
-        const auto ecx = r.getX() + r.getWidth() / 2.0f;
-        const bool is_above = a.getY() >= r.getBottom();
-
-        juce::Point<float> start;
-        float mid_y, end_y;
-        if (is_above)
-        {
-            start = { acx, a.getY() };
-            mid_y = (a.getY() + above) / 2.0f;
-            end_y = r.getBottom();
+            detour_x = juce::jmax (q.getRight(), r.getRight()) + 10.0f;
+            side_x = r.getRight();
         }
         else
         {
-            start = { acx, a.getBottom() };
-            mid_y = (a.getBottom() + below) / 2.0f;
-            end_y = r.getY();
+            detour_x = juce::jmin (q.getX(), r.getX()) - 10.0f;
+            side_x = r.getX();
         }
 
-        juce::Line<float> s0 (start, { acx, mid_y });
-        juce::Line<float> s1 ({ acx, mid_y }, { ecx, mid_y });
-        juce::Line<float> s2 ({ ecx, mid_y }, { ecx, end_y });
-        juce::Line<float> d1, d2;
-        auto arrow = s2;
-
-        // Around every other target whose bottom edge the vertical leg crosses.
-        const auto er = r.toNearestInt().toFloat();
-        const auto ar = a.toNearestInt().toFloat();
-        for (const auto& o : all)
-        {
-            if (o.end == e.end)
-                continue;
-
-            const auto& q = o.rect;
-            const juce::Line<float> edge ({ q.getX(), q.getBottom() }, { q.getRight(), q.getBottom() });
-            if (! s2.intersects (edge))
-                continue;
-
-            float detour_x, side_x;
-            if (er.getCentreX() <= ar.getCentreX())
-            {
-                detour_x = juce::jmax (q.getRight(), r.getRight()) + 10.0f;
-                side_x = r.getRight();
-            }
-            else
-            {
-                detour_x = juce::jmin (q.getX(), r.getX()) - 10.0f;
-                side_x = r.getX();
-            }
-
-            const auto half_y = r.getY() + (float) ((int) r.getHeight() / 2);
-            s1 = { s1.getStart(), { detour_x, mid_y } };
-            s2 = { { detour_x, mid_y }, { detour_x, half_y } };
-            d1 = { { detour_x, half_y }, { side_x, half_y } };
-            arrow = d1;
-        }
-
-        CableView::Cable cable;
-        cable.segments = { s0, s1, s2, d1, d2 };
-        cable.path = { s0.getStart(), s1.getStart(), s2.getStart() };
-        if (! empty (d1))
-        {
-            cable.path.push_back (d1.getStart());
-            if (! empty (d2))
-            {
-                cable.path.push_back (d2.getStart());
-                cable.path.push_back (d2.getEnd());
-            }
-            else
-            {
-                cable.path.push_back (d1.getEnd());
-            }
-        }
-        else
-        {
-            cable.path.push_back (s2.getEnd());
-        }
-
-        cable.arrow = flows_into_anchor ? juce::Line<float> (s0.getEnd(), s0.getStart()) : arrow;
-        return cable;
+        const auto half_y = r.getY() + (float) ((int) r.getHeight() / 2);
+        s1 = { s1.getStart(), { detour_x, mid_y } };
+        s2 = { { detour_x, mid_y }, { detour_x, half_y } };
+        d1 = { { detour_x, half_y }, { side_x, half_y } };
+        arrow = d1;
     }
 
-    CableView::Cable route_proxy (juce::Rectangle<float> a, const CableView::Entry& e, float above, bool flows_into_anchor)
+    CableView::Cable cable;
+    cable.segments = { s0, s1, s2, d1, d2 };
+    cable.path = { s0.getStart(), s1.getStart(), s2.getStart() };
+    if (! empty (d1))
     {
-        const auto acx = a.getX() + a.getWidth() / 2.0f;
-        const auto l1 = a.getY() - 10.0f;
-        const auto mid = (a.getY() + above) / 2.0f;
-        const auto lane = std::abs (mid - l1) < 50.0f ? mid : juce::jmax (l1, mid);
-        const auto& s = e.rect;
-
-        CableView::Cable cable;
-        const juce::Line<float> s0 ({ acx, a.getY() }, { acx, lane });
-
-        if (juce::approximatelyEqual (s.getY(), a.getY()))
+        cable.path.push_back (d1.getStart());
+        if (! empty (d2))
         {
-            const auto x = s.getX() + s.getWidth() / 2.0f;
-            const juce::Line<float> s1 ({ acx, lane }, { x, lane });
-            const juce::Line<float> s2 ({ x, lane }, { x, s.getY() });
-            cable.segments = { s0, s1, s2 };
-            cable.arrow = s2;
+            cable.path.push_back (d2.getStart());
+            cable.path.push_back (d2.getEnd());
         }
         else
         {
-            const auto x = s.getRight() + 10.0f;
-            const auto y = s.getY() + s.getHeight() / 2.0f;
-            const juce::Line<float> s1 ({ acx, lane }, { x, lane });
-            const juce::Line<float> s2 ({ x, lane }, { x, y });
-            const juce::Line<float> s3 ({ x, y }, { s.getRight(), y });
-            cable.segments = { s0, s1, s2, s3 };
-            cable.arrow = s3;
+            cable.path.push_back (d1.getEnd());
         }
-
-        cable.path.push_back (s0.getStart());
-        for (const auto& seg : cable.segments)
-            cable.path.push_back (seg.getEnd());
-
-        if (flows_into_anchor)
-            cable.arrow = { s0.getEnd(), s0.getStart() };
-        return cable;
     }
+    else
+    {
+        cable.path.push_back (s2.getEnd());
+    }
+
+    cable.arrow = flows_into_anchor ? juce::Line<float> (s0.getEnd(), s0.getStart()) : arrow;
+    return cable;
+}
+
+CableView::Cable route_proxy (juce::Rectangle<float> a, const CableView::Entry& e, float above, bool flows_into_anchor)
+{
+    const auto acx = a.getX() + a.getWidth() / 2.0f;
+    const auto l1 = a.getY() - 10.0f;
+    const auto mid = (a.getY() + above) / 2.0f;
+    const auto lane = std::abs (mid - l1) < 50.0f ? mid : juce::jmax (l1, mid);
+    const auto& s = e.rect;
+
+    CableView::Cable cable;
+    const juce::Line<float> s0 ({ acx, a.getY() }, { acx, lane });
+
+    if (juce::approximatelyEqual (s.getY(), a.getY()))
+    {
+        const auto x = s.getX() + s.getWidth() / 2.0f;
+        const juce::Line<float> s1 ({ acx, lane }, { x, lane });
+        const juce::Line<float> s2 ({ x, lane }, { x, s.getY() });
+        cable.segments = { s0, s1, s2 };
+        cable.arrow = s2;
+    }
+    else
+    {
+        const auto x = s.getRight() + 10.0f;
+        const auto y = s.getY() + s.getHeight() / 2.0f;
+        const juce::Line<float> s1 ({ acx, lane }, { x, lane });
+        const juce::Line<float> s2 ({ x, lane }, { x, y });
+        const juce::Line<float> s3 ({ x, y }, { s.getRight(), y });
+        cable.segments = { s0, s1, s2, s3 };
+        cable.arrow = s3;
+    }
+
+    cable.path.push_back (s0.getStart());
+    for (const auto& seg : cable.segments)
+        cable.path.push_back (seg.getEnd());
+
+    if (flows_into_anchor)
+        cable.arrow = { s0.getEnd(), s0.getStart() };
+    return cable;
+}
 } // namespace
 
-CableView::CableView (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMargins {})
+CableView::CableView (PluginUi* editor_ui)
+    : V_Layout (editor_ui, LayoutMargins {})
 {
     if (editor_ui != nullptr && editor_ui->kit != nullptr)
         master = editor_ui->kit->find_component ("ogl_master");
@@ -191,13 +195,11 @@ CableView::CableView (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMargins 
     add_float_param ("bottom", &bottom);
     resized();
 
-    kit._on_build_begin.connect (this, [this]
-    {
+    kit._on_build_begin.connect (this, [this] {
         was_attached = is_attached();
         close();
     });
-    kit._on_build_end.connect (this, [this]
-    {
+    kit._on_build_end.connect (this, [this] {
         resized();
         if (was_attached)
             show();
@@ -320,7 +322,7 @@ std::vector<CableView::Entry> CableView::resolve_targets()
             if (reported_missing.insert (c).second)
             {
                 const auto text = "CableView - no visible parent of modulation destination found: " + c->getTitle() + "/"
-                                  + c->getDescription();
+                                + c->getDescription();
                 if (editor != nullptr)
                     editor->log (text);
                 else
@@ -364,7 +366,8 @@ std::pair<float, float> CableView::lanes (juce::Rectangle<float> a, const std::v
     return { above, below };
 }
 
-std::vector<CableView::Cable> CableView::route (juce::Rectangle<float> a, const std::vector<Entry>& entries, bool flows_into_anchor)
+std::vector<CableView::Cable> CableView::route (juce::Rectangle<float> a, const std::vector<Entry>& entries,
+                                                bool flows_into_anchor)
 {
     const auto [above, below] = lanes (a, entries);
     std::vector<Cable> cables;

@@ -19,8 +19,7 @@ namespace tessaron
 
     The routing is a pure function of rectangles (`route`), so it can be checked without drawing.
     A press anywhere on the view closes it. */
-class CableView : public V_Layout,
-                  private juce::Timer
+class CableView : public V_Layout, private juce::Timer
 {
 public:
     static constexpr int frame_interval_ms = 8;

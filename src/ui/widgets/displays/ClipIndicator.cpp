@@ -7,7 +7,8 @@ namespace tessaron
 
 //==============================================================================
 ClipIndicator::ClipIndicator (PluginUi* editor_ui, std::function<int()> source)
-    : Layoutable (editor_ui, this, LayoutMargins {}), state_source (std::move (source))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      state_source (std::move (source))
 {
     for (auto& c : clip_colours)
         c.resolve();

@@ -13,9 +13,7 @@ namespace tessaron
 
 /** A lamp for the output: polls a state every 50 ms and paints a centred circle in the colour of
     state 0 (quiet), 1 (the limiter works) or 2 (the output clipped). */
-class ClipIndicator : public juce::Component,
-                      public Layoutable,
-                      public TickedTimer
+class ClipIndicator : public juce::Component, public Layoutable, public TickedTimer
 {
 public:
     ClipIndicator (PluginUi* editor, std::function<int()> state_source);

@@ -9,7 +9,8 @@ namespace tessaron
 {
 
 LevelDisplay::LevelDisplay (PluginUi* editor_ui, std::shared_ptr<PeakMeter> peak_meter)
-    : Layoutable (editor_ui, this, LayoutMargins {}), meter (std::move (peak_meter))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      meter (std::move (peak_meter))
 {
     add_string_param ("style", &style);
     add_float_param ("n_leds", &n_leds);

@@ -34,8 +34,7 @@ public:
 /** A level meter: polls one peak meter on the shared ticker (33 ms) and repaints through its style only when the
     fraction it shows (or the clip flag) changed. The audio thread writes the meter's level and
     clip flag as atomics; the display only reads them. */
-class LevelDisplay : public juce::Component,
-                     public Layoutable
+class LevelDisplay : public juce::Component, public Layoutable
 {
 public:
     static constexpr int refresh_period_ms = SharedTicker::period_ms;
@@ -72,7 +71,6 @@ public:
     int timer_repaints = 0;
 
 private:
-
     StyleParamNames style_params;
 };
 

@@ -7,30 +7,39 @@ namespace tessaron
 
 namespace
 {
-    /** A layout value held to lo..hi; NaN gives lo. */
-    float held (float v, float lo, float hi)
+/** A layout value held to lo..hi; NaN gives lo. */
+float held (float v, float lo, float hi)
+{
+    return std::isnan (v) ? lo : juce::jlimit (lo, hi, v);
+}
+
+/** What both kinds need of the display for one frame. */
+struct Frame
+{
+    explicit Frame (LevelDisplay& d)
+        : w ((float) d.getWidth()),
+          h ((float) d.getHeight()),
+          f (d.current_fraction()),
+          clipped (d.current_clipped()),
+          z (d.meter->get_zero_fraction())
     {
-        return std::isnan (v) ? lo : juce::jlimit (lo, hi, v);
+        d.last_fraction = f;
+        d.last_clipped = clipped;
     }
 
-    /** What both kinds need of the display for one frame. */
-    struct Frame
-    {
-        explicit Frame (LevelDisplay& d)
-            : w ((float) d.getWidth()), h ((float) d.getHeight()), f (d.current_fraction()),
-              clipped (d.current_clipped()), z (d.meter->get_zero_fraction())
-        {
-            d.last_fraction = f;
-            d.last_clipped = clipped;
-        }
+    float w, h, f;
+    bool clipped;
+    float z;
+};
 
-        float w, h, f;
-        bool clipped;
-        float z;
-    };
-
-    juce::Colour lit_normal (LevelDisplay& d, bool clipped) { return clipped ? d.clipped_clr.colour() : d.active_clr.colour(); }
-    juce::Colour lit_hot (LevelDisplay& d, bool clipped) { return clipped ? d.hot_clipped_clr.colour() : d.hot_clr.colour(); }
+juce::Colour lit_normal (LevelDisplay& d, bool clipped)
+{
+    return clipped ? d.clipped_clr.colour() : d.active_clr.colour();
+}
+juce::Colour lit_hot (LevelDisplay& d, bool clipped)
+{
+    return clipped ? d.hot_clipped_clr.colour() : d.hot_clr.colour();
+}
 } // namespace
 
 void DefaultLevelStyle::paint (juce::Graphics& g, LevelDisplay& display)

@@ -6,7 +6,8 @@ namespace tessaron
 {
 
 LooperMatrix::LooperMatrix (PluginUi* editor_ui, StateFunction function)
-    : Layoutable (editor_ui, this, LayoutMargins {}), state_function (std::move (function))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      state_function (std::move (function))
 {
     setInterceptsMouseClicks (false, false);
     startTimer (50);
@@ -48,8 +49,8 @@ void LooperMatrix::resized()
 
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            dot_bounds.add ({ (float) (W * c) / (float) columns + (cw - d) / 2.0f,
-                              (float) (H * r) / (float) rows + (ch - d) / 2.0f, d, d });
+            dot_bounds.add (
+                { (float) (W * c) / (float) columns + (cw - d) / 2.0f, (float) (H * r) / (float) rows + (ch - d) / 2.0f, d, d });
 }
 
 void LooperMatrix::paint (juce::Graphics& g)

@@ -15,9 +15,7 @@ namespace tessaron
 /** The looper's position display: a grid of dots, one row per looper voice, in which the one lit
     dot of a row marks where that voice plays in its loop. Polls the block's state function every
     50 ms and repaints only when the state changed; takes no mouse input. */
-class LooperMatrix : public juce::Component,
-                     public Layoutable,
-                     public TickedTimer
+class LooperMatrix : public juce::Component, public Layoutable, public TickedTimer
 {
 public:
     /** Called with the number of columns; one entry per looper voice: the column it plays in, or

@@ -7,20 +7,23 @@ namespace tessaron
 
 namespace
 {
-    constexpr int white_semitones[] { 0, 2, 4, 5, 7, 9, 11 };
+constexpr int white_semitones[] { 0, 2, 4, 5, 7, 9, 11 };
 
-    bool is_black (int semitone) noexcept { return ((0x54A >> semitone) & 1) != 0; }
+bool is_black (int semitone) noexcept
+{
+    return ((0x54A >> semitone) & 1) != 0;
+}
 
-    /** Diameter of a 14-bit value's circle in a component of height h. */
-    float diameter (int value14, float h) noexcept
-    {
-        return (float) value14 / 16383.0f * NoteComponent::size_factor * h * 2.0f;
-    }
+/** Diameter of a 14-bit value's circle in a component of height h. */
+float diameter (int value14, float h) noexcept
+{
+    return (float) value14 / 16383.0f * NoteComponent::size_factor * h * 2.0f;
+}
 
-    juce::Rectangle<float> circle (juce::Point<float> centre, float d)
-    {
-        return { centre.x - d * 0.5f, centre.y - d * 0.5f, d, d };
-    }
+juce::Rectangle<float> circle (juce::Point<float> centre, float d)
+{
+    return { centre.x - d * 0.5f, centre.y - d * 0.5f, d, d };
+}
 } // namespace
 
 NoteComponent::NoteComponent()
@@ -65,13 +68,13 @@ void NoteComponent::paint (juce::Graphics& g)
             break;
         }
         case juce::MPENote::off:
-        default:
-            break;
+        default: break;
     }
 }
 
 MPEWidget::MPEWidget (PluginUi* editor_ui, MpeNoteFeed* note_feed)
-    : Layoutable (editor_ui, this, LayoutMargins {}), feed (note_feed)
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      feed (note_feed)
 {
     add_string_param ("black_key_clr", &black_key_clr.name);
     add_string_param ("white_key_clr", &white_key_clr.name);
@@ -88,9 +91,18 @@ MPEWidget::MPEWidget (PluginUi* editor_ui, MpeNoteFeed* note_feed)
     // Per semitone: the white key's notches (left width, start of the right one) and every key's
     // left edge within its octave, in white-key widths.
     const float x = black_key_w;
-    notches = { { { 0.0f, 1.0f - 0.6f * x }, { 0.0f, 0.0f }, { 0.4f * x, 1.0f - 0.4f * x }, { 0.0f, 0.0f },
-                  { 0.6f * x, 1.0f }, { 0.0f, 1.0f - 0.7f * x }, { 0.0f, 0.0f }, { 0.3f * x, 1.0f - 0.5f * x },
-                  { 0.0f, 0.0f }, { 0.5f * x, 1.0f - 0.3f * x }, { 0.0f, 0.0f }, { 0.7f * x, 1.0f } } };
+    notches = { { { 0.0f, 1.0f - 0.6f * x },
+                  { 0.0f, 0.0f },
+                  { 0.4f * x, 1.0f - 0.4f * x },
+                  { 0.0f, 0.0f },
+                  { 0.6f * x, 1.0f },
+                  { 0.0f, 1.0f - 0.7f * x },
+                  { 0.0f, 0.0f },
+                  { 0.3f * x, 1.0f - 0.5f * x },
+                  { 0.0f, 0.0f },
+                  { 0.5f * x, 1.0f - 0.3f * x },
+                  { 0.0f, 0.0f },
+                  { 0.7f * x, 1.0f } } };
     key_offsets = { 0.0f, 1.0f - 0.6f * x, 1.0f, 2.0f - 0.4f * x, 2.0f, 3.0f, 4.0f - 0.7f * x,
                     4.0f, 5.0f - 0.5f * x, 5.0f, 6.0f - 0.3f * x, 6.0f };
 
@@ -194,8 +206,7 @@ bool MPEWidget::apply (const MpeNoteEvent& event)
             }
             return true;
 
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -359,13 +370,13 @@ void MPEWidget::paint (juce::Graphics& g)
             if (i > 0 && i % 12 == 0)
             {
                 g.setColour (oct_line_clr.colour());
-                g.drawLine (((float) i - 0.5f) * u, (top_header - 0.1f) * h, ((float) i - 0.5f) * u,
-                            (1.1f - bot_header) * h, 1.0f);
+                g.drawLine (((float) i - 0.5f) * u, (top_header - 0.1f) * h, ((float) i - 0.5f) * u, (1.1f - bot_header) * h,
+                            1.0f);
                 g.setColour (text_clr.colour());
 
                 if (i == 60)
-                    g.drawText ("C3", (int) (((float) i - 0.5f) * u), (int) ((1.0f - bot_header) * h - font_h),
-                                2 * (int) font_h, 2 * (int) font_h, juce::Justification::centredBottom, true);
+                    g.drawText ("C3", (int) (((float) i - 0.5f) * u), (int) ((1.0f - bot_header) * h - font_h), 2 * (int) font_h,
+                                2 * (int) font_h, juce::Justification::centredBottom, true);
             }
         }
         return;

@@ -39,10 +39,7 @@ public:
 
     Note changes arrive through the synthesiser's note feed, which the audio thread fills without
     a lock; a message-thread timer drains it, so painting never touches the feed. */
-class MPEWidget : public juce::Component,
-                  public Layoutable,
-                  public juce::TooltipClient,
-                  private TickedTimer
+class MPEWidget : public juce::Component, public Layoutable, public juce::TooltipClient, private TickedTimer
 {
 public:
     static constexpr int num_notes = 30;

@@ -29,7 +29,10 @@ void make_colour_texture (GLuint texture, int width, int height)
 
 //==============================================================================
 ScanLineMesh::ScanLineMesh (juce::OpenGLContext& c, std::shared_ptr<ScanVisuData> data, int points_per_line, int line_number)
-    : context (c), source (std::move (data)), capacity (points_per_line), line (line_number)
+    : context (c),
+      source (std::move (data)),
+      capacity (points_per_line),
+      line (line_number)
 {
     shader = std::make_unique<PointShader> (context);
     if (shader->program != nullptr)
@@ -83,7 +86,9 @@ int ScanLineMesh::draw (uint32_t colour, uint32_t silent_colour, float thickness
 
 //==============================================================================
 ScanLines::ScanLines (juce::OpenGLContext& context, std::shared_ptr<ScanVisuData> source, int w, int h)
-    : draw_buffers (GL_COLOR_ATTACHMENT0), width (juce::jmax (1, w)), height (juce::jmax (1, h))
+    : draw_buffers (GL_COLOR_ATTACHMENT0),
+      width (juce::jmax (1, w)),
+      height (juce::jmax (1, h))
 {
     output = std::make_unique<OffScreenRenderer> (width, height);
     quad = std::make_unique<QuadRenderer>();

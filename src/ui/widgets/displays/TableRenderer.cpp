@@ -28,55 +28,53 @@ std::unique_ptr<juce::OpenGLShaderProgram::Attribute> find_attribute (juce::Open
 }
 } // namespace
 
-const char* const Table::vertex_text =
-    "#version 150 core\n"
-    "in vec3 a_position;\n"
-    "in vec2 a_texture_coordinates;\n"
-    "out vec2 TexCoord;\n"
-    "out vec3 normal;\n"
-    "out vec3 fragment_position;\n"
-    "void main()\n"
-    "{\n"
-    "    TexCoord = a_texture_coordinates;\n"
-    "    fragment_position = a_position;\n"
-    "    normal = vec3 (0.0, 0.0, 1.0);\n"
-    "    gl_Position = vec4 (-a_position.x, a_position.y, a_position.z, 1.0);\n"
-    "}\n";
+const char* const Table::vertex_text = "#version 150 core\n"
+                                       "in vec3 a_position;\n"
+                                       "in vec2 a_texture_coordinates;\n"
+                                       "out vec2 TexCoord;\n"
+                                       "out vec3 normal;\n"
+                                       "out vec3 fragment_position;\n"
+                                       "void main()\n"
+                                       "{\n"
+                                       "    TexCoord = a_texture_coordinates;\n"
+                                       "    fragment_position = a_position;\n"
+                                       "    normal = vec3 (0.0, 0.0, 1.0);\n"
+                                       "    gl_Position = vec4 (-a_position.x, a_position.y, a_position.z, 1.0);\n"
+                                       "}\n";
 
 // The texture holds each pixel's grey in its red channel. The level pictures lie one below the
 // other, each 1 / levelCount of the texture's height; a sample stays half a row inside its
 // picture so that the linear filter never reaches the next.
-const char* const Table::fragment_text =
-    "#version 150 core\n"
-    "in vec2 TexCoord;\n"
-    "in vec3 normal;\n"
-    "in vec3 fragment_position;\n"
-    "out vec4 frag_color;\n"
-    "uniform sampler2D texture1;\n"
-    "uniform vec3 tintColor;\n"
-    "uniform float vibeAmount;\n"
-    "uniform vec3 lightPosition;\n"
-    "uniform float contrast = 1.0;\n"
-    "uniform float blur = 0.0;\n"
-    "uniform float levelCount = 10.0;\n"
-    "void main()\n"
-    "{\n"
-    "    float n = max (levelCount, 1.0);\n"
-    "    float frame_height = 1.0 / n;\n"
-    "    float half_row = 0.5 / float (textureSize (texture1, 0).y);\n"
-    "    float y = clamp (TexCoord.y * frame_height, half_row, frame_height - half_row);\n"
-    "    float lower = floor (blur);\n"
-    "    float upper = min (lower + 1.0, n - 1.0);\n"
-    "    vec4 a = texture (texture1, vec2 (TexCoord.x, y + lower * frame_height)).rrra;\n"
-    "    vec4 b = texture (texture1, vec2 (TexCoord.x, y + upper * frame_height)).rrra;\n"
-    "    vec4 s = mix (a, b, blur - lower);\n"
-    "    vec3 c = s.rgb * 2.0 - 1.0;\n"
-    "    if (abs (contrast) > 1.0e-6)\n"
-    "        c = tanh (c * contrast) / tanh (contrast);\n"
-    "    vec3 g = c * 0.5 + 0.5;\n"
-    "    vec3 tinted = g * (1.0 + vibeAmount * (tintColor / 255.0 - 1.0));\n"
-    "    frag_color = vec4 (tinted, 1.0);\n"
-    "}\n";
+const char* const Table::fragment_text = "#version 150 core\n"
+                                         "in vec2 TexCoord;\n"
+                                         "in vec3 normal;\n"
+                                         "in vec3 fragment_position;\n"
+                                         "out vec4 frag_color;\n"
+                                         "uniform sampler2D texture1;\n"
+                                         "uniform vec3 tintColor;\n"
+                                         "uniform float vibeAmount;\n"
+                                         "uniform vec3 lightPosition;\n"
+                                         "uniform float contrast = 1.0;\n"
+                                         "uniform float blur = 0.0;\n"
+                                         "uniform float levelCount = 10.0;\n"
+                                         "void main()\n"
+                                         "{\n"
+                                         "    float n = max (levelCount, 1.0);\n"
+                                         "    float frame_height = 1.0 / n;\n"
+                                         "    float half_row = 0.5 / float (textureSize (texture1, 0).y);\n"
+                                         "    float y = clamp (TexCoord.y * frame_height, half_row, frame_height - half_row);\n"
+                                         "    float lower = floor (blur);\n"
+                                         "    float upper = min (lower + 1.0, n - 1.0);\n"
+                                         "    vec4 a = texture (texture1, vec2 (TexCoord.x, y + lower * frame_height)).rrra;\n"
+                                         "    vec4 b = texture (texture1, vec2 (TexCoord.x, y + upper * frame_height)).rrra;\n"
+                                         "    vec4 s = mix (a, b, blur - lower);\n"
+                                         "    vec3 c = s.rgb * 2.0 - 1.0;\n"
+                                         "    if (abs (contrast) > 1.0e-6)\n"
+                                         "        c = tanh (c * contrast) / tanh (contrast);\n"
+                                         "    vec3 g = c * 0.5 + 0.5;\n"
+                                         "    vec3 tinted = g * (1.0 + vibeAmount * (tintColor / 255.0 - 1.0));\n"
+                                         "    frag_color = vec4 (tinted, 1.0);\n"
+                                         "}\n";
 
 //==============================================================================
 TableMesh::TableMesh (int c, int r)
@@ -134,8 +132,11 @@ std::vector<uint8_t> grey_of (const uint8_t* rgb, int w, int h)
 } // namespace
 
 Table::Table (juce::OpenGLContext& c, const uint8_t* rgb, int w, int h, int level_count)
-    : context (c), texture (w, h, rgb != nullptr ? grey_of (rgb, w, h).data() : nullptr, Texture::SingleChannel {}),
-      width (w), height (h), levels (juce::jmax (1, level_count))
+    : context (c),
+      texture (w, h, rgb != nullptr ? grey_of (rgb, w, h).data() : nullptr, Texture::SingleChannel {}),
+      width (w),
+      height (h),
+      levels (juce::jmax (1, level_count))
 {
     mesh = std::make_unique<TableMesh> (2, 2);
     // The target holds one picture, not the whole stack.

@@ -10,8 +10,8 @@
 namespace tessaron
 {
 
-TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_width, DotColours colours,
-                                                                  float thickness, float shape, float bloom)
+TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_width, DotColours colours, float thickness,
+                                                                  float shape, float bloom)
 {
     const float scale = juce::jmax (1.0f, device_width) / gl_target_width;
     DotLook look;
@@ -24,7 +24,9 @@ TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_w
 }
 
 TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& dot_look, int count, float pixels)
-    : pixel_scale (pixels), look (dot_look), dot_count (juce::jmax (1, count))
+    : pixel_scale (pixels),
+      look (dot_look),
+      dot_count (juce::jmax (1, count))
 {
     for (auto& image : images)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
@@ -77,7 +79,8 @@ void TessaronScanDisplay::DoubleBuffer::make_dots() const
 }
 
 TessaronScanDisplay::PlacedDots::PlacedDots (const juce::Array<juce::Image>& dots)
-    : size (dots.isEmpty() ? 0 : dots.getReference (0).getHeight()), count (dots.size())
+    : size (dots.isEmpty() ? 0 : dots.getReference (0).getHeight()),
+      count (dots.size())
 {
     // Each offset is the dot resampled bilinearly at that sub-pixel shift, as the framework
     // draws a translated image, but straight from the pixels: the framework's general
@@ -116,12 +119,14 @@ TessaronScanDisplay::PlacedDots::PlacedDots (const juce::Array<juce::Image>& dot
                         {
                             float v[4];
                             for (int c = 0; c < 4; ++c)
-                                v[c] = w00 * at (x, y, c) + w10 * at (x - 1, y, c) + w01 * at (x, y - 1, c) + w11 * at (x - 1, y - 1, c);
+                                v[c] = w00 * at (x, y, c) + w10 * at (x - 1, y, c) + w01 * at (x, y - 1, c)
+                                     + w11 * at (x - 1, y - 1, c);
                             const auto byte = [] (float f) { return (juce::uint8) juce::jlimit (0, 255, (int) (f + 0.5f)); };
                             const auto a = byte (v[0]);
                             // Premultiplied: no channel above the alpha.
                             reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y))
-                                ->setARGB (a, juce::jmin (a, byte (v[1])), juce::jmin (a, byte (v[2])), juce::jmin (a, byte (v[3])));
+                                ->setARGB (a, juce::jmin (a, byte (v[1])), juce::jmin (a, byte (v[2])),
+                                           juce::jmin (a, byte (v[3])));
                         }
                 }
                 images.add (shifted);
@@ -155,7 +160,8 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
                 }
         if (x1 < 0)
             return;
-        lit = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1).expanded (reach).getIntersection (image.getBounds());
+        lit =
+            juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1).expanded (reach).getIntersection (image.getBounds());
     }
 
     const int left = lit.getX(), top = lit.getY(), w = lit.getWidth(), h = lit.getHeight();
@@ -193,8 +199,7 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
         k /= sum;
 
     // Past the box's edges lie only zeros (or the image's end), so the sums stop there.
-    const auto blur = [&] (const std::vector<float>& from, std::vector<float>& to)
-    {
+    const auto blur = [&] (const std::vector<float>& from, std::vector<float>& to) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
@@ -230,14 +235,16 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
                 rgb[ch] = colour[ch][i] + look.bloom * glow_colour[ch][i];
             const float brightest = juce::jmax (rgb[0], rgb[1], rgb[2]);
             const float limit = brightest > 1.0f ? 1.0f / brightest : 1.0f;
-            data.setPixelColour (x, y, a > 0.0f ? juce::Colour::fromFloatRGBA (rgb[0] * limit, rgb[1] * limit, rgb[2] * limit, a)
-                                                : juce::Colours::transparentBlack);
+            data.setPixelColour (x, y,
+                                 a > 0.0f ? juce::Colour::fromFloatRGBA (rgb[0] * limit, rgb[1] * limit, rgb[2] * limit, a)
+                                          : juce::Colours::transparentBlack);
         }
 }
 
 //==============================================================================
 TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
-    : Layoutable (editor_ui, this, LayoutMargins {}), juce::Thread ("NonOGLScanlineRenderer")
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      juce::Thread ("NonOGLScanlineRenderer")
 {
     centre_colour.resolve();
     outside_colour.resolve();
@@ -275,8 +282,9 @@ namespace
     desktop's), kept between 1 and 8. */
 float device_scale_of (const juce::Component& c)
 {
-    return juce::jlimit (1.0f, 8.0f, juce::Component::getApproximateScaleFactorForComponent (&c)
-                                         * juce::Desktop::getInstance().getGlobalScaleFactor());
+    return juce::jlimit (1.0f, 8.0f,
+                         juce::Component::getApproximateScaleFactorForComponent (&c)
+                             * juce::Desktop::getInstance().getGlobalScaleFactor());
 }
 } // namespace
 

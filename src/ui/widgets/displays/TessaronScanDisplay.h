@@ -64,10 +64,7 @@ public:
         explicit PlacedDots (const juce::Array<juce::Image>& dots);
 
         /** Dot k at the offset (fx, fy) eighths of a pixel right and down. */
-        const juce::Image& at (int k, int fx, int fy) const
-        {
-            return images.getReference ((k * phases + fy) * phases + fx);
-        }
+        const juce::Image& at (int k, int fx, int fy) const { return images.getReference ((k * phases + fy) * phases + fx); }
 
         juce::Array<juce::Image> images;
         /** The dots' side, before the offset's extra pixel. */

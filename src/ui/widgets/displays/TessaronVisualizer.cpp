@@ -63,66 +63,68 @@ TessaronVisualizer::~TessaronVisualizer()
 //==============================================================================
 namespace
 {
-    std::atomic<int> pictures_built { 0 };
+std::atomic<int> pictures_built { 0 };
 
-    /** The threads one picture is built on: half the cores, at most four. */
-    int picture_workers (int rows)
-    {
-        const int cores = (int) std::thread::hardware_concurrency();
-        return std::clamp (std::min (cores / 2, 4), 1, std::max (1, rows));
-    }
+/** The threads one picture is built on: half the cores, at most four. */
+int picture_workers (int rows)
+{
+    const int cores = (int) std::thread::hardware_concurrency();
+    return std::clamp (std::min (cores / 2, 4), 1, std::max (1, rows));
+}
 
-    /** What a picture is made from: the level-0 frames (the other levels follow from them), the
+/** What a picture is made from: the level-0 frames (the other levels follow from them), the
         sizes, and the picture's size. */
-    struct PictureKey
-    {
-        uint64_t hash = 0;
-        int frame_length = 0, frames = 0, levels = 0, size = 0;
+struct PictureKey
+{
+    uint64_t hash = 0;
+    int frame_length = 0, frames = 0, levels = 0, size = 0;
 
-        bool operator< (const PictureKey& other) const
-        {
-            return std::tie (hash, frame_length, frames, levels, size)
-                 < std::tie (other.hash, other.frame_length, other.frames, other.levels, other.size);
-        }
-    };
-
-    PictureKey key_of (const TessaronWaveTable& table, int size)
+    bool operator<(const PictureKey& other) const
     {
-        PictureKey key { 14695981039346656037ull, table.get_frame_length(), table.get_frames(), table.get_levels(), size };
-        const auto& samples = table.get_stored_samples();
-        const size_t count = (size_t) std::min (samples.size(), std::max (0, key.frame_length * key.frames));
-        const auto* data = samples.begin();
-        for (size_t i = 0; i < count; ++i)
-        {
-            uint32_t bits;
-            std::memcpy (&bits, data + i, sizeof bits);
-            key.hash = (key.hash ^ bits) * 1099511628211ull;
-        }
-        return key;
+        return std::tie (hash, frame_length, frames, levels, size)
+             < std::tie (other.hash, other.frame_length, other.frames, other.levels, other.size);
     }
+};
 
-    /** The process's pictures by content: held by the views that show them, the newest also here. */
-    struct PictureStore
+PictureKey key_of (const TessaronWaveTable& table, int size)
+{
+    PictureKey key { 14695981039346656037ull, table.get_frame_length(), table.get_frames(), table.get_levels(), size };
+    const auto& samples = table.get_stored_samples();
+    const size_t count = (size_t) std::min (samples.size(), std::max (0, key.frame_length * key.frames));
+    const auto* data = samples.begin();
+    for (size_t i = 0; i < count; ++i)
     {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::map<PictureKey, std::weak_ptr<const TessaronVisualizer::Picture>> made;
-        std::set<PictureKey> building;
-        std::shared_ptr<const TessaronVisualizer::Picture> newest;
-    };
-
-    PictureStore& picture_store()
-    {
-        static PictureStore store;
-        return store;
+        uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof bits);
+        key.hash = (key.hash ^ bits) * 1099511628211ull;
     }
+    return key;
+}
+
+/** The process's pictures by content: held by the views that show them, the newest also here. */
+struct PictureStore
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<PictureKey, std::weak_ptr<const TessaronVisualizer::Picture>> made;
+    std::set<PictureKey> building;
+    std::shared_ptr<const TessaronVisualizer::Picture> newest;
+};
+
+PictureStore& picture_store()
+{
+    static PictureStore store;
+    return store;
+}
 } // namespace
 
-int TessaronVisualizer::picture_builds() noexcept { return pictures_built.load(); }
+int TessaronVisualizer::picture_builds() noexcept
+{
+    return pictures_built.load();
+}
 
 std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (const TessaronWaveTable& table, int size,
-                                                                                const std::atomic<int>* generation,
-                                                                                int wanted)
+                                                                                const std::atomic<int>* generation, int wanted)
 {
     const int levels = juce::jmax (0, table.get_levels());
     if (table.is_empty() || levels < 1 || size < 2)
@@ -139,8 +141,7 @@ std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (
     const int workers = picture_workers (rows);
     std::atomic<bool> cancelled { false };
 
-    const auto build_rows = [&] (int first, int end)
-    {
+    const auto build_rows = [&] (int first, int end) {
         std::vector<float> phase ((size_t) size), position ((size_t) size), level ((size_t) size), out ((size_t) size);
         for (int j = 0; j < size; ++j)
             position[(size_t) j] = (float) j / (float) (size - 1);
@@ -191,9 +192,8 @@ std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (
     return made;
 }
 
-std::shared_ptr<const TessaronVisualizer::Picture> TessaronVisualizer::shared_picture (const TessaronWaveTable& table, int size,
-                                                                                       const std::atomic<int>* generation,
-                                                                                       int wanted)
+std::shared_ptr<const TessaronVisualizer::Picture>
+TessaronVisualizer::shared_picture (const TessaronWaveTable& table, int size, const std::atomic<int>* generation, int wanted)
 {
     if (table.is_empty() || table.get_levels() < 1 || size < 2)
         return {};
@@ -509,8 +509,7 @@ void TessaronVisualizer::render_gl()
                 {
                     const int from = rows > 1 ? (int) std::lround ((double) r * (level_height - 1) / (rows - 1)) : 0;
                     std::copy_n (picture->pixels.data() + ((size_t) (d * level_height + from) * (size_t) width * 3u),
-                                 (size_t) width * 3u,
-                                 reduced.data() + ((size_t) (d * rows + r) * (size_t) width * 3u));
+                                 (size_t) width * 3u, reduced.data() + ((size_t) (d * rows + r) * (size_t) width * 3u));
                 }
             log_static ("[GL] TABLE TEXTURE REDUCED TO " + juce::String (rows) + " ROWS PER LEVEL");
             table_renderer = std::make_shared<Table> (*context, reduced.data(), width, rows * levels, levels);
@@ -543,7 +542,8 @@ void TessaronVisualizer::render_gl()
     GLuint texture_b = 0;
     if (scan_lines != nullptr)
     {
-        texture_b = scan_lines->render (scan_argb.load(), silent_argb.load(), gl_thickness.load(), gl_shape.load(), gl_bloom.load());
+        texture_b = scan_lines->render (scan_argb.load(), silent_argb.load(), gl_thickness.load(), gl_shape.load(),
+                                        gl_bloom.load());
         if (texture_b == 0 && ! trajectory_failed)
         {
             log_static_error ("TRAJECTORY TEXTURE INVALID");
@@ -556,7 +556,7 @@ void TessaronVisualizer::render_gl()
     last_scan_texture = texture_b;
 
     const bool composed = texture_a != 0 && texture_b != 0 && blend_shader != nullptr && blend_shader->program != nullptr
-                          && quad != nullptr;
+                       && quad != nullptr;
     const bool no_table = ! table_to_show.load();
     if (! composed && no_table)
     {

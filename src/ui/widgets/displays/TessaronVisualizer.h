@@ -33,8 +33,7 @@ class TessaronWaveTable;
     The stacked level pictures are computed off the message thread whenever the table changes and
     swapped in whole under the lock; colours are resolved on the message thread and handed to
     the GL thread as values. */
-class TessaronVisualizer : public OGL_Child,
-                           private TickedTimer
+class TessaronVisualizer : public OGL_Child, private TickedTimer
 {
 public:
     /** The stacked level pictures of one table: `levels` pictures of level_width x level_height
@@ -156,7 +155,6 @@ private:
     std::atomic<int> picture_generation { 0 };
     SerialJobs builder { "table picture" };
     bool table_failed = false, trajectory_failed = false;
-
 };
 
 } // namespace tessaron

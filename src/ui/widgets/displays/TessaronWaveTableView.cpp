@@ -116,7 +116,7 @@ void TessaronWaveTableView::timerCallback()
     }
 
     const bool same_build = built_table == wavetable && built_size == getLocalBounds() && ! built_in_gl
-                            && (image.isValid() || wavetable == nullptr || wavetable->is_empty());
+                         && (image.isValid() || wavetable == nullptr || wavetable->is_empty());
     if (plain_value (wt_blur) == cached_blur && contrast_now() == cached_contrast && same_build)
     {
         const auto tint = effective_tint().getARGB();

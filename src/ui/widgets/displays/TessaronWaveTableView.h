@@ -20,9 +20,7 @@ class TessaronWaveTable;
     (as a fractional level) and contrast as set, tinted by the vibe colour. The picture is made
     when the table, the size, blur or contrast change (the timer looks once a second); a tint
     change only re-composes. */
-class TessaronWaveTableView : public juce::Component,
-                              public Layoutable,
-                              public TickedTimer
+class TessaronWaveTableView : public juce::Component, public Layoutable, public TickedTimer
 {
 public:
     TessaronWaveTableView (PluginUi* editor, const juce::StringArray* tint_names);

@@ -7,12 +7,13 @@ namespace tessaron
 
 namespace
 {
-    /** Grid sizes come from the layout; anything past this many cells is not a voice grid. */
-    constexpr float max_cells_per_side = 256.0f;
+/** Grid sizes come from the layout; anything past this many cells is not a voice grid. */
+constexpr float max_cells_per_side = 256.0f;
 } // namespace
 
 VoiceActivity::VoiceActivity (PluginUi* editor_ui, VoiceActivitySource voice_source)
-    : Layoutable (editor_ui, this, LayoutMargins {}), source (std::move (voice_source))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      source (std::move (voice_source))
 {
     add_string_param ("active_clr", &active_clr.name);
     add_string_param ("inactive_clr", &inactive_clr.name);

@@ -25,9 +25,7 @@ struct VoiceActivitySource
 
 /** A grid of dots, one per voice: playing, releasing, free, or beyond the polyphony limit.
     Polls every 100 ms and repaints only when a state changed or `force_refresh` is set. */
-class VoiceActivity : public juce::Component,
-                      public Layoutable,
-                      public TickedTimer
+class VoiceActivity : public juce::Component, public Layoutable, public TickedTimer
 {
 public:
     VoiceActivity (PluginUi* editor, VoiceActivitySource source);

@@ -13,27 +13,34 @@ namespace tessaron
 
 namespace
 {
-    const char* const suffixes[] = { "_A", "_D", "_S", "_R", "_ratio_a", "_ratio_dr" };
+const char* const suffixes[] = { "_A", "_D", "_S", "_R", "_ratio_a", "_ratio_dr" };
 
-    bool finite (float v) { return std::isfinite (v); }
+bool finite (float v)
+{
+    return std::isfinite (v);
+}
 
-    bool finite (juce::Point<float> p) { return std::isfinite (p.x) && std::isfinite (p.y); }
+bool finite (juce::Point<float> p)
+{
+    return std::isfinite (p.x) && std::isfinite (p.y);
+}
 
-    bool finite (juce::Rectangle<float> r)
-    {
-        return std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getWidth())
-               && std::isfinite (r.getHeight());
-    }
+bool finite (juce::Rectangle<float> r)
+{
+    return std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getWidth()) && std::isfinite (r.getHeight());
+}
 
-    /** Sizes beyond this many pixels are not drawn. */
-    constexpr float drawable_limit = 1.0e5f;
+/** Sizes beyond this many pixels are not drawn. */
+constexpr float drawable_limit = 1.0e5f;
 
-    bool drawable (float v) { return std::isfinite (v) && std::abs (v) < drawable_limit; }
+bool drawable (float v)
+{
+    return std::isfinite (v) && std::abs (v) < drawable_limit;
+}
 } // namespace
 
 //==============================================================================
-AnalogADSRWidget::AnalogADSRWidget (PluginUi* editor_ui, std::shared_ptr<ParamRegistry> registry,
-                                    const juce::String& id_prefix)
+AnalogADSRWidget::AnalogADSRWidget (PluginUi* editor_ui, std::shared_ptr<ParamRegistry> registry, const juce::String& id_prefix)
     : Layoutable (editor_ui, this, LayoutMargins {}),
       prefix (id_prefix)
 {
@@ -81,8 +88,7 @@ AnalogADSRWidget::AnalogADSRWidget (PluginUi* editor_ui, std::shared_ptr<ParamRe
         if (editor != nullptr)
             watch = editor->param_poller.watch (param, juce::WeakReference<Receiver> (this), [this] (float) { refresh(); });
 
-        param->value->_on_value01_changed.connect (this, [this, watch, p = param.get()] (float)
-        {
+        param->value->_on_value01_changed.connect (this, [this, watch, p = param.get()] (float) {
             if (! juce::MessageManager::existsAndIsCurrentThread())
                 return;
 
@@ -167,13 +173,11 @@ void AnalogADSRWidget::mouseDown (const juce::MouseEvent& e)
     const float f = 3.0f * (float) getHeight() * dot_size;
     press = e.position;
 
-    auto box = [&] (int handle)
-    {
+    auto box = [&] (int handle) {
         const auto c = get_handle_bounds (area, handle).getCentre();
         return juce::Rectangle<float> (c.x - f / 2.0f, c.y - f / 2.0f, f, f);
     };
-    auto hits = [&] (const juce::Rectangle<float>& b)
-    {
+    auto hits = [&] (const juce::Rectangle<float>& b) {
         return b.getX() <= press.x && press.x < b.getX() + f && b.getY() <= press.y && press.y < b.getY() + f;
     };
 
@@ -293,8 +297,7 @@ void AnalogADSRWidget::end_drag()
 }
 
 //==============================================================================
-AnalogADSRWidget2::AnalogADSRWidget2 (PluginUi* editor_ui, std::shared_ptr<ParamRegistry> registry,
-                                      const juce::String& id_prefix)
+AnalogADSRWidget2::AnalogADSRWidget2 (PluginUi* editor_ui, std::shared_ptr<ParamRegistry> registry, const juce::String& id_prefix)
     : AnalogADSRWidget (editor_ui, std::move (registry), id_prefix)
 {
     handles = { 1, 2, 3, 4 };

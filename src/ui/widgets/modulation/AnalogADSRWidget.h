@@ -24,8 +24,7 @@ class VoskUndoManager;
 
     The base holds the parameters, colours, attributes, handle drawing and the mouse editing;
     `AnalogADSRWidget2` supplies the handle geometry and the drawing. */
-class AnalogADSRWidget : public juce::Component,
-                         public Layoutable
+class AnalogADSRWidget : public juce::Component, public Layoutable
 {
 public:
     enum Param { attack, decay, sustain, release, ratio_a, ratio_dr, num_params };

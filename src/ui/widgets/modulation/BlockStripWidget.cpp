@@ -7,7 +7,8 @@ namespace tessaron
 {
 
 //==============================================================================
-WidContainer_H::WidContainer_H (PluginUi* editor_ui) : H_Layout (editor_ui, LayoutMargins {})
+WidContainer_H::WidContainer_H (PluginUi* editor_ui)
+    : H_Layout (editor_ui, LayoutMargins {})
 {
     margins.W = 0.001f;
 }
@@ -57,7 +58,8 @@ void WidContainer_H::rebuild()
 }
 
 //==============================================================================
-BlockStripWidget::BlockStripWidget (PluginUi* editor_ui, const juce::String& plus_tooltip, std::shared_ptr<BlockChain> block_chain)
+BlockStripWidget::BlockStripWidget (PluginUi* editor_ui, const juce::String& plus_tooltip,
+                                    std::shared_ptr<BlockChain> block_chain)
     : H_Layout (editor_ui, LayoutMargins {}),
       left (editor_ui),
       right (editor_ui),
@@ -71,15 +73,11 @@ BlockStripWidget::BlockStripWidget (PluginUi* editor_ui, const juce::String& plu
     right.id = "right " + name;
     middle.id = "mid" + name;
 
-    middle._on_item_changed_order.connect (this, [this] (int from, int to)
-    {
+    middle._on_item_changed_order.connect (this, [this] (int from, int to) {
         const int l = count_left_fixed();
         _on_item_changed_order.emit (from + l, to + l);
     });
-    middle._on_item_dragged_out.connect (this, [this] (int index)
-    {
-        _on_item_dragged_out.emit (index + count_left_fixed());
-    });
+    middle._on_item_dragged_out.connect (this, [this] (int index) { _on_item_dragged_out.emit (index + count_left_fixed()); });
 
     add_child (&left, true);
     add_child (&middle, true);
@@ -173,8 +171,8 @@ bool BlockStripWidget::insert_item (juce::Component* widget, const juce::ValueTr
     if (! shown)
     {
         // Recording it would shift every later strip index against what is shown.
-        log_static_error ("BlockStripWidget: no room for the module '" + block->instance_id + "' in strip '"
-                          + get_strip_name() + "'; it is not shown");
+        log_static_error ("BlockStripWidget: no room for the module '" + block->instance_id + "' in strip '" + get_strip_name()
+                          + "'; it is not shown");
         return false;
     }
 

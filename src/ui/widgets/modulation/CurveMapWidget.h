@@ -16,9 +16,7 @@ class PluginParam;
 /** The response of a modulation curve block: y = t ^ (curvature ^ -v) over 0..1, v being the
     bound parameter's modulated value. Polls the value every 50 ms and repaints only when it
     moved; takes no mouse input. Without a parameter it draws nothing. */
-class CurveMapWidget : public juce::Component,
-                       public Layoutable,
-                       public TickedTimer
+class CurveMapWidget : public juce::Component, public Layoutable, public TickedTimer
 {
 public:
     CurveMapWidget (PluginUi* editor, std::shared_ptr<PluginParam> param);

@@ -12,9 +12,11 @@ namespace tessaron
 juce::PopupMenu ModSrcExp::make_kind_menu (std::function<void (int, int)> callback)
 {
     juce::PopupMenu menu;
-    const auto item = [&callback] (juce::PopupMenu& m, const juce::String& text, int kind, int cc)
-    {
-        m.addItem (text, [callback, kind, cc] { if (callback) callback (kind, cc); });
+    const auto item = [&callback] (juce::PopupMenu& m, const juce::String& text, int kind, int cc) {
+        m.addItem (text, [callback, kind, cc] {
+            if (callback)
+                callback (kind, cc);
+        });
     };
 
     item (menu, "VEL", midi_velocity, -1);

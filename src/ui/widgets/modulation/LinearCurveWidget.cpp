@@ -28,8 +28,7 @@ LinearCurveWidget::LinearCurveWidget (PluginUi* editor_ui, juce::ValueTree curve
     add_string_param ("axis_text_clr", &axis_text_clr.name);
     add_float_param ("axis_text_h", &axis_text_h);
 
-    tree_signals._on_type_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id)
-    {
+    tree_signals._on_type_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id) {
         if (changed == tree && id == property)
             repaint();
     });
@@ -91,7 +90,8 @@ juce::Point<float> LinearCurveWidget::to_curve (juce::Point<float> mouse) const
     const auto size = drawing_size();
     const float nx = size.x > 0.0f ? mouse.x / size.x : 0.0f;
     const float ny = size.y > 0.0f ? 1.0f - mouse.y / size.y : 0.0f;
-    return { juce::jlimit (0.0f, 1.0f, std::isfinite (nx) ? nx : 0.0f), juce::jlimit (0.0f, 1.0f, std::isfinite (ny) ? ny : 0.0f) };
+    return { juce::jlimit (0.0f, 1.0f, std::isfinite (nx) ? nx : 0.0f),
+             juce::jlimit (0.0f, 1.0f, std::isfinite (ny) ? ny : 0.0f) };
 }
 
 int LinearCurveWidget::hit_point (const LinearCurveData& curve, juce::Point<float> mouse) const

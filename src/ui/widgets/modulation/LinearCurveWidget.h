@@ -19,8 +19,7 @@ class VoskUndoManager;
     cause. Without an undo manager it only shows the curve. The curve is read afresh for every
     paint and every mouse event; a property that holds no well-formed curve reads as the default
     curve. */
-class LinearCurveWidget : public juce::Component,
-                          public Layoutable
+class LinearCurveWidget : public juce::Component, public Layoutable
 {
 public:
     LinearCurveWidget (PluginUi* editor, juce::ValueTree tree, juce::Identifier property, VoskUndoManager* undo_manager);

@@ -7,14 +7,15 @@ namespace tessaron
 
 namespace
 {
-    float held (float v, float lo, float hi, float if_nan)
-    {
-        return std::isnan (v) ? if_nan : juce::jlimit (lo, hi, v);
-    }
+float held (float v, float lo, float hi, float if_nan)
+{
+    return std::isnan (v) ? if_nan : juce::jlimit (lo, hi, v);
+}
 } // namespace
 
 ModSrcValueWidget::ModSrcValueWidget (PluginUi* editor_ui, std::shared_ptr<IModSrc> source)
-    : Layoutable (editor_ui, this, LayoutMargins {}), mod_src (std::move (source))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      mod_src (std::move (source))
 {
     value_clr.resolve();
     SharedTicker::instance().add (this, [this] { poll(); });

@@ -33,8 +33,7 @@ public:
 /** Shows the current output of one modulation source. The shared ticker (33 ms) reads the global value and
     bipolar flag the audio thread last published for displays and repaints only when either
     changed; with no audio running the display stands still. */
-class ModSrcValueWidget : public juce::Component,
-                          public Layoutable
+class ModSrcValueWidget : public juce::Component, public Layoutable
 {
 public:
     static constexpr int refresh_period_ms = SharedTicker::period_ms;
@@ -70,7 +69,6 @@ public:
     int timer_repaints = 0;
 
 private:
-
     StyleParamNames style_params;
 };
 

@@ -15,15 +15,10 @@ namespace tessaron
     edit mode a drag moves the oscillator's X/Y values, in record mode a press starts a new path
     at the press point, a drag adds its points and the release restores the values and reports
     the recorded path. */
-class MouseComponentOverlay : public juce::Component,
-                              public Layoutable
+class MouseComponentOverlay : public juce::Component, public Layoutable
 {
 public:
-    enum Mode
-    {
-        edit = PathRecorder::direct,
-        record = PathRecorder::recording
-    };
+    enum Mode { edit = PathRecorder::direct, record = PathRecorder::recording };
 
     /** recorder may be null: the overlay then records nothing. */
     MouseComponentOverlay (PluginUi* editor, std::shared_ptr<PathRecorder> recorder);

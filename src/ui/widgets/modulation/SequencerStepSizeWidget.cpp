@@ -10,7 +10,8 @@ namespace tessaron
 {
 
 SequencerStepSizeWidget::SequencerStepSizeWidget (PluginUi* editor_ui, std::shared_ptr<PluginParam> p)
-    : Layoutable (editor_ui, this, LayoutMargins {}), param (std::move (p))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      param (std::move (p))
 {
     add_string_param ("selected_clr", &selected_clr.name);
     add_string_param ("value_clr", &value_clr.name);
@@ -102,9 +103,9 @@ void SequencerStepSizeWidget::paint (juce::Graphics& g)
     const auto H = juce::jmax (area.getHeight(), 2.0f) * text_height;
     g.setFont (std::isfinite (H) ? juce::jlimit (0.1f, 10000.0f, H) : 1.0f);
 
-    int flags = text_h_just == -1.0f  ? juce::Justification::left
-              : text_h_just == 1.0f   ? juce::Justification::right
-                                       : juce::Justification::horizontallyCentred;
+    int flags = text_h_just == -1.0f ? juce::Justification::left
+              : text_h_just == 1.0f  ? juce::Justification::right
+                                     : juce::Justification::horizontallyCentred;
 
     if (text_v_just == -1.0f)
         flags |= juce::Justification::top;
@@ -113,10 +114,9 @@ void SequencerStepSizeWidget::paint (juce::Graphics& g)
     else if (text_v_just == 0.0f)
         flags |= juce::Justification::verticallyCentred;
 
-    g.drawFittedText (shown_text(),
-                      juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
-                      juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()),
-                      juce::Justification (flags), 1, 0.0f);
+    g.drawFittedText (shown_text(), juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
+                      juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()), juce::Justification (flags), 1,
+                      0.0f);
 
     if (! (border_thick > 0.0f) || border_style == "none" || ! std::isfinite (border_thick) || border_thick > big)
         return;

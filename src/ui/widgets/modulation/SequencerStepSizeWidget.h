@@ -17,8 +17,7 @@ class VoskUndoManager;
     drag (dragging down raises it) or the mouse wheel. A drag is one undo step "change seq size
     values" and one host gesture from press to release; each wheel step is a host gesture of its
     own. Without a parameter it draws nothing and ignores the mouse. */
-class SequencerStepSizeWidget : public juce::Component,
-                                public Layoutable
+class SequencerStepSizeWidget : public juce::Component, public Layoutable
 {
 public:
     static constexpr const char* undo_name = "change seq size values";

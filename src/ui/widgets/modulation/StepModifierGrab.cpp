@@ -29,8 +29,8 @@ juce::Rectangle<float> StepModifierGrab::grab_rect (juce::Rectangle<float> cell,
     return { cell.getX() + (cw - e) * 0.5f + g, centre_y - c * 0.5f + g, e - 2.0f * g, c };
 }
 
-void StepModifierGrab::paint_grab (juce::Graphics& g, juce::Rectangle<float> cell, float centre_y, float thickness,
-                                   float value, juce::Colour fill, juce::Colour outline, juce::Colour text) const
+void StepModifierGrab::paint_grab (juce::Graphics& g, juce::Rectangle<float> cell, float centre_y, float thickness, float value,
+                                   juce::Colour fill, juce::Colour outline, juce::Colour text) const
 {
     if (! shows_value())
         return;

@@ -47,8 +47,7 @@ void PlusButton::update_images()
     const auto normal = symbol_clr.colour();
     shown_clr_name = symbol_clr.name;
 
-    auto make = [this] (juce::Colour c)
-    {
+    auto make = [this] (juce::Colour c) {
         auto copy = symbol->createCopy();
         copy->replaceColour (juce::Colours::white, c);
         return copy;
@@ -301,11 +300,10 @@ void StripWidget::strip_mouse_up (const juce::MouseEvent& e)
         if (dropped_out)
         {
             // After the mouse handling; a strip gone by then is left alone.
-            juce::MessageManager::callAsync ([strip = juce::Component::SafePointer<StripWidget> (this), from]
-                                             {
-                                                 if (strip != nullptr)
-                                                     strip->_on_item_dragged_out.emit (from);
-                                             });
+            juce::MessageManager::callAsync ([strip = juce::Component::SafePointer<StripWidget> (this), from] {
+                if (strip != nullptr)
+                    strip->_on_item_dragged_out.emit (from);
+            });
         }
         else
         {

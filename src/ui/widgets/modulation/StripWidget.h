@@ -14,8 +14,7 @@ namespace tessaron
 /** The "+" at the end of a strip: a white circle outline with a plus, drawn in its symbol colour.
     What a click does is up to the strip's owner (`on_click` at the start of every press, or the
     button's own onClick). A drag that starts on it never drags a strip item. */
-class PlusButton : public juce::DrawableButton,
-                   public Layoutable
+class PlusButton : public juce::DrawableButton, public Layoutable
 {
 public:
     PlusButton (PluginUi* editor, const juce::String& tooltip_text);
@@ -46,9 +45,7 @@ private:
     `remove_on_drag_out`, an item dropped outside the strip reports its removal instead.
 
     `StripWidget` stacks its items vertically; `StripWidget_H` lays them out side by side. */
-class StripWidget : public juce::Component,
-                    public Layoutable,
-                    public juce::Timer
+class StripWidget : public juce::Component, public Layoutable, public juce::Timer
 {
 public:
     StripWidget (PluginUi* editor, const juce::String& plus_tooltip);
@@ -120,7 +117,10 @@ private:
     /** Hears the strip and every component inside it, once per event. */
     struct ItemMouse : juce::MouseListener
     {
-        explicit ItemMouse (StripWidget& s) : strip (s) {}
+        explicit ItemMouse (StripWidget& s)
+            : strip (s)
+        {
+        }
         void mouseDown (const juce::MouseEvent& e) override { strip.strip_mouse_down (e); }
         void mouseDrag (const juce::MouseEvent& e) override { strip.strip_mouse_drag (e); }
         void mouseUp (const juce::MouseEvent& e) override { strip.strip_mouse_up (e); }

@@ -14,27 +14,28 @@ namespace tessaron
 
 namespace
 {
-    /** A layout value as a proportion of the drawing: NaN and anything outside 0..1 is held in. */
-    float proportion (float v)
-    {
-        return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
-    }
+/** A layout value as a proportion of the drawing: NaN and anything outside 0..1 is held in. */
+float proportion (float v)
+{
+    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
+}
 
-    int arrow_direction (const juce::KeyPress& key)
-    {
-        const int code = key.getKeyCode();
+int arrow_direction (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
 
-        if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
-            return 1;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        return 1;
 
-        if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
-            return -1;
+    if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        return -1;
 
-        return 0;
-    }
+    return 0;
+}
 } // namespace
 
-ATVSlider::ATVSlider (PluginUi* editor_ui) : SliderWidget (editor_ui, nullptr)
+ATVSlider::ATVSlider (PluginUi* editor_ui)
+    : SliderWidget (editor_ui, nullptr)
 {
     _is_enabled.set (isEnabled());
     _is_enabled._on_change.connect (this, [this] (bool on) { setEnabled (on); });
@@ -247,11 +248,11 @@ void AtvAccessibilityHandler::ValueInterface::setValue (double value)
 }
 
 AtvAccessibilityHandler::AtvAccessibilityHandler (ATVSlider& slider)
-    : juce::AccessibilityHandler (
-          slider, juce::AccessibilityRole::slider,
-          juce::AccessibilityActions().addAction (juce::AccessibilityActionType::showMenu,
+    : juce::AccessibilityHandler (slider, juce::AccessibilityRole::slider,
+                                  juce::AccessibilityActions()
+                                      .addAction (juce::AccessibilityActionType::showMenu,
                                                   [&slider] { slider.observer._on_right_mouse_down.emit(); }),
-          juce::AccessibilityHandler::Interfaces { std::make_unique<ValueInterface> (slider) })
+                                  juce::AccessibilityHandler::Interfaces { std::make_unique<ValueInterface> (slider) })
 {
 }
 
@@ -270,10 +271,12 @@ ATVSyncer::ATVSyncer (juce::String source_uuid, const SharedProperty<Selectable*
 
     if (registry != nullptr)
     {
-        registry->_on_modulation_added.connect (
-            this, [this] (juce::String src, juce::String dst) { on_modulation_changed (src, dst); });
-        registry->_on_modulation_removed.connect (
-            this, [this] (juce::String src, juce::String dst) { on_modulation_changed (src, dst); });
+        registry->_on_modulation_added.connect (this, [this] (juce::String src, juce::String dst) {
+            on_modulation_changed (src, dst);
+        });
+        registry->_on_modulation_removed.connect (this, [this] (juce::String src, juce::String dst) {
+            on_modulation_changed (src, dst);
+        });
     }
 
     selection._on_change_trigger.connect (this, [this] { on_selection_changed(); });

@@ -69,7 +69,12 @@ private:
     struct IdleTimer : juce::Timer
     {
         std::function<void()> fire;
-        void timerCallback() override { stopTimer(); if (fire) fire(); }
+        void timerCallback() override
+        {
+            stopTimer();
+            if (fire)
+                fire();
+        }
     };
 
     bool dragging = false;
@@ -85,7 +90,10 @@ public:
     class ValueInterface : public juce::AccessibilityValueInterface
     {
     public:
-        explicit ValueInterface (ATVSlider& s) : slider (s) {}
+        explicit ValueInterface (ATVSlider& s)
+            : slider (s)
+        {
+        }
 
         bool isReadOnly() const override { return false; }
         double getCurrentValue() const override { return slider.getValue(); }

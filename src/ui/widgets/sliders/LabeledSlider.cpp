@@ -6,7 +6,8 @@ namespace tessaron
 {
 
 LabeledSlider::LabeledSlider (PluginUi* editor_ui, bool selectable)
-    : SelectableLayout<V_Layout> (editor_ui, LayoutMargins {}), Syncable (static_cast<Layoutable&> (*this))
+    : SelectableLayout<V_Layout> (editor_ui, LayoutMargins {}),
+      Syncable (static_cast<Layoutable&> (*this))
 {
     slider = std::make_shared<SliderWidget> (editor_ui, nullptr);
     label = std::make_shared<TextLabel> (editor_ui, juce::String());

@@ -13,8 +13,7 @@ namespace tessaron
 
 /** A knob or bar with its caption below, bound together to one parameter. Selectable ones join
     the editor's "slider" selection group; a parameter that cannot be modulated takes them out. */
-class LabeledSlider : public SelectableLayout<V_Layout>,
-                      public Syncable
+class LabeledSlider : public SelectableLayout<V_Layout>, public Syncable
 {
 public:
     LabeledSlider (PluginUi* editor, bool selectable);

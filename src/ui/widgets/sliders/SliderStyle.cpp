@@ -11,21 +11,21 @@ namespace tessaron
 
 namespace
 {
-    std::vector<std::pair<juce::String, SliderStyleMaker>>& style_table()
-    {
-        static std::vector<std::pair<juce::String, SliderStyleMaker>> table;
-        return table;
-    }
+std::vector<std::pair<juce::String, SliderStyleMaker>>& style_table()
+{
+    static std::vector<std::pair<juce::String, SliderStyleMaker>> table;
+    return table;
+}
 
-    /** The built-in styles come first in the table, before any name added by hand. */
-    void ensure_builtin_styles()
-    {
-        static bool started = false;
-        if (started)
-            return;
-        started = true;
-        register_builtin_slider_styles();
-    }
+/** The built-in styles come first in the table, before any name added by hand. */
+void ensure_builtin_styles()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    register_builtin_slider_styles();
+}
 } // namespace
 
 void ISliderStyle::prepare_rotary (SliderWidget& slider)

@@ -23,17 +23,26 @@ inline bool enabled_with_parents (const juce::Component& c)
     return true;
 }
 
-inline bool is_set (const NamedColour& c) { return c.name != NamedColour::not_set; }
+inline bool is_set (const NamedColour& c)
+{
+    return c.name != NamedColour::not_set;
+}
 
 inline bool finite (juce::Rectangle<float> r)
 {
     return std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getWidth()) && std::isfinite (r.getHeight());
 }
 
-inline bool finite (juce::Point<float> p) { return std::isfinite (p.x) && std::isfinite (p.y); }
+inline bool finite (juce::Point<float> p)
+{
+    return std::isfinite (p.x) && std::isfinite (p.y);
+}
 
 /** The selected colour while the widget is selected, else its value colour. */
-inline juce::Colour value_colour (SliderWidget& s) { return s.selected ? s.selected_clr.colour() : s.bar_clr.colour(); }
+inline juce::Colour value_colour (SliderWidget& s)
+{
+    return s.selected ? s.selected_clr.colour() : s.bar_clr.colour();
+}
 
 /** A pie segment of the area (angles from twelve o'clock, clockwise) in the current colour;
     nothing for an empty or non-finite area or angle. */

@@ -8,32 +8,36 @@ namespace tessaron
 
 namespace
 {
-    /** The slider's value for screen readers: a value set there is one user edit. */
-    class SliderValueInterface : public juce::AccessibilityValueInterface
+/** The slider's value for screen readers: a value set there is one user edit. */
+class SliderValueInterface : public juce::AccessibilityValueInterface
+{
+public:
+    explicit SliderValueInterface (SliderWidget& s)
+        : slider (s)
     {
-    public:
-        explicit SliderValueInterface (SliderWidget& s) : slider (s) {}
+    }
 
-        bool isReadOnly() const override { return false; }
-        double getCurrentValue() const override { return slider.getValue(); }
-        void setValue (double value) override { slider.set_value_as_gesture (value); }
-        juce::String getCurrentValueAsString() const override { return slider.getTextFromValue (slider.getValue()); }
-        void setValueAsString (const juce::String& text) override { setValue (slider.getValueFromText (text)); }
+    bool isReadOnly() const override { return false; }
+    double getCurrentValue() const override { return slider.getValue(); }
+    void setValue (double value) override { slider.set_value_as_gesture (value); }
+    juce::String getCurrentValueAsString() const override { return slider.getTextFromValue (slider.getValue()); }
+    void setValueAsString (const juce::String& text) override { setValue (slider.getValueFromText (text)); }
 
-        AccessibleValueRange getRange() const override
-        {
-            const auto range = slider.getRange();
-            const double step = slider.getInterval() > 0.0 ? slider.getInterval() : range.getLength() * 0.01;
-            return AccessibleValueRange ({ range.getStart(), range.getEnd() }, step);
-        }
+    AccessibleValueRange getRange() const override
+    {
+        const auto range = slider.getRange();
+        const double step = slider.getInterval() > 0.0 ? slider.getInterval() : range.getLength() * 0.01;
+        return AccessibleValueRange ({ range.getStart(), range.getEnd() }, step);
+    }
 
-    private:
-        SliderWidget& slider;
-    };
+private:
+    SliderWidget& slider;
+};
 } // namespace
 
 SliderWidget::SliderWidget (PluginUi* editor_ui, std::shared_ptr<ISliderStyle> prototype)
-    : Layoutable (editor_ui, this, LayoutMargins {}), Syncable (static_cast<Layoutable&> (*this))
+    : Layoutable (editor_ui, this, LayoutMargins {}),
+      Syncable (static_cast<Layoutable&> (*this))
 {
     if (prototype != nullptr)
     {
@@ -243,8 +247,8 @@ bool SliderWidget::keyPressed (const juce::KeyPress& key)
 {
     // The framework steps the value with no gesture; each step is one user edit here, as a
     // drag is.
-    const bool step = key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey
-                      || key == juce::KeyPress::upKey || key == juce::KeyPress::downKey;
+    const bool step = key == juce::KeyPress::leftKey || key == juce::KeyPress::rightKey || key == juce::KeyPress::upKey
+                   || key == juce::KeyPress::downKey;
 
     if (! step || syncer == nullptr)
         return juce::Slider::keyPressed (key);
@@ -287,9 +291,9 @@ juce::String SliderWidget::getTextFromValue (double value)
 
 std::unique_ptr<juce::AccessibilityHandler> SliderWidget::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler> (
-        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions {},
-        juce::AccessibilityHandler::Interfaces { std::make_unique<SliderValueInterface> (*this) });
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider, juce::AccessibilityActions {},
+                                                         juce::AccessibilityHandler::Interfaces {
+                                                             std::make_unique<SliderValueInterface> (*this) });
 }
 
 } // namespace tessaron

@@ -17,9 +17,7 @@ namespace tessaron
 /** The one slider of the editor: a framework slider drawn entirely by its style, placed by the
     layout, bound to a parameter through a SliderSyncer and repainted by the shared ticker's
     33 ms tick whenever the value or its modulation moved. */
-class SliderWidget : public juce::Slider,
-                     public Layoutable,
-                     public Syncable
+class SliderWidget : public juce::Slider, public Layoutable, public Syncable
 {
 public:
     static constexpr int refresh_period_ms = SharedTicker::period_ms;

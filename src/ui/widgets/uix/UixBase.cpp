@@ -23,7 +23,8 @@ constexpr const char* services_source = "vosk_lib/uix/UixBase";
 } // namespace
 
 //==============================================================================
-UixBase::UixBase (PluginUi& e) : editor (&e)
+UixBase::UixBase (PluginUi& e)
+    : editor (&e)
 {
     model = get_the_model (e).get();
 }
@@ -48,7 +49,10 @@ void UixBase::report_miss (int line, const juce::String& id)
     report_assert_failure (services_source, line, id);
 }
 
-juce::Component* UixBase::find (const juce::String& id) { return get_kit().find_component (id); }
+juce::Component* UixBase::find (const juce::String& id)
+{
+    return get_kit().find_component (id);
+}
 
 juce::Component* UixBase::get_component (const juce::String& id)
 {
@@ -58,10 +62,22 @@ juce::Component* UixBase::get_component (const juce::String& id)
     return found;
 }
 
-Layoutable* UixBase::get_layoutable (const juce::String& id) { return get_typed<Layoutable> (id); }
-Syncable* UixBase::get_syncable (const juce::String& id) { return get_typed<Syncable> (id); }
-TabbedLayout* UixBase::get_tabbed_layout (const juce::String& id) { return get_typed<TabbedLayout> (id); }
-juce::Button* UixBase::get_button (const juce::String& id) { return get_typed<juce::Button> (id); }
+Layoutable* UixBase::get_layoutable (const juce::String& id)
+{
+    return get_typed<Layoutable> (id);
+}
+Syncable* UixBase::get_syncable (const juce::String& id)
+{
+    return get_typed<Syncable> (id);
+}
+TabbedLayout* UixBase::get_tabbed_layout (const juce::String& id)
+{
+    return get_typed<TabbedLayout> (id);
+}
+juce::Button* UixBase::get_button (const juce::String& id)
+{
+    return get_typed<juce::Button> (id);
+}
 
 //==============================================================================
 std::shared_ptr<PluginParam> UixBase::get_param (const juce::String& id) const
@@ -188,8 +204,7 @@ void UixBase::on_param_change (const juce::String& id, std::function<void (float
     // value in the parameter and the editor's tick delivers it.
     auto watch = editor->param_poller.watch (p, juce::WeakReference<Receiver> (this), handler);
 
-    p->value->_on_value01_changed.connect (this, [watch] (float value01)
-    {
+    p->value->_on_value01_changed.connect (this, [watch] (float value01) {
         if (! juce::MessageManager::existsAndIsCurrentThread())
             return;
 
@@ -265,8 +280,7 @@ ComponentObserver* UixBase::get_observer (const juce::String& id)
 
 namespace
 {
-void connect_mouse (UixBase& page, const juce::String& id, Signal<> ComponentObserver::*signal,
-                    std::function<void()> handler)
+void connect_mouse (UixBase& page, const juce::String& id, Signal<> ComponentObserver::*signal, std::function<void()> handler)
 {
     if (handler == nullptr)
         return;
@@ -309,8 +323,7 @@ void UixBase::clear_mouse_down_handlers (const juce::String& id)
 void UixBase::on_mouse_down_for_all (const juce::StringArray& widget_ids, const juce::StringArray& param_ids)
 {
     for (const auto& widget_id : widget_ids)
-        on_mouse_down (widget_id, [this, param_ids]
-        {
+        on_mouse_down (widget_id, [this, param_ids] {
             for (const auto& param_id : param_ids)
                 if (is_param_off (param_id))
                     switch_param_on (param_id);
@@ -335,8 +348,14 @@ void UixBase::link_greyed_out_to_param (const juce::String& param_id, const juce
 }
 
 //==============================================================================
-void UixBase::log (const juce::String& text) { log_static (text); }
-void UixBase::log_error (const juce::String& text) { log_static_error (text); }
+void UixBase::log (const juce::String& text)
+{
+    log_static (text);
+}
+void UixBase::log_error (const juce::String& text)
+{
+    log_static_error (text);
+}
 
 //==============================================================================
 std::function<void (const juce::PopupMenu&, juce::Component*, int)>& UixBase::menu_display_seam()
@@ -346,7 +365,7 @@ std::function<void (const juce::PopupMenu&, juce::Component*, int)>& UixBase::me
 }
 
 juce::PopupMenu::Options UixBase::fit_menu_in (juce::PopupMenu::Options options, const juce::PopupMenu& menu,
-                                                const juce::Component& editor)
+                                               const juce::Component& editor)
 {
     if (! editor.isShowing())
         return options;
@@ -421,8 +440,7 @@ void UixBase::show_bpm_menu (const juce::String& widget_id, const juce::String& 
     juce::PopupMenu menu;
 
     for (int bpm = 20; bpm < 200; ++bpm)
-        menu.addItem (juce::String (bpm), [this, bpm, sync_id, tempo_id, undo_name, tempo_function]
-        {
+        menu.addItem (juce::String (bpm), [this, bpm, sync_id, tempo_id, undo_name, tempo_function] {
             begin_undo_transaction (undo_name);
             if (sync_id.isNotEmpty() && is_param_on (sync_id))
                 set_param_normalized (sync_id, 0.0f);
@@ -433,8 +451,7 @@ void UixBase::show_bpm_menu (const juce::String& widget_id, const juce::String& 
     show_popup_menu_at (menu, widget_id, 18);
 }
 
-juce::PopupMenu UixBase::make_sync_rate_menu (std::shared_ptr<PluginParam> param, const juce::String& undo_name,
-                                              bool short_list)
+juce::PopupMenu UixBase::make_sync_rate_menu (std::shared_ptr<PluginParam> param, const juce::String& undo_name, bool short_list)
 {
     juce::PopupMenu menu;
     if (param == nullptr)
@@ -442,8 +459,7 @@ juce::PopupMenu UixBase::make_sync_rate_menu (std::shared_ptr<PluginParam> param
 
     for (const auto& division : make_tempo_divisions (short_list))
     {
-        menu.addItem (division.name, [this, param, undo_name, value = division.cycles_per_bar]
-        {
+        menu.addItem (division.name, [this, param, undo_name, value = division.cycles_per_bar] {
             begin_undo_transaction (undo_name);
             param->set_value (value);
             end_undo_transaction();
@@ -475,7 +491,10 @@ juce::PopupMenu UixBase::make_name_suggestion_menu (std::function<void (const ju
     for (int i = 0; i < 15; ++i)
     {
         const auto name = generate_suggestion (generator);
-        menu.addItem (name, [callback, name] { if (callback) callback (name); });
+        menu.addItem (name, [callback, name] {
+            if (callback)
+                callback (name);
+        });
     }
     menu.addSeparator();
     menu.addItem ("NO, THX, I KEEP THE NAME", [] {});
@@ -492,12 +511,10 @@ juce::String UixBase::suggest_preset_name()
 //==============================================================================
 std::function<bool (const juce::File&)>& UixBase::file_opener()
 {
-    static std::function<bool (const juce::File&)> opener = [] (const juce::File& target)
-    {
+    static std::function<bool (const juce::File&)> opener = [] (const juce::File& target) {
         // A document the desktop finds no program for is revealed in its folder instead.
         if (target.existsAsFile())
-            return DesktopOpener::launch (target.getFullPathName(), [folder = target.getParentDirectory()] (bool opened)
-            {
+            return DesktopOpener::launch (target.getFullPathName(), [folder = target.getParentDirectory()] (bool opened) {
                 if (! opened)
                     DesktopOpener::launch (folder.getFullPathName());
             });
@@ -511,8 +528,7 @@ void UixBase::open_file (const juce::File& file, const juce::String&)
     const auto path = file.getFullPathName();
 
     // Only documents: a folder, a missing file or anything that could run is refused.
-    const auto is_document = path.isNotEmpty() && file.existsAsFile()
-                             && ::access (path.toRawUTF8(), X_OK) != 0;
+    const auto is_document = path.isNotEmpty() && file.existsAsFile() && ::access (path.toRawUTF8(), X_OK) != 0;
     if (! is_document)
     {
         log_static ("open_file refused: " + path);
@@ -530,8 +546,7 @@ void UixBase::open_file (const juce::File& file, const juce::String&)
 
 std::function<bool (const juce::String&)>& UixBase::address_opener()
 {
-    static std::function<bool (const juce::String&)> opener = [] (const juce::String& address)
-    {
+    static std::function<bool (const juce::String&)> opener = [] (const juce::String& address) {
         return DesktopOpener::launch (address);
     };
     return opener;
@@ -541,8 +556,8 @@ void UixBase::open_web_address (const juce::String& address)
 {
     // Only a plain https address: no blanks or control characters that a desktop opener might
     // split or act on.
-    bool plain = address.startsWithIgnoreCase ("https://") && address.length() > 8
-                 && ! address.containsAnyOf ("\"'<>`\\") && juce::URL (address).isWellFormed();
+    bool plain = address.startsWithIgnoreCase ("https://") && address.length() > 8 && ! address.containsAnyOf ("\"'<>`\\")
+              && juce::URL (address).isWellFormed();
 
     for (auto c : address)
         plain = plain && c > 0x20 && c != 0x7f;
@@ -557,13 +572,15 @@ void UixBase::open_web_address (const juce::String& address)
 }
 
 //==============================================================================
-TheUixBase::TheUixBase (PluginUi& e, TheModel& m) : UixBase (e)
+TheUixBase::TheUixBase (PluginUi& e, TheModel& m)
+    : UixBase (e)
 {
     model = &m;
     make_sections();
 }
 
-TheUixBase::TheUixBase (PluginUi& e) : UixBase (e)
+TheUixBase::TheUixBase (PluginUi& e)
+    : UixBase (e)
 {
     make_sections();
 }
@@ -579,14 +596,14 @@ void TheUixBase::make_sections()
         return;
 
     // Pages switch nothing on when a sub-preset applies: their on-switches are kept instead.
-    sections = std::make_unique<SectionHelper> (*model, editor, model->get_param_registry().get_groups(),
-                                                juce::StringArray());
+    sections = std::make_unique<SectionHelper> (*model, editor, model->get_param_registry().get_groups(), juce::StringArray());
     sections->kept_ids = &section_keep_ids;
     sections->random = &page_random();
     sections->reveal_folder = [] (const juce::File& folder) { file_opener() (folder); };
     sections->ask_name = [this] (const juce::String& title, const juce::String& message, const juce::String& suggested,
-                                 std::function<void (const juce::String&)> on_name)
-    { ask_for_name (title, message, suggested, std::move (on_name)); };
+                                 std::function<void (const juce::String&)> on_name) {
+        ask_for_name (title, message, suggested, std::move (on_name));
+    };
 }
 
 void TheUixBase::add_section_keep_ids (const juce::StringArray& ids)
@@ -601,8 +618,7 @@ void TheUixBase::show_section_menu (const juce::String& section, juce::Component
         show_popup_menu (sections->create_section_menu (section, section, [] (const juce::String&) {}), at, 1);
 }
 
-void TheUixBase::show_section_menu_keeping (const juce::String& section, juce::Component* at,
-                                            const juce::StringArray& kept_ids)
+void TheUixBase::show_section_menu_keeping (const juce::String& section, juce::Component* at, const juce::StringArray& kept_ids)
 {
     if (sections != nullptr)
         show_popup_menu (sections->create_section_menu_keeping (section, section, kept_ids, [] (const juce::String&) {}), at, 1);

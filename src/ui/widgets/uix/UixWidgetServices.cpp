@@ -24,13 +24,13 @@ namespace tessaron
 
 namespace
 {
-    /** A colour that follows the table under the name; red when the name is missing. */
-    NamedColour resolved_colour (const juce::String& name)
-    {
-        NamedColour colour (name, NamedColour::missing_red);
-        colour.resolve();
-        return colour;
-    }
+/** A colour that follows the table under the name; red when the name is missing. */
+NamedColour resolved_colour (const juce::String& name)
+{
+    NamedColour colour (name, NamedColour::missing_red);
+    colour.resolve();
+    return colour;
+}
 } // namespace
 
 void UixBase::set_label_text (const juce::String& id, const juce::String& text)
@@ -85,7 +85,8 @@ void UixBase::on_text_entered (const juce::String& id, std::function<void (const
 
 void UixBase::on_toggle_state (const juce::String& id, Receiver* receiver, std::function<void (bool)> handler)
 {
-    if (auto* icon_toggle = dynamic_cast<SvgToggleButton*> (get_kit().find_component (id)); icon_toggle != nullptr && receiver != nullptr)
+    if (auto* icon_toggle = dynamic_cast<SvgToggleButton*> (get_kit().find_component (id));
+        icon_toggle != nullptr && receiver != nullptr)
         return icon_toggle->on_toggle_changed.connect (receiver, std::move (handler));
 
     auto* button = get_typed<TextToggleButton> (id);
@@ -121,8 +122,9 @@ void UixBase::ask_for_name (const juce::String& title, const juce::String& messa
 {
     if (editor == nullptr || on_name == nullptr)
         return;
-    show_name_alert (title, message, suggested, editor->getScreenBounds(),
-                     [on_name = std::move (on_name)] (juce::String name) { on_name (name); }, editor);
+    show_name_alert (
+        title, message, suggested, editor->getScreenBounds(),
+        [on_name = std::move (on_name)] (juce::String name) { on_name (name); }, editor);
 }
 
 void UixBase::refresh_tooltip()
@@ -184,14 +186,12 @@ void UixBase::bind_value_menu (const juce::String& slider_id, juce::Component* t
         return;
 
     juce::Component::SafePointer<juce::Component> where (target);
-    on_right_mouse_down (slider_id, [this, param, texts, values, where]
-    {
+    on_right_mouse_down (slider_id, [this, param, texts, values, where] {
         juce::PopupMenu menu;
         for (int i = 0; i < texts.size(); ++i)
         {
             const auto value = values[i];
-            menu.addItem (texts[i], [this, param, value]
-            {
+            menu.addItem (texts[i], [this, param, value] {
                 begin_undo_transaction ("Set value for param " + param->def.short_name);
                 param->set_value (value);
                 end_undo_transaction();
@@ -204,14 +204,17 @@ void UixBase::bind_value_menu (const juce::String& slider_id, juce::Component* t
 //==============================================================================
 // Label bindings of labelled sliders.
 
-LabeledSlider* UixBase::get_labeled_slider (const juce::String& id) { return get_typed<LabeledSlider> (id); }
+LabeledSlider* UixBase::get_labeled_slider (const juce::String& id)
+{
+    return get_typed<LabeledSlider> (id);
+}
 
 void UixBase::bind_slider_sync (const juce::String& id)
 {
     if (auto* slider = get_labeled_slider (id))
         connect_value_and_name_texts (
-                this, slider, slider->label.get(), [slider] { return param_name_text (*slider); },
-                [slider] (float value) { return param_value_text (*slider, value); });
+            this, slider, slider->label.get(), [slider] { return param_name_text (*slider); },
+            [slider] (float value) { return param_value_text (*slider, value); });
 }
 
 void UixBase::bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text)

@@ -30,10 +30,7 @@ using test::pump_until;
 /** An instance of the instrument with its own data folder, as a host makes one. */
 struct GLInstance
 {
-    explicit GLInstance (bool opengl)
-    {
-        processor.settings->setValue ("DISABLE_OPEN_GL", ! opengl);
-    }
+    explicit GLInstance (bool opengl) { processor.settings->setValue ("DISABLE_OPEN_GL", ! opengl); }
 
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
@@ -43,7 +40,8 @@ struct GLInstance
 /** Counts its paint calls; lies over the whole master layout and takes no input. */
 struct PaintCounter : juce::Component, Layoutable
 {
-    explicit PaintCounter (PluginUi* editor) : Layoutable (editor, this, LayoutMargins {})
+    explicit PaintCounter (PluginUi* editor)
+        : Layoutable (editor, this, LayoutMargins {})
     {
         setInterceptsMouseClicks (false, false);
     }
@@ -97,10 +95,12 @@ struct HostedEditor
 
     bool gl_running (int timeout_ms = 15000)
     {
-        return pump_until ([&] {
+        return pump_until (
+            [&] {
             ui->master->context.triggerRepaint();
             return ui->master->configurator.is_active() && ui->master->has_painted() && ui->master->configurator.alive.load();
-        }, timeout_ms);
+            },
+            timeout_ms);
     }
 
     juce::Component window;
@@ -115,7 +115,10 @@ void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance, const c
     EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << where << " " << seen.toDisplayString (true);
 }
 
-bool own_display() { return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty(); }
+bool own_display()
+{
+    return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty();
+}
 
 TEST (EditorWindowGL, OpenGLModeReachesTheDriverAndSoftwareModeMakesNoContext)
 {
@@ -158,7 +161,7 @@ TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilT
 
     test::GLLogCapture log;
     GLInstance instance (true);
-    instance.processor.settings->removeValue ("DISABLE_OPEN_GL");   // as in a fresh data folder
+    instance.processor.settings->removeValue ("DISABLE_OPEN_GL"); // as in a fresh data folder
     HostedEditor hosted (instance);
     ASSERT_NE (hosted.ui, nullptr);
     ASSERT_NE (hosted.ui->master, nullptr);
@@ -166,11 +169,14 @@ TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilT
 
     // The driver names its renderer once the context is made.
     const juce::String render_line = "[GL] OpenGL/GPU: Render:  ";
-    ASSERT_TRUE (pump_until ([&] {
+    ASSERT_TRUE (pump_until (
+        [&] {
         if (master.context.isAttached())
             master.context.triggerRepaint();
         return log.count (render_line) > 0;
-    }, 15000)) << log.text();
+        },
+        15000))
+        << log.text();
     const auto renderer = log.text().fromFirstOccurrenceOf (render_line, false, false).upToFirstOccurrenceOf ("\n", false, false);
     if (! OGLConfigurator::is_software_renderer (renderer))
         GTEST_SKIP() << "this display's OpenGL is drawn by a graphics processor: " << renderer;
@@ -186,7 +192,9 @@ TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilT
     // draws with OpenGL at once, on the software rasteriser all the same, and the message line
     // tells its cost.
     std::shared_ptr<juce::PopupMenu> shown;
-    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = std::make_shared<juce::PopupMenu> (menu); };
+    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) {
+        shown = std::make_shared<juce::PopupMenu> (menu);
+    };
     SaveUix* save = nullptr;
     for (auto& p : hosted.ui->uix_set->pages)
         if (auto* found = dynamic_cast<SaveUix*> (p.get()))
@@ -216,7 +224,9 @@ TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilT
 /** Lies over the whole master layout and notes how its first paint was drawn. */
 struct FirstPaintProbe : juce::Component, Layoutable
 {
-    FirstPaintProbe (PluginUi* editor, OGL_Layout& master_) : Layoutable (editor, this, LayoutMargins {}), master (master_)
+    FirstPaintProbe (PluginUi* editor, OGL_Layout& master_)
+        : Layoutable (editor, this, LayoutMargins {}),
+          master (master_)
     {
         setInterceptsMouseClicks (false, false);
     }
@@ -263,10 +273,13 @@ TEST (EditorWindowGL, AnEditorOpenedWithOpenGLDrawsItsFirstFrameInSoftwareThenAt
     EXPECT_FALSE (probe.context_attached_at_first.load()) << "the first frame waited for the OpenGL context";
     EXPECT_TRUE (probe.first_on_message_thread.load()) << "the first frame was not painted in software";
 
-    EXPECT_TRUE (pump_until ([&] {
+    EXPECT_TRUE (pump_until (
+        [&] {
         ui->master->context.triggerRepaint();
         return ui->is_opengl_active() && ui->master->configurator.alive.load();
-    }, 15000)) << "waited 15 s for the context to take over after the first frame";
+        },
+        15000))
+        << "waited 15 s for the context to take over after the first frame";
     EXPECT_EQ (log.count ("[GL] created context"), 1) << log.text();
 
     ui->master->removeChildComponent (&probe);
@@ -307,14 +320,16 @@ TEST (EditorScreenWindowGL, TheScreenShowsTheBackgroundInBothModes)
         const auto w = area.getWidth(), h = area.getHeight();
         const auto top_colour = NamedColour ("gradient_top").colour();
         std::vector<uint32_t> pixels;
-        pump_until ([&] {
+        pump_until (
+            [&] {
             pixels = test::grab_screen (area);
             if (pixels.size() != (size_t) w * (size_t) h)
                 return false;
             const auto top = prevailing_colour (pixels, w, { w / 2, 6 });
             return std::abs (top.getRed() - top_colour.getRed()) <= 10 && std::abs (top.getGreen() - top_colour.getGreen()) <= 10
-                   && std::abs (top.getBlue() - top_colour.getBlue()) <= 10;
-        }, 15000);
+                && std::abs (top.getBlue() - top_colour.getBlue()) <= 10;
+            },
+            15000);
         ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
         test::save_png_argb (opengl ? "editor_opengl" : "editor_software", area.getWidth(), area.getHeight(), pixels);
 
@@ -349,10 +364,12 @@ TEST (EditorWindowGL, TwentyOpenAndCloseCyclesPerModeRunClean)
             if (cycle % 3 == 1)
                 pump_messages (30);
             else if (cycle % 3 == 2)
-                pump_until ([&] {
+                pump_until (
+                    [&] {
                     hosted.ui->master->context.triggerRepaint();
                     return hosted.ui->master->has_painted();
-                }, 2000);
+                    },
+                    2000);
         }
 
         EXPECT_EQ (instance.processor.open_editor_count.load(), 0);
@@ -401,10 +418,13 @@ TEST (EditorScreenWindowGL, AnIdleEditorPaintsNothing)
         // own within that time never settles, and one that comes back later is counted below.
         ASSERT_TRUE (test::wait_until_viewable (hosted.window, 20000)) << "waited 20 s for the server to show the window";
         ASSERT_TRUE (pump_until ([&] { return counter->paints.load() > 0; }, 20000)) << "waited 20 s for the first paint";
-        const auto activity = [&] { return (long long) counter->paints.load() * 1000000 + (asked != nullptr ? asked->repaints : 0); };
+        const auto activity = [&] {
+            return (long long) counter->paints.load() * 1000000 + (asked != nullptr ? asked->repaints : 0);
+        };
         long long settled_at = -1;
         bool frames_ended = true;
-        ASSERT_TRUE (pump_until ([&] {
+        ASSERT_TRUE (pump_until (
+            [&] {
             if (opengl && ! (frames_ended = test::wait_for_gl_frames (hosted.ui->master->context, 20000)))
                 return true;
             const auto now = activity();
@@ -413,7 +433,9 @@ TEST (EditorScreenWindowGL, AnIdleEditorPaintsNothing)
             settled_at = now;
             pump_messages (1000 * test::wait_scale);
             return false;
-        }, 60000)) << "the first paints did not end within 60 s";
+            },
+            60000))
+            << "the first paints did not end within 60 s";
         ASSERT_TRUE (frames_ended) << "waited 20 s for the GL thread to end the frames asked of it";
         const int before = counter->paints.load();
         const int timer_before = hosted.ui->master->timer_repaints;
@@ -422,9 +444,9 @@ TEST (EditorScreenWindowGL, AnIdleEditorPaintsNothing)
         const int idle = counter->paints.load() - before;
 
         // Nothing changes, so nothing repaints: no widget and no periodic refresh of the window.
-        EXPECT_EQ (idle, 0) << "paints in 4.2 s with nothing changing, from " << (int) started << " ms: "
-                            << counter->describe (*hosted.ui->master) << "; the layout's returns to the front: "
-                            << hosted.ui->master->timer_repaints - timer_before;
+        EXPECT_EQ (idle, 0) << "paints in 4.2 s with nothing changing, from " << (int) started
+                            << " ms: " << counter->describe (*hosted.ui->master)
+                            << "; the layout's returns to the front: " << hosted.ui->master->timer_repaints - timer_before;
         hosted.window.setCachedComponentImage (nullptr);
     }
 }
@@ -450,11 +472,13 @@ TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
             counter->setBounds (hosted.ui->master->getLocalBounds());
 
             // The first full frame: the master layout's first paint, under the counter's.
-            ASSERT_TRUE (pump_until ([&] {
+            ASSERT_TRUE (pump_until (
+                [&] {
                 if (opengl)
                     hosted.ui->master->context.triggerRepaint();
                 return hosted.ui->master->has_painted() && counter->paints.load() >= 1;
-            }, 20000));
+                },
+                20000));
             const auto first_frame_ms = juce::Time::getMillisecondCounterHiRes() - started;
 
             // A whole repaint in software, at the scale's pixel count (with OpenGL on, the
@@ -469,9 +493,8 @@ TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
                 repaint_text = juce::String ((juce::Time::getMillisecondCounterHiRes() - paint_start) / repaints, 1) + " ms";
             }
 
-            std::cout << "[ figure ] " << (opengl ? "OpenGL" : "software") << " scale " << scale
-                      << ": first full frame " << juce::String (first_frame_ms, 1) << " ms, full software repaint "
-                      << repaint_text << std::endl;
+            std::cout << "[ figure ] " << (opengl ? "OpenGL" : "software") << " scale " << scale << ": first full frame "
+                      << juce::String (first_frame_ms, 1) << " ms, full software repaint " << repaint_text << std::endl;
         }
     }
 }

@@ -22,7 +22,9 @@ struct ChildRecord
 struct FillChild : OGL_Child
 {
     FillChild (PluginUi* editor, std::shared_ptr<ChildRecord> r, juce::Colour c = juce::Colours::lime)
-        : OGL_Child (editor), record (std::move (r)), colour (c)
+        : OGL_Child (editor),
+          record (std::move (r)),
+          colour (c)
     {
     }
 
@@ -32,8 +34,16 @@ struct FillChild : OGL_Child
         record->destroyed = true;
     }
 
-    void init_gl (juce::OpenGLContext&) override { note(); ++record->inits; }
-    void release_gl() override { note(); ++record->releases; }
+    void init_gl (juce::OpenGLContext&) override
+    {
+        note();
+        ++record->inits;
+    }
+    void release_gl() override
+    {
+        note();
+        ++record->releases;
+    }
     void on_gl_state_changed() override { ++record->state_changes; }
 
     void render_gl() override
@@ -66,7 +76,6 @@ struct FillChild : OGL_Child
     std::shared_ptr<ChildRecord> record;
     juce::Colour colour;
     bool clear_frame = false; // as a background would: nothing of an earlier frame stays
-
 };
 
 } // namespace tessaron::test

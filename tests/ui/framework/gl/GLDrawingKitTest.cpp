@@ -15,8 +15,8 @@ namespace
 {
 
 using namespace juce::gl;
-using test::GLTestContext;
 using test::GLLogCapture;
+using test::GLTestContext;
 
 struct RGBA
 {
@@ -183,9 +183,9 @@ TEST_F (GLDrawingKit, BlendLaysTextureBOverAByItsAlphaAndIsOpaque)
 
     const RGBA a { 200, 100, 50, 30 };
     const Case cases[] = {
-        { { 10, 20, 240, 0 }, { 200, 100, 50, 255 } },     // transparent B: A's colour
-        { { 10, 20, 240, 255 }, { 10, 20, 240, 255 } },    // opaque B: B's colour
-        { { 0, 0, 0, 51 }, { 160, 80, 40, 255 } },         // 20 % black over A
+        { { 10, 20, 240, 0 }, { 200, 100, 50, 255 } },  // transparent B: A's colour
+        { { 10, 20, 240, 255 }, { 10, 20, 240, 255 } }, // opaque B: B's colour
+        { { 0, 0, 0, 51 }, { 160, 80, 40, 255 } },      // 20 % black over A
     };
 
     for (const auto& c : cases)
@@ -213,7 +213,7 @@ TEST_F (GLDrawingKit, AdditiveBlendScalesTheColoursAndAddsTheAlphas)
     const RGBA a { 100, 60, 20, 64 };
     const RGBA b { 40, 80, 120, 128 };
     const Case cases[] = {
-        { 0.0f, 0.0f, { 0, 0, 0, 192 } },        // black, alpha a + b
+        { 0.0f, 0.0f, { 0, 0, 0, 192 } }, // black, alpha a + b
         { 1.0f, 1.0f, { 140, 140, 140, 192 } },
         { 0.5f, 2.0f, { 130, 190, 250, 192 } },
     };
@@ -354,8 +354,7 @@ TEST_F (GLDrawingKit, AFragmentThatDoesNotCompileLogsFragmentLinkingAndProgramLi
 
         const auto written = log.text().substring (before);
         // A fragment error names the offending line; a tagged one carries its class's tag first.
-        const auto fragment = c.fragment_tag != nullptr ? written.indexOf (c.fragment_tag)
-                                                        : written.indexOf ("ERROR: ");
+        const auto fragment = c.fragment_tag != nullptr ? written.indexOf (c.fragment_tag) : written.indexOf ("ERROR: ");
         const auto linking = written.indexOf (c.linking_tag);
         const auto program = written.indexOf (c.program_tag);
 

@@ -83,14 +83,45 @@ struct PlayedDriver : GLDriver
     int major_version() override { return major; }
     bool has_bind_vertex_array() override { return vertex_arrays; }
 
-    int version_string_major() override { ++later_calls; return string_major; }
-    bool has_get_stringi() override { ++later_calls; return indexed_extensions; }
-    int context_flags() override { ++later_calls; return 0; }
-    int num_extensions() override { ++later_calls; return extensions.size(); }
-    juce::String extension_at (int index) override { ++later_calls; return extensions[index]; }
-    juce::String extension_string() override { ++later_calls; return extension_list; }
-    void enable_debug_messages (DebugCallback) override { ++later_calls; ++debug_enabled; }
-    juce::String get_string (GLenum name) override { return name == juce::gl::GL_RENDERER ? renderer : GLDriver::get_string (name); }
+    int version_string_major() override
+    {
+        ++later_calls;
+        return string_major;
+    }
+    bool has_get_stringi() override
+    {
+        ++later_calls;
+        return indexed_extensions;
+    }
+    int context_flags() override
+    {
+        ++later_calls;
+        return 0;
+    }
+    int num_extensions() override
+    {
+        ++later_calls;
+        return extensions.size();
+    }
+    juce::String extension_at (int index) override
+    {
+        ++later_calls;
+        return extensions[index];
+    }
+    juce::String extension_string() override
+    {
+        ++later_calls;
+        return extension_list;
+    }
+    void enable_debug_messages (DebugCallback) override
+    {
+        ++later_calls;
+        ++debug_enabled;
+    }
+    juce::String get_string (GLenum name) override
+    {
+        return name == juce::gl::GL_RENDERER ? renderer : GLDriver::get_string (name);
+    }
 };
 
 } // namespace tessaron::test

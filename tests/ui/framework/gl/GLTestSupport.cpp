@@ -26,7 +26,10 @@ GLLogCapture::GLLogCapture()
 {
 }
 
-GLLogCapture::~GLLogCapture() { logger.reset(); }
+GLLogCapture::~GLLogCapture()
+{
+    logger.reset();
+}
 
 juce::String GLLogCapture::text()
 {
@@ -46,7 +49,10 @@ int GLLogCapture::count (const juce::String& fragment)
     return n;
 }
 
-int GLLogCapture::find (const juce::String& fragment, int from) { return text().indexOf (from, fragment); }
+int GLLogCapture::find (const juce::String& fragment, int from)
+{
+    return text().indexOf (from, fragment);
+}
 
 //==============================================================================
 GLTestContext::GLTestContext (int width, int height)
@@ -62,10 +68,12 @@ GLTestContext::GLTestContext (int width, int height)
     context.setRenderer (this);
     context.attachTo (window);
 
-    pump_until ([this] {
+    pump_until (
+        [this] {
         context.triggerRepaint();
         return created.load();
-    }, 10000);
+        },
+        10000);
 }
 
 GLTestContext::~GLTestContext()
@@ -112,12 +120,13 @@ bool wait_until_viewable (juce::Component& window, int timeout_ms)
         return false;
 
     const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    return pump_until ([&]
-    {
+    return pump_until (
+        [&] {
         XSync (own_display, False);
         XWindowAttributes attributes {};
         return XGetWindowAttributes (own_display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
-    }, timeout_ms);
+        },
+        timeout_ms);
 }
 
 bool wait_for_gl_frames (juce::OpenGLContext& context, int timeout_ms)

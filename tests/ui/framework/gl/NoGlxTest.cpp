@@ -90,15 +90,14 @@ TEST (NoGlx, TheEditorOpensInSoftwareAndPaintsItsBackground)
     // the probes wait for their colours (up to ten seconds), then judge what the screen shows.
     const auto w = area.getWidth(), h = area.getHeight();
     const std::tuple<const char*, juce::Point<int>, const char*> probes[] = { { "top", { w / 2, 6 }, "gradient_top" },
-                                                                               { "bottom", { w / 2, h - 6 }, "panel_back_clr" } };
+                                                                              { "bottom", { w / 2, h - 6 }, "panel_back_clr" } };
     std::vector<juce::uint32> pixels;
-    const auto close_to = [] (juce::Colour a, juce::Colour b)
-    {
+    const auto close_to = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) <= 10 && std::abs (a.getGreen() - b.getGreen()) <= 10
             && std::abs (a.getBlue() - b.getBlue()) <= 10;
     };
-    test::pump_until ([&]
-    {
+    test::pump_until (
+        [&] {
         pixels = test::grab_screen (area);
         if (pixels.size() != (size_t) w * (size_t) h)
             return false;
@@ -106,7 +105,8 @@ TEST (NoGlx, TheEditorOpensInSoftwareAndPaintsItsBackground)
             if (! close_to (prevailing_colour (pixels, w, point), NamedColour (name).colour()))
                 return false;
         return true;
-    }, 10000);
+        },
+        10000);
     ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
     test::save_png_argb ("editor_without_glx", area.getWidth(), area.getHeight(), pixels);
 

@@ -22,10 +22,12 @@ using test::pump_until;
 /** Waits until the host's context-created sequence has run `count` times in all. */
 bool wait_created (GLHost& host, int count = 1)
 {
-    return pump_until ([&] {
+    return pump_until (
+        [&] {
         host.context.triggerRepaint();
         return host.sequences_done.load() >= count;
-    }, 10000);
+        },
+        10000);
 }
 
 class Configurator : public ::testing::Test
@@ -278,8 +280,10 @@ TEST_P (RendererNames, ASoftwareRasteriserCountsAsNoOpenGLUntilTheUserChoosesIt)
     EXPECT_TRUE (host.configurator.software_renderer_rejected());
     EXPECT_EQ (host.initialised.load(), 0);
     EXPECT_EQ (host.rendered.load(), 0);
-    EXPECT_TRUE (log.text().contains (juce::String ("software rasteriser - drawing in software (switch USE OPENGL on in the main menu to use it anyway): ")
-                                      + c.renderer)) << log.text();
+    EXPECT_TRUE (log.text().contains (
+        juce::String ("software rasteriser - drawing in software (switch USE OPENGL on in the main menu to use it anyway): ")
+        + c.renderer))
+        << log.text();
 
     // A later editor of the process makes no context only to turn it away again.
     GLHost later (driver, false);
@@ -298,14 +302,13 @@ TEST_P (RendererNames, ASoftwareRasteriserCountsAsNoOpenGLUntilTheUserChoosesIt)
     EXPECT_EQ (host.initialised.load(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Configurator, RendererNames,
-                          ::testing::Values (RendererCase { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
-                                             RendererCase { "softpipe", true },
-                                             RendererCase { "Google SwiftShader", true },
-                                             RendererCase { "Software Rasterizer", true },
-                                             RendererCase { "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false },
-                                             RendererCase { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false }),
-                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (
+    Configurator, RendererNames,
+    ::testing::Values (RendererCase { "llvmpipe (LLVM 15.0.6, 256 bits)", true }, RendererCase { "softpipe", true },
+                       RendererCase { "Google SwiftShader", true }, RendererCase { "Software Rasterizer", true },
+                       RendererCase { "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false },
+                       RendererCase { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false }),
+    [] (const auto& info) { return "Case" + std::to_string (info.index); });
 
 TEST_F (Configurator, APassingSelfTestLeavesTheDefaultFramebufferBound)
 {

@@ -196,7 +196,7 @@ TEST_F (SoftwareLayout, TheEditorFindsItsMasterLayoutOrReportsTheMiss)
     EXPECT_FALSE (is_opengl_active (*editor)); // OpenGL is off
 
     EXPECT_EQ (get_ogl_layout (*editor, "plugin_ui"), nullptr); // the editor itself is no master layout
-    EXPECT_EQ (layout->Logging::instance, 7);   // the processor's instance number
+    EXPECT_EQ (layout->Logging::instance, 7);                   // the processor's instance number
 }
 
 } // namespace

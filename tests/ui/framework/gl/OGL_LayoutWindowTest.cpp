@@ -53,7 +53,8 @@ struct EditorWindow
         editor->setScaleFactor (scale);
         host_window.addAndMakeVisible (*editor);
         // Away from the windows of the other GL tests, which may share the display when run at once.
-        host_window.setBounds (1100, 500, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+        host_window.setBounds (1100, 500, juce::roundToInt (editor->getWidth() * scale),
+                               juce::roundToInt (editor->getHeight() * scale));
         host_window.addToDesktop (0);
         host_window.setVisible (true);
     }
@@ -61,10 +62,12 @@ struct EditorWindow
     bool wait_frames (int frames, int timeout_ms = 10000)
     {
         const auto start = records.empty() ? 0 : records.front()->renders.load();
-        return pump_until ([&] {
+        return pump_until (
+            [&] {
             layout->context.triggerRepaint();
             return ! records.empty() && records.front()->renders.load() >= start + frames;
-        }, timeout_ms);
+            },
+            timeout_ms);
     }
 
     juce::Component host_window;
@@ -113,7 +116,9 @@ juce::Rectangle<int> bounds_of (const std::vector<uint32_t>& pixels, int width, 
 }
 
 // Runs on a display of its own (the suite's name begins with its group's).
-struct GLChildLayoutWindow : LayoutWindow {};
+struct GLChildLayoutWindow : LayoutWindow
+{
+};
 
 TEST_F (GLChildLayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
 {

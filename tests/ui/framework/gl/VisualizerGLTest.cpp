@@ -22,8 +22,8 @@ namespace
 {
 
 using namespace juce::gl;
-using test::GLTestContext;
 using test::GLLogCapture;
+using test::GLTestContext;
 using test::pump_messages;
 using test::pump_until;
 
@@ -250,8 +250,7 @@ TEST_F (VisualizerGL, TheGlowOfATrailIsWholeWhereverTheOtherTrailsLie)
     // come out the same whether its own box is blurred or a box that another trail far away
     // stretches over the whole target, and must end inside its box.
     constexpr int w = 512, h = 256;
-    const auto render = [&] (bool with_far_voice)
-    {
+    const auto render = [&] (bool with_far_voice) {
         auto data = std::make_shared<ScanVisuData>();
         data->push_voice (0);
         for (int k = 0; k < 40; ++k)
@@ -329,8 +328,9 @@ TEST_F (VisualizerGL, ATableDrawnAgainWithTheSameValuesKeepsItsPictureAndAChange
             int blue;
         };
         int expected_renders = 1;
-        for (const auto& c : { Change { "vibe", tint, 1.0f, 1.0f, 50 }, Change { "tint", 0xffc864ffu, 1.0f, 1.0f, 255 },
-                               Change { "contrast", 0xffc864ffu, 1.0f, 10.0f, 255 }, Change { "vibe back", tint, 0.5f, 1.0f, 153 } })
+        for (const auto& c :
+             { Change { "vibe", tint, 1.0f, 1.0f, 50 }, Change { "tint", 0xffc864ffu, 1.0f, 1.0f, 255 },
+               Change { "contrast", 0xffc864ffu, 1.0f, 10.0f, 255 }, Change { "vibe back", tint, 0.5f, 1.0f, 153 } })
         {
             SCOPED_TRACE (c.what);
             table.render (c.tint, c.vibe, c.contrast, 0.0f);
@@ -391,17 +391,19 @@ struct VisualizerWindow
     ::testing::AssertionResult wait_frames (int n, int timeout_ms = 20000)
     {
         const int start = frames.load();
-        if (pump_until ([&] {
-                layout->context.triggerRepaint();
-                return frames.load() >= start + n;
-            }, timeout_ms))
+        if (pump_until (
+                [&] {
+            layout->context.triggerRepaint();
+            return frames.load() >= start + n;
+                },
+                timeout_ms))
             return ::testing::AssertionSuccess();
 
         return ::testing::AssertionFailure()
-               << (frames.load() - start) << " of " << n << " GL frames within " << timeout_ms << " ms; window showing "
-               << window.isShowing() << ", on the desktop " << window.isOnDesktop() << ", layout painted "
-               << layout->frame_painted.load() << ", context attach pending " << layout->attach_pending << ", attached "
-               << layout->context.isAttached() << ", GL enabled " << layout->is_gl_enabled() << ", frames in all " << frames.load();
+            << (frames.load() - start) << " of " << n << " GL frames within " << timeout_ms << " ms; window showing "
+            << window.isShowing() << ", on the desktop " << window.isOnDesktop() << ", layout painted "
+            << layout->frame_painted.load() << ", context attach pending " << layout->attach_pending << ", attached "
+            << layout->context.isAttached() << ", GL enabled " << layout->is_gl_enabled() << ", frames in all " << frames.load();
     }
 
     ReadBack last_frame()
@@ -449,7 +451,12 @@ TEST_F (VisualizerWindowTest, OpenGLAndSoftwareShowTheSameTableTheSameWayUp)
         VisualizerWindow w (true, scale);
         w.visualizer->set_wavetable (table);
         ASSERT_TRUE (test::picture_built (*w.visualizer, 30000));
-        ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return w.visualizer->last_table_texture != 0; }, 20000))
+        ASSERT_TRUE (pump_until (
+            [&] {
+            w.layout->context.triggerRepaint();
+            return w.visualizer->last_table_texture != 0;
+            },
+            20000))
             << "the GL path composes";
         ASSERT_TRUE (w.wait_frames (2));
         const auto gl_frame = w.last_frame();
@@ -467,8 +474,8 @@ TEST_F (VisualizerWindowTest, OpenGLAndSoftwareShowTheSameTableTheSameWayUp)
         }
         test::keep_artefact (image, "visualizer_software_x" + juce::String ((int) scale));
 
-        for (auto [fx, fy] : { std::pair { 0.02f, 0.25f }, { 0.02f, 0.75f }, { 0.98f, 0.25f }, { 0.98f, 0.75f }, { 0.5f, 0.02f },
-                               { 0.3f, 0.4f } })
+        for (auto [fx, fy] :
+             { std::pair { 0.02f, 0.25f }, { 0.02f, 0.75f }, { 0.98f, 0.25f }, { 0.98f, 0.75f }, { 0.5f, 0.02f }, { 0.3f, 0.4f } })
         {
             const int x = (int) (fx * (float) (gl_frame.width - 1)), y = (int) (fy * (float) (gl_frame.height - 1));
             EXPECT_NEAR ((int) image.getPixelAt (x, y).getGreen(), gl_frame.at_top (x, y).g, 24) << "at " << fx << ", " << fy;
@@ -481,7 +488,12 @@ TEST_F (VisualizerWindowTest, OpenGLAndSoftwareShowTheSameTableTheSameWayUp)
 TEST_F (VisualizerWindowTest, AContextMadeBeforeTheFirstLayoutUsesASquareScanTarget)
 {
     VisualizerWindow w (true, 1.0f, {});
-    ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return w.frames.load() > 0 || w.visualizer->scan_lines != nullptr; }, 20000));
+    ASSERT_TRUE (pump_until (
+        [&] {
+        w.layout->context.triggerRepaint();
+        return w.frames.load() > 0 || w.visualizer->scan_lines != nullptr;
+        },
+        20000));
     ASSERT_TRUE (pump_until ([&] { return w.visualizer->scan_lines != nullptr; }, 20000));
     EXPECT_EQ (w.visualizer->scan_lines->width, 1080);
     EXPECT_EQ (w.visualizer->scan_lines->height, 1080);
@@ -506,7 +518,12 @@ TEST_F (VisualizerWindowTest, ModeSwitchesMoveTheSoftwareViewsAndANewContextRebu
     w.layout->set_opengl_enabled (true);
     ASSERT_TRUE (pump_until ([&] { return v.table_view.getParentComponent() == nullptr; }, 20000)) << "on: they leave";
     EXPECT_EQ (v.scan_display.getParentComponent(), nullptr);
-    ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return v.last_table_texture != 0; }, 20000));
+    ASSERT_TRUE (pump_until (
+        [&] {
+        w.layout->context.triggerRepaint();
+        return v.last_table_texture != 0;
+        },
+        20000));
 
     w.layout->set_opengl_enabled (false);
     ASSERT_TRUE (pump_until ([&] { return v.table_view.getParentComponent() == &v; }, 20000)) << "off again: they return";
@@ -515,7 +532,12 @@ TEST_F (VisualizerWindowTest, ModeSwitchesMoveTheSoftwareViewsAndANewContextRebu
     EXPECT_TRUE (v.table_dirty.load());
 
     w.layout->set_opengl_enabled (true);
-    ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return v.table_renderer != nullptr && v.last_table_texture != 0; }, 20000))
+    ASSERT_TRUE (pump_until (
+        [&] {
+        w.layout->context.triggerRepaint();
+        return v.table_renderer != nullptr && v.last_table_texture != 0;
+        },
+        20000))
         << "a new context rebuilds the texture from the kept picture";
 }
 
@@ -556,8 +578,7 @@ struct HeldContextSetUp
 {
     explicit HeldContextSetUp (OGL_Layout& layout)
     {
-        layout.configurator.self_test = [this] (juce::OpenGLContext&)
-        {
+        layout.configurator.self_test = [this] (juce::OpenGLContext&) {
             held = true;
             while (! released.load())
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -576,9 +597,14 @@ struct StandInCase
     float scale;
 };
 
-void PrintTo (const StandInCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const StandInCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class VisualizerStandIn : public VisualizerWindowTest, public ::testing::WithParamInterface<StandInCase> {};
+class VisualizerStandIn : public VisualizerWindowTest, public ::testing::WithParamInterface<StandInCase>
+{
+};
 
 // The window shows the frames painted in software until the context's first frame, which comes
 // far later: those frames show the visualizer as that frame does (the table's picture, or black
@@ -615,8 +641,7 @@ TEST_P (VisualizerStandIn, FramesBeforeTheFirstGLFrameShowTheVisualizerAsTheGLFr
     test::save_png_argb ("visualizer_gl_" + juce::String (c.name), area.getWidth(), area.getHeight(), gl);
 
     // Probes in the first frames' column (phase 0.75 dark, 0.25 bright) and in the middle.
-    const auto probe = [&] (const std::vector<uint32_t>& pixels, float fx, float fy)
-    {
+    const auto probe = [&] (const std::vector<uint32_t>& pixels, float fx, float fy) {
         return test::prevailing_colour (pixels, area.getWidth(),
                                         { juce::jlimit (4, area.getWidth() - 5, (int) (fx * (float) area.getWidth())),
                                           juce::jlimit (4, area.getHeight() - 5, (int) (fy * (float) area.getHeight())) });
@@ -625,21 +650,26 @@ TEST_P (VisualizerStandIn, FramesBeforeTheFirstGLFrameShowTheVisualizerAsTheGLFr
     {
         SCOPED_TRACE (juce::String (fx) + ", " + juce::String (fy));
         const auto before = probe (software, fx, fy), after = probe (gl, fx, fy);
-        EXPECT_NEAR (before.getRed(), after.getRed(), 24) << before.toDisplayString (false) << " then " << after.toDisplayString (false);
-        EXPECT_NEAR (before.getGreen(), after.getGreen(), 24) << before.toDisplayString (false) << " then " << after.toDisplayString (false);
-        EXPECT_NEAR (before.getBlue(), after.getBlue(), 24) << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+        EXPECT_NEAR (before.getRed(), after.getRed(), 24)
+            << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+        EXPECT_NEAR (before.getGreen(), after.getGreen(), 24)
+            << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+        EXPECT_NEAR (before.getBlue(), after.getBlue(), 24)
+            << before.toDisplayString (false) << " then " << after.toDisplayString (false);
     }
 
     const auto dark = probe (software, 0.03f, 0.25f), bright = probe (software, 0.03f, 0.75f);
     if (c.table)
     {
         EXPECT_LT (dark.getGreen(), 40) << "phase 0.75 of the first frame, before the GL frame: " << dark.toDisplayString (false);
-        EXPECT_GT (bright.getGreen(), 215) << "phase 0.25 of the first frame, before the GL frame: " << bright.toDisplayString (false);
+        EXPECT_GT (bright.getGreen(), 215) << "phase 0.25 of the first frame, before the GL frame: "
+                                           << bright.toDisplayString (false);
     }
     else
     {
         for (auto colour : { dark, bright, probe (software, 0.5f, 0.5f) })
-            EXPECT_EQ (colour.getARGB() & 0xffffffu, 0u) << "no table: black before the GL frame, not " << colour.toDisplayString (false);
+            EXPECT_EQ (colour.getARGB() & 0xffffffu, 0u)
+                << "no table: black before the GL frame, not " << colour.toDisplayString (false);
     }
 }
 
@@ -671,18 +701,14 @@ TEST_F (VisualizerWindowTest, AHiddenVisualizerClearsToBlackAndFailuresLogOncePe
     EXPECT_EQ (w.visualizer->table_invalid_logs, 0);
 
     // A table whose program is gone renders nothing: one error line for the whole run of frames.
-    w.layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) {
-        w.visualizer->table_renderer->uniforms.reset();
-    }, true);
+    w.layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) { w.visualizer->table_renderer->uniforms.reset(); }, true);
     ASSERT_TRUE (w.wait_frames (4));
     EXPECT_EQ (w.visualizer->table_invalid_logs, 1);
     EXPECT_EQ (log.count ("TABLE RENDER TEXTURE INVALID"), 1);
 
     w.visualizer->table_dirty = true; // a good table ends the run; the next failure is logged again
     ASSERT_TRUE (w.wait_frames (3));
-    w.layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) {
-        w.visualizer->table_renderer->uniforms.reset();
-    }, true);
+    w.layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) { w.visualizer->table_renderer->uniforms.reset(); }, true);
     ASSERT_TRUE (w.wait_frames (3));
     EXPECT_EQ (w.visualizer->table_invalid_logs, 2);
 }

@@ -20,12 +20,7 @@ constexpr ColourRegistry::ARGB registry_red = 0xffff0000u;
 // Each case parses its text into an empty registry and reads one name.
 TEST (ColourParsing, EachLineGivesItsColourTheMissingRedOrNothing)
 {
-    enum Outcome
-    {
-        colour,
-        missing,
-        skipped
-    };
+    enum Outcome { colour, missing, skipped };
 
     struct Case
     {
@@ -189,8 +184,7 @@ TEST (ColourLookUp, OneOffTheMessageThreadIsReportedOncePerName)
     ColourRegistry::get_or_default ("a", 0);
     EXPECT_FALSE (log.static_errors().joinIntoString ("\n").contains ("message thread"));
 
-    std::thread drawing ([&]
-    {
+    std::thread drawing ([&] {
         ColourRegistry::get_or_default (name, 0);
         ColourRegistry::get_high_contrast (name);
     });

@@ -23,7 +23,10 @@ inline void set_colours (const juce::String& text)
 /** A log of the test's own: the error lines of no instance written while it lives. */
 struct CapturedLog
 {
-    CapturedLog() : logger (std::make_unique<TheLog> (folder / "log.txt", "test host")) {}
+    CapturedLog()
+        : logger (std::make_unique<TheLog> (folder / "log.txt", "test host"))
+    {
+    }
 
     juce::StringArray static_errors() const
     {
@@ -47,7 +50,8 @@ inline juce::File artefact_file (const juce::String& name)
     const auto root = juce::SystemStats::getEnvironmentVariable ("TESSARON_TEST_DATA_ROOT", {});
     const auto base = root.isNotEmpty() ? juce::File (root) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto folder = base.getChildFile ("artefacts").getChildFile ("ui")
+    const auto folder = base.getChildFile ("artefacts")
+                            .getChildFile ("ui")
                             .getChildFile (juce::String (info->test_suite_name()) + "." + info->name());
     folder.createDirectory();
     return folder.getChildFile (name + ".png");

@@ -33,10 +33,12 @@ struct FrameCase
     std::vector<FrameProbe> probes;
 };
 
-void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class FramePainter : public test::EditorFixture,
-                     public ::testing::WithParamInterface<FrameCase>
+class FramePainter : public test::EditorFixture, public ::testing::WithParamInterface<FrameCase>
 {
 protected:
     void TearDown() override
@@ -81,93 +83,135 @@ TEST_P (FramePainter, DrawsTheFrameTypeItIsGiven)
     expect_probes (image, c.probes, c.name);
 }
 
-FrameProbe painted (int x, int y) { return { x, y, {}, true }; }
+FrameProbe painted (int x, int y)
+{
+    return { x, y, {}, true };
+}
 
 INSTANTIATE_TEST_SUITE_P (
     Types, FramePainter,
     ::testing::Values (
         // A pill with corner size 10: the corners stay clear.
-        FrameCase { "oval", 200, 20, [] (Box& b) { b.frame_type = "oval"; },
+        FrameCase { "oval",
+                    200,
+                    20,
+                    [] (Box& b) { b.frame_type = "oval"; },
                     { { 100, 10, red }, { 0, 0, clear }, { 199, 19, clear }, { 10, 1, red } } },
         // The left end is squared over 1.2 x 10 = 12 pixels.
-        FrameCase { "oval_sharp_left", 200, 20, [] (Box& b) { b.frame_type = "oval"; b.sharp_left = 1.0f; },
+        FrameCase { "oval_sharp_left",
+                    200,
+                    20,
+                    [] (Box& b) {
+    b.frame_type = "oval";
+    b.sharp_left = 1.0f;
+                   },
                     { { 0, 0, red }, { 11, 19, red }, { 199, 0, clear } } },
-        FrameCase { "oval_sharp_right", 200, 20, [] (Box& b) { b.frame_type = "oval"; b.sharp_right = 1.0f; },
+        FrameCase { "oval_sharp_right",
+                    200,
+                    20,
+                    [] (Box& b) {
+    b.frame_type = "oval";
+    b.sharp_right = 1.0f;
+                   },
                     { { 199, 0, red }, { 0, 0, clear } } },
-        // An invisible fill leaves only the outline, inset by the thickness.
-        FrameCase { "foval_outline_only", 200, 20,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "foval";
-                        b.frame_clr.name = "invisible";
-                        b.frame_clr2.name = "blue_clr";
-                        b.frame_thick = 2.0f;
-                    },
-                    { { 100, 1, blue }, { 100, 2, blue }, { 100, 0, clear }, { 100, 10, clear }, { 100, 17, blue } } },
-        FrameCase { "inner", 100, 50, [] (Box& b) { b.frame_type = "inner"; },
-                    { { 50, 0, black }, { 0, 25, black }, { 50, 48, black }, { 50, 25, clear }, painted (99, 25) } },
-        FrameCase { "flat", 100, 50, [] (Box& b) { b.frame_type = "flat"; b.frame_thick = 3.0f; },
-                    { { 50, 0, red }, { 50, 2, red }, { 50, 3, clear }, { 97, 25, red }, { 96, 25, clear } } },
-        // Always one pixel: the thickness does not apply.
-        FrameCase { "round", 100, 50, [] (Box& b) { b.frame_type = "round"; b.frame_thick = 5.0f; },
-                    { painted (50, 0), { 50, 3, clear }, { 50, 25, clear } } },
-        FrameCase { "fill", 100, 50, [] (Box& b) { b.frame_type = "fill"; },
-                    { { 0, 0, red }, { 99, 49, red }, { 50, 25, red } } },
-        FrameCase { "fill_with_border_TB", 100, 50,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "fill_with_border";
-                        b.frame_back_clr.name = "blue_clr";
-                        b.frame_lines = "TB";
-                        b.frame_thick = 3.0f;
-                    },
-                    { { 50, 0, red }, { 50, 2, red }, { 50, 3, blue }, { 50, 47, red }, { 50, 46, blue }, { 0, 25, blue },
-                      { 99, 25, blue } } },
-        FrameCase { "fill_with_border_lower_case", 100, 50,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "fill_with_border";
-                        b.frame_back_clr.name = "blue_clr";
-                        b.frame_lines = "tblr";
-                        b.frame_thick = 3.0f;
-                    },
-                    { { 50, 0, blue }, { 0, 25, blue }, { 99, 25, blue }, { 50, 49, blue } } },
-        FrameCase { "block_without_header", 100, 50,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "block";
-                        b.frame_back_clr.name = "blue_clr";
-                        b.header_h = 0.4f;
-                    },
-                    { { 50, 25, blue }, { 50, 40, blue }, painted (50, 0) } },
-        // The band from y 30 down: the frame colour at half opacity over the plate.
-        FrameCase { "block_with_header", 100, 50,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "block";
-                        b.frame_back_clr.name = "blue_clr";
-                        b.header_h = 0.4f;
-                        b.with_header = 1.0f;
-                    },
-                    { { 50, 25, blue }, { 50, 40, juce::Colour (0xff7f007f) }, { 50, 31, juce::Colour (0xff7f007f) } } },
-        FrameCase { "unknown_type", 100, 50, [] (Box& b) { b.frame_type = "zigzag"; },
-                    { { 0, 0, clear }, { 50, 25, clear }, { 99, 49, clear } } },
-        FrameCase { "debug_outer", 100, 50,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "zigzag";
-                        FLAG_OUTER_RECT = true;
-                    },
-                    { { 50, 0, juce::Colour (0xff008000) }, { 0, 25, juce::Colour (0xff008000) }, { 50, 25, clear } } },
-        // Yellow over green.
-        FrameCase { "debug_both", 100, 50,
-                    [] (Box& b)
-                    {
-                        b.frame_type = "";
-                        FLAG_OUTER_RECT = true;
-                        FLAG_INNER_RECT = true;
-                    },
-                    { { 50, 0, juce::Colour (0xffffff00) }, { 99, 25, juce::Colour (0xffffff00) }, { 50, 25, clear } } }),
+    // An invisible fill leaves only the outline, inset by the thickness.
+    FrameCase { "foval_outline_only",
+                200,
+                20,
+                [] (Box& b) {
+    b.frame_type = "foval";
+    b.frame_clr.name = "invisible";
+    b.frame_clr2.name = "blue_clr";
+    b.frame_thick = 2.0f;
+               },
+                { { 100, 1, blue }, { 100, 2, blue }, { 100, 0, clear }, { 100, 10, clear }, { 100, 17, blue } } },
+    FrameCase { "inner",
+                100,
+                50,
+                [] (Box& b) { b.frame_type = "inner"; },
+                { { 50, 0, black }, { 0, 25, black }, { 50, 48, black }, { 50, 25, clear }, painted (99, 25) } },
+    FrameCase { "flat",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "flat";
+    b.frame_thick = 3.0f;
+               },
+                { { 50, 0, red }, { 50, 2, red }, { 50, 3, clear }, { 97, 25, red }, { 96, 25, clear } } },
+    // Always one pixel: the thickness does not apply.
+    FrameCase { "round",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "round";
+    b.frame_thick = 5.0f;
+               },
+                { painted (50, 0), { 50, 3, clear }, { 50, 25, clear } } },
+    FrameCase { "fill", 100, 50, [] (Box& b) { b.frame_type = "fill"; }, { { 0, 0, red }, { 99, 49, red }, { 50, 25, red } } },
+    FrameCase {
+        "fill_with_border_TB",
+        100,
+        50,
+        [] (Box& b) {
+    b.frame_type = "fill_with_border";
+    b.frame_back_clr.name = "blue_clr";
+    b.frame_lines = "TB";
+    b.frame_thick = 3.0f;
+        },
+        { { 50, 0, red }, { 50, 2, red }, { 50, 3, blue }, { 50, 47, red }, { 50, 46, blue }, { 0, 25, blue }, { 99, 25, blue } } },
+    FrameCase { "fill_with_border_lower_case",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "fill_with_border";
+    b.frame_back_clr.name = "blue_clr";
+    b.frame_lines = "tblr";
+    b.frame_thick = 3.0f;
+               },
+                { { 50, 0, blue }, { 0, 25, blue }, { 99, 25, blue }, { 50, 49, blue } } },
+    FrameCase { "block_without_header",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "block";
+    b.frame_back_clr.name = "blue_clr";
+    b.header_h = 0.4f;
+               },
+                { { 50, 25, blue }, { 50, 40, blue }, painted (50, 0) } },
+    // The band from y 30 down: the frame colour at half opacity over the plate.
+    FrameCase { "block_with_header",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "block";
+    b.frame_back_clr.name = "blue_clr";
+    b.header_h = 0.4f;
+    b.with_header = 1.0f;
+               },
+                { { 50, 25, blue }, { 50, 40, juce::Colour (0xff7f007f) }, { 50, 31, juce::Colour (0xff7f007f) } } },
+    FrameCase { "unknown_type",
+                100,
+                50,
+                [] (Box& b) { b.frame_type = "zigzag"; },
+                { { 0, 0, clear }, { 50, 25, clear }, { 99, 49, clear } } },
+    FrameCase { "debug_outer",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "zigzag";
+    FLAG_OUTER_RECT = true;
+               },
+                { { 50, 0, juce::Colour (0xff008000) }, { 0, 25, juce::Colour (0xff008000) }, { 50, 25, clear } } },
+    // Yellow over green.
+    FrameCase { "debug_both",
+                100,
+                50,
+                [] (Box& b) {
+    b.frame_type = "";
+    FLAG_OUTER_RECT = true;
+    FLAG_INNER_RECT = true;
+               },
+                { { 50, 0, juce::Colour (0xffffff00) }, { 99, 25, juce::Colour (0xffffff00) }, { 50, 25, clear } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 using FramePainterColours = test::EditorFixture;

@@ -15,7 +15,8 @@ namespace tessaron::test
     case ("Zed"), and a float "text_h". It counts the living probes. */
 struct Probe : juce::Component, Layoutable
 {
-    explicit Probe (PluginUi* editor, LayoutMargins margins = {}) : Layoutable (editor, this, margins)
+    explicit Probe (PluginUi* editor, LayoutMargins margins = {})
+        : Layoutable (editor, this, margins)
     {
         add_string_param ("text", &text);
         add_string_param ("Zed", &zed);

@@ -13,9 +13,8 @@ namespace
 {
 
 // Colours every drawing case can tell apart.
-constexpr uint32_t back = 0xff101010u, highlighted_back = 0xff203040u, tick = 0xff00c000u,
-                   tick_inactive = 0xff808000u, tick_off = 0xffc00000u, arrow = 0xff00a0ffu,
-                   alert_icon = 0xffa000a0u, canvas_black = 0xff000000u;
+constexpr uint32_t back = 0xff101010u, highlighted_back = 0xff203040u, tick = 0xff00c000u, tick_inactive = 0xff808000u,
+                   tick_off = 0xffc00000u, arrow = 0xff00a0ffu, alert_icon = 0xffa000a0u, canvas_black = 0xff000000u;
 
 const char* const fixture_colours = "popup_back_clr = 0xff101010\n"
                                     "popup_back_highlighted = 0xff203040\n"
@@ -40,7 +39,7 @@ const char* const fixture_colours = "popup_back_clr = 0xff101010\n"
 bool near_rgb (juce::Colour a, juce::Colour b, int tolerance = 8)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 ::testing::AssertionResult pixel_is (const juce::Image& image, int x, int y, uint32_t argb, int tolerance = 8)
@@ -50,8 +49,7 @@ bool near_rgb (juce::Colour a, juce::Colour b, int tolerance = 8)
     if (near_rgb (found, juce::Colour (argb), tolerance))
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                         << found.toDisplayString (true) << ", not "
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << found.toDisplayString (true) << ", not "
                                          << juce::Colour (argb).toDisplayString (true);
 }
 
@@ -83,8 +81,8 @@ struct LookAndFeelDrawing : ::testing::Test
         juce::Image image (juce::Image::ARGB, 600, 60, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (canvas_black));
-        look_and_feel.drawPopupMenuItem (g, { 0, 0, 600, 60 }, false, true, item.highlighted, item.ticked, false,
-                                         item.text, {}, item.icon, nullptr);
+        look_and_feel.drawPopupMenuItem (g, { 0, 0, 600, 60 }, false, true, item.highlighted, item.ticked, false, item.text, {},
+                                         item.icon, nullptr);
         test::keep_case_artefact (image, artefact);
         return image;
     }
@@ -183,8 +181,7 @@ TEST_F (LookAndFeelDrawing, AHighlightedItemIsFilledAndTheMenuHasItsBackground)
 
 TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
 {
-    const auto paint = [&] (auto draw, const juce::String& artefact)
-    {
+    const auto paint = [&] (auto draw, const juce::String& artefact) {
         juce::Image image (juce::Image::ARGB, 200, 40, true);
         {
             juce::Graphics g (image);
@@ -197,10 +194,11 @@ TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
 
     // A separator: one row half-way down (rounded up), inset 5 px, in the menu's text colour at alpha 76.
     look_and_feel.setColour (juce::PopupMenu::textColourId, juce::Colours::white);
-    const auto separator = paint ([&] (juce::Graphics& g)
-    {
+    const auto separator = paint (
+        [&] (juce::Graphics& g) {
         look_and_feel.drawPopupMenuItem (g, { 0, 0, 200, 40 }, true, true, false, false, false, "Save", {}, nullptr, nullptr);
-    }, "separator");
+        },
+        "separator");
 
     EXPECT_TRUE (pixel_is (separator, 100, 20, 0xff4c4c4cu, 1));
     EXPECT_TRUE (pixel_is (separator, 100, 19, canvas_black, 0));
@@ -209,10 +207,11 @@ TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
     EXPECT_TRUE (pixel_is (separator, 5, 20, 0xff4c4c4cu, 1));
 
     // A section header: its line a tenth of the way down, across the whole width.
-    const auto header = paint ([&] (juce::Graphics& g)
-    {
+    const auto header = paint (
+        [&] (juce::Graphics& g) {
         look_and_feel.drawPopupMenuSectionHeader (g, { 0, 0, 200, 40 }, "SECTION");
-    }, "section-header");
+        },
+        "section-header");
 
     EXPECT_TRUE (pixel_is (header, 0, 4, 0xff505050u, 0));
     EXPECT_TRUE (pixel_is (header, 199, 4, 0xff505050u, 0));
@@ -224,8 +223,7 @@ TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentre
     juce::TableHeaderComponent header;
     header.setColour (juce::TableHeaderComponent::textColourId, juce::Colours::white);
 
-    const auto paint = [&] (int flags, const juce::String& artefact)
-    {
+    const auto paint = [&] (int flags, const juce::String& artefact) {
         juce::Image image (juce::Image::ARGB, 200, 30, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (canvas_black));
@@ -234,8 +232,7 @@ TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentre
         return image;
     };
 
-    const auto leftmost_text = [] (const juce::Image& image)
-    {
+    const auto leftmost_text = [] (const juce::Image& image) {
         for (int x = 0; x < 180; ++x)
             for (int y = 0; y < 30; ++y)
                 if (image.getPixelAt (x, y).getBrightness() > 0.5f)
@@ -249,7 +246,8 @@ TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentre
     // The arrow fills the 11 x 26 strip at x = 183, shrunk to its 1 : 0.8 shape.
     for (int sorted : { juce::TableHeaderComponent::sortedForwards, juce::TableHeaderComponent::sortedBackwards })
     {
-        const auto image = paint (visible | sorted, sorted == juce::TableHeaderComponent::sortedForwards ? "forwards" : "backwards");
+        const auto image = paint (visible | sorted,
+                                  sorted == juce::TableHeaderComponent::sortedForwards ? "forwards" : "backwards");
         EXPECT_TRUE (pixel_is (image, 188, 15, arrow));
     }
 
@@ -289,8 +287,10 @@ TEST_F (LookAndFeelDrawing, TheSchemeTakesNamedColoursWhileTheColourTableKeepsIt
 
     EXPECT_EQ (look_and_feel.getCurrentColourScheme().getUIColour (Scheme::widgetBackground), juce::Colour (0xff0a0b0cu));
     EXPECT_EQ (look_and_feel.getCurrentColourScheme().getUIColour (Scheme::outline), juce::Colour (0xff555555u));
-    EXPECT_EQ (look_and_feel.findColour (juce::ComboBox::backgroundColourId), framework.findColour (juce::ComboBox::backgroundColourId));
-    EXPECT_EQ (look_and_feel.findColour (juce::ComboBox::outlineColourId), framework.findColour (juce::ComboBox::outlineColourId));
+    EXPECT_EQ (look_and_feel.findColour (juce::ComboBox::backgroundColourId),
+               framework.findColour (juce::ComboBox::backgroundColourId));
+    EXPECT_EQ (look_and_feel.findColour (juce::ComboBox::outlineColourId),
+               framework.findColour (juce::ComboBox::outlineColourId));
 
     apply_editor_colours (look_and_feel);
     EXPECT_EQ (look_and_feel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff0a0b0cu));
@@ -392,8 +392,7 @@ struct TrashCursor : ::testing::Test
     {
         component.setBounds (10, 10, 50, 50);
         component.setMouseCursor (juce::MouseCursor::CrosshairCursor);
-        look_and_feel.load_trash_image = [this]
-        {
+        look_and_feel.load_trash_image = [this] {
             ++loads;
             return image_available ? juce::Image (juce::Image::ARGB, 32, 32, true) : juce::Image();
         };

@@ -230,7 +230,8 @@ TEST (ResourceImages, APictureInUseIsSharedAndOneNoLongerHeldIsLetGo)
     const auto again = load_binary_image ("trash_png");
     EXPECT_TRUE (again.isValid());
     EXPECT_EQ (again.getBounds(), bounds);
-    EXPECT_EQ (juce::ImageCache::getFromHashCode ((juce::int64) juce::String ("embedded picture trash_png").hashCode64()).getPixelData(),
+    EXPECT_EQ (juce::ImageCache::getFromHashCode ((juce::int64) juce::String ("embedded picture trash_png").hashCode64())
+                   .getPixelData(),
                again.getPixelData());
 }
 
@@ -333,7 +334,8 @@ TEST (ResizableImages, HighQualityKeepsFormatColourAndAskedSize)
             EXPECT_EQ (result.getFormat(), c.format);
             EXPECT_EQ (result.getBounds(), juce::Rectangle<int> (0, 0, size.x, size.y));
 
-            for (auto at : { juce::Point<int> (0, 0), juce::Point<int> (size.x / 2, size.y / 2), juce::Point<int> (size.x - 1, size.y - 1) })
+            for (auto at : { juce::Point<int> (0, 0), juce::Point<int> (size.x / 2, size.y / 2),
+                             juce::Point<int> (size.x - 1, size.y - 1) })
             {
                 const auto got = result.getPixelAt (at.x, at.y);
                 const auto want = source.getPixelAt (0, 0);

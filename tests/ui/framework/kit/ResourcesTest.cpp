@@ -73,14 +73,10 @@ TEST (EmbeddedResources, OnlyTheExactNameGivesAResourcesBytes)
     };
 
     const Case cases[] = {
-        { "fav_on_svg", true },
-        { "fav_on.svg", false },  // the file's own name
-        { "FAV_ON_SVG", false },  // names are case-sensitive
-        { "fav_on_sv", false },
-        { "fav_on_svg_", false },
-        { "", false },
-        { "no_such_png", false },
-        { collision, false },    // the same hash, another name
+        { "fav_on_svg", true },   { "fav_on.svg", false }, // the file's own name
+        { "FAV_ON_SVG", false },                           // names are case-sensitive
+        { "fav_on_sv", false },   { "fav_on_svg_", false }, { "", false },
+        { "no_such_png", false }, { collision, false }, // the same hash, another name
     };
 
     for (const auto& c : cases)

@@ -168,7 +168,11 @@ TEST_F (KitFixture, TheTreeSettersReachTheirComponents)
 /** A widget that binds: it remembers what it was bound to. */
 struct SyncProbe : juce::Component, Layoutable, Syncable
 {
-    explicit SyncProbe (PluginUi* editor) : Layoutable (editor, this, {}), Syncable (static_cast<Layoutable&> (*this)) {}
+    explicit SyncProbe (PluginUi* editor)
+        : Layoutable (editor, this, {}),
+          Syncable (static_cast<Layoutable&> (*this))
+    {
+    }
 
     void sync (std::shared_ptr<PluginParam> param, juce::UndoManager* undo) override
     {
@@ -193,13 +197,14 @@ std::ostream& operator<< (std::ostream& out, const BindCase& c)
     return out << c.what;
 }
 
-class Binding : public KitFixture,
-                public ::testing::WithParamInterface<BindCase>
+class Binding : public KitFixture, public ::testing::WithParamInterface<BindCase>
 {
 protected:
     static void SetUpTestSuite() { define_all_params(); }
 
-    Binding() : params (build_parameter_layout (nullptr)), hub (std::make_shared<IModSys>())
+    Binding()
+        : params (build_parameter_layout (nullptr)),
+          hub (std::make_shared<IModSys>())
     {
         for (int i = 0; i < 24; ++i)
             voices.add (nullptr);
@@ -323,7 +328,9 @@ TEST_F (KitFixture, TheEditorFindsTheSliderOfAParameterInItsOwnKitFirstThenInThe
 
     first.reset();
     EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (b), b_in_second);
-    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (std::make_shared<PluginParam> (ParamDef {}, std::shared_ptr<FloatValue> {}, 1)), nullptr);
+    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (
+                   std::make_shared<PluginParam> (ParamDef {}, std::shared_ptr<FloatValue> {}, 1)),
+               nullptr);
 }
 
 } // namespace

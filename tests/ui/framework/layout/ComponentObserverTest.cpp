@@ -16,7 +16,8 @@ using test::mouse_event;
 /** Holds the framework's current mouse buttons for its lifetime. */
 struct HeldButtons
 {
-    explicit HeldButtons (int flags) : saved (juce::ModifierKeys::currentModifiers)
+    explicit HeldButtons (int flags)
+        : saved (juce::ModifierKeys::currentModifiers)
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
     }
@@ -104,9 +105,8 @@ TEST_F (Observer, RightClickEmitsOnlyTheRightSignals)
     // The release comes after the button is up: the press decides.
     box.observer.mouseUp (mouse_event (box, at, at));
 
-    EXPECT_EQ (rec.events.joinIntoString (", "),
-               "_on_mouse_down, _on_right_mouse_down, mouse_down, pressed true, "
-               "mouse_up, _on_mouse_up, pressed false, _on_right_mouse_up");
+    EXPECT_EQ (rec.events.joinIntoString (", "), "_on_mouse_down, _on_right_mouse_down, mouse_down, pressed true, "
+                                                 "mouse_up, _on_mouse_up, pressed false, _on_right_mouse_up");
 }
 
 TEST_F (Observer, DragEmitsTheEventThenTheSignal)
@@ -139,8 +139,7 @@ TEST_F (Observer, HandlerThatDeletesTheComponentEndsTheChain)
     Recorder rec (observer);
     Receiver killer;
 
-    observer._on_mouse_down.connect (&killer, [&]
-    {
+    observer._on_mouse_down.connect (&killer, [&] {
         observer.component = nullptr;
         component.reset();
     });
@@ -167,10 +166,14 @@ TEST_F (Observer, HandlerThatDeletesALaidOutComponentEndsItsOwnObserversChain)
         Receiver killer;
         auto kill = [&box] { box.reset(); };
 
-        if (step == 0) observer->_on_mouse_down.connect (&killer, kill);
-        if (step == 1) observer->pressed._on_change.connect (&killer, [&box] (bool) { box.reset(); });
-        if (step == 2) observer->_on_mouse_up.connect (&killer, kill);
-        if (step == 3) observer->hovered._on_change.connect (&killer, [&box] (bool) { box.reset(); });
+        if (step == 0)
+            observer->_on_mouse_down.connect (&killer, kill);
+        if (step == 1)
+            observer->pressed._on_change.connect (&killer, [&box] (bool) { box.reset(); });
+        if (step == 2)
+            observer->_on_mouse_up.connect (&killer, kill);
+        if (step == 3)
+            observer->hovered._on_change.connect (&killer, [&box] (bool) { box.reset(); });
 
         if (step == 3)
             observer->mouseEnter (mouse_event (stand_in, at, at));

@@ -62,7 +62,8 @@ struct DeferredTabs : EditorPages
     juce::AudioProcessorParameter* host_param (const juce::String& id)
     {
         for (auto* p : processor->getParameters())
-            if (auto* with_id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); with_id != nullptr && with_id->paramID == id)
+            if (auto* with_id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+                with_id != nullptr && with_id->paramID == id)
                 return p;
         return nullptr;
     }
@@ -88,10 +89,12 @@ struct OpeningCase
     const char* built_source;
 };
 
-void PrintTo (const OpeningCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const OpeningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-struct DeferredTabsOpening : DeferredTabs,
-                             ::testing::WithParamInterface<OpeningCase>
+struct DeferredTabsOpening : DeferredTabs, ::testing::WithParamInterface<OpeningCase>
 {
 };
 
@@ -139,12 +142,7 @@ INSTANTIATE_TEST_SUITE_P (Fronts, DeferredTabsOpening,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-enum class Arrival
-{
-    host_automation,
-    preset_load,
-    host_state_restore
-};
+enum class Arrival { host_automation, preset_load, host_state_restore };
 
 struct ArrivalCase
 {
@@ -152,19 +150,18 @@ struct ArrivalCase
     Arrival arrival;
 };
 
-void PrintTo (const ArrivalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ArrivalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-struct DeferredTabsArrival : DeferredTabs,
-                             ::testing::WithParamInterface<ArrivalCase>
+struct DeferredTabsArrival : DeferredTabs, ::testing::WithParamInterface<ArrivalCase>
 {
     /** What the tabs should show once shown: plain values, the same for every way they arrive. */
     const std::vector<std::pair<const char*, float>> sound {
-        { "uni2_type", 0.0f },        // the LFO page
-        { "cfo2_RATE", 3.0f },
-        { "seq_sync_bpm", 0.0f },
-        { "seq_bpm", 97.0f },
-        { "seq_direction", 2.0f },
-        { "seq_seq_size_step", 4.0f }, // 12 steps
+        { "uni2_type", 0.0f }, // the LFO page
+        { "cfo2_RATE", 3.0f },       { "seq_sync_bpm", 0.0f },      { "seq_bpm", 97.0f },
+        { "seq_direction", 2.0f },   { "seq_seq_size_step", 4.0f }, // 12 steps
         { "seq_retrig_mode", 0.0f },
     };
 
@@ -181,8 +178,7 @@ struct DeferredTabsArrival : DeferredTabs,
         if (arrival == Arrival::host_automation)
         {
             // The host's audio thread: the host parameters only store the values there.
-            std::thread host ([&]
-            {
+            std::thread host ([&] {
                 for (const auto& [id, plain] : sound)
                     if (auto* hp = host_param (id))
                         hp->setValue (param (id)->value->plain_to_value01 (plain));
@@ -275,10 +271,12 @@ struct BringUpCase
     const char* tab;
 };
 
-void PrintTo (const BringUpCase& c, std::ostream* os) { *os << c.param; }
+void PrintTo (const BringUpCase& c, std::ostream* os)
+{
+    *os << c.param;
+}
 
-struct DeferredTabsBringUp : DeferredTabs,
-                             ::testing::WithParamInterface<BringUpCase>
+struct DeferredTabsBringUp : DeferredTabs, ::testing::WithParamInterface<BringUpCase>
 {
 };
 
@@ -296,7 +294,9 @@ TEST_P (DeferredTabsBringUp, AParametersSliderBehindAnUnbuiltTabIsFoundShownAndS
     EXPECT_TRUE (slider->selected);
 
     auto* page = slider->findParentComponentOfClass<juce::Component>();
-    for (; page != nullptr && page->getName() != c.tab; page = page->getParentComponent()) {}
+    for (; page != nullptr && page->getName() != c.tab; page = page->getParentComponent())
+    {
+    }
     EXPECT_NE (page, nullptr) << c.param << " is not in " << c.tab;
 }
 
@@ -342,10 +342,12 @@ struct ShowNamedCase
     const char* unbuilt;
 };
 
-void PrintTo (const ShowNamedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ShowNamedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-struct DeferredTabsShowNamed : DeferredTabs,
-                               ::testing::WithParamInterface<ShowNamedCase>
+struct DeferredTabsShowNamed : DeferredTabs, ::testing::WithParamInterface<ShowNamedCase>
 {
     juce::StringArray built_parts()
     {
@@ -391,7 +393,9 @@ juce::StringArray focus_order (juce::Component& editor)
         for (auto* p = c; p != nullptr && p != &editor; p = p->getParentComponent())
         {
             auto name = p->getName();
-            const auto automatic = name.endsWithChar ('_') && name.dropLastCharacters (1).fromLastOccurrenceOf ("_", false, false).containsOnly ("0123456789");
+            const auto automatic =
+                name.endsWithChar ('_')
+                && name.dropLastCharacters (1).fromLastOccurrenceOf ("_", false, false).containsOnly ("0123456789");
             if (automatic)
                 name = name.dropLastCharacters (1).upToLastOccurrenceOf ("_", false, false) + "_#_";
             path = name + "/" + path;
@@ -406,8 +410,7 @@ juce::StringArray focus_order (juce::Component& editor)
 // the order is the one of an editor with every part built.
 TEST_F (DeferredTabs, TheFocusOrderHoldsTheControlsOfAPartNotBuiltYet)
 {
-    const auto front_the_sequencer_in_a_hidden_row = [this]
-    {
+    const auto front_the_sequencer_in_a_hidden_row = [this] {
         auto* tabs = dynamic_cast<TabbedLayout*> (widget ("main_tabs"));
         ASSERT_NE (tabs, nullptr);
         tabs->setVisible (false);
@@ -442,8 +445,7 @@ TEST_F (DeferredTabs, TheFocusOrderHoldsTheControlsOfAPartNotBuiltYet)
 TEST_F (DeferredTabs, TheHoldModeRestartsTheCountAsTheEditorOpensAndNotWhenThePanelIsFirstShown)
 {
     auto& seq = *model().get_sequencer();
-    const auto hold = [&] (bool on)
-    {
+    const auto hold = [&] (bool on) {
         auto p = param ("seq_retrig_mode");
         p->value->set_value01_now (on ? 1.0f : 0.0f);
     };
@@ -488,10 +490,10 @@ TEST (DeferredTabsPlacement, APanelBuiltAfterItWasPlacedKeepsItsPlaceInTheEditor
     const auto stop = shipped.indexOf (start, "\nNL=");
     ASSERT_TRUE (start >= 0 && stop > start);
     const auto text = shipped.substring (0, start)
-                      + "NL=plugin_ui\r\nASPECT_RATIO 1.35\r\n    NL=ogl_master\r\n        NL=main_rows\r\n"
-                        "            HL=top H=1\r\n                TextActionBtn=undo text=\"UNDO\"\r\n"
-                        "            sequencer_widget H=9\r\n"
-                      + shipped.substring (stop);
+                    + "NL=plugin_ui\r\nASPECT_RATIO 1.35\r\n    NL=ogl_master\r\n        NL=main_rows\r\n"
+                      "            HL=top H=1\r\n                TextActionBtn=undo text=\"UNDO\"\r\n"
+                      "            sequencer_widget H=9\r\n"
+                    + shipped.substring (stop);
     ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (text));
     ScopedEnvironment dev_environment ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
     TempFolder user;

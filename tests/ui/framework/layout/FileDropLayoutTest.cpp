@@ -24,8 +24,7 @@ struct FileDrops : test::EditorFixture
         drop.setBounds (0, 0, 200, 50);
         drop.text = "DROP HERE";
 
-        drop.accept_files = [this] (const juce::StringArray& files)
-        {
+        drop.accept_files = [this] (const juce::StringArray& files) {
             offered.add (juce::String (files.size()) + ":" + files.joinIntoString ("|"));
             return ! files.isEmpty() && files[0].endsWith (".wav");
         };
@@ -91,16 +90,14 @@ TEST_F (FileDrops, DropZoneShowsTheTextOrTheDragTextInItsBox)
 {
     const juce::StringArray files ({ "/tmp/a.wav" });
 
-    auto paint = [this]
-    {
+    auto paint = [this] {
         juce::Image image (juce::Image::ARGB, drop.getWidth(), drop.getHeight(), true);
         juce::Graphics g (image);
         drop.paint (g);
         return image;
     };
 
-    auto text_pixels = [] (const juce::Image& image)
-    {
+    auto text_pixels = [] (const juce::Image& image) {
         int n = 0;
 
         for (int y = 0; y < image.getHeight(); ++y)
@@ -145,7 +142,9 @@ TEST (DragTextReader, RegionXmlGivesItsFileNameOrOneEmptyPath)
     const RegionText cases[] = {
         { "a region", "<vst-xml><region><filename>/audio/take 1.wav</filename></region></vst-xml>", { "/audio/take 1.wav" } },
         { "names in any case", "<VST-XML><Region><FileName>C:\\a.wav</FileName></Region></VST-XML>", { "C:\\a.wav" } },
-        { "the first region", "<vst-xml><region><filename>1.wav</filename></region><region><filename>2.wav</filename></region></vst-xml>", { "1.wav" } },
+        { "the first region",
+          "<vst-xml><region><filename>1.wav</filename></region><region><filename>2.wav</filename></region></vst-xml>",
+          { "1.wav" } },
         { "no filename", "<vst-xml><region><name>x</name></region></vst-xml>", { "" } },
         { "another root", "<other><region><filename>1.wav</filename></region></other>", { "" } },
         { "malformed", "<vst-xml><region><filename>1.wav</region>", { "" } },
@@ -184,8 +183,7 @@ TEST (DragTextReader, OtherHostsGiveNoFilesAndOneShortLogLinePerDraggedText)
     juce::StringArray lines;
     lines.addLines (log_file.loadFileAsString());
     lines.removeEmptyStrings();
-    const auto unknown = [&lines]
-    {
+    const auto unknown = [&lines] {
         juce::StringArray found;
 
         for (const auto& l : lines)

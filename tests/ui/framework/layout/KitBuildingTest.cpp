@@ -246,8 +246,7 @@ const BuildCase build_cases[] = {
       } },
 };
 
-class KitBuilding : public KitFixture,
-                    public ::testing::WithParamInterface<BuildCase>
+class KitBuilding : public KitFixture, public ::testing::WithParamInterface<BuildCase>
 {
 };
 

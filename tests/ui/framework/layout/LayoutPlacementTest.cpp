@@ -28,10 +28,15 @@ TEST_F (EditorFixture, SetBoundsWithMarginsTakesTruncatedInsetsAndNeverANegative
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    auto m = [] (float L, float R, float S, float V, float A, float T, float B)
-    {
+    auto m = [] (float L, float R, float S, float V, float A, float T, float B) {
         LayoutMargins r;
-        r.L = L; r.R = R; r.S = S; r.V = V; r.A = A; r.T = T; r.B = B;
+        r.L = L;
+        r.R = R;
+        r.S = S;
+        r.V = V;
+        r.A = A;
+        r.T = T;
+        r.B = B;
         return r;
     };
 
@@ -47,9 +52,15 @@ TEST_F (EditorFixture, SetBoundsWithMarginsTakesTruncatedInsetsAndNeverANegative
         { "left beyond, right negative", m (1.5f, -0.2f, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 150, 0, 20, 50 } },
         // Insets past any screen stop at 100000 pixels; one that is not a number counts as none.
         { "a left margin past any screen", m (1.0e12f, 0, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 100000, 0, 0, 50 } },
-        { "a right margin past any screen, negative", m (0, -1.0e12f, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 0, 0, 100 + 100000, 50 } },
+        { "a right margin past any screen, negative",
+          m (0, -1.0e12f, 0, 0, 0, 0, 0),
+          { 0, 0, 100, 50 },
+          { 0, 0, 100 + 100000, 50 } },
         { "an infinite top margin", m (0, 0, 0, 0, 0, inf, 0), { 5, 5, 100, 50 }, { 5, 5 + 100000, 100, 0 } },
-        { "a top that sums to no number, a bottom that is infinite", m (0, 0, 0, inf, 0, -inf, 0), { 5, 5, 100, 50 }, { 5, 5, 100, 0 } },
+        { "a top that sums to no number, a bottom that is infinite",
+          m (0, 0, 0, inf, 0, -inf, 0),
+          { 5, 5, 100, 50 },
+          { 5, 5, 100, 0 } },
         { "a margin that is not a number", m (nan, 0, 0, 0, 0, 0, 0.1f), { 0, 0, 100, 50 }, { 0, 0, 100, 45 } },
     };
 
@@ -76,12 +87,9 @@ TEST (JustifySquareInRect, PlacesTheSquareOnlyForTheExactJustifications)
     };
 
     const Case cases[] = {
-        { { 0, 0, 100, 40 }, 0.0f, 0.0f, { 30, 0, 40, 40 } },
-        { { 0, 0, 100, 40 }, 1.0f, -1.0f, { 60, 0, 40, 40 } },
-        { { 0, 0, 100, 40 }, 0.5f, 0.0f, { 0, 0, 100, 40 } },
-        { { 0, 0, 100, 40 }, -1.0f, 0.0f, { 0, 0, 40, 40 } },
-        { { 10, 20, 40, 101 }, 0.0f, 0.0f, { 10, 50, 40, 40 } },
-        { { 10, 20, 40, 101 }, 0.0f, 2.0f, { 10, 81, 40, 40 } },
+        { { 0, 0, 100, 40 }, 0.0f, 0.0f, { 30, 0, 40, 40 } },    { { 0, 0, 100, 40 }, 1.0f, -1.0f, { 60, 0, 40, 40 } },
+        { { 0, 0, 100, 40 }, 0.5f, 0.0f, { 0, 0, 100, 40 } },    { { 0, 0, 100, 40 }, -1.0f, 0.0f, { 0, 0, 40, 40 } },
+        { { 10, 20, 40, 101 }, 0.0f, 0.0f, { 10, 50, 40, 40 } }, { { 10, 20, 40, 101 }, 0.0f, 2.0f, { 10, 81, 40, 40 } },
         { { 0, 0, 41, 10 }, 0.0f, 0.0f, { 15, 0, 10, 10 } },
     };
 
@@ -111,10 +119,12 @@ struct LinearCase
     std::vector<int> starts;
 };
 
-void PrintTo (const LinearCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const LinearCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class LinearLayoutPlacement : public EditorFixture,
-                              public ::testing::WithParamInterface<LinearCase>
+class LinearLayoutPlacement : public EditorFixture, public ::testing::WithParamInterface<LinearCase>
 {
 };
 
@@ -167,24 +177,28 @@ TEST_P (LinearLayoutPlacement, HorizontalLayoutSharesItsWidthTheSameWay)
 // The editor is 500 along the layout's direction.
 INSTANTIATE_TEST_SUITE_P (
     Cases, LinearLayoutPlacement,
-    ::testing::Values (
-        LinearCase { "weights 1 and 3", 100, { { 1 }, { 3 } }, { 25, 75 }, { 0, 25 } },
-        LinearCase { "three equal weights", 100, { { 1 }, { 1 }, { 1 } }, { 33, 34, 33 }, { 0, 33, 67 } },
-        LinearCase { "fixed child first", 100, { { 1, 0.04f }, { 1 } }, { 20, 80 }, { 0, 20 } },
-        LinearCase { "fixed child last", 100, { { 1 }, { 1, 0.04f } }, { 83, 20 }, { 0, 83 } },
-        LinearCase { "a tiny fraction still gets a pixel", 100, { { 1, 0.0001f }, { 1 } }, { 1, 99 }, { 0, 1 } },
-        LinearCase { "all weights 0", 100, { { 0 }, { 0 } }, { 0, 0 }, { 0, 0 } },
-        LinearCase { "own size 0 with a fixed child", 0, { { 1, 0.04f }, { 1 } }, { 0, 0 }, { 0, 0 } },
-        LinearCase { "no children", 100, {}, {}, {} }));
+    ::testing::Values (LinearCase { "weights 1 and 3", 100, { { 1 }, { 3 } }, { 25, 75 }, { 0, 25 } },
+                       LinearCase { "three equal weights", 100, { { 1 }, { 1 }, { 1 } }, { 33, 34, 33 }, { 0, 33, 67 } },
+                       LinearCase { "fixed child first", 100, { { 1, 0.04f }, { 1 } }, { 20, 80 }, { 0, 20 } },
+                       LinearCase { "fixed child last", 100, { { 1 }, { 1, 0.04f } }, { 83, 20 }, { 0, 83 } },
+                       LinearCase { "a tiny fraction still gets a pixel", 100, { { 1, 0.0001f }, { 1 } }, { 1, 99 }, { 0, 1 } },
+                       LinearCase { "all weights 0", 100, { { 0 }, { 0 } }, { 0, 0 }, { 0, 0 } },
+                       LinearCase { "own size 0 with a fixed child", 0, { { 1, 0.04f }, { 1 } }, { 0, 0 }, { 0, 0 } },
+                       LinearCase { "no children", 100, {}, {}, {} }));
 
 TEST (LinearLayoutEdges, SharesNoScreenCouldShowStayWithinTheMarginLimit)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr int big = std::numeric_limits<int>::max();
-    struct Case { const char* what; juce::Array<LinearShare> shares; };
+    struct Case
+    {
+        const char* what;
+        juce::Array<LinearShare> shares;
+    };
     const Case cases[] = {
         { "an infinite weight", { LinearShare { false, 0, inf }, LinearShare { false, 0, 1.0f } } },
-        { "a weight cancelled by a negative one", { LinearShare { false, 0, 1.0e30f }, LinearShare { false, 0, -1.0e30f }, LinearShare { false, 0, 1.0f } } },
+        { "a weight cancelled by a negative one",
+          { LinearShare { false, 0, 1.0e30f }, LinearShare { false, 0, -1.0e30f }, LinearShare { false, 0, 1.0f } } },
         { "two fixed sizes at the int range", { LinearShare { true, big, 0.0f }, LinearShare { true, big, 0.0f } } },
     };
 
@@ -271,14 +285,21 @@ TEST_F (EditorFixture, FixedPosLayoutPlacesByFractionsAndCentresOnMinusOne)
         { -0.5f, 0.0f, 0.5f, 0.5f, { -100, 0, 100, 50 } },
         // Fractions no screen could show stop at 100000 pixels; one that is not a number is none.
         { -1.0f, 0.0f, 1.0e12f, 1.0f, { -100000, 0, 100000, 100 } },
-        { 1.0e12f, std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity(), { 100000, 0, 100, 100000 } },
+        { 1.0e12f,
+          std::numeric_limits<float>::quiet_NaN(),
+          0.5f,
+          std::numeric_limits<float>::infinity(),
+          { 100000, 0, 100, 100000 } },
     };
 
     for (const auto& c : cases)
     {
         FixedPosLayout layout (editor.get(), {});
         LayoutMargins m;
-        m.X = c.X; m.Y = c.Y; m.W = c.W; m.H = c.H;
+        m.X = c.X;
+        m.Y = c.Y;
+        m.W = c.W;
+        m.H = c.H;
         Box box (editor.get(), m);
         layout.add_child (&box, true);
         layout.setBounds (0, 0, 200, 100);
@@ -297,10 +318,12 @@ struct ArcCase
     std::vector<Rect> cells;
 };
 
-void PrintTo (const ArcCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo (const ArcCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
-class ArcPlacement : public EditorFixture,
-                     public ::testing::WithParamInterface<ArcCase>
+class ArcPlacement : public EditorFixture, public ::testing::WithParamInterface<ArcCase>
 {
 };
 
@@ -332,30 +355,41 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, ArcPlacement,
     ::testing::Values (
         ArcCase { "one child", 300, 100, { 1 }, 2.0f, { { 15, 5, 270, 90 } } },
-        ArcCase { "three equal children at -48, 0, +48 degrees", 300, 100, { 1, 1, 1 }, 2.0f,
+        ArcCase { "three equal children at -48, 0, +48 degrees",
+                  300,
+                  100,
+                  { 1, 1, 1 },
+                  2.0f,
                   { { -43, 71, 90, 90 }, { 105, 5, 90, 90 }, { 253, 71, 90, 90 } } },
         // Shares 75, 150, 75; angles -54, 0, +54 degrees.
-        ArcCase { "weights 1, 2, 1", 300, 100, { 1, 2, 1 }, 2.0f,
-                  { { -45, 87, 67, 90 }, { 82, 5, 135, 90 }, { 278, 87, 67, 90 } } },
-        ArcCase { "a weight-0 child between two", 200, 100, { 1, 0, 1 }, 2.0f,
+        ArcCase {
+            "weights 1, 2, 1", 300, 100, { 1, 2, 1 }, 2.0f, { { -45, 87, 67, 90 }, { 82, 5, 135, 90 }, { 278, 87, 67, 90 } } },
+        ArcCase { "a weight-0 child between two",
+                  200,
+                  100,
+                  { 1, 0, 1 },
+                  2.0f,
                   { { -62, 43, 90, 90 }, { 100, 5, 0, 90 }, { 172, 43, 90, 90 } } },
-        ArcCase { "cy 0 puts every child on the middle", 200, 100, { 1, 1 }, 0.0f,
-                  { { 55, 5, 90, 90 }, { 55, 5, 90, 90 } } },
+        ArcCase { "cy 0 puts every child on the middle", 200, 100, { 1, 1 }, 0.0f, { { 55, 5, 90, 90 }, { 55, 5, 90, 90 } } },
         // The centre lies 200 above the middle and the radius is -200: the arc bulges downwards
         // and the first child (at phi1) lands on the right.
-        ArcCase { "negative cy mirrors the arc", 300, 100, { 1, 1, 1 }, -2.0f,
+        ArcCase { "negative cy mirrors the arc",
+                  300,
+                  100,
+                  { 1, 1, 1 },
+                  -2.0f,
                   { { 253, -61, 90, 90 }, { 105, 5, 90, 90 }, { -43, -61, 90, 90 } } },
         ArcCase { "odd sizes", 301, 101, { 1 }, 2.0f, { { 15, 5, 270, 90 } } },
         // Nothing to share: zero-width cells at the end of the arc (72 degrees).
         ArcCase { "all weights 0", 300, 100, { 0, 0 }, 2.0f, { { 340, 143, 0, 90 }, { 340, 143, 0, 90 } } },
-        ArcCase { "trailing weights 0", 300, 100, { 1, 0, 0 }, 2.0f,
-                  { { 15, 5, 270, 90 }, { 340, 143, 0, 90 }, { 340, 143, 0, 90 } } },
+        ArcCase {
+            "trailing weights 0", 300, 100, { 1, 0, 0 }, 2.0f, { { 15, 5, 270, 90 }, { 340, 143, 0, 90 }, { 340, 143, 0, 90 } } },
         ArcCase { "no children", 300, 100, {}, 2.0f, {} }));
 
 TEST_F (EditorFixture, ArcLayoutRegistersItsAttributesWithTheirDefaults)
 {
     ArcLayout arc (editor.get());
-    const std::pair<const char*, float> expected[] = { { "cx", 0.0f }, { "cy", 2.0f }, { "phi1", -0.2f },
+    const std::pair<const char*, float> expected[] = { { "cx", 0.0f },   { "cy", 2.0f },  { "phi1", -0.2f },
                                                        { "phi2", 0.2f }, { "rad", 1.0f }, { "scale", 0.9f } };
 
     for (const auto& [name, value] : expected)

@@ -14,7 +14,10 @@ namespace
 /** A stream that does not know its length: the reader cannot refuse it before reading. */
 struct UnknownLengthStream : juce::InputStream
 {
-    explicit UnknownLengthStream (std::string bytes) : data (std::move (bytes)) {}
+    explicit UnknownLengthStream (std::string bytes)
+        : data (std::move (bytes))
+    {
+    }
 
     juce::int64 getTotalLength() override { return -1; }
     bool isExhausted() override { return position >= data.size(); }
@@ -115,17 +118,20 @@ TEST (LayoutReaderUntrusted, LineBreaksOfEveryKindAndOddBytes)
         { "no break after the last line", "VL\nHL", { "1:_ VL", "2:_ HL" } },
         { "a NUL ends a line", std::string ("VL\0HL\n", 6), { "1:_ VL", "2:_ HL" } },
         { "NUL bytes only", std::string (64, '\0'), {} },
-        { "invalid UTF-8 becomes U+FFFD", "VL t=\"\xff\xc3\"\nHL \xf0\x9f",
+        { "invalid UTF-8 becomes U+FFFD",
+          "VL t=\"\xff\xc3\"\nHL \xf0\x9f",
           { juce::String::fromUTF8 ("1:_ VL t=\"\xef\xbf\xbd\xef\xbf\xbd\""),
             juce::String::fromUTF8 ("2:_ HL \xef\xbf\xbd\xef\xbf\xbd") } },
-        { "an overlong slash is no comment", "VL a=\xc0\xaf\xc0\xafx\n",
+        { "an overlong slash is no comment",
+          "VL a=\xc0\xaf\xc0\xafx\n",
           { juce::String::fromUTF8 ("1:_ VL a=\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx") } },
-        { "a lead byte before the end of every line", "VL \xe2\nHL \xf4\x8f\n\xc3",
+        { "a lead byte before the end of every line",
+          "VL \xe2\nHL \xf4\x8f\n\xc3",
           { juce::String::fromUTF8 ("1:_ VL \xef\xbf\xbd"), juce::String::fromUTF8 ("2:_ HL \xef\xbf\xbd\xef\xbf\xbd"),
             juce::String::fromUTF8 ("3:_ \xef\xbf\xbd") } },
-        { "a lead byte in a SET name and value", "SET X\xf0 \xe2\nh=X\xf0\n",
-          { juce::String::fromUTF8 ("2:_ h=\xef\xbf\xbd") } },
-        { "a lead byte in a DEF body and call", "DEF M( $A )\nHL $A\xf0\nEND\nM( \xe2 )\xf4\n",
+        { "a lead byte in a SET name and value", "SET X\xf0 \xe2\nh=X\xf0\n", { juce::String::fromUTF8 ("2:_ h=\xef\xbf\xbd") } },
+        { "a lead byte in a DEF body and call",
+          "DEF M( $A )\nHL $A\xf0\nEND\nM( \xe2 )\xf4\n",
           { juce::String::fromUTF8 ("2:_ HL \xef\xbf\xbd\xef\xbf\xbd") } },
     };
 
@@ -173,13 +179,12 @@ TEST (LayoutReaderUntrusted, TextsPastALimitAreRefusedWithOneLine)
         const char* step;
     };
 
-    const auto memory = [] (std::string text)
-    {
-        return [text]() -> std::unique_ptr<juce::InputStream>
-        { return std::make_unique<juce::MemoryInputStream> (text.data(), text.size(), true); };
+    const auto memory = [] (std::string text) {
+        return [text]() -> std::unique_ptr<juce::InputStream> {
+            return std::make_unique<juce::MemoryInputStream> (text.data(), text.size(), true);
+        };
     };
-    const auto unknown_length = [] (std::string text)
-    {
+    const auto unknown_length = [] (std::string text) {
         return [text]() -> std::unique_ptr<juce::InputStream> { return std::make_unique<UnknownLengthStream> (text); };
     };
 
@@ -242,11 +247,7 @@ TEST (LayoutReaderUntrusted, TheLimitsCountTheTextAndEveryLineItsMacrosMake)
     };
 
     const Case cases[] = {
-        { 7, bytes, false },
-        { 6, bytes, true },
-        { 7, bytes - 1, true },
-        { 5, 1 << 20, true },
-        { 4, 1 << 20, true },
+        { 7, bytes, false }, { 6, bytes, true }, { 7, bytes - 1, true }, { 5, 1 << 20, true }, { 4, 1 << 20, true },
     };
 
     for (const auto& c : cases)

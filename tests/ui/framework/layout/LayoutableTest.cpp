@@ -118,13 +118,12 @@ TEST_F (LayoutableBase, DesaturateEffectGreysOpaqueAndPremultipliedPixelsInPlace
     juce::Image image (juce::Image::ARGB, 3, 1, true);
     {
         juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-        auto set = [&data] (int x, juce::uint8 a, juce::uint8 r, juce::uint8 g, juce::uint8 b)
-        {
+        auto set = [&data] (int x, juce::uint8 a, juce::uint8 r, juce::uint8 g, juce::uint8 b) {
             auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, 0));
             p->setARGB (a, r, g, b);
         };
-        set (0, 255, 10, 20, 61);  // opaque: (10 + 20 + 61) / 3 = 30
-        set (1, 128, 100, 50, 0);  // premultiplied: level 255 * 150 / 384 = 99, (128 * 99 + 127) >> 8 = 49
+        set (0, 255, 10, 20, 61); // opaque: (10 + 20 + 61) / 3 = 30
+        set (1, 128, 100, 50, 0); // premultiplied: level 255 * 150 / 384 = 99, (128 * 99 + 127) >> 8 = 49
         set (2, 0, 0, 0, 0);
     }
 
@@ -175,11 +174,29 @@ TEST_F (LayoutableBase, OnlyTheFirstMoveShowsAComponent)
 TEST_F (LayoutableBase, RegistersItsNamedParametersOnTheMembers)
 {
     Box box (editor.get());
-    const char* floats[] = { "W", "H", "L", "R", "T", "B", "V", "S", "A", "X", "Y", "frac_of_plugin_w",
-                             "frac_of_plugin_h", "header_h", "header_alpha", "frame_thick", "gray_out_alpha",
-                             "round_corners", "with_header", "sharp_left", "sharp_right" };
-    const char* strings[] = { "tooltip", "frame_type", "frame_clr", "frame_clr2", "frame_back_clr",
-                              "frame_lines", "desc", "help", "title", "focus_group" };
+    const char* floats[] = { "W",
+                             "H",
+                             "L",
+                             "R",
+                             "T",
+                             "B",
+                             "V",
+                             "S",
+                             "A",
+                             "X",
+                             "Y",
+                             "frac_of_plugin_w",
+                             "frac_of_plugin_h",
+                             "header_h",
+                             "header_alpha",
+                             "frame_thick",
+                             "gray_out_alpha",
+                             "round_corners",
+                             "with_header",
+                             "sharp_left",
+                             "sharp_right" };
+    const char* strings[] = { "tooltip",     "frame_type", "frame_clr", "frame_clr2", "frame_back_clr",
+                              "frame_lines", "desc",       "help",      "title",      "focus_group" };
 
     EXPECT_EQ (box.float_params.size(), (int) std::size (floats));
     EXPECT_EQ (box.string_params.size(), (int) std::size (strings));

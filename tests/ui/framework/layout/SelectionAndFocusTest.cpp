@@ -15,7 +15,10 @@ using FocusOrder = test::EditorFixture;
 
 struct CountingSelectable : SelectableLayout<V_Layout>
 {
-    explicit CountingSelectable (PluginUi* editor) : SelectableLayout<V_Layout> (editor, {}) {}
+    explicit CountingSelectable (PluginUi* editor)
+        : SelectableLayout<V_Layout> (editor, {})
+    {
+    }
 
     void on_selection_changed (bool now) override
     {
@@ -30,8 +33,21 @@ struct CountingSelectable : SelectableLayout<V_Layout>
 void press (SelectionGroup& group, juce::Component& on)
 {
     const auto now = juce::Time::getCurrentTime();
-    group.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                       &on, &on, now, {}, now, 1, false });
+    group.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(),
+                       {},
+                       {},
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       &on,
+                       &on,
+                       now,
+                       {},
+                       now,
+                       1,
+                       false });
 }
 
 TEST_F (Selection, PressOnANestedLabelSelectsItsLayoutOnce)
@@ -162,8 +178,16 @@ TEST_F (Selection, SelectedLayoutDrawsCornerBracketsOfItsSize)
 struct FocusTree
 {
     explicit FocusTree (PluginUi* editor)
-        : root (editor, {}), a (editor), disabled (editor), plain (editor, {}), c1 (editor), c2 (editor),
-          hidden_group (editor, {}), hidden_member (editor), shown_group (editor, {}), shown_member (editor),
+        : root (editor, {}),
+          a (editor),
+          disabled (editor),
+          plain (editor, {}),
+          c1 (editor),
+          c2 (editor),
+          hidden_group (editor, {}),
+          hidden_member (editor),
+          shown_group (editor, {}),
+          shown_member (editor),
           invisible_control (editor)
     {
         root.focus_group = "root";

@@ -23,8 +23,8 @@ namespace
 
 BlockWidget* find_module (juce::Component& root, const juce::String& instance_id)
 {
-    if (auto* widget = dynamic_cast<BlockWidget*> (&root); widget != nullptr && widget->block != nullptr
-                                                           && widget->block->instance_id == instance_id)
+    if (auto* widget = dynamic_cast<BlockWidget*> (&root);
+        widget != nullptr && widget->block != nullptr && widget->block->instance_id == instance_id)
         return widget;
 
     for (auto* child : root.getChildren())

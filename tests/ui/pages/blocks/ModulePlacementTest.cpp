@@ -81,7 +81,8 @@ TEST_F (ModulePlacement, TheFirstModuleStandsClearOfTheFramesLeftEdgeInEveryRow)
                     const auto name = w->block != nullptr ? w->block->type_id : juce::String ("?");
                     if (leftmost)
                     {
-                        EXPECT_GE (module.getX(), frame.getX() + 3) << name << " at " << module.toString() << " in the tab at " << frame.toString();
+                        EXPECT_GE (module.getX(), frame.getX() + 3)
+                            << name << " at " << module.toString() << " in the tab at " << frame.toString();
                         // On the screen: the three columns inside the tab's edge, along the
                         // module's height, show the tab's ground, not the module's body.
                         const auto body = image.getPixelAt (module.getX() + 2, module.getCentreY());
@@ -100,9 +101,11 @@ TEST_F (ModulePlacement, TheFirstModuleStandsClearOfTheFramesLeftEdgeInEveryRow)
                         const auto box = editor->getLocalArea (power, power->getLocalBounds());
                         const auto ink = ink_in (image, box, ground_around (image, box));
                         EXPECT_FALSE (ink.isEmpty()) << name << ": no switch drawn in " << box.toString();
-                        EXPECT_LT (ink.getBottom(), box.getBottom()) << name << ": the switch's dot reaches the bottom of its box "
-                                                                     << box.toString() << ", drawn at " << ink.toString();
-                        EXPECT_GE (ink.getHeight(), ink.getWidth() - 1) << name << ": the switch's dot is cut, drawn at " << ink.toString();
+                        EXPECT_LT (ink.getBottom(), box.getBottom())
+                            << name << ": the switch's dot reaches the bottom of its box " << box.toString() << ", drawn at "
+                            << ink.toString();
+                        EXPECT_GE (ink.getHeight(), ink.getWidth() - 1)
+                            << name << ": the switch's dot is cut, drawn at " << ink.toString();
                     }
                     continue;
                 }

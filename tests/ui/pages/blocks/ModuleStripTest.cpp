@@ -61,7 +61,10 @@ struct ModuleStrip : ::testing::Test
     ModuleStrip()
     {
         processor.settings->setValue ("DISABLE_OPEN_GL", true);
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { last_menu = menu; ++menus; };
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) {
+            last_menu = menu;
+            ++menus;
+        };
         editor.reset (processor.createEditor());
         model = std::dynamic_pointer_cast<TheModel> (processor.get_model());
         strip = model->fx_strip.get();
@@ -117,8 +120,7 @@ struct ModuleStrip : ::testing::Test
         juce::StringArray ids;
         auto& w = strip_widget();
 
-        const auto add_from = [&ids] (juce::Component* c)
-        {
+        const auto add_from = [&ids] (juce::Component* c) {
             if (auto* module = dynamic_cast<BlockWidget*> (c))
                 ids.add (module->block->instance_id);
         };
@@ -182,7 +184,7 @@ TEST_F (ModuleStrip, EveryCatalogueModuleBuildsItsKitAndBindsEachOfItsControls)
         std::unique_ptr<BlockWidget> widget (shared->create_widget (ui(), block->to_tree()));
         ASSERT_NE (widget, nullptr) << block->name;
         const auto where = block->name + " (" + widget->layout_name + ", " + juce::String (block->num_smoothed) + " + "
-                           + juce::String (block->num_switches) + ")";
+                         + juce::String (block->num_switches) + ")";
 
         for (int i = 0; i < block->num_smoothed; ++i)
         {
@@ -269,7 +271,10 @@ TEST_F (ModuleStrip, AKindWithAFreeInstanceAddsItAndIsGreyedWhenAllAreInUse)
 
 TEST_F (ModuleStrip, AddingToASwitchedOffSectionSwitchesItOnInTheSameStep)
 {
-    struct Case { bool on_before; };
+    struct Case
+    {
+        bool on_before;
+    };
     for (auto c : { Case { false }, Case { true } })
     {
         empty_strip();
@@ -309,9 +314,18 @@ TEST_F (ModuleStrip, ThePlusHidesWhenFiveModulesFillTheRowAndReturnsAfterARemova
 /** After every kind of strip edit, the row shows the state's modules in the state's order. */
 TEST_F (ModuleStrip, TheRowFollowsTheStateThroughEveryEdit)
 {
-    struct Step { const char* what; std::function<void()> run; };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+    };
     const std::vector<Step> steps {
-        { "add", [this] { add ("REVERB"); add ("DELAY"); add ("CHORUS"); } },
+        { "add",
+          [this] {
+        add ("REVERB");
+        add ("DELAY");
+        add ("CHORUS");
+         } },
         { "swap", [this] { strip_widget()._on_item_changed_order.emit (1, 0); } },
         { "undo swap", [this] { undo().undo(); } },
         { "redo swap", [this] { undo().redo(); } },
@@ -320,9 +334,13 @@ TEST_F (ModuleStrip, TheRowFollowsTheStateThroughEveryEdit)
         { "undo remove", [this] { undo().undo(); } },
         { "exchange", [this] { BlockWidget::exchange_module (*strip, &undo(), state_order()[0], *block_named ("GAIN")); } },
         { "undo exchange", [this] { undo().undo(); } },
-        { "remove all", [this] { undo().beginNewTransaction(); model->remove_all_modules ("fx1"); } },
+        { "remove all",
+          [this] {
+        undo().beginNewTransaction();
+        model->remove_all_modules ("fx1");
+         } },
         { "undo remove all", [this] { undo().undo(); } },
-    };
+        };
 
     for (const auto& step : steps)
     {
@@ -395,7 +413,11 @@ TEST_F (ModuleStrip, ARightPressOnTheFrameOffersRemoveAndOnADialOrChoiceNothing)
     auto* module = module_at (1);
     ASSERT_NE (module, nullptr);
 
-    struct Case { const char* id; bool offers_remove; };
+    struct Case
+    {
+        const char* id;
+        bool offers_remove;
+    };
     for (auto c : { Case { "p_0", false }, Case { "s_0", false }, Case { "block_name", false }, Case { "frame", true } })
     {
         auto* target = module->kit->find_component (c.id);
@@ -424,7 +446,12 @@ TEST_F (ModuleStrip, TheModuleMenuOffersTheSwapsTheChainAllows)
     add ("DELAY");
     add ("CHORUS");
 
-    struct Case { int index; bool left; bool right; };
+    struct Case
+    {
+        int index;
+        bool left;
+        bool right;
+    };
     for (auto c : { Case { 0, false, true }, Case { 1, true, true }, Case { 2, true, false } })
     {
         const auto rows = rows_of (module_at (c.index)->make_burger_menu (false));
@@ -514,8 +541,7 @@ TEST_F (ModuleStrip, ResetIsOneStepAndSaveProposesAFreeNameAndWritesTheUserFile)
         EXPECT_FALSE (row.ticked) << row.text;
 
     juce::StringArray proposals;
-    BlockWidget::name_alert_seam() = [&proposals] (auto, auto, const juce::String& proposed, auto on_ok)
-    {
+    BlockWidget::name_alert_seam() = [&proposals] (auto, auto, const juce::String& proposed, auto on_ok) {
         proposals.add (proposed);
         on_ok (proposed);
     };
@@ -548,8 +574,8 @@ struct TestBlock : VoiceBlock
 };
 
 /** A block of the test's own making in the live chain, on parameters of a catalogue block. */
-std::shared_ptr<VoiceBlock> make_test_block (BlockChain& chain, const VoiceBlock& donor, int specific, int generic, int sort_order,
-                                             bool with_on_switch)
+std::shared_ptr<VoiceBlock> make_test_block (BlockChain& chain, const VoiceBlock& donor, int specific, int generic,
+                                             int sort_order, bool with_on_switch)
 {
     juce::StringArray smoothed, switches;
     for (int i = 0; i < specific; ++i)
@@ -611,12 +637,17 @@ TEST_F (ModuleStrip, TheLineTurnsTheClipColourWhileTheBlockClipsRecently)
     ASSERT_NE (module->line, nullptr);
     const auto normal = *module->line->string_params["frame_clr"];
 
-    struct Case { std::int64_t samples_since_clip; bool red; };
+    struct Case
+    {
+        std::int64_t samples_since_clip;
+        bool red;
+    };
     for (auto c : { Case { 0, true }, Case { 9999, true }, Case { 10000, false }, Case { 5, true }, Case { 100000, false } })
     {
         gain->clip_counter.store (c.samples_since_clip);
         module->timerCallback();
-        EXPECT_EQ (*module->line->string_params["frame_clr"], c.red ? juce::String ("block_clip_clr") : normal) << c.samples_since_clip;
+        EXPECT_EQ (*module->line->string_params["frame_clr"], c.red ? juce::String ("block_clip_clr") : normal)
+            << c.samples_since_clip;
     }
 }
 
@@ -649,8 +680,7 @@ TEST_F (ModuleStrip, AGenericLayoutBindsTheSpecificAndGenericParametersAndHidesT
     EXPECT_EQ (widget->layout_name, "GenericBlockWidget_3");
 
     // A kit that lost one of these ids fails here by name, not by a null dereference.
-    auto synced = [&] (const juce::String& id) -> std::shared_ptr<PluginParam>
-    {
+    auto synced = [&] (const juce::String& id) -> std::shared_ptr<PluginParam> {
         auto* syncable = dynamic_cast<Syncable*> (widget->kit->find_component (id));
         EXPECT_NE (syncable, nullptr) << id << " is missing or binds nothing";
         return syncable != nullptr ? syncable->get_synced_param() : nullptr;
@@ -660,7 +690,11 @@ TEST_F (ModuleStrip, AGenericLayoutBindsTheSpecificAndGenericParametersAndHidesT
 
     EXPECT_EQ (synced ("s_0"), block->get_param_shared (3));
 
-    struct Case { const char* id; bool visible; };
+    struct Case
+    {
+        const char* id;
+        bool visible;
+    };
     for (auto c : { Case { "s_0", true }, Case { "s_1", false }, Case { "s_2", false }, Case { "p_2", true } })
     {
         auto* component = widget->kit->find_component (c.id);
@@ -689,8 +723,14 @@ TEST_F (ModuleStrip, FixedModulesGetTheirAccentAndTheRightFixedOneCannotBeDragge
     auto factory = std::make_shared<BlockWidgetFactory> (strip->chain);
     auto donor = block_named ("REVERB");
 
-    struct Case { int sort_order; const char* accent; bool draggable; };
-    for (auto c : { Case { -5, "block_left_acc", false }, Case { 10, "block_acc", true }, Case { 1000, "block_right_acc", false } })
+    struct Case
+    {
+        int sort_order;
+        const char* accent;
+        bool draggable;
+    };
+    for (auto c :
+         { Case { -5, "block_left_acc", false }, Case { 10, "block_acc", true }, Case { 1000, "block_right_acc", false } })
     {
         auto block = make_test_block (*strip->chain, *donor, 1, 1, c.sort_order, true);
         std::unique_ptr<BlockWidget> widget (factory->create_widget (ui(), block->to_tree()));
@@ -767,7 +807,12 @@ TEST_F (ModuleStrip, PresetControlsMarkChangedValuesAndStepAroundFactoryThenUser
     module->update_preset_name();
     EXPECT_EQ (label->text, "DEFAULT*");
 
-    struct Step { bool forward; const char* name; float value; };
+    struct Step
+    {
+        bool forward;
+        const char* name;
+        float value;
+    };
     model->plugin_state->set_module_preset_name (gain->module_id, "U2", false);
     at (0.8f);
     for (auto step : { Step { true, "F1", 0.2f }, Step { true, "F2", 0.4f }, Step { false, "F1", 0.2f },
@@ -802,20 +847,25 @@ TEST_F (ModuleStrip, FxSubPresetsBringTheirModulesButNeverTheSectionSwitch)
     ASSERT_TRUE (page().sections->save_sub_preset ("FX1", "TWO", [] (const juce::String&) {}));
     const auto saved = state_order();
 
-    struct Case { const char* how; std::function<void()> load; };
+    struct Case
+    {
+        const char* how;
+        std::function<void()> load;
+    };
     const std::vector<Case> cases {
         { "next", [this] { page().load_next_fx_preset(); } },
         { "previous", [this] { page().load_prev_fx_preset(); } },
         { "random", [this] { page().load_random_fx_preset(); } },
-        { "menu", [this] {
-              menus = 0;
-              page().show_fx_menu();
-              ASSERT_EQ (menus, 1);
-              const auto rows = rows_of (last_menu);
-              ASSERT_NE (row_named (rows, "TWO"), nullptr);
-              row_named (rows, "TWO")->action();
-          } },
-    };
+        { "menu",
+          [this] {
+        menus = 0;
+        page().show_fx_menu();
+        ASSERT_EQ (menus, 1);
+        const auto rows = rows_of (last_menu);
+        ASSERT_NE (row_named (rows, "TWO"), nullptr);
+        row_named (rows, "TWO")->action();
+         } },
+        };
 
     for (const auto& c : cases)
     {
@@ -922,7 +972,8 @@ TEST_F (ModuleStrip, EveryShapingStripsCurveModuleDrawsItsOwnCurveAndTheAmountMo
 
         auto* display = dynamic_cast<CurveMapWidget*> (curve_module->kit->find_component ("curve_display"));
         ASSERT_NE (display, nullptr) << where;
-        EXPECT_EQ (display->getParentComponent() != nullptr && display->getWidth() > 20, true) << where << ": placed by the layout";
+        EXPECT_EQ (display->getParentComponent() != nullptr && display->getWidth() > 20, true)
+            << where << ": placed by the layout";
         EXPECT_EQ (display->param.get(), curve_block->get_param_shared (0).get()) << where;
 
         // Curve +0.5 (normalised 0.625): the line bulges towards the top left, its middle above the centre.
@@ -952,17 +1003,17 @@ TEST_F (ModuleStrip, LoopholesGridLightsTheRowsWhoseWindowsPlayAndGoesDarkAfterA
     ASSERT_NE (module, nullptr);
     auto* grid = dynamic_cast<LooperMatrix*> (module->kit->find_component ("matrix"));
     ASSERT_NE (grid, nullptr);
-    EXPECT_TRUE (grid->getParentComponent() != nullptr && grid->getWidth() > 0 && grid->getHeight() > 0) << "placed by the layout";
+    EXPECT_TRUE (grid->getParentComponent() != nullptr && grid->getWidth() > 0 && grid->getHeight() > 0)
+        << "placed by the layout";
     EXPECT_EQ (log.count_containing (" failed"), 0);
 
     auto block = block_named ("LOOPHOLE");
-    block->get_param (0).value->set_value01_now (1.0f);   // dense: windows open often
-    block->get_param (1).value->set_value01_now (1.0f);   // loops keep circulating
+    block->get_param (0).value->set_value01_now (1.0f); // dense: windows open often
+    block->get_param (1).value->set_value01_now (1.0f); // loops keep circulating
     model->param_registry->get_param ("fx1_on")->value->set_value01_now (1.0f);
     strip->chain->prepare (48000.0);
 
-    const auto lit_rows = [grid]
-    {
+    const auto lit_rows = [grid] {
         int lit = 0;
         for (int cell : *grid->cells)
             lit += cell >= 0 ? 1 : 0;

@@ -38,7 +38,11 @@ void fill_envelope_colours()
 /** Counts the host's change gestures per parameter id. */
 struct GestureLog : juce::AudioProcessorListener
 {
-    explicit GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit GestureLog (juce::AudioProcessor& p)
+        : processor (p)
+    {
+        processor.addListener (this);
+    }
     ~GestureLog() override { processor.removeListener (this); }
 
     juce::String id_of (int index)
@@ -59,8 +63,21 @@ struct GestureLog : juce::AudioProcessorListener
 juce::MouseEvent event_at (juce::Component& c, juce::Point<float> position, juce::Point<float> down)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             1,
+             false };
 }
 
 /** The main envelope editor of a whole instance, 400 x 200, with the layout's attributes. */
@@ -92,7 +109,10 @@ struct EnvelopeFixture : ::testing::Test
         editor.reset();
     }
 
-    std::shared_ptr<PluginParam> param (const char* suffix) { return model->param_registry->get_param (juce::String ("z00_main_adsr") + suffix); }
+    std::shared_ptr<PluginParam> param (const char* suffix)
+    {
+        return model->param_registry->get_param (juce::String ("z00_main_adsr") + suffix);
+    }
     float v01 (const char* suffix) { return param (suffix)->get_value01(); }
     void set01 (const char* suffix, float v) { param (suffix)->value->set_value01_now (v); }
 
@@ -167,8 +187,8 @@ TEST_F (EnvelopeFixture, EachDragModeIsOneNamedTransactionWithBalancedGestures)
         const char* undo_name;
         std::function<juce::Point<float>()> press;
         juce::Point<float> delta;
-        const char* changed;   // the parameter the horizontal or vertical movement drives
-        int direction;         // its sign of change
+        const char* changed; // the parameter the horizontal or vertical movement drives
+        int direction;       // its sign of change
         juce::StringArray gestures;
     };
 
@@ -177,20 +197,55 @@ TEST_F (EnvelopeFixture, EachDragModeIsOneNamedTransactionWithBalancedGestures)
     set01 ("_ratio_dr", 0.5f);
 
     const Case cases[] = {
-        { "attack handle to the right", "Change ADSR attack", [&] { return handle (1); }, { 30, 0 }, "_A", 1, { "z00_main_adsr_A" } },
-        { "decay handle to the right", "Change ADSR decay and sustain level", [&] { return handle (2); }, { 30, 0 }, "_D", 1,
+        { "attack handle to the right",
+          "Change ADSR attack",
+          [&] { return handle (1); },
+          { 30, 0 },
+          "_A",
+          1,
+          { "z00_main_adsr_A" } },
+        { "decay handle to the right",
+          "Change ADSR decay and sustain level",
+          [&] { return handle (2); },
+          { 30, 0 },
+          "_D",
+          1,
           { "z00_main_adsr_D", "z00_main_adsr_S" } },
-        { "release handle to the right", "Change ADSR release and sustain level", [&] { return handle (3); }, { 30, 0 }, "_R", -1,
+        { "release handle to the right",
+          "Change ADSR release and sustain level",
+          [&] { return handle (3); },
+          { 30, 0 },
+          "_R",
+          -1,
           { "z00_main_adsr_R", "z00_main_adsr_S" } },
-        { "down from left of the attack", "Change ADSR slew of attack", [&] { return juce::Point<float> (handle (1).x - 30, 100); },
-          { 0, 30 }, "_ratio_a", 1, { "z00_main_adsr_ratio_a" } },
-        { "down from between attack and decay", "Change ADSR slew of decay and release",
-          [&] { return juce::Point<float> ((handle (1).x + handle (2).x) / 2, 60); }, { 0, 30 }, "_ratio_dr", -1,
+        { "down from left of the attack",
+          "Change ADSR slew of attack",
+          [&] { return juce::Point<float> (handle (1).x - 30, 100); },
+          { 0, 30 },
+          "_ratio_a",
+          1,
+          { "z00_main_adsr_ratio_a" } },
+        { "down from between attack and decay",
+          "Change ADSR slew of decay and release",
+          [&] { return juce::Point<float> ((handle (1).x + handle (2).x) / 2, 60); },
+          { 0, 30 },
+          "_ratio_dr",
+          -1,
           { "z00_main_adsr_ratio_dr" } },
-        { "down from right of the release", "Change ADSR slew of decay and release",
-          [&] { return juce::Point<float> (handle (3).x + 30, 60); }, { 0, 30 }, "_ratio_dr", -1, { "z00_main_adsr_ratio_dr" } },
-        { "up on the sustain plateau", "Change ADSR sustain level",
-          [&] { return juce::Point<float> ((handle (2).x + handle (3).x) / 2, 20); }, { 0, -30 }, "_S", 1, { "z00_main_adsr_S" } },
+        { "down from right of the release",
+          "Change ADSR slew of decay and release",
+          [&] { return juce::Point<float> (handle (3).x + 30, 60); },
+          { 0, 30 },
+          "_ratio_dr",
+          -1,
+          { "z00_main_adsr_ratio_dr" } },
+        { "up on the sustain plateau",
+          "Change ADSR sustain level",
+          [&] { return juce::Point<float> ((handle (2).x + handle (3).x) / 2, 20); },
+          { 0, -30 },
+          "_S",
+          1,
+          { "z00_main_adsr_S" } },
     };
 
     for (const auto& c : cases)
@@ -372,8 +427,7 @@ TEST_F (EnvelopeFixture, PaintedHandlesSitAtTheirColumnsAndTheGradientNeedsAnAre
 
         // The line: thickness H x area_thick with the area colour, H x thick without.
         const int x = (int) plateau.x, y = juce::roundToInt (handle (2).y);
-        auto thickness = [&] (const juce::Image& img)
-        {
+        auto thickness = [&] (const juce::Image& img) {
             int count = 0;
             for (int dy = -12; dy <= 12; ++dy)
                 count += img.getPixelAt (x, y + dy).getARGB() == line_argb ? 1 : 0;

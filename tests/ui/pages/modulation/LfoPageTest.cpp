@@ -42,7 +42,10 @@ struct LfoPage : test::LfoPageFixture
     {
         juce::PopupMenu shown;
         bool any = false;
-        UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; any = true; };
+        UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) {
+            shown = menu;
+            any = true;
+        };
         auto* widget = as_layoutable (page.kit->find_component (id));
         EXPECT_NE (widget, nullptr) << id;
         if (widget != nullptr)
@@ -96,9 +99,17 @@ TEST_F (LfoPage, TheSubdivisionMenusListTheirCountsInOrderAndEachChoiceIsOneUndo
     auto& page = lfo_page (3);
     auto tree = uni_tree (3);
 
-    struct Case { const char* widget; const char* value_label; juce::Identifier property; const char* undo_name; const char* items; };
+    struct Case
+    {
+        const char* widget;
+        const char* value_label;
+        juce::Identifier property;
+        const char* undo_name;
+        const char* items;
+    };
     const Case cases[] = {
-        { "hsnap", "hsnap_val", ids::SNAP, "Change SNAP for MSEG", "OFF|---|4|8|16|32|---|3|6|9|12|---|5|10|15|20|30|---|7|14|11|13|19" },
+        { "hsnap", "hsnap_val", ids::SNAP, "Change SNAP for MSEG",
+          "OFF|---|4|8|16|32|---|3|6|9|12|---|5|10|15|20|30|---|7|14|11|13|19" },
         { "vsnap_val", "vsnap_val", ids::VSNAP, "Change VSNAP for MSEG",
           "OFF|---|4|8|16|32|---|3|6|9|12|24|---|5|10|15|20|30|---|7|14|11|13|19" },
     };
@@ -133,11 +144,17 @@ TEST_F (LfoPage, EachShapeIsOneNamedUndoStepThatUndoesCurveGridAndSwitchesTogeth
     auto& page = lfo_page (1);
     auto tree = uni_tree (1);
 
-    struct Case { const char* item; MSEGPoints points; float retrig; float bipolar; };
+    struct Case
+    {
+        const char* item;
+        MSEGPoints points;
+        float retrig;
+        float bipolar;
+    };
     const Case cases[] = {
-        { "SINE", make_sine_shape(), 0.0f, 1.0f },    { "RAMP", make_default_shape(), 0.0f, 0.0f },
+        { "SINE", make_sine_shape(), 0.0f, 1.0f },     { "RAMP", make_default_shape(), 0.0f, 0.0f },
         { "SQUARE", make_square_shape(), 0.0f, 1.0f }, { "TRI", make_triangle_shape(), 0.0f, 1.0f },
-        { "ADSR", make_adsr_shape(), 1.0f, 0.0f },    { "FLAT", make_flat_shape(), 1.0f, 1.0f },
+        { "ADSR", make_adsr_shape(), 1.0f, 0.0f },     { "FLAT", make_flat_shape(), 1.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -214,7 +231,8 @@ TEST_F (LfoPage, LoopOffShowsTheOneShotHintWithinOneTick)
     param ("cfo2_LOOPS")->set_value01 (1.0f);
     page.page->on_timer();
     EXPECT_EQ (retrig->off_clr.name, "text_off");
-    EXPECT_EQ (page.page->get_layoutable ("retrig")->get_tooltip(), "When active the LFO starts again with every note on. Click to toggle.");
+    EXPECT_EQ (page.page->get_layoutable ("retrig")->get_tooltip(),
+               "When active the LFO starts again with every note on. Click to toggle.");
 
     param ("cfo2_LOOPS")->set_value01 (0.0f);
     page.page->on_timer();
@@ -356,7 +374,11 @@ TEST_F (LfoPage, APresetLackingFieldsLeavesThoseAloneAndOneWithoutACurveLoadsThe
     auto tree = uni_tree (1);
     const MSEGPoints mine { { 0, 0.5f, 0 }, { 0.5f, 1, 0 }, { 1, 0.5f, 0 } };
 
-    struct Case { const char* name; juce::StringArray present; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray present;
+    };
     const Case cases[] = { { "ONLY CURVE", { "MSEG" } }, { "NO CURVE", { "RETRIG", "SNAP" } }, { "EMPTY", {} } };
 
     for (const auto& c : cases)
@@ -408,8 +430,7 @@ TEST_F (LfoPage, UntrustedPresetFilesAreRefusedOrGiveTheDefaultCurveAndChangeNot
         .setProperty (ids::SNAP, 3, nullptr);
     const auto good_bytes = stream_of (good);
 
-    const auto with_points = [&] (juce::Array<juce::var> stored)
-    {
+    const auto with_points = [&] (juce::Array<juce::var> stored) {
         juce::ValueTree preset (ids::LFO);
         preset.setProperty (ids::MSEG, stored, nullptr).setProperty ("RETRIG", 1.0, nullptr).setProperty (ids::SNAP, 3, nullptr);
         return stream_of (preset);
@@ -425,13 +446,21 @@ TEST_F (LfoPage, UntrustedPresetFilesAreRefusedOrGiveTheDefaultCurveAndChangeNot
     for (size_t i = 0; i < garbage.getSize(); ++i)
         garbage[i] = (char) random.nextInt (256);
 
-    struct Case { const char* name; juce::MemoryBlock bytes; bool refused; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool refused;
+    };
     std::vector<Case> cases;
     cases.push_back ({ "GARBAGE", garbage, true });
-    cases.push_back ({ "WRONG TYPE", stream_of (juce::ValueTree ("PRESET").setProperty (ids::MSEG, good[ids::MSEG], nullptr)), true });
+    cases.push_back (
+        { "WRONG TYPE", stream_of (juce::ValueTree ("PRESET").setProperty (ids::MSEG, good[ids::MSEG], nullptr)), true });
     cases.push_back ({ "TRUNCATED", juce::MemoryBlock (good_bytes.getData(), good_bytes.getSize() / 2), true });
     cases.push_back ({ "NAN POINT", with_points ({ 8593248.33, 2, point (0, nan, 0), point (1, 1, 0) }), false });
-    cases.push_back ({ "UNSORTED", with_points ({ 8593248.33, 4, point (0, 0, 0), point (0.7, 1, 0), point (0.2, 0.5, 0), point (1, 1, 0) }), false });
+    cases.push_back ({ "UNSORTED",
+                       with_points ({ 8593248.33, 4, point (0, 0, 0), point (0.7, 1, 0), point (0.2, 0.5, 0), point (1, 1, 0) }),
+                       false });
     cases.push_back ({ "NOT TO ONE", with_points ({ 8593248.33, 2, point (0, 0, 0), point (0.5, 1, 0) }), false });
     cases.push_back ({ "TOO MANY", with_points (too_many), false });
 
@@ -499,7 +528,11 @@ TEST_F (LfoPage, TheProposedNameIsAlwaysFreeAndNamesAreMadeIntoFileNamesOfTheFol
     ASSERT_TRUE (page.page->save_preset ("DEEP BASS"));
     EXPECT_EQ (FileHelper::find_files (folder, false, true).size(), 2);
 
-    struct Case { const char* typed; const char* written; };
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
     const Case cases[] = { { "UP/DOWN", "UPDOWN" }, { "../../ESCAPE", "....ESCAPE" }, { "A\\B", "AB" } };
     for (const auto& c : cases)
     {
@@ -528,7 +561,10 @@ TEST_F (LfoPage, TheMenuListsFactoryThenUserFilesAndRevealsTheUserFolderThroughT
     auto& page = lfo_page (1);
     juce::Array<juce::File> opened;
     auto saved_opener = UixBase::file_opener();
-    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+    UixBase::file_opener() = [&] (const juce::File& f) {
+        opened.add (f);
+        return true;
+    };
 
     auto menu = page.page->make_shape_menu();
     EXPECT_EQ (menu_texts (menu).joinIntoString ("|"), "SAVE AS PRESET ... |---|SINE|RAMP|SQUARE|TRI|ADSR|FLAT|---|REVEAL DIR")

@@ -107,7 +107,15 @@ TEST_F (MSEGEditor, MouseGesturesEditTheCurveAsOneNamedUndoStepEach)
     const MSEGPoints three { { 0, 0, 0 }, { 0.5f, 0.5f, 0 }, { 1, 1, 0 } };
 
     using Check = std::function<void (const MSEGPoints& result)>;
-    struct Case { const char* name; MSEGPoints start; int hsnap, vsnap; std::vector<Gesture> gestures; const char* step; Check check; };
+    struct Case
+    {
+        const char* name;
+        MSEGPoints start;
+        int hsnap, vsnap;
+        std::vector<Gesture> gestures;
+        const char* step;
+        Check check;
+    };
 
     const std::vector<Case> cases = {
         { "a right press with hsnap 8 paints the cell flat", ramp, 8, 4, { { down, 0.3f, 0.5f, right }, { up, 0.3f, 0.5f, right } },
@@ -249,7 +257,8 @@ TEST_F (MSEGEditor, AStoredCurveTheEditorCannotUseShowsTheDefaultPoints)
         { "nan", juce::Array<juce::var> { 8593248.33, 2, point (0, nan), point (1, 1) } },
         { "unsorted", juce::Array<juce::var> { 8593248.33, 3, point (0, 0), point (0.8, 1), point (0.2, 1) } },
         { "beyond one", juce::Array<juce::var> { 8593248.33, 2, point (0, 0), point (1.5, 1) } },
-        { "three at one x", juce::Array<juce::var> { 8593248.33, 5, point (0, 0), point (0.5, 0), point (0.5, 1), point (0.5, 0.3), point (1, 1) } },
+        { "three at one x", juce::Array<juce::var> { 8593248.33, 5, point (0, 0), point (0.5, 0), point (0.5, 1),
+                                                     point (0.5, 0.3), point (1, 1) } },
         { "text", juce::var ("MSEG") },
         { "a million points", million },
     };
@@ -320,8 +329,7 @@ TEST_F (MSEGEditor, BipolarFillsFromTheMiddleWithTheZeroLineUnipolarFromTheBotto
     display->set_vsnap (-1);
     set_points (make_default_shape());
 
-    const auto alpha = [this] (const juce::Image& image, float x, float y)
-    {
+    const auto alpha = [this] (const juce::Image& image, float x, float y) {
         const auto p = display->to_pixel (x, y);
         return image.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)).getAlpha();
     };
@@ -433,8 +441,7 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&stop, &blocks, lfo]
-    {
+    std::thread audio ([&stop, &blocks, lfo] {
         int voice = 0;
         while (! stop.load())
         {
@@ -457,7 +464,10 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
 
     // The edits overlap the audio thread's blocks: a busy machine may start the thread late, so
     // they begin once it runs and go on until it has run at least 50 blocks beside them.
-    const auto stop_audio = [&] { stop = true; audio.join(); };
+    const auto stop_audio = [&] {
+        stop = true;
+        audio.join();
+    };
     if (! test::pump_until ([&] { return blocks.load() > 0; }, 10000))
     {
         stop_audio();
@@ -473,8 +483,8 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
     {
         if (juce::Time::getMillisecondCounter() > bound)
         {
-            ADD_FAILURE() << "the audio thread ran " << blocks.load() - blocks_before << " blocks in "
-                          << 60 * test::wait_scale << " s of edits, not 50";
+            ADD_FAILURE() << "the audio thread ran " << blocks.load() - blocks_before << " blocks in " << 60 * test::wait_scale
+                          << " s of edits, not 50";
             break;
         }
         if (tick % 10 == 0)
@@ -494,7 +504,9 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
 }
 
 // Runs on a display of its own (the suite's name begins with its group's).
-struct IdleCurveMSEGEditor : MSEGEditor {};
+struct IdleCurveMSEGEditor : MSEGEditor
+{
+};
 
 TEST_F (IdleCurveMSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCurve)
 {

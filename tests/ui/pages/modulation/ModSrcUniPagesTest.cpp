@@ -162,12 +162,22 @@ TEST_F (UniPages, AWidgetBuiltForATypeAlreadyChosenShowsThatPage)
 
 TEST_F (UniPages, SyncIdsBindTheSourcesOwnParameters)
 {
-    struct Case { int source; const char* page; const char* widget; const char* param; };
+    struct Case
+    {
+        int source;
+        const char* page;
+        const char* widget;
+        const char* param;
+    };
     const Case cases[] = {
-        { 1, "env_page", "slider_A", "z01_ADSR_01_A" },   { 3, "env_page", "slider_A", "z01_ADSR_03_A" },
-        { 3, "env_page", "sync", "z01_ADSR_03_slow_adr" }, { 2, "fun_page", "input", "fun2_INPUT" },
-        { 2, "fun_page", "rise", "fun2_RISE" },           { 2, "fun_page", "fall", "fun2_FALL" },
-        { 4, "mid_page", "rise", "midi4_RISE" },          { 5, "rnd_page", "rate", "cfo5_RATE" },
+        { 1, "env_page", "slider_A", "z01_ADSR_01_A" },
+        { 3, "env_page", "slider_A", "z01_ADSR_03_A" },
+        { 3, "env_page", "sync", "z01_ADSR_03_slow_adr" },
+        { 2, "fun_page", "input", "fun2_INPUT" },
+        { 2, "fun_page", "rise", "fun2_RISE" },
+        { 2, "fun_page", "fall", "fun2_FALL" },
+        { 4, "mid_page", "rise", "midi4_RISE" },
+        { 5, "rnd_page", "rate", "cfo5_RATE" },
         { 5, "rnd_page", "bipolar", "cfo5_BIPOLAR" },
     };
 
@@ -281,10 +291,17 @@ TEST_F (UniPages, EnvelopeTimesReadInTheUnitsTheEnvelopeRunsAt)
     auto& env = page_of<ModSrcMainAdsrWidget> (widget (3), "env_page");
     EXPECT_EQ (env.prefix, "z01_ADSR_03");
 
-    struct Case { const char* slider; const char* param; float seconds; bool slow; const char* text; };
+    struct Case
+    {
+        const char* slider;
+        const char* param;
+        float seconds;
+        bool slow;
+        const char* text;
+    };
     const Case cases[] = {
-        { "slider_A", "z01_ADSR_03_A", 0.05f, false, "50ms" },  { "slider_A", "z01_ADSR_03_A", 0.05f, true, "0.50s" },
-        { "slider_R", "z01_ADSR_03_R", 0.1f, false, "100ms" },  { "slider_D", "z01_ADSR_03_D", 0.005f, false, "5.0ms" },
+        { "slider_A", "z01_ADSR_03_A", 0.05f, false, "50ms" },   { "slider_A", "z01_ADSR_03_A", 0.05f, true, "0.50s" },
+        { "slider_R", "z01_ADSR_03_R", 0.1f, false, "100ms" },   { "slider_D", "z01_ADSR_03_D", 0.005f, false, "5.0ms" },
         { "slider_A", "z01_ADSR_03_A", 0.005f, false, "5.0ms" }, { "slider_R", "z01_ADSR_03_R", 2.0f, true, "20.00s" },
     };
 
@@ -374,9 +391,8 @@ TEST_F (UniPages, TheEnvelopePageLeavesTheSharedLookAndFeelAsItWas)
 TEST (SmoothTimeText, WholeMillisecondsFromTenOnRoundHalvesUp)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.25f, "0.25ms" }, { 0.5f, "0.50ms" }, { 2.5f, "2.5ms" }, { 5.0f, "5.0ms" },  { 9.96f, "10.0ms" },
-        { 9.97f, "10.0ms" }, { 10.0f, "10ms" },  { 10.4f, "10ms" }, { 10.5f, "11ms" }, { 20.4f, "20ms" },
-        { 20.5f, "21ms" },   { 20.6f, "21ms" },
+        { 0.25f, "0.25ms" }, { 0.5f, "0.50ms" }, { 2.5f, "2.5ms" }, { 5.0f, "5.0ms" }, { 9.96f, "10.0ms" }, { 9.97f, "10.0ms" },
+        { 10.0f, "10ms" },   { 10.4f, "10ms" },  { 10.5f, "11ms" }, { 20.4f, "20ms" }, { 20.5f, "21ms" },   { 20.6f, "21ms" },
     };
     for (const auto& [ms, text] : cases)
         EXPECT_EQ (smooth_time_text (ms), text) << ms;
@@ -384,7 +400,11 @@ TEST (SmoothTimeText, WholeMillisecondsFromTenOnRoundHalvesUp)
 
 TEST_F (UniPages, TheSmoothingDialsOfThreePagesReadAsSmoothingTimes)
 {
-    struct Case { const char* page; const char* param; };
+    struct Case
+    {
+        const char* page;
+        const char* param;
+    };
     const Case cases[] = { { "rnd_page", "rnd2_RISE" }, { "mid_page", "midi2_RISE" }, { "fun_page", "fun2_RISE" } };
     auto& w = widget (2);
 
@@ -405,9 +425,18 @@ TEST_F (UniPages, TheTriggerChoiceGreysTheControlsItDoesNotUse)
     auto& random = page_of<ModSrcRandom2Widget> (widget (3), "rnd_page");
     auto greyed = [&] (const char* id) { return as_layoutable (random.kit->find_component (id))->greyed_out; };
 
-    struct Case { int trigger; const char* text; bool clock_greyed; bool thresh_greyed; };
-    const Case cases[] = { { 4, "THRESH", true, false }, { 0, "CLOCK", false, true }, { 1, "NOTE-ON", true, true },
-                           { 2, "NOTE-OFF", true, true }, { 3, "LEGATO", true, true } };
+    struct Case
+    {
+        int trigger;
+        const char* text;
+        bool clock_greyed;
+        bool thresh_greyed;
+    };
+    const Case cases[] = { { 4, "THRESH", true, false },
+                           { 0, "CLOCK", false, true },
+                           { 1, "NOTE-ON", true, true },
+                           { 2, "NOTE-OFF", true, true },
+                           { 3, "LEGATO", true, true } };
 
     for (const auto& c : cases)
     {
@@ -467,8 +496,7 @@ TEST_F (UniPages, AnAudioLoopDrawsValuesWhileTheLedTicksAndPagesSwitch)
     std::atomic<bool> stop { false };
     std::atomic<int> drawn { 0 };
     auto source = random.source;
-    std::thread audio ([&stop, &drawn, source]
-    {
+    std::thread audio ([&stop, &drawn, source] {
         while (! stop.load())
         {
             source->draw_value (ModSrcRandom2::global_slot);
@@ -477,7 +505,10 @@ TEST_F (UniPages, AnAudioLoopDrawsValuesWhileTheLedTicksAndPagesSwitch)
         }
     });
 
-    const auto stop_audio = [&] { stop = true; audio.join(); };
+    const auto stop_audio = [&] {
+        stop = true;
+        audio.join();
+    };
     // The ticks overlap the audio thread's draws: a busy machine may start the thread late. The
     // wait runs no messages, so no timer of the page takes the first draw's flash before the ticks.
     const auto first_draw_by = juce::Time::getMillisecondCounter() + (juce::uint32) (10000 * test::wait_scale);
@@ -511,11 +542,15 @@ TEST_F (UniPages, TheMidiSourceLabelNamesTheKindOrItsController)
     auto tree = uni_tree (4);
     auto label = [&] { return dynamic_cast<juce::Label*> (midi.kit->find_component ("midi_src"))->getText(); };
 
-    struct Case { juce::var kind; juce::var controller; const char* text; };
+    struct Case
+    {
+        juce::var kind;
+        juce::var controller;
+        const char* text;
+    };
     const Case cases[] = {
-        { {}, {}, "PRESSURE" },         { 1, {}, "VELOCITY" },  { 4, 3, "PITCHBEND" },   { 6, 1, "MODWHEEL" },
-        { 6, {}, "INVALID CC" },        { 6, 0, "INVALID CC" }, { 6, 128, "INVALID CC" }, { 7, {}, "PRESSLIDE" },
-        { 8, 1, "" },                   { -1, 1, "" },
+        { {}, {}, "PRESSURE" }, { 1, {}, "VELOCITY" },    { 4, 3, "PITCHBEND" },  { 6, 1, "MODWHEEL" }, { 6, {}, "INVALID CC" },
+        { 6, 0, "INVALID CC" }, { 6, 128, "INVALID CC" }, { 7, {}, "PRESSLIDE" }, { 8, 1, "" },         { -1, 1, "" },
     };
 
     for (const auto& c : cases)
@@ -578,9 +613,15 @@ float centre_lines_changed (const juce::Image& a, const juce::Image& b)
     const int w = a.getWidth(), h = a.getHeight();
     int changed = 0, probes = 0;
     for (int x = 4; x < w - 4; x += 7, ++probes)
-        changed += a.getPixelAt (x, h / 2 - 1) != b.getPixelAt (x, h / 2 - 1) || a.getPixelAt (x, h / 2) != b.getPixelAt (x, h / 2) ? 1 : 0;
+        changed += a.getPixelAt (x, h / 2 - 1) != b.getPixelAt (x, h / 2 - 1)
+                        || a.getPixelAt (x, h / 2) != b.getPixelAt (x, h / 2)
+                     ? 1
+                     : 0;
     for (int y = 4; y < h - 4; y += 7, ++probes)
-        changed += a.getPixelAt (w / 2 - 1, y) != b.getPixelAt (w / 2 - 1, y) || a.getPixelAt (w / 2, y) != b.getPixelAt (w / 2, y) ? 1 : 0;
+        changed += a.getPixelAt (w / 2 - 1, y) != b.getPixelAt (w / 2 - 1, y)
+                        || a.getPixelAt (w / 2, y) != b.getPixelAt (w / 2, y)
+                     ? 1
+                     : 0;
     return (float) changed / (float) probes;
 }
 
@@ -623,8 +664,7 @@ TEST_F (UniPages, ADragOnTheFunctionCurveIsOneUndoStepKeptInTheHostState)
     const auto before = tree[ids::UNI_FUN_CURVE];
     undo().beginNewTransaction();
 
-    auto event = [&] (juce::Point<float> at, int clicks)
-    {
+    auto event = [&] (juce::Point<float> at, int clicks) {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         return juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, curve, curve,
                                  juce::Time::getCurrentTime(), { 100.0f, 60.0f }, juce::Time::getCurrentTime(), clicks, false);
@@ -646,8 +686,9 @@ TEST_F (UniPages, ADragOnTheFunctionCurveIsOneUndoStepKeptInTheHostState)
     other.setStateInformation (host_state.getData(), (int) host_state.getSize());
     auto other_model = std::dynamic_pointer_cast<TheModel> (other.get_model());
     ASSERT_NE (other_model, nullptr);
-    EXPECT_TRUE (other_model->mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_2")[ids::UNI_FUN_CURVE]
-                     .equalsWithSameType (after));
+    EXPECT_TRUE (
+        other_model->mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_2")[ids::UNI_FUN_CURVE].equalsWithSameType (
+            after));
 
     ASSERT_TRUE (undo().undo());
     EXPECT_TRUE (tree[ids::UNI_FUN_CURVE].equalsWithSameType (before));
@@ -718,7 +759,8 @@ TEST_F (UniPages, AStateLoadShowsThePageItsTypeSelectsAndTheCurveItHolds)
     ASSERT_FALSE (w.tree == uni_tree (2));
     auto& again = widget (2);
     EXPECT_EQ (shown_page (again), "mid_page");
-    auto* loaded = dynamic_cast<LinearCurveWidget*> (page_of<ModSrcFunWidget> (again, "fun_page").kit->find_component ("curve_edit"));
+    auto* loaded = dynamic_cast<LinearCurveWidget*> (
+        page_of<ModSrcFunWidget> (again, "fun_page").kit->find_component ("curve_edit"));
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->read_curve().x.size(), 3u);
 }

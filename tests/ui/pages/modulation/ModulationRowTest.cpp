@@ -37,9 +37,9 @@ namespace
 {
 
 using test::LogCapture;
+using test::press_event;
 using test::ScopedEnvironment;
 using test::TempFolder;
-using test::press_event;
 
 struct RowInstance
 {
@@ -154,10 +154,7 @@ struct ModRow : ::testing::Test
         return slider;
     }
 
-    void select (LabeledSlider* slider)
-    {
-        ui->get_selection_group ("slider")->_the_selected.set (slider);
-    }
+    void select (LabeledSlider* slider) { ui->get_selection_group ("slider")->_the_selected.set (slider); }
 
     juce::ValueTree tree_of (const juce::String& object_id)
     {
@@ -188,7 +185,8 @@ struct ModRow : ::testing::Test
     juce::AudioProcessorParameter* host_param (const juce::String& id)
     {
         for (auto* p : instance.processor.getParameters())
-            if (auto* with_id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); with_id != nullptr && with_id->paramID == id)
+            if (auto* with_id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+                with_id != nullptr && with_id->paramID == id)
                 return p;
         return nullptr;
     }
@@ -247,7 +245,14 @@ TEST_F (ModRow, ASlotsLookFollowsItsPauseValueAndWhetherItHasModulations)
 {
     const auto dest = modulatable (1)[0];
 
-    struct Case { float pause; bool has; const char* frame; bool dimmed; bool paused_flag; };
+    struct Case
+    {
+        float pause;
+        bool has;
+        const char* frame;
+        bool dimmed;
+        bool paused_flag;
+    };
     const Case cases[] = {
         { 0.0f, false, "invisible", true, false },
         { 0.0f, true, "invisible", false, false },
@@ -259,8 +264,8 @@ TEST_F (ModRow, ASlotsLookFollowsItsPauseValueAndWhetherItHasModulations)
 
     for (const auto* prefix : { "MAC_2", "UNI_3", "MAIN_ADSR" })
     {
-        const auto source_id = get_object_id (juce::String (prefix) == "MAIN_ADSR" ? model->mod_strip->tree.getChildWithName ("MAIN_ADSR")
-                                                                                    : tree_of (prefix));
+        const auto source_id = get_object_id (
+            juce::String (prefix) == "MAIN_ADSR" ? model->mod_strip->tree.getChildWithName ("MAIN_ADSR") : tree_of (prefix));
         auto source = model->mod_src_provider->get_mod_src (source_id);
         ASSERT_NE (source, nullptr);
 
@@ -400,9 +405,10 @@ TEST_F (ModRow, PauseAutomationFromAnAudioLoopReachesTheSlotOnTheTickAndTheLoopA
     audio.join();
     EXPECT_EQ (allocations.load(), 0u);
 
-    ASSERT_TRUE (test::pump_until ([&] { return widget<V_Layout> ("UNI_2_lo")->frame_back_clr.name == "pause_mod_hdr_back_clr"; }))
-        << widget<V_Layout> ("UNI_2_lo")->frame_back_clr.name << " " << model->param_registry->get_param ("z11_UNI_2_pause")->get_value01()
-        << " " << param->getValue();
+    ASSERT_TRUE (test::pump_until ([&] {
+        return widget<V_Layout> ("UNI_2_lo")->frame_back_clr.name == "pause_mod_hdr_back_clr";
+    })) << widget<V_Layout> ("UNI_2_lo")->frame_back_clr.name
+        << " " << model->param_registry->get_param ("z11_UNI_2_pause")->get_value01() << " " << param->getValue();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -413,7 +419,11 @@ TEST_F (ModRow, TheSourceMenuRemovesAllModulationsInOneStepOrSaysThereAreNone)
     const auto dests = modulatable (2);
     ASSERT_EQ (dests.size(), 2);
 
-    struct Case { int destinations; const char* first; };
+    struct Case
+    {
+        int destinations;
+        const char* first;
+    };
     const Case cases[] = { { 0, "HAS NO DESTINATIONS" }, { 1, "REMOVE" }, { 2, "REMOVE ALL" } };
 
     for (const auto& c : cases)
@@ -441,8 +451,7 @@ TEST_F (ModRow, TheSourceMenuRemovesAllModulationsInOneStepOrSaysThereAreNone)
         }
 
         for (int i = 0; i < c.destinations; ++i)
-            EXPECT_EQ (items.texts[1 + i],
-                       "SELECT " + model->param_registry->get_param (dests[i])->def.name.toUpperCase());
+            EXPECT_EQ (items.texts[1 + i], "SELECT " + model->param_registry->get_param (dests[i])->def.name.toUpperCase());
 
         items.run (c.first);
         EXPECT_EQ (modulations_from ("MAC_2"), 0);
@@ -514,7 +523,9 @@ TEST_F (ModRow, ADoubleClickRemovesTheSelectedModulationAndWithoutSelectionNothi
     select (nullptr);
     dial->on_double_click.emit();
     EXPECT_EQ (modulations_from ("EXP_2"), 1);
-    EXPECT_EQ (log.count_containing ("ModSysUix - user double clicked atv syncer->_mod_src_uuid=EXP_2 syncer->_crt_slider_uuid=INVALID"), 1);
+    EXPECT_EQ (log.count_containing (
+                   "ModSysUix - user double clicked atv syncer->_mod_src_uuid=EXP_2 syncer->_crt_slider_uuid=INVALID"),
+               1);
 
     select (slider);
     dial->on_double_click.emit();
@@ -611,7 +622,15 @@ TEST_F (ModRow, AHiddenTargetGoesToTheStandInOfItsTabOrPageAndOneWithoutATabIsSk
     ASSERT_TRUE (CableView::is_showing_with_ancestors (uni_2));
     ASSERT_TRUE (CableView::is_showing_with_ancestors (seq_button));
 
-    struct Case { const char* what; juce::Component* target; bool tab_shown; bool found; bool direct; juce::Component* end; };
+    struct Case
+    {
+        const char* what;
+        juce::Component* target;
+        bool tab_shown;
+        bool found;
+        bool direct;
+        juce::Component* end;
+    };
     const Case cases[] = {
         { "a shown target", &visible, true, true, true, &visible },
         { "inside the hidden sequencer tab", &in_seq, true, true, false, seq_button },
@@ -734,7 +753,8 @@ TEST_F (ModRow, TabIndicesSwitchTheTabAreaAndColourTheIndicators)
     auto* tabs = widget<TabbedLayout> ("uni_tabs");
     ASSERT_NE (tabs, nullptr);
     ASSERT_EQ (tabs->getNumTabs(), 6);
-    EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({ "MAIN_ADSR_tab", "UNI_1_tab", "UNI_2_tab", "UNI_3_tab", "UNI_4_tab", "UNI_5_tab" }));
+    EXPECT_EQ (tabs->getTabNames(),
+               juce::StringArray ({ "MAIN_ADSR_tab", "UNI_1_tab", "UNI_2_tab", "UNI_3_tab", "UNI_4_tab", "UNI_5_tab" }));
 
     // Each universal tab holds its own source's page switcher.
     auto* content = dynamic_cast<ModSrcUniWidget*> (tabs->getTabContentComponent (3));
@@ -762,9 +782,13 @@ TEST_F (ModRow, TabIndicesSwitchTheTabAreaAndColourTheIndicators)
 
 TEST_F (ModRow, PressesOnASlotsLabelValueOrChoiceSelectItsTabButNotOnItsDial)
 {
-    struct Case { const char* id; int tab; };
+    struct Case
+    {
+        const char* id;
+        int tab;
+    };
     const Case cases[] = {
-        { "UNI_2_atv", 0 },    { "UNI_2_label", 2 }, { "UNI_3_val", 3 },      { "UNI_4_choice", 4 },
+        { "UNI_2_atv", 0 },     { "UNI_2_label", 2 },   { "UNI_3_val", 3 },     { "UNI_4_choice", 4 },
         { "UNI_5_atv_llo", 5 }, { "MAIN_ADSR_val", 0 }, { "UNI_1_atv_rlo", 1 }, { "MAC_1_label", 1 },
     };
 
@@ -887,7 +911,8 @@ TEST_F (ModRow, TheKindMenuOfAnExpressionSourceWritesTheSetupWithoutUndoAndTheLa
     mods->show_expression_menu (2, widget ("E2_src"));
     ASSERT_EQ (shown.size(), 1u);
     const MenuItems items (shown.back());
-    EXPECT_EQ (items.texts, juce::StringArray ({ "VEL", "PRESS", "MODW", "SLIDE", "PRESSLIDE", "CC", "GLIDE", "PITCHBEND", "LIFT" }));
+    EXPECT_EQ (items.texts,
+               juce::StringArray ({ "VEL", "PRESS", "MODW", "SLIDE", "PRESSLIDE", "CC", "GLIDE", "PITCHBEND", "LIFT" }));
     EXPECT_EQ (items.sub_sizes[items.texts.indexOf ("CC")], 127);
 
     items.run ("VEL");

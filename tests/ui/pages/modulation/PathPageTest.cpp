@@ -23,7 +23,9 @@ struct PathPage : EditorPages
         // The unbounded mouse warps the real pointer, whose X events (no button held) would cut
         // the synthetic drag in two.
         model().path_recorder->set_unbounded_mouse = [] (bool) {};
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { shown_menus.push_back (menu); };
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) {
+            shown_menus.push_back (menu);
+        };
     }
 
     ~PathPage() override

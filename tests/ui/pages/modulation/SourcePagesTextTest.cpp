@@ -38,7 +38,7 @@ struct SourcePagesText : test::EditorPages
         }
         juce::StringArray texts;
         for (const auto& run : renderer.runs())
-            texts.add (run.text.removeCharacters (" "));   // a blank draws no glyph
+            texts.add (run.text.removeCharacters (" ")); // a blank draws no glyph
         test::keep_artefact (image, "source_page_" + juce::String (type));
         return texts;
     }

@@ -21,7 +21,7 @@ struct MenuRow
     bool ticked = false;
     bool column_break = false;
     bool has_image = false;
-    juce::Image image;   // the picture when it is an image; otherwise null
+    juce::Image image; // the picture when it is an image; otherwise null
     std::shared_ptr<juce::PopupMenu> sub;
     std::function<void()> action;
 };

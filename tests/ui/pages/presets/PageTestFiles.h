@@ -33,7 +33,10 @@ inline bool write_tone (const juce::File& file, double seconds, double f0, const
     return write_wav_buffer (file, buffer, rate);
 }
 
-inline bool write_silence (const juce::File& file) { return write_tone (file, 1.0, 220.0, {}); }
+inline bool write_silence (const juce::File& file)
+{
+    return write_tone (file, 1.0, 220.0, {});
+}
 
 /** A second of white noise, 16-bit mono. */
 inline bool write_noise (const juce::File& file)

@@ -16,7 +16,8 @@ using PatchBarFiles = TopRowFixture;
 /** Makes a folder read-only for the life of the object. */
 struct ReadOnlyFolder
 {
-    explicit ReadOnlyFolder (const juce::File& f) : folder (f)
+    explicit ReadOnlyFolder (const juce::File& f)
+        : folder (f)
     {
         folder.createDirectory();
         ::chmod (folder.getFullPathName().toRawUTF8(), 0555);

@@ -44,7 +44,8 @@ struct PresetActions : DialogInstance
     }
 
     /** Runs "RENAME PATCH" of the preset's menu, types into the alert and ends it with the key. */
-    void rename (const juce::File& file, const juce::String& typed, juce::KeyPress key = juce::KeyPress (juce::KeyPress::returnKey))
+    void rename (const juce::File& file, const juce::String& typed,
+                 juce::KeyPress key = juce::KeyPress (juce::KeyPress::returnKey))
     {
         menus_shown = 0;
         menu_of (file);
@@ -186,7 +187,10 @@ TEST_F (PresetActions, MakeThisTheInitPatchWritesTheSettingAndRevealOpensTheFold
 
     juce::Array<juce::File> opened;
     auto saved = UixBase::file_opener();
-    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+    UixBase::file_opener() = [&] (const juce::File& f) {
+        opened.add (f);
+        return true;
+    };
     menu_of (lead);
     ASSERT_TRUE (choose (last_menu, "REVEAL IN DIR"));
     UixBase::file_opener() = saved;
@@ -204,7 +208,11 @@ TEST_F (PresetActions, AFailedLoadIsShownWithItsPath)
 
 TEST_F (PresetActions, RenameKeepsUnchangedAndBlankNamesAndUpperCasesATypedOne)
 {
-    struct Case { const char* typed; const char* file_after; };
+    struct Case
+    {
+        const char* typed;
+        const char* file_after;
+    };
     for (auto c : { Case { "", "LEAD ONE.tessaron" }, Case { "   ", "LEAD ONE.tessaron" }, Case { "my lead", "MY LEAD.tessaron" },
                     Case { "x.tessaron", "X.TESSARON.tessaron" },
                     // A name as long as the name fields take, whole.

@@ -94,8 +94,9 @@ TEST_F (PresetBrowsing, PlainClicksSelectOneChoiceAndClearItModifiedClicksToggle
     EXPECT_TRUE (selected (3).isEmpty());
     EXPECT_EQ (count_text(), "137 PRESETS");
 
-    for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::ModifierKeys (juce::ModifierKeys::shiftModifier),
-                       juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), juce::ModifierKeys (juce::ModifierKeys::altModifier) })
+    for (auto mods :
+         { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::ModifierKeys (juce::ModifierKeys::shiftModifier),
+           juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), juce::ModifierKeys (juce::ModifierKeys::altModifier) })
     {
         click_choice (1, "BASS", mods);
         click_choice (1, "PAD", mods);
@@ -185,8 +186,7 @@ TEST_F (PresetBrowsing, APressOnTheDarkAreaClosesTheDialogAPressOnAWidgetDoesNot
 TEST_F (PresetBrowsing, AKitRebuildWhileShownClosesAndReopensAndLeavesAClosedDialogClosed)
 {
     const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
-    auto reload = [&]
-    {
+    auto reload = [&] {
         juce::MemoryInputStream text (embedded.toRawUTF8(), embedded.getNumBytesAsUTF8(), false);
         ASSERT_TRUE (editor->layout_reader->reload (text, "test"));
     };
@@ -225,10 +225,11 @@ float share_of (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
         for (int x = area.getX(); x < area.getRight(); ++x, ++all)
         {
             const auto p = image.getPixelAt (x, y);
-            hits += std::abs (p.getRed() - colour.getRed()) <= tolerance && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
-                            && std::abs (p.getBlue() - colour.getBlue()) <= tolerance
-                        ? 1
-                        : 0;
+            hits += std::abs (p.getRed() - colour.getRed()) <= tolerance
+                         && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+                         && std::abs (p.getBlue() - colour.getBlue()) <= tolerance
+                      ? 1
+                      : 0;
         }
     return all > 0 ? (float) hits / (float) all : 0.0f;
 }
@@ -324,7 +325,8 @@ TEST_F (DialogPictures, TheFileExistsAndSaveDialogsCoverTheEditorWithTheirPanels
     const auto asking = picture();
     keep_artefact (asking, "file-exists-dialog");
 
-    expect_colour_near (asking.getPixelAt (100, 300), before.getPixelAt (100, 300).overlaidWith (ColourRegistry::colour ("trans_dark")), "overlay");
+    expect_colour_near (asking.getPixelAt (100, 300),
+                        before.getPixelAt (100, 300).overlaidWith (ColourRegistry::colour ("trans_dark")), "overlay");
     // The panel's centre line, below the texts and above the buttons.
     EXPECT_GT (share_of (asking, { 520, 460, 40, 20 }, ColourRegistry::colour ("panel_back_clr"), 3), 0.9f);
 
@@ -332,7 +334,8 @@ TEST_F (DialogPictures, TheFileExistsAndSaveDialogsCoverTheEditorWithTheirPanels
     editor->show_save_preset_dialog();
     const auto saving = picture();
     keep_artefact (saving, "save-preset-dialog");
-    expect_colour_near (saving.getPixelAt (100, 300), before.getPixelAt (100, 300).overlaidWith (ColourRegistry::colour ("trans_dark")), "overlay");
+    expect_colour_near (saving.getPixelAt (100, 300),
+                        before.getPixelAt (100, 300).overlaidWith (ColourRegistry::colour ("trans_dark")), "overlay");
 }
 
 /** Not part of the suite: how long the browser takes to open over 20,000 presets. */

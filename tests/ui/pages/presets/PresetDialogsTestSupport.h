@@ -45,8 +45,7 @@ struct DialogInstance : ::testing::Test
     DialogInstance()
     {
         fill_test_colours();
-        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int)
-        {
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component* target, int) {
             last_menu = menu;
             last_menu_target = target;
             ++menus_shown;
@@ -125,7 +124,10 @@ struct DialogInstance : ::testing::Test
         return label != nullptr ? label->text : juce::String ("<missing>");
     }
 
-    juce::String last_error() const { return processor->user_message != nullptr ? processor->user_message->error : juce::String(); }
+    juce::String last_error() const
+    {
+        return processor->user_message != nullptr ? processor->user_message->error : juce::String();
+    }
 
     LogCapture log;
     TempFolder user, shared, home;

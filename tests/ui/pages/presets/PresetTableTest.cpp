@@ -28,10 +28,21 @@ juce::Array<PresetInfo> make_list (int count, const juce::String& prefix = "P")
 juce::MouseEvent press_at (juce::Component& c, float x, float y, juce::ModifierKeys mods, int clicks)
 {
     const juce::Point<float> p (x, y);
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c, juce::Time::getCurrentTime(),
-             p, juce::Time::getCurrentTime(), clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             p,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             juce::Time::getCurrentTime(),
+             p,
+             juce::Time::getCurrentTime(),
+             clicks,
+             false };
 }
 
 juce::MouseWheelDetails wheel (float dy, bool smooth)
@@ -56,10 +67,7 @@ struct PresetTable : EditorFixture
         table.now_ms = [this] { return clock; };
     }
 
-    void roll (float dy, bool smooth)
-    {
-        table.mouseWheelMove (press_at (table, 10, 10, {}, 0), wheel (dy, smooth));
-    }
+    void roll (float dy, bool smooth) { table.mouseWheelMove (press_at (table, 10, 10, {}, 0), wheel (dy, smooth)); }
 
     PresetTableWidget table { editor.get(), nullptr };
     juce::int64 clock = juce::Time::currentTimeMillis() + 10000;
@@ -67,7 +75,14 @@ struct PresetTable : EditorFixture
 
 TEST_F (PresetTable, TheGridHasAColumnPerTwentyFourPresetsAndScrollsOnlyAsFarAsItNeeds)
 {
-    struct Case { int count; int columns; double limit; bool bar_shown; int furthest; };
+    struct Case
+    {
+        int count;
+        int columns;
+        double limit;
+        bool bar_shown;
+        int furthest;
+    };
     for (auto c : { Case { 0, 0, -1.0, false, 0 }, Case { 72, 3, 1.0, false, 0 }, Case { 73, 4, 2.0, true, 1 },
                     Case { 200, 9, 7.0, true, 6 } })
     {
@@ -181,7 +196,9 @@ TEST_F (PresetTable, APressLeftOfTheStarsEdgeIsAFavouriteClickAndFurtherRightACl
 
     juce::StringArray heard;
     Receiver listener;
-    auto record = [&heard] (const char* what) { return [&heard, what] (PresetInfo p, int i) { heard.add (juce::String (what) + " " + p->name + " " + juce::String (i)); }; };
+    auto record = [&heard] (const char* what) {
+        return [&heard, what] (PresetInfo p, int i) { heard.add (juce::String (what) + " " + p->name + " " + juce::String (i)); };
+    };
     table._on_fav_clicked.connect (&listener, record ("fav"));
     table._on_preset_clicked.connect (&listener, record ("click"));
     table._on_preset_right_clicked.connect (&listener, record ("right"));

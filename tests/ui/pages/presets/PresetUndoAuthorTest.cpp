@@ -24,8 +24,8 @@ TEST_F (TopRowWindow, TheNameOpensAndClosesTheBrowserAndTheRowClosesItUnlessACon
         const char* id;
         bool stays_open;
     } cases[] = {
-        { "undo", true },         { "redo", true },        { "patch_prev", true }, { "patch_next", true },
-        { "patch_random", true }, { "author", true },      { "fav_icon", true },   { "init", true },
+        { "undo", true },          { "redo", true },        { "patch_prev", true }, { "patch_next", true },
+        { "patch_random", true },  { "author", true },      { "fav_icon", true },   { "init", true },
         { "patch_burger", false }, { "save_patch", false }, { "", false },
     };
 
@@ -202,7 +202,11 @@ TEST_F (UndoBar, ARenameIsUndoneAndRedoneByName)
     look, as the audio thread would take it. */
 struct ResetProbe : juce::ValueTree::Listener
 {
-    explicit ResetProbe (TheModel& m) : model (m) { model.parameter_state->state.addListener (this); }
+    explicit ResetProbe (TheModel& m)
+        : model (m)
+    {
+        model.parameter_state->state.addListener (this);
+    }
     ~ResetProbe() override { model.parameter_state->state.removeListener (this); }
 
     bool take() { return model.engine_reset_requested.exchange (false); }
@@ -319,8 +323,7 @@ TEST_F (AuthorPage, APresetWithoutAuthorShowsTheDefault)
     auto tree = read_typed_tree_file (file, model->parameter_state->state.getType(), ok, error);
     ASSERT_TRUE (ok) << error;
 
-    std::function<void (juce::ValueTree)> strip = [&] (juce::ValueTree t)
-    {
+    std::function<void (juce::ValueTree)> strip = [&] (juce::ValueTree t) {
         t.removeProperty (ids::AUTHOR_NAME, nullptr);
         for (auto child : t)
             strip (child);
@@ -399,10 +402,8 @@ TEST_F (TopRowPictures, TheTopRowCleanAndUnsavedAndTheOpenMenu)
 
     // The real menu, inside the editor.
     UixBase::menu_display_seam() = nullptr;
-    const auto find_menu = [this]() -> juce::Component*
-    {
-        std::function<juce::Component*(juce::Component&)> look = [&] (juce::Component& c) -> juce::Component*
-        {
+    const auto find_menu = [this]() -> juce::Component* {
+        std::function<juce::Component*(juce::Component&)> look = [&] (juce::Component& c) -> juce::Component* {
             for (auto* child : c.getChildren())
             {
                 if (child->getName() == "menu")

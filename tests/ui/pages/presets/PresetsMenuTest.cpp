@@ -94,13 +94,35 @@ TEST_F (PresetsMenu, TheFixedRowsStandInTheirOrder)
     for (const auto& r : open_menu())
         texts.add (r.separator ? "--" : r.text.trimCharactersAtEnd (juce::String ("%$") + box_marker));
 
-    const juce::StringArray expected { "PRESETS & PACKS", "USER PRESETS", "FACTORY", "--", "LOAD PRESET ...",
-                                       "LOAD INIT PRESET", "MAKE CURRENT PATCH THE INIT PRESET", "--", "SAVE",
-                                       "SAVE PRESET AS ...", "--", "INSTALL PACK ...", "CREATE PACK ...",
-                                       "AUTOSCAN FOR PACKS AT PLUGIN START", "--", "LOCATIONS", "OPEN USER GUIDE", "--",
-                                       "REVEAL...", "USER INTERFACE", "SCALE UI SMALL", "SCALE UI NORMAL",
-                                       "SCALE UI BIG", "--", "REMEMBER UI DIMENSIONS", "USE OPENGL", "WWW",
-                                       "QUORVALE COMMUNITY CHAT", "QUORVALE WEBSITE" };
+    const juce::StringArray expected { "PRESETS & PACKS",
+                                       "USER PRESETS",
+                                       "FACTORY",
+                                       "--",
+                                       "LOAD PRESET ...",
+                                       "LOAD INIT PRESET",
+                                       "MAKE CURRENT PATCH THE INIT PRESET",
+                                       "--",
+                                       "SAVE",
+                                       "SAVE PRESET AS ...",
+                                       "--",
+                                       "INSTALL PACK ...",
+                                       "CREATE PACK ...",
+                                       "AUTOSCAN FOR PACKS AT PLUGIN START",
+                                       "--",
+                                       "LOCATIONS",
+                                       "OPEN USER GUIDE",
+                                       "--",
+                                       "REVEAL...",
+                                       "USER INTERFACE",
+                                       "SCALE UI SMALL",
+                                       "SCALE UI NORMAL",
+                                       "SCALE UI BIG",
+                                       "--",
+                                       "REMEMBER UI DIMENSIONS",
+                                       "USE OPENGL",
+                                       "WWW",
+                                       "QUORVALE COMMUNITY CHAT",
+                                       "QUORVALE WEBSITE" };
     EXPECT_EQ (texts, expected);
 }
 
@@ -204,8 +226,7 @@ TEST_F (PresetsMenu, DocumentsRevealsAndWebItemsGoThroughTheOpeners)
     for (auto* text : { "LOGFILE", "USER PRESET DIR", "PACKS DIR", "RENDERS DIR" })
         row (reveal, text).action();
     EXPECT_EQ (opened, (juce::StringArray { TheLog::default_log_file().getParentDirectory().getFullPathName(),
-                                            get_user_presets_dir().getFullPathName(),
-                                            get_packs_dir().getFullPathName(),
+                                            get_user_presets_dir().getFullPathName(), get_packs_dir().getFullPathName(),
                                             get_rendered_wavs_dir().getFullPathName() }));
 
     opened.clear();
@@ -232,9 +253,12 @@ struct PresetsMenuOnTheDesktop : PresetsMenu
     {
         const auto script = (root / "bin").getChildFile (DesktopOpener::program);
         ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
-                                             "echo \"$1\" >> '" + opened_log.getFullPathName() + "'\n"
-                                             "[ -d \"$1\" ] && exit 0\n"
-                                             "exit 3\n", false, false, "\n"));
+                                             "echo \"$1\" >> '"
+                                                 + opened_log.getFullPathName()
+                                                 + "'\n"
+                                                   "[ -d \"$1\" ] && exit 0\n"
+                                                   "exit 3\n",
+                                             false, false, "\n"));
         ASSERT_TRUE (script.setExecutePermission (true));
     }
 

@@ -22,12 +22,12 @@ struct SaveDialog : DialogInstance
         return *editor->save_preset_dialog;
     }
 
-    void set_last_subdir (const juce::String& value)
-    {
-        processor->settings->setValue ("LAST_USER_PRESET_SUBDIR", value);
-    }
+    void set_last_subdir (const juce::String& value) { processor->settings->setValue ("LAST_USER_PRESET_SUBDIR", value); }
 
-    TextLabel& label (const juce::String& id) { return *dynamic_cast<TextLabel*> (editor->save_preset_dialog->kit.find_component (id)); }
+    TextLabel& label (const juce::String& id)
+    {
+        return *dynamic_cast<TextLabel*> (editor->save_preset_dialog->kit.find_component (id));
+    }
     juce::Component& widget (const juce::String& id) { return *editor->save_preset_dialog->kit.find_component (id); }
     juce::String save_text() { return dynamic_cast<TextActionButton&> (widget ("save")).getButtonText(); }
     void press (const juce::String& id) { dynamic_cast<Layoutable&> (widget (id)).observer._on_mouse_down.emit(); }
@@ -38,7 +38,11 @@ struct SaveDialog : DialogInstance
 TEST_F (SaveDialog, TheDirectoryIsThePresetsOwnSubFolderElseTheLastOneUsed)
 {
     set_last_subdir ("LAST");
-    struct Case { juce::File preset; const char* directory; };
+    struct Case
+    {
+        juce::File preset;
+        const char* directory;
+    };
     const Case cases[] = {
         { factory_presets().getChildFile ("Quorvale/X.tessaron"), "LAST" },
         { get_packs_dir().getChildFile ("SOME PACK/Y.tessaron"), "LAST" },
@@ -79,7 +83,12 @@ TEST_F (SaveDialog, TypingANameOrFolderOfAnExistingFileOffersOverwriteAndVersion
     EXPECT_FALSE (widget ("overwrite").isVisible());
     EXPECT_EQ (save_text(), "SAVE");
 
-    struct Case { const char* name; const char* dir; bool exists; };
+    struct Case
+    {
+        const char* name;
+        const char* dir;
+        bool exists;
+    };
     for (auto c : { Case { "EXISTING", "KEYS", true }, Case { "EXISTING", "", false }, Case { "EXISTING ", " KEYS ", true },
                     Case { "FOLDER LIKE", "", false }, Case { "NEW", "KEYS", false } })
     {
@@ -99,14 +108,16 @@ TEST_F (SaveDialog, TypingANameOrFolderOfAnExistingFileOffersOverwriteAndVersion
 
 TEST_F (SaveDialog, SaveVersionizesAnExistingNameAndOverwriteHandsTheFileOver)
 {
-    struct Case { const char* name; juce::StringArray existing; const char* written; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray existing;
+        const char* written;
+    };
     const Case cases[] = {
-        { "LEAD 009", { "LEAD 009" }, "LEAD 010" },
-        { "LEAD", { "LEAD" }, "LEAD (2)" },
-        { "LEAD", { "LEAD", "LEAD (2)" }, "LEAD (3)" },
-        { "BASS (1)", { "BASS (1)" }, "BASS (2)" },
-        { "BASS 808", { "BASS 808" }, "BASS 808 (2)" },
-        { "NEW ONE", {}, "NEW ONE" },
+        { "LEAD 009", { "LEAD 009" }, "LEAD 010" },     { "LEAD", { "LEAD" }, "LEAD (2)" },
+        { "LEAD", { "LEAD", "LEAD (2)" }, "LEAD (3)" }, { "BASS (1)", { "BASS (1)" }, "BASS (2)" },
+        { "BASS 808", { "BASS 808" }, "BASS 808 (2)" }, { "NEW ONE", {}, "NEW ONE" },
     };
     for (const auto& c : cases)
     {
@@ -126,7 +137,8 @@ TEST_F (SaveDialog, SaveVersionizesAnExistingNameAndOverwriteHandsTheFileOver)
         show_for ({});
         handed.clear();
         press ("overwrite");
-        EXPECT_EQ (handed, juce::Array<juce::File> { user_presets().getChildFile (juce::String (c.name) + ".tessaron") }) << c.name;
+        EXPECT_EQ (handed, juce::Array<juce::File> { user_presets().getChildFile (juce::String (c.name) + ".tessaron") })
+            << c.name;
 
         show_for ({});
         handed.clear();
@@ -213,8 +225,7 @@ TEST_F (SaveDialog, TheNameLabelFollowsTheStateAlsoThroughUndo)
 TEST_F (SaveDialog, AKitRebuildBringsAShownDialogBackButNotAClosedOne)
 {
     const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
-    auto reload = [&]
-    {
+    auto reload = [&] {
         juce::MemoryInputStream text (embedded.toRawUTF8(), embedded.getNumBytesAsUTF8(), false);
         ASSERT_TRUE (editor->layout_reader->reload (text, "test"));
     };
@@ -273,7 +284,12 @@ struct TagEditor : SaveDialog
 
     void click (int i, const juce::String& tag, juce::ModifierKeys mods = {})
     {
-        const int row = [&] { for (int r = 0; r < list (i).item_count(); ++r) if (list (i).item_text (r) == tag) return r; return -1; }();
+        const int row = [&] {
+            for (int r = 0; r < list (i).item_count(); ++r)
+                if (list (i).item_text (r) == tag)
+                    return r;
+            return -1;
+        }();
         ASSERT_GE (row, 0) << tag;
         juce::ModifierKeys::currentModifiers = mods;
         list (i)._on_row_clicked.emit (row);
@@ -306,8 +322,9 @@ TEST_F (TagEditor, ALeftClickAddsOrRemovesOneTagAndASoloClickKeepsOnlyItInItsGro
     EXPECT_EQ (model->plugin_state->get_tags(), (juce::StringArray { "BASS", "WARM" }));
     EXPECT_EQ (model->undo_manager->getUndoDescription(), "Remove tag PAD from tags");
 
-    for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::ModifierKeys (juce::ModifierKeys::shiftModifier),
-                       juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), juce::ModifierKeys (juce::ModifierKeys::altModifier) })
+    for (auto mods :
+         { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::ModifierKeys (juce::ModifierKeys::shiftModifier),
+           juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), juce::ModifierKeys (juce::ModifierKeys::altModifier) })
     {
         model->plugin_state->set_tags ({ "BASS", "PAD", "WARM" });
         pump_messages (20);

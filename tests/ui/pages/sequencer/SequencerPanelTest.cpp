@@ -172,7 +172,7 @@ TEST_P (StepModifierGeometry, StepUnderAPoint)
     // 16 + 3 x 0.25 = 16.75 cells over 335: cells of 20, bars 10 wide from 5 into the cell,
     // group gaps of 5.
     SequencerStepModifierWidget w (nullptr, nullptr, {}, {}, nullptr);
-    EXPECT_EQ (w.step_at (GetParam().x), -1);   // before the first layout
+    EXPECT_EQ (w.step_at (GetParam().x), -1); // before the first layout
     w.group_gap = 0.25f;
     w.bar_w = 0.5f;
     w.setBounds (0, 0, 335, 100);
@@ -221,7 +221,7 @@ TEST (StepModifierValueBox, NoMarginBeforeTheFirstLayout)
     SequencerStepModifierWidget w (nullptr, nullptr, {}, {}, nullptr);
     w.grab.show_value_on_grab = 1.0f;
     w.setSize (320, 100);
-    w.cell_w = -1.0f;   // as before the first layout
+    w.cell_w = -1.0f; // as before the first layout
     EXPECT_NEAR (w.value_at (25.0f), 0.75f, 1e-5f);
 }
 
@@ -238,7 +238,7 @@ class PitchClicks : public SequencerPanel, public ::testing::WithParamInterface<
 TEST_P (PitchClicks, AClickInAPitchBarSetsAWholeStepInOneUndoStep)
 {
     auto& w = laid_out_pitch();
-    set01 ("seq_trans3", 0.25f);   // 3: no case lands there
+    set01 ("seq_trans3", 0.25f); // 3: no case lands there
     flush();
     const juce::Point<float> at (2 * 20.0f + 10.0f, GetParam().y);
 
@@ -280,7 +280,9 @@ TEST_F (SequencerPanel, ADragFromStepOneToEightDrawsEveryCrossedStepInOneUndoSte
     EXPECT_EQ (transactions, 1);
     EXPECT_EQ (undo().getUndoDescription(), SequencerStepModifierWidget::undo_name);
     for (int step = 0; step < 8; ++step)
-        EXPECT_FLOAT_EQ (param ("seq_trans" + juce::String (step + 1))->value->get_value(), w.range.snapToLegalValue (w.range.convertFrom0to1 (w.value_at (119.9f - (float) step * 10.0f)))) << step;
+        EXPECT_FLOAT_EQ (param ("seq_trans" + juce::String (step + 1))->value->get_value(),
+                         w.range.snapToLegalValue (w.range.convertFrom0to1 (w.value_at (119.9f - (float) step * 10.0f))))
+            << step;
     EXPECT_FLOAT_EQ (param ("seq_trans8")->value->get_value(), 7.0f);
 
     undo().undo();
@@ -312,17 +314,17 @@ TEST_F (SequencerPanel, AClickInAGroupGapChangesNothingButOpensAndClosesAnEmptyT
 TEST_F (SequencerPanel, AShiftDragRaisingStepThreeRaisesTheOthersByAsMuchClampedAtTheTop)
 {
     // The velocity lane is not stepped: a free lane shows the shift by its exact amount.
-    SequencerStepModifierWidget w (&ui(), panel->sequencer, seq().get_lane_values ("velocity"),
-                                   seq().get_lane_values ("state"), param ("seq_mod_size_velocity"));
+    SequencerStepModifierWidget w (&ui(), panel->sequencer, seq().get_lane_values ("velocity"), seq().get_lane_values ("state"),
+                                   param ("seq_mod_size_velocity"));
     w.group_gap = 0.0f;
     w.setBounds (0, 0, 320, 100);
     for (int n = 1; n <= 16; ++n)
         set01 ("seq_velo" + juce::String (n), n == 16 ? 0.9f : 0.05f * (float) n);
 
     const float x = 2 * 20.0f + 10.0f;
-    w.mouseDown (mouse_event (w, { x, 60.0f }, shift_left));   // step 3 to 0.4
+    w.mouseDown (mouse_event (w, { x, 60.0f }, shift_left)); // step 3 to 0.4
     w.mouseDrag (mouse_event (w, { x, 60.0f }, shift_left));
-    w.mouseDrag (mouse_event (w, { x, 40.0f }, shift_left));   // 0.6: 0.2 up
+    w.mouseDrag (mouse_event (w, { x, 40.0f }, shift_left)); // 0.6: 0.2 up
     w.mouseUp (mouse_event (w, { x, 40.0f }, juce::ModifierKeys()));
 
     for (int n = 1; n <= 16; ++n)
@@ -407,8 +409,8 @@ struct WheelCase
 {
     bool reversed;
     float delta;
-    float pitch_after;   // from 6
-    float free_sign;     // the direction an unstepped value moves
+    float pitch_after; // from 6
+    float free_sign;   // the direction an unstepped value moves
 };
 
 class WheelSteps : public SequencerPanel, public ::testing::WithParamInterface<WheelCase>
@@ -456,7 +458,9 @@ TEST_F (SequencerPanel, LaneLengthSixDrawsStepsSevenOnInactiveAndTheCurrentStepO
     for (int i = 0; i < 16; ++i)
     {
         EXPECT_EQ (w.bar_colour_name (i), i < 6 ? "seq_step_bar_active" : "seq_step_bar_inactive") << i;
-        EXPECT_EQ (w.grab_colour_name (i), i == 2 ? "seq_step_crt_on_clr" : (i < 6 ? "seq_step_grab_active" : "seq_step_grab_inactive")) << i;
+        EXPECT_EQ (w.grab_colour_name (i),
+                   i == 2 ? "seq_step_crt_on_clr" : (i < 6 ? "seq_step_grab_active" : "seq_step_grab_inactive"))
+            << i;
     }
 
     w.current_step = 8;
@@ -508,8 +512,7 @@ TEST_P (KnobPointers, PointDownAtZeroAndUpAtHalf)
 
     const auto grab = w.grab_clr.colour();
     // The pointer column (x 21 and 22) against a column beside it inside the disc, at one height.
-    const auto pointer_at = [&] (int centre_x, int y)
-    {
+    const auto pointer_at = [&] (int centre_x, int y) {
         float best = 1e9f, beside = 0.0f;
         for (int x : { centre_x - 1, centre_x })
         {
@@ -521,9 +524,9 @@ TEST_P (KnobPointers, PointDownAtZeroAndUpAtHalf)
         return best + 0.1f < beside;
     };
 
-    EXPECT_TRUE (pointer_at (22, 33));    // value 0: down
+    EXPECT_TRUE (pointer_at (22, 33)); // value 0: down
     EXPECT_FALSE (pointer_at (22, 7));
-    EXPECT_FALSE (pointer_at (62, 33));   // value 0.5: up
+    EXPECT_FALSE (pointer_at (62, 33)); // value 0.5: up
     EXPECT_TRUE (pointer_at (62, 7));
 }
 
@@ -537,8 +540,8 @@ struct ColouringCase
     const char* name;
     const char* step_count;
     const char* velocity_length;
-    int step_off;          // 1..16, 0 for none
-    int probability_zero;  // 1..16, 0 for none
+    int step_off;         // 1..16, 0 for none
+    int probability_zero; // 1..16, 0 for none
 };
 
 class Colouring : public SequencerPanel, public ::testing::WithParamInterface<ColouringCase>
@@ -565,17 +568,28 @@ TEST_P (Colouring, EachLanesStepsTakeTheirOnOrOffColours)
         const bool in_count = n <= count;
         const bool on = n != c.step_off;
         const bool prob = n != c.probability_zero;
-        const auto pick = [] (bool active, const char* on_name, const char* off_name) { return juce::String (active ? on_name : off_name); };
+        const auto pick = [] (bool active, const char* on_name, const char* off_name) {
+            return juce::String (active ? on_name : off_name);
+        };
         const auto number = juce::String (n);
 
-        EXPECT_EQ (slot ("tb_mod_state_step_" + number, "on_clr"), pick (in_count && prob, "seq_step_clr_on", "seq_step_clr_off")) << where;
-        EXPECT_EQ (slot ("slider_mod_probability_step_" + number, "bar_clr"), pick (in_count && on, "seq_prob_clr_on", "seq_prob_clr_off")) << where;
-        EXPECT_EQ (slot ("slider_mod_probability_step_" + number, "grab_clr"), pick (in_count && on, "seq_prob_grab_clr_on", "seq_prob_grab_clr_off")) << where;
+        EXPECT_EQ (slot ("tb_mod_state_step_" + number, "on_clr"), pick (in_count && prob, "seq_step_clr_on", "seq_step_clr_off"))
+            << where;
+        EXPECT_EQ (slot ("slider_mod_probability_step_" + number, "bar_clr"),
+                   pick (in_count && on, "seq_prob_clr_on", "seq_prob_clr_off"))
+            << where;
+        EXPECT_EQ (slot ("slider_mod_probability_step_" + number, "grab_clr"),
+                   pick (in_count && on, "seq_prob_grab_clr_on", "seq_prob_grab_clr_off"))
+            << where;
         EXPECT_EQ (slot ("slider_mod_velocity_step_" + number, "grab_clr"),
-                   pick (in_count && n <= velocity_length && on && prob, "seq_vel_grab_clr_on", "seq_vel_grab_clr_off")) << where;
+                   pick (in_count && n <= velocity_length && on && prob, "seq_vel_grab_clr_on", "seq_vel_grab_clr_off"))
+            << where;
         EXPECT_EQ (slot ("slider_mod_velocity_step_" + number, "orb_clr"),
-                   pick (in_count && n <= velocity_length && on && prob, "seq_vel_orb_clr_on", "seq_vel_orb_clr_off")) << where;
-        EXPECT_EQ (slot ("slider_mod_duration_step_" + number, "bar_clr"), pick (in_count && on && prob, "seq_gate_bar_clr_on", "seq_gate_bar_clr_off")) << where;
+                   pick (in_count && n <= velocity_length && on && prob, "seq_vel_orb_clr_on", "seq_vel_orb_clr_off"))
+            << where;
+        EXPECT_EQ (slot ("slider_mod_duration_step_" + number, "bar_clr"),
+                   pick (in_count && on && prob, "seq_gate_bar_clr_on", "seq_gate_bar_clr_off"))
+            << where;
         EXPECT_EQ (slot ("seq_mod_pitch_step_" + number + "_lo", "frame_clr"), "seq_step_trans_bar_clr") << where;
     }
 }
@@ -589,9 +603,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, Colouring,
 
 TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNothing)
 {
-    seq().lane_positions[4].store (2);   // velocity
-    seq().lane_positions[0].store (5);   // pitch
-    seq().lane_positions[3].store (1);   // state
+    seq().lane_positions[4].store (2); // velocity
+    seq().lane_positions[0].store (5); // pitch
+    seq().lane_positions[3].store (1); // state
     // Counted as the repaints the pitch lane is asked for: when a paint asked for reaches the
     // lane is up to the X server (a window waits for the server to take its last picture before
     // it paints again, long on a busy machine), so its paints may land at any later time.
@@ -694,7 +708,7 @@ struct HoldCase
 {
     const char* name;
     juce::ModifierKeys held;
-    float max_change;   // of any one step per randomisation; above 0.5 a random value
+    float max_change; // of any one step per randomisation; above 0.5 a random value
 };
 
 class LaneDice : public SequencerPanel, public ::testing::WithParamInterface<HoldCase>
@@ -746,10 +760,13 @@ TEST_P (LaneDice, HoldingRandomisesAtTheFirstTickThenEveryFifthGreyedOneTickEach
     EXPECT_EQ (undo().getUndoDescription(), "Randomize step parameters: velocity");
 }
 
-INSTANTIATE_TEST_SUITE_P (Amounts, LaneDice,
-                          ::testing::Values (HoldCase { "shift", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier), 0.1f },
-                                             HoldCase { "plain", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.3f },
-                                             HoldCase { "right button", juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0.7f }));
+INSTANTIATE_TEST_SUITE_P (
+    Amounts, LaneDice,
+    ::testing::Values (HoldCase { "shift",
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier),
+                                  0.1f },
+                       HoldCase { "plain", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.3f },
+                       HoldCase { "right button", juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 0.7f }));
 
 TEST_F (SequencerPanel, APressReleasedBeforeTheNextTickChangesNothing)
 {
@@ -770,7 +787,7 @@ TEST_F (SequencerPanel, AReleaseOutsideTheButtonEndsTheHoldAtTheNextTickAndItsTr
 
     press ("rnd_velocity");
     page().timerCallback();
-    buttons = juce::ModifierKeys();   // released elsewhere: the button never heard it
+    buttons = juce::ModifierKeys(); // released elsewhere: the button never heard it
     page().timerCallback();
     EXPECT_FALSE (page().lane_holds["velocity"].held);
 
@@ -779,7 +796,7 @@ TEST_F (SequencerPanel, AReleaseOutsideTheButtonEndsTheHoldAtTheNextTickAndItsTr
         page().timerCallback();
     EXPECT_EQ (lane ("seq_velo"), after_stop);
 
-    release ("rnd_velocity");   // a late release ends nothing more
+    release ("rnd_velocity"); // a late release ends nothing more
     press ("rnd_pitch");
     release ("rnd_pitch");
     page().timerCallback();
@@ -819,7 +836,7 @@ TEST_F (SequencerPanel, HoldGreysTheRateLayoutsAndAsksTheAudioThreadToRestartThe
 
     for (const auto* id : { "seq_step_dur_lo", "seq_tuplet_type_lo", "seq_sync_bmp_lo" })
         EXPECT_TRUE (as_layoutable (kit().find_component (id))->greyed_out) << id;
-    EXPECT_EQ (seq().step_counter, 7);   // the message thread never writes the counter
+    EXPECT_EQ (seq().step_counter, 7); // the message thread never writes the counter
     EXPECT_TRUE (seq().is_counter_reset_pending());
 
     choose ("seq_retrig_mode", "KEY");
@@ -843,7 +860,7 @@ TEST_F (SequencerPanel, TheSyncedTempoReadsRoundedAndAPressShowsTheTempoSlider)
     EXPECT_FALSE (param ("seq_sync_bpm")->get_bool());
     EXPECT_EQ (tabs->getCurrentTabIndex(), 0);
 
-    press ("bpm_txt");   // already off: nothing
+    press ("bpm_txt"); // already off: nothing
     EXPECT_FALSE (param ("seq_sync_bpm")->get_bool());
 }
 
@@ -894,8 +911,7 @@ TEST_F (SequencerPanel, AnAudioLoopPlaysTheSequencerWhileThePanelOpensColoursAnd
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize (256);

@@ -23,14 +23,17 @@ namespace
 
 using test::LogCapture;
 using test::mouse_at;
+using test::paint_of;
 using test::ScopedEnvironment;
 using test::TempFolder;
-using test::paint_of;
 
 /** A plain value of the tests: a range, a value and counted gestures. */
 struct PlainValue : FloatValue
 {
-    explicit PlainValue (juce::NormalisableRange<float> r) : range (r) {}
+    explicit PlainValue (juce::NormalisableRange<float> r)
+        : range (r)
+    {
+    }
 
     float get_value() override { return range.convertFrom0to1 (v01); }
     float get_default_value01() override { return 0.0f; }
@@ -213,10 +216,16 @@ TEST (StepSizeTexts, PlainValuesShowRoundedNumbersAndChoicesTheirText)
     test::SilentProcessor processor;
     PluginUi editor (processor);
 
-    struct Case { float plain; bool clamp; int max; const char* shown; };
+    struct Case
+    {
+        float plain;
+        bool clamp;
+        int max;
+        const char* shown;
+    };
     const Case cases[] = {
-        { 3.5f, false, 16, "4" }, { -2.0f, false, 16, "-2" }, { -2.5f, false, 16, "-3" }, { 0.4f, false, 16, "0" },
-        { 12.0f, true, 8, "8" },  { -3.0f, true, 8, "-3" },
+        { 3.5f, false, 16, "4" }, { -2.0f, false, 16, "-2" }, { -2.5f, false, 16, "-3" },
+        { 0.4f, false, 16, "0" }, { 12.0f, true, 8, "8" },    { -3.0f, true, 8, "-3" },
     };
     for (const auto& c : cases)
     {
@@ -294,7 +303,13 @@ TEST (StepSizeFrames, CircleAndRectangleFramesSitInTheCentredSquare)
 
 TEST (StepModifierPieces, GrabRectangles)
 {
-    struct Case { const char* style; juce::Rectangle<float> cell; float centre_y, thickness; juce::Rectangle<float> grab; };
+    struct Case
+    {
+        const char* style;
+        juce::Rectangle<float> cell;
+        float centre_y, thickness;
+        juce::Rectangle<float> grab;
+    };
     const Case cases[] = {
         { "default", { 0.0f, 0.0f, 100.0f, 10.0f }, 50.0f, 4.0f, { 35.5f, 35.5f, 29.0f, 33.0f } },
         { "rectangle", { 0.0f, 0.0f, 100.0f, 10.0f }, 50.0f, 4.0f, { 2.0f, 35.5f, 96.0f, 33.0f } },
@@ -316,10 +331,16 @@ TEST (StepModifierPieces, GrabRectangles)
 
 TEST (StepModifierPieces, DefaultValueTexts)
 {
-    struct Case { float value; const char* text; };
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
-        { 0.5f, "0.5" },         { 12.0f, "12" },      { 0.1f, "0.1" },         { 1.0f / 3.0f, "0.333333" },
-        { -0.25f, "-0.25" },     { 1234567.0f, "1.23457e+06" }, { 100000.0f, "100000" }, { 1000000.0f, "1e+06" },
+        { 0.5f, "0.5" },         { 12.0f, "12" },
+        { 0.1f, "0.1" },         { 1.0f / 3.0f, "0.333333" },
+        { -0.25f, "-0.25" },     { 1234567.0f, "1.23457e+06" },
+        { 100000.0f, "100000" }, { 1000000.0f, "1e+06" },
         { 0.00001f, "1e-05" },   { 0.0f, "0" },
     };
     StepModifierGrab grab;

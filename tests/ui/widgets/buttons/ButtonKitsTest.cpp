@@ -26,7 +26,10 @@ using test::KitFixture;
 /** A stand-in for the modulation-amount knob, which this suite does not build. */
 struct AtvStandIn : juce::Component, Layoutable
 {
-    explicit AtvStandIn (PluginUi* editor) : Layoutable (editor, this, LayoutMargins {}) {}
+    explicit AtvStandIn (PluginUi* editor)
+        : Layoutable (editor, this, LayoutMargins {})
+    {
+    }
 };
 
 struct Kits : KitFixture
@@ -87,15 +90,21 @@ TEST_F (Kits, EachKitMakesItsClass)
         { "RoundedBtn", is ((RoundedTextButton*) nullptr) },
         { "RemoveBtn", is ((RemoveActionButton*) nullptr) },
         { "PauseBtn", is ((PauseToggleButton*) nullptr) },
-        { "PrevBtn", [] (juce::Component* c) { return dynamic_cast<PrevActionButton*> (c) != nullptr && dynamic_cast<NextActionButton*> (c) == nullptr; } },
+        { "PrevBtn",
+          [] (juce::Component*
+                  c) { return dynamic_cast<PrevActionButton*> (c) != nullptr && dynamic_cast<NextActionButton*> (c) == nullptr; } },
         { "NextBtn", is ((NextActionButton*) nullptr) },
         { "PointBtn", is ((PointToggleButton*) nullptr) },
         { "CircleBtn", is ((ImageToggleButton*) nullptr) },
-        { "Gear", [] (juce::Component* c) { return dynamic_cast<ImageActionButton*> (c) != nullptr && dynamic_cast<ImageToggleButton*> (c) == nullptr; } },
+        { "Gear",
+          [] (juce::Component*
+                  c) { return dynamic_cast<ImageActionButton*> (c) != nullptr && dynamic_cast<ImageToggleButton*> (c) == nullptr; } },
         { "Link", is ((ImageToggleButton*) nullptr) },
         { "Dice", is ((ImageActionButton*) nullptr) },
         { "vosk_logo", is ((ImageActionButton*) nullptr) },
-        { "TextButton", [] (juce::Component* c) { return dynamic_cast<TextToggleButton*> (c) != nullptr && dynamic_cast<RoundedTextButton*> (c) == nullptr; } },
+        { "TextButton",
+          [] (juce::Component*
+                  c) { return dynamic_cast<TextToggleButton*> (c) != nullptr && dynamic_cast<RoundedTextButton*> (c) == nullptr; } },
         { "TextActionBtn", is ((TextActionButton*) nullptr) },
         { "Choice", is ((ChoiceWidget*) nullptr) },
         { "LED", is ((SimpleLed*) nullptr) },
@@ -185,8 +194,10 @@ TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)
         made["pause"] += dynamic_cast<PauseToggleButton*> (c) != nullptr ? 1 : 0;
     }
 
-    EXPECT_EQ (made["burger"], 7) << "the patch row's, the setup panel's, the path section's, the scan and the scale section's, the FX section's and the filter section's";
-    EXPECT_EQ (made["arrows"], 12) << "PrevBtn and NextBtn of the patch row, the wavetable, the scan, the FX section, the filter section and the resonator";
+    EXPECT_EQ (made["burger"], 7) << "the patch row's, the setup panel's, the path section's, the scan and the scale section's, "
+                                     "the FX section's and the filter section's";
+    EXPECT_EQ (made["arrows"], 12)
+        << "PrevBtn and NextBtn of the patch row, the wavetable, the scan, the FX section, the filter section and the resonator";
     EXPECT_GE (made["image"], 4) << "Dice, Reload, Reset and vosk_logo at least";
     EXPECT_EQ (made["point"], 12) << "the twelve note switches of the scale";
     EXPECT_EQ (made["pause"], 12) << "one in each of the twelve modulation slots";
@@ -271,7 +282,7 @@ TEST_F (Kits, EveryKindInBothStatesDrawsWithDefinedColoursOnly)
                             "choice_arrow", "choice_qx4" })
     {
         const auto area = kit->get_component (id)->getBoundsInParent()
-                              + kit->get_component (id)->getParentComponent()->getPosition();
+                        + kit->get_component (id)->getParentComponent()->getPosition();
         ASSERT_FALSE (area.isEmpty()) << id;
         bool differs = false;
         for (int y = area.getY(); y < area.getBottom() && ! differs; ++y)

@@ -50,7 +50,8 @@ inline void fill_button_colours()
 /** Holds the mouse buttons and keys for a scope, as the framework's current modifiers. */
 struct HeldButtons
 {
-    explicit HeldButtons (int flags) : saved (juce::ModifierKeys::currentModifiers)
+    explicit HeldButtons (int flags)
+        : saved (juce::ModifierKeys::currentModifiers)
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
     }
@@ -79,7 +80,10 @@ inline juce::Image snapshot (juce::Component& c)
     return image;
 }
 
-inline juce::uint32 argb_at (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
+inline juce::uint32 argb_at (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
 
 /** Counts the pixels of exactly that colour. */
 inline int count_colour (const juce::Image& image, juce::uint32 argb)
@@ -128,7 +132,8 @@ struct HostParams
                  def_of ("t_cont", "CUTOFF", 0.0f, 100.0f, 0.0f, 1, {}, "%") };
     }
 
-    HostParams() : processor (layout_of (defs()))
+    HostParams()
+        : processor (layout_of (defs()))
     {
         for (const auto& d : defs())
         {

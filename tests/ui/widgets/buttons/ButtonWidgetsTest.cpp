@@ -10,8 +10,8 @@ namespace tessaron
 namespace
 {
 
-using test::ButtonFixture;
 using test::argb_at;
+using test::ButtonFixture;
 using test::count_colour;
 using test::snapshot;
 
@@ -541,7 +541,8 @@ TEST_F (Buttons, TheSquarePowerButtonCentresItsSquareOnlyWithoutText)
     image = snapshot (button);
     EXPECT_EQ (argb_at (image, 3, 10), text_on) << "with text: cell at x 0, square 3 .. 16";
     EXPECT_EQ (argb_at (image, 18, 10), 0u);
-    EXPECT_GT (count_colour (image.getClippedImage ({ 20, 0, 20, 20 }), text_on), 0) << "the text from x 20, in the copied colour";
+    EXPECT_GT (count_colour (image.getClippedImage ({ 20, 0, 20, 20 }), text_on), 0)
+        << "the text from x 20, in the copied colour";
     EXPECT_EQ (button.text_clr.name, "text_on");
 
     button.setToggleState (false, juce::dontSendNotification);

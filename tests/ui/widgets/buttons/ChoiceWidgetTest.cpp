@@ -312,9 +312,9 @@ TEST_F (Choices, DotsBeyondAnyScreenAreNotDrawnAndTheRestOfTheWidgetIs)
         bool text_has_room;
     };
     const Case cases[] = {
-        { "default", "dot_size", 1.0e7f, true },    { "default", "dot_size", 1.0e12f, true },
-        { "default", "dot_size", -1.0e12f, true },  { "default", "dot_area_h", 1.0e12f, false },
-        { "qx4", "dot_size", 1.0e7f, true },        { "qx4", "dot_size", 1.0e12f, true },
+        { "default", "dot_size", 1.0e7f, true },   { "default", "dot_size", 1.0e12f, true },
+        { "default", "dot_size", -1.0e12f, true }, { "default", "dot_area_h", 1.0e12f, false },
+        { "qx4", "dot_size", 1.0e7f, true },       { "qx4", "dot_size", 1.0e12f, true },
         { "qx4", "dot_area_h", 1.0e12f, false },
     };
     for (const auto& c : cases)

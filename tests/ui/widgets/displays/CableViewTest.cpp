@@ -48,41 +48,77 @@ TEST (CableRouting, EachCablesPathAndArrowFollowFromTheRectangles)
 
     const std::vector<Case> cases {
         { "above: up from the anchor's top, lane halfway to the target's bottom",
-          { { true, { 100, 100, 80, 40 }, &a } }, false, 0,
-          { { 450, 300 }, { 450, 220 }, { 140, 220 }, { 140, 140 } }, { { 140, 220 }, { 140, 140 } } },
+          { { true, { 100, 100, 80, 40 }, &a } },
+          false,
+          0,
+          { { 450, 300 }, { 450, 220 }, { 140, 220 }, { 140, 140 } },
+          { { 140, 220 }, { 140, 140 } } },
         { "below: down from the anchor's bottom to the target's top",
-          { { true, { 600, 500, 80, 40 }, &a } }, false, 0,
-          { { 450, 340 }, { 450, 420 }, { 640, 420 }, { 640, 500 } }, { { 640, 420 }, { 640, 500 } } },
+          { { true, { 600, 500, 80, 40 }, &a } },
+          false,
+          0,
+          { { 450, 340 }, { 450, 420 }, { 640, 420 }, { 640, 500 } },
+          { { 640, 420 }, { 640, 500 } } },
         { "overlapping the anchor: from its bottom, the lane halfway to 5000",
-          { { true, { 700, 310, 60, 60 }, &a } }, false, 0,
-          { { 450, 340 }, { 450, 2670 }, { 730, 2670 }, { 730, 310 } }, { { 730, 2670 }, { 730, 310 } } },
+          { { true, { 700, 310, 60, 60 }, &a } },
+          false,
+          0,
+          { { 450, 340 }, { 450, 2670 }, { 730, 2670 }, { 730, 310 } },
+          { { 730, 2670 }, { 730, 310 } } },
         { "overlapping, with a target wholly below setting the lane",
-          { { true, { 700, 310, 60, 60 }, &a }, { true, { 100, 440, 40, 40 }, &b } }, false, 0,
-          { { 450, 340 }, { 450, 390 }, { 730, 390 }, { 730, 310 } }, { { 730, 390 }, { 730, 310 } } },
+          { { true, { 700, 310, 60, 60 }, &a }, { true, { 100, 440, 40, 40 }, &b } },
+          false,
+          0,
+          { { 450, 340 }, { 450, 390 }, { 730, 390 }, { 730, 310 } },
+          { { 730, 390 }, { 730, 310 } } },
         { "a detour around the target whose bottom edge the cable would cross",
-          { { true, { 100, 100, 80, 40 }, &a }, { true, { 90, 160, 100, 30 }, &b } }, false, 0,
-          { { 450, 300 }, { 450, 245 }, { 200, 245 }, { 200, 120 }, { 180, 120 } }, { { 200, 120 }, { 180, 120 } } },
+          { { true, { 100, 100, 80, 40 }, &a }, { true, { 90, 160, 100, 30 }, &b } },
+          false,
+          0,
+          { { 450, 300 }, { 450, 245 }, { 200, 245 }, { 200, 120 }, { 180, 120 } },
+          { { 200, 120 }, { 180, 120 } } },
         { "the obstacle's own cable needs no detour",
-          { { true, { 100, 100, 80, 40 }, &a }, { true, { 90, 160, 100, 30 }, &b } }, false, 1,
-          { { 450, 300 }, { 450, 245 }, { 140, 245 }, { 140, 190 } }, { { 140, 245 }, { 140, 190 } } },
+          { { true, { 100, 100, 80, 40 }, &a }, { true, { 90, 160, 100, 30 }, &b } },
+          false,
+          1,
+          { { 450, 300 }, { 450, 245 }, { 140, 245 }, { 140, 190 } },
+          { { 140, 245 }, { 140, 190 } } },
         { "a detour on the right side of the anchor goes left of the target",
-          { { true, { 800, 100, 80, 40 }, &a }, { true, { 790, 160, 100, 30 }, &b } }, false, 0,
-          { { 450, 300 }, { 450, 245 }, { 780, 245 }, { 780, 120 }, { 800, 120 } }, { { 780, 120 }, { 800, 120 } } },
+          { { true, { 800, 100, 80, 40 }, &a }, { true, { 790, 160, 100, 30 }, &b } },
+          false,
+          0,
+          { { 450, 300 }, { 450, 245 }, { 780, 245 }, { 780, 120 }, { 800, 120 } },
+          { { 780, 120 }, { 800, 120 } } },
         { "a proxy level with the anchor: into its top centre",
-          { { false, { 600, 300, 80, 30 }, &proxy } }, false, 0,
-          { { 450, 300 }, { 450, 290 }, { 640, 290 }, { 640, 300 } }, { { 640, 290 }, { 640, 300 } } },
+          { { false, { 600, 300, 80, 30 }, &proxy } },
+          false,
+          0,
+          { { 450, 300 }, { 450, 290 }, { 640, 290 }, { 640, 300 } },
+          { { 640, 290 }, { 640, 300 } } },
         { "another proxy: into its right side at mid-height",
-          { { false, { 50, 600, 80, 30 }, &proxy } }, false, 0,
-          { { 450, 300 }, { 450, 290 }, { 140, 290 }, { 140, 615 }, { 130, 615 } }, { { 140, 615 }, { 130, 615 } } },
+          { { false, { 50, 600, 80, 30 }, &proxy } },
+          false,
+          0,
+          { { 450, 300 }, { 450, 290 }, { 140, 290 }, { 140, 615 }, { 130, 615 } },
+          { { 140, 615 }, { 130, 615 } } },
         { "a proxy's lane halfway to a near target above",
-          { { false, { 50, 600, 80, 30 }, &proxy }, { true, { 600, 200, 40, 60 }, &a } }, false, 0,
-          { { 450, 300 }, { 450, 280 }, { 140, 280 }, { 140, 615 }, { 130, 615 } }, { { 140, 615 }, { 130, 615 } } },
+          { { false, { 50, 600, 80, 30 }, &proxy }, { true, { 600, 200, 40, 60 }, &a } },
+          false,
+          0,
+          { { 450, 300 }, { 450, 280 }, { 140, 280 }, { 140, 615 }, { 130, 615 } },
+          { { 140, 615 }, { 130, 615 } } },
         { "flowing into the anchor: the path reversed, the arrow into the anchor",
-          { { true, { 100, 100, 80, 40 }, &a } }, true, 0,
-          { { 140, 140 }, { 140, 220 }, { 450, 220 }, { 450, 300 } }, { { 450, 220 }, { 450, 300 } } },
+          { { true, { 100, 100, 80, 40 }, &a } },
+          true,
+          0,
+          { { 140, 140 }, { 140, 220 }, { 450, 220 }, { 450, 300 } },
+          { { 450, 220 }, { 450, 300 } } },
         { "a proxy flowing into the anchor",
-          { { false, { 50, 600, 80, 30 }, &proxy } }, true, 0,
-          { { 130, 615 }, { 140, 615 }, { 140, 290 }, { 450, 290 }, { 450, 300 } }, { { 450, 290 }, { 450, 300 } } },
+          { { false, { 50, 600, 80, 30 }, &proxy } },
+          true,
+          0,
+          { { 130, 615 }, { 140, 615 }, { 140, 290 }, { 450, 290 }, { 450, 300 } },
+          { { 450, 290 }, { 450, 300 } } },
     };
 
     for (const auto& c : cases)
@@ -124,7 +160,7 @@ struct CableScene : test::EditorFixture
 
         page.setName ("lfo_page");
         page.setBounds (10, 20, 500, 200);
-        tabs.addChildComponent (page);   // hidden page
+        tabs.addChildComponent (page); // hidden page
 
         for (int i = 0; i < 3; ++i)
         {
@@ -242,8 +278,21 @@ TEST_F (CableScene, APressClosesTheViewAndABuildRestoresIt)
     EXPECT_TRUE (view->is_attached()) << "it was shown before the build";
 
     const auto now = juce::Time::getCurrentTime();
-    view->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                       view.get(), view.get(), now, { 5.0f, 5.0f }, now, 1, false });
+    view->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(),
+                       { 5.0f, 5.0f },
+                       {},
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       view.get(),
+                       view.get(),
+                       now,
+                       { 5.0f, 5.0f },
+                       now,
+                       1,
+                       false });
     EXPECT_FALSE (view->is_attached());
 
     view->kit._on_build_begin.emit();
@@ -256,8 +305,7 @@ TEST_F (CableScene, APressClosesTheViewAndABuildRestoresIt)
 TEST_F (CableScene, TheDotsMoveOnlyWhileTheViewIsShown)
 {
     view = make_view();
-    const auto moves_within = [this] (int milliseconds)
-    {
+    const auto moves_within = [this] (int milliseconds) {
         const int before = view->tick;
         test::pump_messages (milliseconds);
         return view->tick != before;
@@ -273,8 +321,21 @@ TEST_F (CableScene, TheDotsMoveOnlyWhileTheViewIsShown)
     view->show();
     ASSERT_TRUE (test::pump_until ([&, start = view->tick] { return view->tick > start + 2; }, 5000)) << "shown again, still";
     const auto now = juce::Time::getCurrentTime();
-    view->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                       view.get(), view.get(), now, { 5.0f, 5.0f }, now, 1, false });
+    view->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(),
+                       { 5.0f, 5.0f },
+                       {},
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       0.0f,
+                       view.get(),
+                       view.get(),
+                       now,
+                       { 5.0f, 5.0f },
+                       now,
+                       1,
+                       false });
     ASSERT_FALSE (view->is_attached());
     EXPECT_FALSE (moves_within (100)) << "closed by a press";
 

@@ -24,9 +24,9 @@ namespace
 using test::expect_near;
 using test::paint;
 
-constexpr juce::uint32 active = 0xff00ff00, inactive = 0xff000080, hot = 0xff404040, clip = 0xffc00000,
-                       hot_clip = 0xffff6060, frame = 0xffffffff, none = 0x00000000, bar = 0xff00c0c0,
-                       glow = 0xffff8000, minus = 0xff0000ff, plus = 0xffffff00;
+constexpr juce::uint32 active = 0xff00ff00, inactive = 0xff000080, hot = 0xff404040, clip = 0xffc00000, hot_clip = 0xffff6060,
+                       frame = 0xffffffff, none = 0x00000000, bar = 0xff00c0c0, glow = 0xffff8000, minus = 0xff0000ff,
+                       plus = 0xffffff00;
 
 /** The test colours plus the ones the meters and value displays use by default. */
 void fill_display_colours()
@@ -55,7 +55,10 @@ void set_attribute (Layoutable& widget, const juce::String& name, const juce::St
 /** A source whose value and bipolar flag the test sets from any thread. */
 struct TestSource final : IModSrc
 {
-    TestSource() : IModSrc ("TEST") {}
+    TestSource()
+        : IModSrc ("TEST")
+    {
+    }
     float get_voice_value (int) override { return value.load(); }
     float get_value() override
     {
@@ -125,12 +128,16 @@ TEST_F (Displays, TheMeterFractionRunsFromTheFloorToTwelveDecibelsAboveFullScale
 {
     LevelDisplay display (editor.get(), meter);
 
-    const struct { float level; float fraction; } rows[] = {
-        { 0.0f, 0.0f },           // silence
-        { 0.000001f, 0.0f },      // at the floor
-        { 0.7071f, 0.8333f },     // 0 dB on the meter's scale
-        { 1.0f, 0.8751f },        // full scale
-        { 2.82f, 1.0f },          // +12 dB
+    const struct
+    {
+        float level;
+        float fraction;
+    } rows[] = {
+        { 0.0f, 0.0f },       // silence
+        { 0.000001f, 0.0f },  // at the floor
+        { 0.7071f, 0.8333f }, // 0 dB on the meter's scale
+        { 1.0f, 0.8751f },    // full scale
+        { 2.82f, 1.0f },      // +12 dB
         { 100.0f, 1.0f },
     };
 
@@ -150,9 +157,18 @@ TEST_F (Displays, TheDefaultStyleLightsTheLedsBelowNTimesTheFractionAndClipSwitc
     auto display = make_meter ("default", 100, 10);
     display->n_leds = 10.0f;
 
-    struct Row { const char* name; float level; bool clipped; std::array<juce::uint32, 10> leds; };
+    struct Row
+    {
+        const char* name;
+        float level;
+        bool clipped;
+        std::array<juce::uint32, 10> leds;
+    };
     const Row rows[] = {
-        { "silence", 0.0f, false, { inactive, inactive, inactive, inactive, inactive, inactive, inactive, inactive, inactive, hot } },
+        { "silence",
+          0.0f,
+          false,
+          { inactive, inactive, inactive, inactive, inactive, inactive, inactive, inactive, inactive, hot } },
         { "0 dB", 0.7071f, false, { active, active, active, active, active, active, active, active, active, hot } },
         { "0 dB clipped", 0.7071f, true, { clip, clip, clip, clip, clip, clip, clip, clip, clip, hot } },
         { "+12 dB", 2.82f, false, { active, active, active, active, active, active, active, active, active, hot } },
@@ -499,7 +515,8 @@ TEST_F (Displays, AMovingSourceRepaintsItsDisplayAtMostOncePerTick)
     // A second of ticks at least, and on until the ticks have repainted a few times: the shared
     // ticker's timer may run late on a busy machine.
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const bool repainted = test::pump_at_least_until (1000, [&] { return widget->timer_repaints > 3; }, 10000);
+    const bool repainted = test::pump_at_least_until (
+        1000, [&] { return widget->timer_repaints > 3; }, 10000);
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - started;
     stop = true;
     mover.join();
@@ -598,15 +615,14 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersTheAtvKitIsAKnobAndA
     // ask for no repaint for 300 ms. A window's first paint can come before the first tick has
     // read a value widget's source; on a busy machine that tick comes late, and its repaint
     // would be counted below.
-    const auto shows_its_source = [&]
-    {
+    const auto shows_its_source = [&] {
         bool shown = left->last_fraction == left->current_fraction() && right->last_fraction == right->current_fraction();
         for (auto& w : values)
-            shown = shown && w->painted_value == w->mod_src->get_shown_value() && w->painted_bipolar == w->mod_src->is_shown_bipolar();
+            shown = shown && w->painted_value == w->mod_src->get_shown_value()
+                 && w->painted_bipolar == w->mod_src->is_shown_bipolar();
         return shown;
     };
-    const auto timer_repaints = [&]
-    {
+    const auto timer_repaints = [&] {
         long long n = left->timer_repaints + right->timer_repaints;
         for (auto& w : values)
             n += w->timer_repaints;

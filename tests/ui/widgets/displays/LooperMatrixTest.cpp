@@ -87,7 +87,8 @@ TEST_F (Matrix, OnlyAChangedStateRepaints)
 
 TEST_F (Matrix, AStateOfAnotherSizeLightsNothing)
 {
-    for (const auto& state : { juce::Array<int> { 1, 1, 1, 1, 1 }, juce::Array<int> {}, juce::Array<int> { 0, 0, 0, 0, 0, 0, 0 } })
+    for (const auto& state :
+         { juce::Array<int> { 1, 1, 1, 1, 1 }, juce::Array<int> {}, juce::Array<int> { 0, 0, 0, 0, 0, 0, 0 } })
     {
         LooperMatrix m (editor.get(), returning (state));
         m.setSize (120, 60);

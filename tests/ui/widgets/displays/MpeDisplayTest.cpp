@@ -33,8 +33,21 @@ constexpr juce::uint32 mpe_text_argb = 0xff00ff00;
 juce::MouseEvent mouse_at (juce::Component& c, juce::Point<float> p)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::currentModifiers,
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             p,
+             juce::ModifierKeys::currentModifiers,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             p,
+             now,
+             1,
+             false };
 }
 
 juce::MPENote held_note (int id, int note, double bend = 0.0, int timbre = 8192)
@@ -98,15 +111,23 @@ TEST_F (MpeDisplay, NotePositionFollowsPitchBendAndTimbreInBothLooks)
 {
     // 1280 wide: 10 pixels a semitone, a nudge of 2.5; 71 white keys of 1280/71 in the piano look.
     const float key = 1280.0f / 71.0f;
-    struct Case { const char* style; int note; double bend; int timbre; float x; float y; };
+    struct Case
+    {
+        const char* style;
+        int note;
+        double bend;
+        int timbre;
+        float x;
+        float y;
+    };
     const Case cases[] {
-        { "MPE", 60, 0.0, 8192, 602.5f, 50.0f },      // C: nudged right
-        { "MPE", 64, 0.0, 8192, 637.5f, 50.0f },      // E: nudged left
-        { "MPE", 60, 1.7, 8192, 617.0f, 50.0f },      // 61.7, semitone 1: no nudge
-        { "MPE", 65, 0.0, 0, 652.5f, 70.0f },         // F nudged right; no timbre: bottom of the key area
-        { "MPE", 71, 0.0, 16383, 707.5f, 30.0f },     // B nudged left; full timbre: its top
-        { "classic", 60, 1.7, 8192, (35.0f + 0.58f + 0.35f) * key, 50.0f },   // on key 61's centre
-        { "classic", 60, 0.0, 0, (35.0f + 0.5f) * key, 99.0f },                  // C4's centre, at the bottom
+        { "MPE", 60, 0.0, 8192, 602.5f, 50.0f },                            // C: nudged right
+        { "MPE", 64, 0.0, 8192, 637.5f, 50.0f },                            // E: nudged left
+        { "MPE", 60, 1.7, 8192, 617.0f, 50.0f },                            // 61.7, semitone 1: no nudge
+        { "MPE", 65, 0.0, 0, 652.5f, 70.0f },                               // F nudged right; no timbre: bottom of the key area
+        { "MPE", 71, 0.0, 16383, 707.5f, 30.0f },                           // B nudged left; full timbre: its top
+        { "classic", 60, 1.7, 8192, (35.0f + 0.58f + 0.35f) * key, 50.0f }, // on key 61's centre
+        { "classic", 60, 0.0, 0, (35.0f + 0.5f) * key, 99.0f },             // C4's centre, at the bottom
     };
 
     for (const auto& c : cases)
@@ -128,8 +149,7 @@ TEST_F (MpeDisplay, NotesPlayedOnAnotherThreadShowAfterTheTimerDrainsThem)
     instrument.addListener (&feed);
     auto widget = make ("MPE");
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         for (int i = 0; i < 31; ++i)
             instrument.processNextMidiEvent (juce::MidiMessage::noteOn (2 + i % 15, 30 + i, (juce::uint8) 100));
     });
@@ -150,16 +170,18 @@ TEST_F (MpeDisplay, NotesPlayedOnAnotherThreadShowAfterTheTimerDrainsThem)
 TEST_F (MpeDisplay, OneNoteIdIsShownOnceAndAReleaseFreesItsComponent)
 {
     auto widget = make ("MPE");
-    struct Step { int kind; int id; int note; int shown; };
+    struct Step
+    {
+        int kind;
+        int id;
+        int note;
+        int shown;
+    };
     const Step steps[] {
-        { MpeNoteEvent::added, 7, 60, 1 },
-        { MpeNoteEvent::added, 7, 60, 1 },      // the same id while it shows
-        { MpeNoteEvent::changed, 7, 62, 1 },
-        { MpeNoteEvent::changed, 99, 50, 1 },   // an id nobody carries
-        { MpeNoteEvent::released, 99, 50, 1 },
-        { MpeNoteEvent::added, 8, 64, 2 },
-        { MpeNoteEvent::released, 7, 62, 1 },
-        { MpeNoteEvent::added, 9, 67, 2 },      // takes the freed component again
+        { MpeNoteEvent::added, 7, 60, 1 },     { MpeNoteEvent::added, 7, 60, 1 },    // the same id while it shows
+        { MpeNoteEvent::changed, 7, 62, 1 },   { MpeNoteEvent::changed, 99, 50, 1 }, // an id nobody carries
+        { MpeNoteEvent::released, 99, 50, 1 }, { MpeNoteEvent::added, 8, 64, 2 },
+        { MpeNoteEvent::released, 7, 62, 1 },  { MpeNoteEvent::added, 9, 67, 2 }, // takes the freed component again
         { MpeNoteEvent::clear_all, 0, 0, 0 },
     };
 
@@ -220,7 +242,7 @@ TEST_F (MpeDisplay, MousePlayOnThePianoEmitsNoteOnOffPairsAndTheLinearLookStaysS
 
         // C4 (white key 35), drag over D, E and F, release.
         widget->mouseDown (mouse_at (*widget, { white (35), 90.0f }));
-        widget->mouseDrag (mouse_at (*widget, { white (35) + 1.0f, 90.0f }));   // the same key: nothing
+        widget->mouseDrag (mouse_at (*widget, { white (35) + 1.0f, 90.0f })); // the same key: nothing
         for (int w : { 36, 37, 38 })
             widget->mouseDrag (mouse_at (*widget, { white (w), 90.0f }));
         widget->mouseUp (mouse_at (*widget, { white (38), 90.0f }));
@@ -330,8 +352,7 @@ TEST_F (MpeDisplay, ASustainedNoteIsADashedRingAndAnInvalidNoteNothing)
 
     // Samples the circle of diameter 50 (a full 14-bit value in a 100 high component) at every
     // degree: how many of its points are drawn.
-    const auto drawn_on_circle = [&c]
-    {
+    const auto drawn_on_circle = [&c] {
         juce::Image image (juce::Image::ARGB, 100, 100, true);
         {
             juce::Graphics g (image);
@@ -343,8 +364,10 @@ TEST_F (MpeDisplay, ASustainedNoteIsADashedRingAndAnInvalidNoteNothing)
             const auto a = juce::degreesToRadians ((float) degree);
             int alpha = 0;
             for (float r : { 24.0f, 25.0f, 26.0f })
-                alpha = juce::jmax (alpha, (int) image.getPixelAt ((int) std::round (50.0f + r * std::cos (a)),
-                                                                   (int) std::round (50.0f + r * std::sin (a))).getAlpha());
+                alpha = juce::jmax (alpha, (int) image
+                                               .getPixelAt ((int) std::round (50.0f + r * std::cos (a)),
+                                                            (int) std::round (50.0f + r * std::sin (a)))
+                                               .getAlpha());
             n += alpha > 0x40 ? 1 : 0;
         }
         return n;
@@ -385,7 +408,9 @@ struct Counted : W
 };
 
 // Runs on a display of its own (the suite's name begins with its group's).
-struct SilentStatusMpeDisplay : MpeDisplay {};
+struct SilentStatusMpeDisplay : MpeDisplay
+{
+};
 
 TEST_F (SilentStatusMpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
 {
@@ -436,14 +461,14 @@ TEST_F (SilentStatusMpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingFo
         asked.push_back (new test::RepaintCounter (*c));
         c->setCachedComponentImage (asked.back());
     }
-    const auto asked_in_all = [&]
-    {
+    const auto asked_in_all = [&] {
         long long n = 0;
         for (auto* a : asked)
             n += a->repaints;
         return n;
     };
-    ASSERT_TRUE (test::pump_until_still (asked_in_all, 300)) << "waited for the shown displays to stop asking for repaints for 300 ms";
+    ASSERT_TRUE (test::pump_until_still (asked_in_all, 300))
+        << "waited for the shown displays to stop asking for repaints for 300 ms";
     for (auto* a : asked)
         a->repaints = 0;
     test::pump_messages (2000);
@@ -510,8 +535,7 @@ TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
     std::printf ("idle editor message thread: %.2f %% of a core\n", idle_share * 100.0);
 
     // A phrase, as the host plays it: the display learns of it from the playing thread.
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 110), 0);
@@ -524,8 +548,7 @@ TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
     });
     audio.join();
 
-    ASSERT_TRUE (test::pump_until ([&]
-    {
+    ASSERT_TRUE (test::pump_until ([&] {
         int active = 0;
         for (const auto& n : keys->notes)
             active += n->active ? 1 : 0;
@@ -562,8 +585,7 @@ TEST (MpeDisplayInTheEditor, NotesStreamWhileTheEditorOpensAndCloses)
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 128);
         juce::MidiBuffer midi;
         for (int i = 0; ! stop.load(); ++i)

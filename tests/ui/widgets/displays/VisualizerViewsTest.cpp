@@ -44,7 +44,8 @@ juce::Image paint_into (juce::Component& c, float scale = 1.0f)
 TEST_F (EditorFixture, ClipLampIsACentredCircleInTheColourOfItsState)
 {
     ColourRegistry::clear();
-    const juce::String text ("clip_0_clr = 0xff000010\nclip_1_clr = 0xff00ff00\nclip_2_clr = 0xffff0000\ninvisible = 0x00000000\n");
+    const juce::String text (
+        "clip_0_clr = 0xff000010\nclip_1_clr = 0xff00ff00\nclip_2_clr = 0xffff0000\ninvisible = 0x00000000\n");
     juce::MemoryInputStream colours (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
     ColourRegistry::parse_colours (colours);
 
@@ -115,7 +116,7 @@ TEST (VisualizerPicture, ATooTallStackFallsBackToFewerRowsPerLevel)
         int max_size, levels, level_height, rows;
     };
     const Case cases[] = { { 16384, 10, 1024, 1024 }, { 8192, 10, 1024, 819 }, { 8192, 4, 1024, 1024 },
-                           { 4096, 16, 1024, 256 }, { 0, 10, 1024, 1024 }, { 5, 10, 1024, 1 } };
+                           { 4096, 16, 1024, 256 },   { 0, 10, 1024, 1024 },   { 5, 10, 1024, 1 } };
     for (const auto& c : cases)
         EXPECT_EQ (TessaronVisualizer::rows_per_level_within (c.max_size, c.levels, c.level_height), c.rows)
             << c.max_size << " " << c.levels;
@@ -185,7 +186,7 @@ TEST_F (WaveTableViewShown, ThatWasNeverPaintedAsksNoRepaintOnItsTicks)
     view.setVisible (true);
     auto* asked = new test::RepaintCounter (view);
     view.setCachedComponentImage (asked);
-    asked->repaints = 0;   // the one that setting the counter asks
+    asked->repaints = 0; // the one that setting the counter asks
     for (int tick = 0; tick < 3; ++tick)
         view.timerCallback();
     EXPECT_EQ (asked->repaints, 0) << "nothing changed since the picture was built";
@@ -229,8 +230,7 @@ TEST (ScanDisplayLines, CountsBoundThePointsAndIntensityPicksTheDot)
 
     // Line 0 lies on the bottom row, line 1 (y = 2080 / 65535) between the rows 231 and 232: a
     // dot placed to the sub-pixel shares the pixels it falls between.
-    const auto lit_columns = [&] (std::initializer_list<int> rows)
-    {
+    const auto lit_columns = [&] (std::initializer_list<int> rows) {
         int n = 0, reddest = 0;
         for (int x = 0; x < 1024; ++x)
         {
@@ -283,7 +283,8 @@ TEST (ScanDisplayLines, APointLandsWhereTheFrameworksResampledDotWouldLand)
     // little with the offset), centred within a tenth of a pixel, on both sides of zero.
     const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
                                                     juce::Colours::red };
-    const TessaronScanDisplay::DoubleBuffer buffer (64, 64, TessaronScanDisplay::look_for_width (648.0f, colours, 12.5f, 0.1f, 1.0f), 32);
+    const TessaronScanDisplay::DoubleBuffer buffer (64, 64,
+                                                    TessaronScanDisplay::look_for_width (648.0f, colours, 12.5f, 0.1f, 1.0f), 32);
     const auto& dot = buffer.dot_images().getReference (31);
     const float s = (float) dot.getHeight();
 
@@ -291,8 +292,7 @@ TEST (ScanDisplayLines, APointLandsWhereTheFrameworksResampledDotWouldLand)
     {
         double alpha = 0.0, x = 0.0, y = 0.0;
     };
-    const auto moments_of = [] (const juce::Image& image)
-    {
+    const auto moments_of = [] (const juce::Image& image) {
         Moments m;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -356,7 +356,8 @@ int lit_radius (const juce::Image& dot, int above)
 // of 32 is drawn at opacity (k / 32)^1.5.
 TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
 {
-    const TessaronScanDisplay::DotColours colours { juce::Colour (0xffffe680u), juce::Colour (0x00ff8c00u), juce::Colour (0xffff4f1fu) };
+    const TessaronScanDisplay::DotColours colours { juce::Colour (0xffffe680u), juce::Colour (0x00ff8c00u),
+                                                    juce::Colour (0xffff4f1fu) };
 
     struct Case
     {
@@ -372,8 +373,14 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
         EXPECT_FLOAT_EQ (look.glow_sigma, c.sigma);
     }
 
-    const auto narrow = TessaronScanDisplay::DoubleBuffer (540, 200, TessaronScanDisplay::look_for_width (540.0f, colours, 12.5f, 0.1f, 1.0f), 32);
-    const auto wide = TessaronScanDisplay::DoubleBuffer (1080, 400, TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f, 1.0f), 32);
+    const auto narrow = TessaronScanDisplay::DoubleBuffer (540, 200,
+                                                           TessaronScanDisplay::look_for_width (540.0f, colours, 12.5f, 0.1f,
+                                                                                                1.0f),
+                                                           32);
+    const auto wide = TessaronScanDisplay::DoubleBuffer (1080, 400,
+                                                         TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f,
+                                                                                              1.0f),
+                                                         32);
     ASSERT_EQ (narrow.dot_images().size(), 32);
 
     const auto& loud = narrow.dot_images().getReference (31);
@@ -448,8 +455,7 @@ TEST_F (EditorFixture, ADotsGlowIsTheSameAloneAndBesideAFarTrail)
 {
     const auto aqua = juce::Colour (0xff5fd9cbu);
     const auto look = TessaronScanDisplay::look_for_width (1080.0f, { aqua, aqua.withAlpha (0.0f), aqua }, 12.5f, 0.1f, 1.0f);
-    const auto glowing = [&] (std::vector<juce::Point<int>> dots)
-    {
+    const auto glowing = [&] (std::vector<juce::Point<int>> dots) {
         juce::Image image (juce::Image::ARGB, 300, 200, true);
         for (auto p : dots)
             for (int dy = -1; dy <= 1; ++dy)
@@ -461,7 +467,11 @@ TEST_F (EditorFixture, ADotsGlowIsTheSameAloneAndBesideAFarTrail)
 
     const juce::Point<int> dot { 60, 100 };
     const auto alone = glowing ({ dot });
-    struct Case { const char* name; std::vector<juce::Point<int>> dots; };
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::Point<int>> dots;
+    };
     for (const auto& c : { Case { "right", { dot, { 250, 100 } } }, Case { "below", { dot, { 60, 190 } } },
                            Case { "left and above", { { 5, 5 }, dot } } })
     {
@@ -645,7 +655,8 @@ TEST_F (ScanDisplayWindow, ASleepingDisplayDrawsTheNextVoiceThatSounds)
         test::fill_line (*data, 0, 100, 1.0f);
         ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() > frames; }, 3000))
             << "waited 3 s for a frame of the voice that sounded";
-        ASSERT_TRUE (pump_until ([&] { return lit_pixels (display->get_buffer()->images[display->front_index.load()]) > 0; }, 3000))
+        ASSERT_TRUE (
+            pump_until ([&] { return lit_pixels (display->get_buffer()->images[display->front_index.load()]) > 0; }, 3000))
             << "waited 3 s for the voice's line in the shown image";
         data->remove_voice (0);
     }

@@ -95,7 +95,12 @@ TEST_F (ModuleStripFixture, TheRowHasFiveEqualSlotsLessOnePerFixedModule)
     EXPECT_TRUE (row.middle.remove_on_drag_out);
     EXPECT_EQ (row.get_plus_button()->getTooltip(), "Click to add a MODULE for FX.");
 
-    struct Case { const char* name; std::vector<const char*> modules; int middle_slots; };
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> modules;
+        int middle_slots;
+    };
     const Case cases[] = {
         { "no fixed modules", { "mid_1", "mid_2" }, 5 },
         { "one left-fixed", { "first_1", "mid_1" }, 4 },

@@ -107,7 +107,8 @@ TEST_F (CurveEditorFixture, AClickAddsAPointThatTheSamePressDragsInOneStep)
     undo.undo();
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (curve().size(), 2);
-    EXPECT_TRUE (test::pump_until ([&] { return asked->repaints > repaints; }, 2000)) << "waited for the undo to ask for a repaint";
+    EXPECT_TRUE (test::pump_until ([&] { return asked->repaints > repaints; }, 2000))
+        << "waited for the undo to ask for a repaint";
     widget.setCachedComponentImage (nullptr);
 }
 
@@ -123,7 +124,7 @@ TEST_F (CurveEditorFixture, TheTreeListenerRepaintsForItsOwnPropertyOnly)
     source.setProperty ("OTHER", 1, nullptr);
     test::pump_messages (100);
     EXPECT_EQ (counter->repaints, repaints);
-    source.setProperty (curve_id, curve_var ({ { 0, 1 }, { 1, 0 } }), nullptr);   // a preset load
+    source.setProperty (curve_id, curve_var ({ { 0, 1 }, { 1, 0 } }), nullptr); // a preset load
     EXPECT_TRUE (test::pump_until ([&] { return counter->repaints > repaints; }, 2000));
 
     // A mirror re-targeted to another tree follows that tree.
@@ -143,7 +144,13 @@ TEST_F (CurveEditorFixture, DragsKeepTheirPlaceBetweenTheNeighbours)
 {
     source.setProperty (curve_id, curve_var ({ { 0, 0 }, { 0.3f, 0.5f }, { 0.6f, 0.5f }, { 1, 1 } }), nullptr);
 
-    struct Case { const char* name; juce::Point<float> press, release; int index; float x, y; };
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> press, release;
+        int index;
+        float x, y;
+    };
     const Case cases[] = {
         { "an inner point past its right neighbour", at (0.3f, 0.5f), to (0.9f, 0.5f), 1, 0.599f, 0.5f },
         { "an inner point past its left neighbour", to (0.599f, 0.5f), { -30.0f, 114.0f * 0.8f }, 1, 0.001f, 0.2f },
@@ -237,17 +244,15 @@ TEST_F (CurveEditorFixture, GarbageInThePropertyReadsAsTheDefaultCurveAndTheFirs
     const auto out_of_range = list_of ({ "LINEAR_CURVE_ID", 2, 0.0, -4.0, 1.0, 9.0 });
     const auto no_end = list_of ({ "LINEAR_CURVE_ID", 2, 0.0, 0.0, 0.5, 1.0 });
 
-    struct Case { const char* name; juce::var stored; };
+    struct Case
+    {
+        const char* name;
+        juce::var stored;
+    };
     const Case cases[] = {
-        { "a number", 42 },
-        { "a text", "LINEAR_CURVE_ID" },
-        { "a huge count", huge_count },
-        { "NaN points", nan_points },
-        { "texts for numbers", text_points },
-        { "another tag", wrong_tag },
-        { "x falling", falling_x },
-        { "y outside 0..1", out_of_range },
-        { "no point at x = 1", no_end },
+        { "a number", 42 },           { "a text", "LINEAR_CURVE_ID" },      { "a huge count", huge_count },
+        { "NaN points", nan_points }, { "texts for numbers", text_points }, { "another tag", wrong_tag },
+        { "x falling", falling_x },   { "y outside 0..1", out_of_range },   { "no point at x = 1", no_end },
     };
 
     juce::Image image (juce::Image::ARGB, 220, 120, true);
@@ -304,7 +309,9 @@ TEST_F (CurveEditorFixture, ItDrawsDotsJoinedByLinesAndTheCrossOnRequest)
     EXPECT_GT (on_segment.getAlpha(), 100) << "the segment, 1.2 px thick";
     EXPECT_EQ (on_segment.withAlpha ((juce::uint8) 255).getARGB(), 0xff00ff00u);
     // The cross: 1 px lines on the half-width column and half-height row (across two pixels).
-    auto cross_pixel = [&] (juce::Colour c) { return c.getAlpha() >= 100 && c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 255; };
+    auto cross_pixel = [&] (juce::Colour c) {
+        return c.getAlpha() >= 100 && c.getRed() == 0 && c.getGreen() == 0 && c.getBlue() == 255;
+    };
     EXPECT_TRUE (cross_pixel (image.getPixelAt (110, 5)) || cross_pixel (image.getPixelAt (109, 5))) << "the vertical";
     EXPECT_TRUE (cross_pixel (image.getPixelAt (5, 60)) || cross_pixel (image.getPixelAt (5, 59))) << "the horizontal";
     EXPECT_EQ (image.getPixelAt (107, 5).getAlpha(), 0);
@@ -335,8 +342,8 @@ TEST_F (CurveEditorFixture, ADotSizeThatIsNoDiameterLeavesTheWholeWidgetToTheLin
     source.setProperty (curve_id, curve_var ({ { 0, 0 }, { 0.25f, 0.75f }, { 1, 0.5f } }), nullptr);
     widget.thick = 0.02f;
 
-    for (float value : { -1.0f, -1.0e12f, 1.0e5f, 1.0e12f, std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN() })
+    for (float value :
+         { -1.0f, -1.0e12f, 1.0e5f, 1.0e12f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
     {
         SCOPED_TRACE (value);
         widget.dot_size = value;
@@ -425,12 +432,16 @@ TEST (CurveMap, PointCountsAndShapes)
     CurveMapWidget map (&editor, curve_param (value));
     map.setBounds (0, 0, 400, 100);
 
-    struct Case { float curvature, shown; float y_at_half; };
+    struct Case
+    {
+        float curvature, shown;
+        float y_at_half;
+    };
     const Case cases[] = {
-        { 2.0f, 0.0f, 0.5f },                          // e = 1: the diagonal
-        { 2.0f, 1.0f, std::sqrt (0.5f) },              // e = 0.5: towards the top left
-        { 2.0f, -1.0f, 0.25f },                        // e = 2: towards the bottom right
-        { 1.0f, 0.7f, 0.5f },                          // curvature 1: always the diagonal
+        { 2.0f, 0.0f, 0.5f },             // e = 1: the diagonal
+        { 2.0f, 1.0f, std::sqrt (0.5f) }, // e = 0.5: towards the top left
+        { 2.0f, -1.0f, 0.25f },           // e = 2: towards the bottom right
+        { 1.0f, 0.7f, 0.5f },             // curvature 1: always the diagonal
     };
 
     // The drawn line has exactly that many points.
@@ -441,7 +452,10 @@ TEST (CurveMap, PointCountsAndShapes)
         int vertices = 0;
         const auto line = map.make_line();
         for (juce::Path::Iterator it (line); it.next();)
-            vertices += (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo) ? 1 : 0;
+            vertices += (it.elementType == juce::Path::Iterator::startNewSubPath
+                         || it.elementType == juce::Path::Iterator::lineTo)
+                          ? 1
+                          : 0;
         EXPECT_EQ (vertices, points) << width << " px";
     }
     map.setBounds (0, 0, 400, 100);
@@ -479,8 +493,7 @@ TEST (CurveMap, AStillValueCausesNoRepaint)
     auto* asked = new test::RepaintCounter (map);
     map.setCachedComponentImage (asked);
 
-    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 0.0f; }, 2000))
-        << "waited 2 s for the map to show the value";
+    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 0.0f; }, 2000)) << "waited 2 s for the map to show the value";
     const int settled = asked->repaints;
     test::pump_messages (400);
     EXPECT_EQ (asked->repaints, settled) << "eight ticks of a still value";

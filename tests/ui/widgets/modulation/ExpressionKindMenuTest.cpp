@@ -29,8 +29,8 @@ TEST (ExpressionSources, KindMenuCallsBackWithKindAndController)
     }
 
     EXPECT_EQ (texts.joinIntoString ("|"), "VEL|PRESS|MODW|SLIDE|PRESSLIDE|-|CC|-|GLIDE|PITCHBEND|LIFT");
-    const std::vector<std::pair<int, int>> expected { { 1, -1 }, { 0, -1 }, { 6, 1 }, { 2, -1 }, { 7, -1 },
-                                                      { 3, -1 }, { 4, -1 }, { 5, -1 } };
+    const std::vector<std::pair<int, int>> expected { { 1, -1 }, { 0, -1 }, { 6, 1 },  { 2, -1 },
+                                                      { 7, -1 }, { 3, -1 }, { 4, -1 }, { 5, -1 } };
     EXPECT_EQ (calls, expected);
 
     ASSERT_NE (controllers, nullptr);

@@ -172,7 +172,12 @@ TEST_F (StripFixture, AReleaseBeyondTheStripReportsADragOutAfterTheMouseHandling
 {
     strip.remove_on_drag_out = true;
 
-    struct Case { const char* name; juce::Point<float> release; bool out; };
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> release;
+        bool out;
+    };
     const Case cases[] = {
         { "1.2 widths to the right", { 601, 50 }, true },
         { "just inside 1.2 widths", { 599, 50 }, false },
@@ -331,7 +336,11 @@ TEST_F (StripFixture, SetSlotsGivesEverySlotItsGap)
 /** An item that fills itself, for the pictures. */
 struct FilledBox : Box
 {
-    FilledBox (PluginUi* editor, juce::Colour c) : Box (editor), colour (c) {}
+    FilledBox (PluginUi* editor, juce::Colour c)
+        : Box (editor),
+          colour (c)
+    {
+    }
     void paint (juce::Graphics& g) override { g.fillAll (colour); }
     juce::Colour colour;
 };

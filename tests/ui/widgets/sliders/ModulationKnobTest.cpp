@@ -26,8 +26,18 @@ juce::MouseEvent left_button_event (juce::Component& c, juce::Point<float> posit
     return { juce::Desktop::getInstance().getMainMouseSource(),
              position,
              juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, down, now, clicks, false };
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             clicks,
+             false };
 }
 
 /** Counts the begins and ends of every depth gesture, on every modulation the registry adds.
@@ -200,7 +210,10 @@ TEST_F (AtvKnob, AModulationThatExistsBindsOnSelectionAndADoubleClickSetsZeroAnd
     EXPECT_DOUBLE_EQ (knob->getValue(), 0.5);
     EXPECT_EQ (knob->_value.get(), 0.5f);
 
-    struct Count : Receiver { int n = 0; } clicks;
+    struct Count : Receiver
+    {
+        int n = 0;
+    } clicks;
     knob->on_double_click.connect (&clicks, [&clicks] { ++clicks.n; });
 
     knob->mouseDoubleClick (left_button_event (*knob, { 50.0f, 50.0f }, { 50.0f, 50.0f }, 2));
@@ -238,35 +251,39 @@ TEST_F (AtvKnob, GesturesBalanceOnTheDepthInEveryCase)
     const juce::Point<float> down (50.0f, 50.0f);
 
     const std::vector<Case> cases {
-        { "the drag that creates the modulation", [] (AtvKnob& t) { t.drag ({ 10.0f, 20.0f, 30.0f }); }, 1 },
+        { "the drag that creates the modulation",
+          [] (AtvKnob& t) {
+        t.drag ({ 10.0f, 20.0f, 30.0f });
+         },
+          1 },
         { "a drag on an existing modulation",
           [] (AtvKnob& t) {
-              t.drag ({ 10.0f });
-              t.drag ({ 5.0f, 15.0f });
-          },
+        t.drag ({ 10.0f });
+        t.drag ({ 5.0f, 15.0f });
+         },
           2 },
         { "keyboard steps",
           [] (AtvKnob& t) {
-              t.drag ({ 10.0f });
-              for (int i = 0; i < 3; ++i)
-                  t.knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
-              t.knob->keyStateChanged (false);
-          },
+        t.drag ({ 10.0f });
+        for (int i = 0; i < 3; ++i)
+            t.knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+        t.knob->keyStateChanged (false);
+         },
           4 },
         { "focus lost mid-drag",
           [down] (AtvKnob& t) {
-              t.drag ({ 10.0f, 20.0f }, false);
-              t.knob->focusLost (juce::Component::focusChangedDirectly);
-              t.knob->mouseUp (left_button_event (*t.knob, { 50.0f, 30.0f }, down));
-          },
+        t.drag ({ 10.0f, 20.0f }, false);
+        t.knob->focusLost (juce::Component::focusChangedDirectly);
+        t.knob->mouseUp (left_button_event (*t.knob, { 50.0f, 30.0f }, down));
+         },
           1 },
         { "the knob destroyed mid-drag",
           [] (AtvKnob& t) {
-              t.drag ({ 10.0f, 20.0f }, false);
-              t.knob.reset();
-          },
+        t.drag ({ 10.0f, 20.0f }, false);
+        t.knob.reset();
+         },
           1 },
-    };
+        };
 
     for (const auto& c : cases)
     {
@@ -359,7 +376,10 @@ TEST_F (AtvKnob, TheScreenReaderSeesTwoDecimalsARangeOfHundredthsSetsAsOneDragAn
 
     GestureCount gestures (*mods);
     auto depth_param = mods->get_depth_param (source_id, cutoff);
-    struct Count : Receiver { int starts = 0, stops = 0, menus = 0; } seen;
+    struct Count : Receiver
+    {
+        int starts = 0, stops = 0, menus = 0;
+    } seen;
     depth_param->_on_gesture_changed.connect (&seen, [&seen] (bool b) { ++(b ? seen.starts : seen.stops); });
     knob->on_drag_start.connect (&seen, [&seen] { ++seen.starts; });
     knob->on_drag_stop.connect (&seen, [&seen] { ++seen.stops; });
@@ -384,12 +404,12 @@ TEST_F (AtvKnob, ThePieOfDepthHalfCoversTwelveToThreeOClock)
 
     const auto image = paint (*knob);
     const juce::Colour pie (0xff00ff00);
-    EXPECT_EQ (image.getPixelAt (70, 20), pie);   // upper right
-    EXPECT_EQ (image.getPixelAt (52, 10), pie);   // just right of twelve
-    EXPECT_EQ (image.getPixelAt (90, 48), pie);   // just above three
-    EXPECT_NE (image.getPixelAt (30, 20), pie);   // upper left
-    EXPECT_NE (image.getPixelAt (70, 80), pie);   // lower right
-    EXPECT_NE (image.getPixelAt (48, 10), pie);   // just left of twelve
+    EXPECT_EQ (image.getPixelAt (70, 20), pie); // upper right
+    EXPECT_EQ (image.getPixelAt (52, 10), pie); // just right of twelve
+    EXPECT_EQ (image.getPixelAt (90, 48), pie); // just above three
+    EXPECT_NE (image.getPixelAt (30, 20), pie); // upper left
+    EXPECT_NE (image.getPixelAt (70, 80), pie); // lower right
+    EXPECT_NE (image.getPixelAt (48, 10), pie); // just left of twelve
 
     mods->get_depth_param (source_id, cutoff)->set_value01_now (0.25f); // depth -0.5
     ASSERT_TRUE (test::pump_until ([&] { return knob->getValue() == -0.5; }, 2000));

@@ -53,7 +53,8 @@ struct CountingValue : FloatValue
 
 struct HeldModifiers
 {
-    explicit HeldModifiers (int flags) : saved (juce::ModifierKeys::currentModifiers)
+    explicit HeldModifiers (int flags)
+        : saved (juce::ModifierKeys::currentModifiers)
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
     }
@@ -65,7 +66,10 @@ struct HeldModifiers
     colour name. */
 struct TestStyle : ISliderStyle
 {
-    explicit TestStyle (juce::String n) : style_name (std::move (n)) {}
+    explicit TestStyle (juce::String n)
+        : style_name (std::move (n))
+    {
+    }
 
     void prepare (SliderWidget& slider) override { prepare_rotary (slider); }
     void paint (juce::Graphics& g, float value, float modulated, SliderWidget&) override
@@ -120,7 +124,9 @@ protected:
         register_test_styles();
     }
 
-    BoundSliders() : params (build_parameter_layout (nullptr)), hub (std::make_shared<IModSys>())
+    BoundSliders()
+        : params (build_parameter_layout (nullptr)),
+          hub (std::make_shared<IModSys>())
     {
         for (int i = 0; i < 24; ++i)
             voices.add (nullptr);
@@ -246,8 +252,8 @@ TEST_F (BoundSliders, WheelStepsWithAModifierAreATenth)
         slider.setValue (50.0, juce::dontSendNotification);
         juce::MouseWheelDetails wheel { 0.0f, 0.1f, false, false, false };
         auto e = mouse_event (slider, { 25.0f, 25.0f }, { 25.0f, 25.0f }).withNewPosition (juce::Point<float> (25.0f, 25.0f));
-        juce::MouseEvent with_mods (e.source, e.position, juce::ModifierKeys (modifiers), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                    &slider, &slider, e.eventTime, e.mouseDownPosition, e.mouseDownTime, 1, false);
+        juce::MouseEvent with_mods (e.source, e.position, juce::ModifierKeys (modifiers), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider,
+                                    &slider, e.eventTime, e.mouseDownPosition, e.mouseDownTime, 1, false);
         slider.mouseWheelMove (with_mods, wheel);
         return slider.getValue() - 50.0;
     };
@@ -333,7 +339,8 @@ TEST_F (BoundSliders, EachArrowKeyStepAndScreenReaderValueIsOneGestureAndOneUndo
     EXPECT_EQ (params.gestures_ended.load(), 3);
     EXPECT_FLOAT_EQ (continuous->get_value01(), 1.0f);
 
-    const juce::String expected = "Change Param " + continuous->value->undo_text.fromFirstOccurrenceOf ("Change Param ", false, false);
+    const juce::String expected = "Change Param "
+                                + continuous->value->undo_text.fromFirstOccurrenceOf ("Change Param ", false, false);
     EXPECT_EQ (transactions, juce::StringArray (juce::StringArray (expected, expected, expected)));
     EXPECT_TRUE (expected.startsWith ("Change Param ") && expected.length() > 13);
 }
@@ -531,27 +538,26 @@ TEST_P (CountedPolling, AnUnstoredValueIsNotReadAndEveryStoreOfANewValueIsDelive
     EXPECT_NEAR (delivered[1], 0.9f, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Pollers, CountedPolling,
-    ::testing::Values (
-        PollerCase { "ValueSyncer",
-                     [] (std::shared_ptr<StoreCountingValue> value, std::vector<float>& delivered, Receiver& receiver)
-                     {
-                         auto syncer = std::make_shared<FloatValueSyncer> (value, nullptr);
-                         syncer->_on_float_value_changed.connect (&receiver, [&delivered, value] (float plain)
-                                                                  { delivered.push_back (value->plain_to_value01 (plain)); });
-                         return std::function<void()> ([syncer] { syncer->poll(); });
-                     } },
-        PollerCase { "PageParameterWatch",
-                     [] (std::shared_ptr<StoreCountingValue> value, std::vector<float>& delivered, Receiver& receiver)
-                     {
-                         ParamDef def;
-                         def.id = "probe";
-                         auto poller = std::make_shared<ParamChangePoller>();
-                         poller->watch (std::make_shared<PluginParam> (def, value, 1), juce::WeakReference<Receiver> (&receiver),
-                                        [&delivered] (float v01) { delivered.push_back (v01); });
-                         return std::function<void()> ([poller] { poller->poll(); });
-                     } }),
+INSTANTIATE_TEST_SUITE_P (Pollers, CountedPolling,
+                          ::testing::Values (PollerCase { "ValueSyncer",
+                                                          [] (std::shared_ptr<StoreCountingValue> value,
+                                                              std::vector<float>& delivered, Receiver& receiver) {
+    auto syncer = std::make_shared<FloatValueSyncer> (value, nullptr);
+    syncer->_on_float_value_changed.connect (&receiver, [&delivered, value] (float plain) {
+        delivered.push_back (value->plain_to_value01 (plain));
+    });
+    return std::function<void()> ([syncer] { syncer->poll(); });
+                                                         } },
+                                             PollerCase { "PageParameterWatch",
+                                                          [] (std::shared_ptr<StoreCountingValue> value,
+                                                              std::vector<float>& delivered, Receiver& receiver) {
+    ParamDef def;
+    def.id = "probe";
+    auto poller = std::make_shared<ParamChangePoller>();
+    poller->watch (std::make_shared<PluginParam> (def, value, 1), juce::WeakReference<Receiver> (&receiver),
+                   [&delivered] (float v01) { delivered.push_back (v01); });
+    return std::function<void()> ([poller] { poller->poll(); });
+                                                         } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 /** A kind of stored value and a store of it that does not go through the syncer: the host's
@@ -573,7 +579,8 @@ TEST_P (StoredValues, EachStoreMovesTheCountAndReachesTheSyncerOnItsNextPoll)
     FloatValueSyncer syncer (value, nullptr);
     Receiver receiver;
     std::vector<float> delivered;
-    syncer._on_float_value_changed.connect (&receiver, [&] (float plain) { delivered.push_back (value->plain_to_value01 (plain)); });
+    syncer._on_float_value_changed.connect (&receiver,
+                                            [&] (float plain) { delivered.push_back (value->plain_to_value01 (plain)); });
     syncer.poll();
     ASSERT_TRUE (delivered.empty());
 
@@ -591,44 +598,41 @@ TEST_P (StoredValues, EachStoreMovesTheCountAndReachesTheSyncerOnItsNextPoll)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Kinds, StoredValues,
-    ::testing::Values (
-        StoreCase { "HostParameterFromAnotherThread",
-                    []
-                    {
-                        // The value keeps the parameter alive with it (the parameter state does in the plug-in).
-                        struct Owned
-                        {
-                            HostFloatParameter parameter { juce::ParameterID { "probe", 1 }, "Probe", { 0.0f, 10.0f }, 2.0f, {} };
-                            HostParameter value { parameter, 2, true };
-                        };
-                        auto owned = std::make_shared<Owned>();
-                        return std::shared_ptr<FloatValue> (owned, &owned->value);
-                    },
-                    [] (FloatValue& value, float v01)
-                    {
-                        auto& host = dynamic_cast<HostParameter&> (value);
-                        std::thread ([&] { host.parameter->setValueNotifyingHost (v01); }).join();
-                    } },
-        StoreCase { "TreeParameterUnderItsNode",
-                    []
-                    {
-                        juce::ValueTree node (ids::DYN_PARAM);
-                        node.setProperty (ids::value, 2.0, nullptr);
-                        return std::shared_ptr<FloatValue> (std::make_shared<ValueTreeParameter> (node, juce::NormalisableRange<float> (0.0f, 10.0f), 0.2f, nullptr, "x"));
-                    },
-                    [] (FloatValue& value, float v01)
-                    { dynamic_cast<ValueTreeParameter&> (value).node.setProperty (ids::value, 10.0 * v01, nullptr); } },
-        StoreCase { "ModulationDepthUnderItsNode",
-                    []
-                    {
-                        juce::ValueTree node (ids::MOD);
-                        node.setProperty (ids::value, 0.0, nullptr);
-                        return std::shared_ptr<FloatValue> (std::make_shared<ModulationDepthParam> (node, nullptr, "d"));
-                    },
-                    [] (FloatValue& value, float v01)
-                    { dynamic_cast<ModulationDepthParam&> (value).node.setProperty (ids::value, 2.0 * v01 - 1.0, nullptr); } }),
+INSTANTIATE_TEST_SUITE_P (Kinds, StoredValues,
+                          ::testing::Values (StoreCase { "HostParameterFromAnotherThread",
+                                                         [] {
+    // The value keeps the parameter alive with it (the parameter state does in the plug-in).
+    struct Owned
+    {
+        HostFloatParameter parameter { juce::ParameterID { "probe", 1 }, "Probe", { 0.0f, 10.0f }, 2.0f, {} };
+        HostParameter value { parameter, 2, true };
+    };
+    auto owned = std::make_shared<Owned>();
+    return std::shared_ptr<FloatValue> (owned, &owned->value);
+                                                        },
+                                                         [] (FloatValue& value, float v01) {
+    auto& host = dynamic_cast<HostParameter&> (value);
+    std::thread ([&] { host.parameter->setValueNotifyingHost (v01); }).join();
+                          } },
+                          StoreCase { "TreeParameterUnderItsNode",
+                                      [] {
+    juce::ValueTree node (ids::DYN_PARAM);
+    node.setProperty (ids::value, 2.0, nullptr);
+    return std::shared_ptr<FloatValue> (
+        std::make_shared<ValueTreeParameter> (node, juce::NormalisableRange<float> (0.0f, 10.0f), 0.2f, nullptr, "x"));
+                                     },
+                                      [] (FloatValue& value, float v01) {
+    dynamic_cast<ValueTreeParameter&> (value).node.setProperty (ids::value, 10.0 * v01, nullptr);
+                          } },
+    StoreCase { "ModulationDepthUnderItsNode",
+                [] {
+    juce::ValueTree node (ids::MOD);
+    node.setProperty (ids::value, 0.0, nullptr);
+    return std::shared_ptr<FloatValue> (std::make_shared<ModulationDepthParam> (node, nullptr, "d"));
+               },
+                [] (FloatValue& value, float v01) {
+    dynamic_cast<ModulationDepthParam&> (value).node.setProperty (ids::value, 2.0 * v01 - 1.0, nullptr);
+    } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // ---- the style factory --------------------------------------------------------------------------
@@ -702,7 +706,11 @@ TEST_F (BoundSliders, LabeledSliderCaptionGroupAndLabelHeight)
     a.sync (continuous, &undo);
     EXPECT_EQ (a.slider->syncer, first) << "the same parameter twice keeps the syncer";
 
-    struct Case { float hide_label; bool caption_shown; };
+    struct Case
+    {
+        float hide_label;
+        bool caption_shown;
+    };
     for (auto c : { Case { 0.99f, true }, Case { 1.0f, false } })
     {
         LabeledSlider ls (editor.get(), false);
@@ -727,7 +735,12 @@ TEST_F (BoundSliders, CaptionAlignmentOfBars)
 {
     register_slider_style ("bar", [] { return new TestStyle ("bar"); });
 
-    struct Case { int w, h; float h_just; float side_margin; };
+    struct Case
+    {
+        int w, h;
+        float h_just;
+        float side_margin;
+    };
     for (auto c : { Case { 200, 40, -1.0f, 0.1f }, Case { 40, 200, 0.0f, 0.0f } })
     {
         LabeledSlider ls (editor.get(), false);
@@ -832,15 +845,18 @@ namespace
 
 TEST_F (BoundSliders, EveryNumericAttributeAtItsExtremesKeepsFiniteBounds)
 {
-    auto make_slider = [this] () -> std::unique_ptr<juce::Component> {
+    auto make_slider = [this]() -> std::unique_ptr<juce::Component> {
         auto ls = std::make_unique<LabeledSlider> (editor.get(), false);
         ls->set_named_string ("style", "tst_square");
         ls->on_params_changed();
         return ls;
     };
-    auto make_label = [this] () -> std::unique_ptr<juce::Component> { return std::make_unique<TextLabel> (editor.get(), "caption"); };
+    auto make_label = [this]() -> std::unique_ptr<juce::Component> {
+        return std::make_unique<TextLabel> (editor.get(), "caption");
+    };
 
-    for (auto make : { std::function<std::unique_ptr<juce::Component>()> (make_slider), std::function<std::unique_ptr<juce::Component>()> (make_label) })
+    for (auto make : { std::function<std::unique_ptr<juce::Component>()> (make_slider),
+                       std::function<std::unique_ptr<juce::Component>()> (make_label) })
     {
         juce::StringArray names;
         {
@@ -865,8 +881,8 @@ TEST_F (BoundSliders, EveryNumericAttributeAtItsExtremesKeepsFiniteBounds)
                     const auto b = c.getBounds();
                     // Compared without std::abs: a position of INT_MIN has no absolute value.
                     const auto near = [] (int v) { return v > -1000000 && v < 1000000; };
-                    EXPECT_TRUE (near (b.getX()) && near (b.getY()) && b.getWidth() >= 0
-                                 && b.getHeight() >= 0 && b.getWidth() <= 1000000 && b.getHeight() <= 1000000)
+                    EXPECT_TRUE (near (b.getX()) && near (b.getY()) && b.getWidth() >= 0 && b.getHeight() >= 0
+                                 && b.getWidth() <= 1000000 && b.getHeight() <= 1000000)
                         << name << "=" << v << " gives " << b.toString();
                     for (auto* child : c.getChildren())
                         check (*child);
@@ -889,10 +905,16 @@ TEST_F (BoundSliders, ABoundKitShowsEachCaptionInItsCell)
     ASSERT_NE (choice, nullptr);
     const auto text = "NL=k\n"
                       "    HL\n"
-                      "        Slider=a style=\"tst\" sync_to=\"" + continuous->def.id.toStdString() + "\"\n"
-                      "        NonSelectableSlider=b style=\"tst\" sync_to=\"" + choice->def.id.toStdString() + "\"\n"
+                      "        Slider=a style=\"tst\" sync_to=\""
+                    + continuous->def.id.toStdString()
+                    + "\"\n"
+                      "        NonSelectableSlider=b style=\"tst\" sync_to=\""
+                    + choice->def.id.toStdString()
+                    + "\"\n"
                       "        Slider=c style=\"tst\"\n"
-                      "        Slider=d style=\"tst\" name=\"STABLE\" sync_to=\"" + continuous->def.id.toStdString() + "\"\n"
+                      "        Slider=d style=\"tst\" name=\"STABLE\" sync_to=\""
+                    + continuous->def.id.toStdString()
+                    + "\"\n"
                       "        Label=l text=\"LABEL\"\n";
     use_text (text);
     auto kit = make_kit ("k");
@@ -953,8 +975,7 @@ TEST_F (BoundSliders, ScreenReadersSeeTheSliderNotTheCaptionAndAnEditableLabelOp
     EXPECT_TRUE (ls.slider->isAccessible());
     EXPECT_EQ (ls.createAccessibilityHandler()->getRole(), juce::AccessibilityRole::slider);
     auto handler = ls.slider->createAccessibilityHandler();
-    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(),
-               ls.slider->getTextFromValue (ls.slider->getValue()));
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), ls.slider->getTextFromValue (ls.slider->getValue()));
 
     TextLabel label (editor.get(), "name");
     label.setSize (100, 20);

@@ -41,7 +41,11 @@ TEST (LinePatternGeometry, PointAndLineCounts)
 {
     juce::Array<juce::Point<float>> points;
 
-    struct SpiralCase { float m, n_points; int count; };
+    struct SpiralCase
+    {
+        float m, n_points;
+        int count;
+    };
     for (auto c : { SpiralCase { 0.0f, 100.0f, 31 }, SpiralCase { 1.0f, 100.0f, 101 }, SpiralCase { 0.5f, 100.0f, 66 },
                     SpiralCase { 0.0f, 30.0f, 31 }, SpiralCase { 1.0f, 30.0f, 31 } })
     {
@@ -52,7 +56,11 @@ TEST (LinePatternGeometry, PointAndLineCounts)
     EXPECT_NEAR (points.getLast().getDistanceFrom (square100.getCentre()), 50.0f, 0.5f) << "reaches the rim at full length";
     EXPECT_LT (points[50].getDistanceFrom (square100.getCentre()), 26.0f);
 
-    struct RoseCase { float n_points; int count; };
+    struct RoseCase
+    {
+        float n_points;
+        int count;
+    };
     for (auto c : { RoseCase { -1.0f, 0 }, RoseCase { 2.5f, 3 }, RoseCase { 100.0f, 101 }, RoseCase { 0.0f, 1 } })
     {
         rose_points (square100, 0.5f, c.n_points, 10.0f, 1.0f, 2.0f, points);
@@ -214,8 +222,10 @@ TEST_F (FigureStyles, TiltPanAndIrisProbes)
     test::keep_artefact (right, "style_pan_m1");
     const float R = 95.0f * 0.7f, left_cx = 50.0f - R * 0.35f, right_cx = 50.0f + R * 0.35f;
     // The tops of the two circles: only the right one is drawn.
-    EXPECT_EQ (right.getPixelAt (juce::roundToInt (left_cx), juce::roundToInt (50.0f - R / 2.0f)).getAlpha(), 0) << "the left circle has vanished";
-    EXPECT_TRUE (near (right.getPixelAt (juce::roundToInt (right_cx), juce::roundToInt (50.0f - R / 2.0f)), named ("bar_slider_val"), 40));
+    EXPECT_EQ (right.getPixelAt (juce::roundToInt (left_cx), juce::roundToInt (50.0f - R / 2.0f)).getAlpha(), 0)
+        << "the left circle has vanished";
+    EXPECT_TRUE (
+        near (right.getPixelAt (juce::roundToInt (right_cx), juce::roundToInt (50.0f - R / 2.0f)), named ("bar_slider_val"), 40));
 
     StyledSlider iris ("irispos");
     const auto ring = named ("iris_pos_ring_clr");
@@ -293,7 +303,8 @@ TEST_F (FigureStyles, TheSlidersFrameIsDrawnWithoutTheStylesClipOrTurn)
             juce::Graphics g (image);
             s.slider.paint (g);
         }
-        for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (59, 0), juce::Point<int> (0, 39), juce::Point<int> (59, 39) })
+        for (auto corner :
+             { juce::Point<int> (0, 0), juce::Point<int> (59, 0), juce::Point<int> (0, 39), juce::Point<int> (59, 39) })
             EXPECT_EQ (image.getPixelAt (corner.x, corner.y), named ("shade9")) << name << " " << corner.x << "," << corner.y;
     }
 }

@@ -62,9 +62,10 @@ std::shared_ptr<PluginParam> parameter (bool modulated)
 {
     auto p = std::make_shared<PluginParam> (ParamDef {}, std::shared_ptr<FloatValue> {}, 1);
     if (modulated)
-        p->offsets.publish (std::make_shared<ModValueOffsetComputer> (
-            std::vector<std::shared_ptr<ModValueSource>> { std::make_shared<StillSource>() },
-            std::vector<std::shared_ptr<ModulationDepthParam>> { nullptr }));
+        p->offsets.publish (
+            std::make_shared<
+                ModValueOffsetComputer> (std::vector<std::shared_ptr<ModValueSource>> { std::make_shared<StillSource>() },
+                                         std::vector<std::shared_ptr<ModulationDepthParam>> { nullptr }));
     return p;
 }
 
@@ -90,11 +91,19 @@ TEST (ImageStyleGeometry, TavikBarCoverAndOpacity)
     EXPECT_EQ (high[0], juce::Rectangle<float> (20.0f, 0.0f, 80.0f, 50.0f));
     EXPECT_EQ (high[1], juce::Rectangle<float> (20.0f, 100.0f, 80.0f, 100.0f));
 
-    struct Case { float t; bool centred; float a0, a1; int alpha; };
-    for (auto c : { Case { 0.25f, false, 0.0f, 1.0f, 64 }, Case { 0.0f, false, 0.2f, 1.0f, 51 }, Case { 1.0f, false, 0.0f, 2.0f, 255 },
-                    Case { 0.0f, false, -1.0f, 1.0f, 0 }, Case { 0.5f, true, 0.6f, 1.0f, 153 }, Case { 0.0f, true, 0.0f, 1.0f, 255 },
-                    Case { 1.0f, false, 0.0f, -0.5f, 0 } })
-        EXPECT_EQ ((int) tavik_alpha (c.t, c.centred, c.a0, c.a1), c.alpha) << c.t << " " << c.centred << " " << c.a0 << " " << c.a1;
+    struct Case
+    {
+        float t;
+        bool centred;
+        float a0, a1;
+        int alpha;
+    };
+    for (auto c :
+         { Case { 0.25f, false, 0.0f, 1.0f, 64 }, Case { 0.0f, false, 0.2f, 1.0f, 51 }, Case { 1.0f, false, 0.0f, 2.0f, 255 },
+           Case { 0.0f, false, -1.0f, 1.0f, 0 }, Case { 0.5f, true, 0.6f, 1.0f, 153 }, Case { 0.0f, true, 0.0f, 1.0f, 255 },
+           Case { 1.0f, false, 0.0f, -0.5f, 0 } })
+        EXPECT_EQ ((int) tavik_alpha (c.t, c.centred, c.a0, c.a1), c.alpha)
+            << c.t << " " << c.centred << " " << c.a0 << " " << c.a1;
 
     EXPECT_TRUE (tavik_transform ({}, 0.5f, 100, 200).isSingularity()) << "scale 0 at the defaults";
     ImageMotion motion;
@@ -110,9 +119,14 @@ TEST (ImageStyleGeometry, TavikBarCoverAndOpacity)
 
 TEST (ImageStyleGeometry, PlanetPhasesUnisonSpreadAndFader)
 {
-    struct Case { float m; bool centred; float f; };
-    for (auto c : { Case { 0.0f, false, 0.5f }, Case { 1.0f, false, 0.5f }, Case { 0.51f, false, 0.01f }, Case { 0.5f, false, 1.0f },
-                    Case { 0.3f, true, 0.3f } })
+    struct Case
+    {
+        float m;
+        bool centred;
+        float f;
+    };
+    for (auto c : { Case { 0.0f, false, 0.5f }, Case { 1.0f, false, 0.5f }, Case { 0.51f, false, 0.01f },
+                    Case { 0.5f, false, 1.0f }, Case { 0.3f, true, 0.3f } })
         EXPECT_NEAR (planet_phase (c.m, 0.5f, c.centred), c.f, 1e-6f) << c.m << " " << c.centred;
 
     const juce::Rectangle<float> sq (0.0f, 0.0f, 100.0f, 100.0f);

@@ -21,14 +21,13 @@ inline void set_style_colours()
 {
     ColourRegistry::clear();
     ColourRegistry::set_high_contrast (false);
-    const juce::String text (
-        "invisible = 0x00000000\n"
-        "shade0 = 0xff000000\nshade3 = 0xff303030\nshade5 = 0xff5050a0\nshade6 = 0xff606060\n"
-        "shade7 = 0xff707070\nshade9 = 0xff909090\n"
-        "red = 0xffc80028\ndiff = 0xff00e0e0\n"
-        "bar_slider_grab = 0xff20c020\nbar_slider_back = 0xff7070e0\nbar_slider_val = 0xffe0a030\n"
-        "slider_selected = 0xff30e0e0\nslider_selected_text = 0xffffffff\n"
-        "shade4 = 0xff404080\nshade8 = 0xffd0d0d0\ngreen = 0xff00c000\niris_pos_ring_clr = 0xffe040e0\n");
+    const juce::String text ("invisible = 0x00000000\n"
+                             "shade0 = 0xff000000\nshade3 = 0xff303030\nshade5 = 0xff5050a0\nshade6 = 0xff606060\n"
+                             "shade7 = 0xff707070\nshade9 = 0xff909090\n"
+                             "red = 0xffc80028\ndiff = 0xff00e0e0\n"
+                             "bar_slider_grab = 0xff20c020\nbar_slider_back = 0xff7070e0\nbar_slider_val = 0xffe0a030\n"
+                             "slider_selected = 0xff30e0e0\nslider_selected_text = 0xffffffff\n"
+                             "shade4 = 0xff404080\nshade8 = 0xffd0d0d0\ngreen = 0xff00c000\niris_pos_ring_clr = 0xffe040e0\n");
     juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
     ColourRegistry::parse_colours (in);
 }
@@ -66,7 +65,10 @@ struct StyledSlider
     SliderWidget slider { nullptr, nullptr };
 };
 
-inline Colour named (const char* n) { return ColourRegistry::colour (n); }
+inline Colour named (const char* n)
+{
+    return ColourRegistry::colour (n);
+}
 
 /** The pixel at the given angle (0 at twelve o'clock, clockwise) and radius about the centre. */
 inline Colour at_angle (const juce::Image& image, float angle, float radius)
@@ -89,7 +91,10 @@ struct FiniteCheckingContext : juce::LowLevelGraphicsSoftwareRenderer
 
     static bool ok (float x) { return std::isfinite (x); }
     static bool ok (juce::Point<float> p) { return ok (p.x) && ok (p.y); }
-    static bool ok (const juce::Rectangle<float>& r) { return ok (r.getX()) && ok (r.getY()) && ok (r.getWidth()) && ok (r.getHeight()); }
+    static bool ok (const juce::Rectangle<float>& r)
+    {
+        return ok (r.getX()) && ok (r.getY()) && ok (r.getWidth()) && ok (r.getHeight());
+    }
     static bool ok (const juce::AffineTransform& t)
     {
         return ok (t.mat00) && ok (t.mat01) && ok (t.mat02) && ok (t.mat10) && ok (t.mat11) && ok (t.mat12);
@@ -102,7 +107,11 @@ struct FiniteCheckingContext : juce::LowLevelGraphicsSoftwareRenderer
             bad.add (what);
     }
 
-    void addTransform (const juce::AffineTransform& t) override { check (ok (t), "transform"); LowLevelGraphicsSoftwareRenderer::addTransform (t); }
+    void addTransform (const juce::AffineTransform& t) override
+    {
+        check (ok (t), "transform");
+        LowLevelGraphicsSoftwareRenderer::addTransform (t);
+    }
     void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override
     {
         check (ok (p) && ok (t), "clip path");
@@ -115,9 +124,20 @@ struct FiniteCheckingContext : juce::LowLevelGraphicsSoftwareRenderer
         check (ok (f.transform), "fill transform");
         LowLevelGraphicsSoftwareRenderer::setFill (f);
     }
-    void setOpacity (float o) override { check (ok (o), "opacity"); LowLevelGraphicsSoftwareRenderer::setOpacity (o); }
-    void fillRect (const juce::Rectangle<float>& r) override { check (ok (r), "rectangle"); LowLevelGraphicsSoftwareRenderer::fillRect (r); }
-    void fillRect (const juce::Rectangle<int>& r, bool replace) override { LowLevelGraphicsSoftwareRenderer::fillRect (r, replace); }
+    void setOpacity (float o) override
+    {
+        check (ok (o), "opacity");
+        LowLevelGraphicsSoftwareRenderer::setOpacity (o);
+    }
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        check (ok (r), "rectangle");
+        LowLevelGraphicsSoftwareRenderer::fillRect (r);
+    }
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+    }
     void fillRectList (const juce::RectangleList<float>& list) override
     {
         for (const auto& r : list)

@@ -38,10 +38,15 @@ TEST (SliderStyleGeometry, KnobAnglesAndArcs)
     EXPECT_NEAR (pointer_angle (0.8f, 0.0f), 1.2f * kpi, 1e-5f);
     EXPECT_NEAR (pointer_angle (0.8f, 1.0f), 2.8f * kpi, 1e-5f);
 
-    struct Case { float m; bool centred; float from, to; };
-    for (auto c : { Case { 0.5f, true, 0.0f, 0.0f }, Case { 0.25f, true, 0.0f, -0.4f * kpi },
-                     Case { 1.0f, true, 0.0f, 0.8f * kpi }, Case { 0.5f, false, 1.2f * kpi, 2.0f * kpi },
-                     Case { 0.0f, false, 1.2f * kpi, 1.2f * kpi } })
+    struct Case
+    {
+        float m;
+        bool centred;
+        float from, to;
+    };
+    for (auto c :
+         { Case { 0.5f, true, 0.0f, 0.0f }, Case { 0.25f, true, 0.0f, -0.4f * kpi }, Case { 1.0f, true, 0.0f, 0.8f * kpi },
+           Case { 0.5f, false, 1.2f * kpi, 2.0f * kpi }, Case { 0.0f, false, 1.2f * kpi, 1.2f * kpi } })
     {
         const auto arc = value_arc (0.8f, c.m, c.centred);
         EXPECT_NEAR (arc.from, c.from, 1e-5f) << c.m << " " << c.centred;
@@ -67,7 +72,13 @@ TEST (SliderStyleGeometry, OrbBackgroundBandIsCentredOnTheValueBand)
 TEST (SliderStyleGeometry, FlatBarRectangles)
 {
     const juce::Rectangle<float> h (10.0f, 0.0f, 100.0f, 20.0f), v (0.0f, 0.0f, 20.0f, 60.0f);
-    struct Case { juce::Rectangle<float> area; bool vertical, centred; float t; juce::Rectangle<float> bar; };
+    struct Case
+    {
+        juce::Rectangle<float> area;
+        bool vertical, centred;
+        float t;
+        juce::Rectangle<float> bar;
+    };
     for (const auto& c : { Case { h, false, true, 0.5f, { 60.0f, 0.0f, 0.0f, 20.0f } },
                            Case { h, false, true, 0.0f, { 10.0f, 0.0f, 50.0f, 20.0f } },
                            Case { h, false, true, 1.0f, { 60.0f, 0.0f, 50.0f, 20.0f } },
@@ -129,7 +140,11 @@ TEST (SliderStyleGeometry, PowerCurve)
 
 TEST (SliderStyleGeometry, TuningTextAndFrame)
 {
-    struct Case { float plain, sign; const char* text; };
+    struct Case
+    {
+        float plain, sign;
+        const char* text;
+    };
     for (auto c : { Case { 0.0f, 1.0f, "+-0" }, Case { 2.4f, 1.0f, "+2" }, Case { 2.5f, 1.0f, "+3" }, Case { -3.0f, 1.0f, "-3" },
                     Case { 0.0f, -1.0f, "0" }, Case { 2.5f, -1.0f, "3" }, Case { -2.5f, 0.0f, "-3" } })
         EXPECT_EQ (tuning_text (c.plain, c.sign, {}), c.text) << c.plain << " " << c.sign;
@@ -148,10 +163,11 @@ TEST (SliderStyleGeometry, TuningTextAndFrame)
 
 TEST_F (SliderStyles, TheThirtyNamesInTheFactoryOrderWithTheirParameters)
 {
-    const juce::StringArray factory_order { "bar", "dial", "elegant_dial", "full_dial", "tavik", "octopus", "clr_dot", "moire_lines",
-                                            "spiral", "star", "spread", "rose", "irispos", "tilt", "pan", "gain", "moon", "smooth",
-                                            "tuning", "qx4", "qx4_luxury", "curve", "curve_attack", "curve_decay", "unison", "planet",
-                                            "blur", "contrast", "round", "pie" };
+    const juce::StringArray factory_order { "bar",     "dial",        "elegant_dial", "full_dial", "tavik",        "octopus",
+                                            "clr_dot", "moire_lines", "spiral",       "star",      "spread",       "rose",
+                                            "irispos", "tilt",        "pan",          "gain",      "moon",         "smooth",
+                                            "tuning",  "qx4",         "qx4_luxury",   "curve",     "curve_attack", "curve_decay",
+                                            "unison",  "planet",      "blur",         "contrast",  "round",        "pie" };
     const auto names = slider_style_names();
     for (int i = 0; i < factory_order.size(); ++i)
         EXPECT_EQ (names[i], factory_order[i]) << i;
@@ -168,26 +184,55 @@ TEST_F (SliderStyles, TheThirtyNamesInTheFactoryOrderWithTheirParameters)
     }
 
     // The names each style adds to its holder, and defaults (floats as numbers, texts and colours as names).
-    struct Case { const char* style; juce::StringArray names; std::vector<std::pair<const char*, float>> floats; std::vector<std::pair<const char*, const char*>> texts; };
+    struct Case
+    {
+        const char* style;
+        juce::StringArray names;
+        std::vector<std::pair<const char*, float>> floats;
+        std::vector<std::pair<const char*, const char*>> texts;
+    };
     const std::vector<Case> cases {
-        { "rose", { "n_points", "line_thick", "max_phi", "min_fact", "max_fact", "back" }, { { "n_points", 100.0f }, { "max_phi", 10.0f }, { "max_fact", 2.0f } }, { { "back", "invisible" } } },
+        { "rose",
+          { "n_points", "line_thick", "max_phi", "min_fact", "max_fact", "back" },
+          { { "n_points", 100.0f }, { "max_phi", 10.0f }, { "max_fact", 2.0f } },
+          { { "back", "invisible" } } },
         { "spiral", { "n_circles", "n_points", "line_thick", "back" }, { { "n_circles", 8.0f }, { "line_thick", 0.02f } }, {} },
         { "moire_lines", { "n_lines", "line_thick", "back" }, { { "n_lines", 8.0f }, { "line_thick", 0.04f } }, {} },
         { "star", { "line_thick", "back" }, { { "line_thick", 0.02f } }, {} },
-        { "moon", { "moon_back", "excursion", "darken" }, { { "excursion", 0.5f }, { "darken", 0.7f } }, { { "moon_back", "shade3" } } },
+        { "moon",
+          { "moon_back", "excursion", "darken" },
+          { { "excursion", 0.5f }, { "darken", 0.7f } },
+          { { "moon_back", "shade3" } } },
         { "smooth", { "thick", "back" }, { { "thick", 0.1f } }, {} },
-        { "pan", { "line_thick", "radius", "dist", "back" }, { { "line_thick", 0.05f }, { "radius", 0.7f }, { "dist", 0.7f } }, {} },
+        { "pan",
+          { "line_thick", "radius", "dist", "back" },
+          { { "line_thick", 0.05f }, { "radius", 0.7f }, { "dist", 0.7f } },
+          {} },
         { "spread", { "line_thick", "radius", "back" }, { { "radius", 0.7f } }, {} },
         { "tilt", { "line_thick", "back" }, { { "line_thick", 0.05f } }, {} },
         { "irispos", { "line_thick", "radius", "back" }, { { "line_thick", 0.01f }, { "radius", 0.2f } }, {} },
-        { "clr_dot", { "ring_thick", "min_r", "alpha0", "alpha1", "back" }, { { "ring_thick", 0.04f }, { "min_r", 0.15f }, { "alpha1", 1.0f } }, {} },
-        { "gain", { "line_thick", "db0", "top_clr", "bot_clr", "back" }, { { "db0", 0.7f } }, { { "top_clr", "red" }, { "bot_clr", "green" } } },
-        { "planet", { "shadow_clr", "planet_clr", "excursion", "darken", "image" }, { { "excursion", 0.5f } }, { { "shadow_clr", "shade3" }, { "planet_clr", "shade8" }, { "image", "" } } },
-        { "unison", { "grad_left_clr", "grad_right_clr" }, {}, { { "grad_left_clr", "<not_set>" }, { "grad_right_clr", "<not_set>" } } },
+        { "clr_dot",
+          { "ring_thick", "min_r", "alpha0", "alpha1", "back" },
+          { { "ring_thick", 0.04f }, { "min_r", 0.15f }, { "alpha1", 1.0f } },
+          {} },
+        { "gain",
+          { "line_thick", "db0", "top_clr", "bot_clr", "back" },
+          { { "db0", 0.7f } },
+          { { "top_clr", "red" }, { "bot_clr", "green" } } },
+        { "planet",
+          { "shadow_clr", "planet_clr", "excursion", "darken", "image" },
+          { { "excursion", 0.5f } },
+          { { "shadow_clr", "shade3" }, { "planet_clr", "shade8" }, { "image", "" } } },
+        { "unison",
+          { "grad_left_clr", "grad_right_clr" },
+          {},
+          { { "grad_left_clr", "<not_set>" }, { "grad_right_clr", "<not_set>" } } },
         { "octopus", { "image", "thick" }, { { "thick", 0.02f } }, { { "image", "" } } },
-        { "tavik", { "R_a0", "R_a1", "R_b0", "R_b1", "TX_a0", "TX_a1", "TX_b0", "TX_b1", "TY_a0", "TY_a1", "TY_b0", "TY_b1",
-                     "SX_a0", "SX_a1", "SX_b0", "SX_b1", "SY_a0", "SY_a1", "SY_b0", "SY_b1", "AL_a0", "AL_a1", "AL_b0", "AL_b1",
-                     "file_a", "file_b", "non_bar_clr", "img_back_clr", "orb_clr", "orb_area_w", "orb_size" },
+        { "tavik",
+          { "R_a0",   "R_a1",   "R_b0",        "R_b1",         "TX_a0",   "TX_a1",      "TX_b0",   "TX_b1",
+            "TY_a0",  "TY_a1",  "TY_b0",       "TY_b1",        "SX_a0",   "SX_a1",      "SX_b0",   "SX_b1",
+            "SY_a0",  "SY_a1",  "SY_b0",       "SY_b1",        "AL_a0",   "AL_a1",      "AL_b0",   "AL_b1",
+            "file_a", "file_b", "non_bar_clr", "img_back_clr", "orb_clr", "orb_area_w", "orb_size" },
           { { "AL_b1", 0.0f }, { "orb_area_w", 0.2f }, { "orb_size", 3.0f } },
           { { "non_bar_clr", "shade4" }, { "img_back_clr", "shade4" }, { "orb_clr", "slider_selected" }, { "file_a", "" } } },
     };
@@ -196,10 +241,12 @@ TEST_F (SliderStyles, TheThirtyNamesInTheFactoryOrderWithTheirParameters)
     {
         struct Holder : juce::Component, Layoutable
         {
-            Holder() : Layoutable (nullptr, this, {}) {}
+            Holder()
+                : Layoutable (nullptr, this, {})
+            {
+            }
         } target;
-        auto names_of = [&target]
-        {
+        auto names_of = [&target] {
             juce::StringArray all;
             for (auto it = target.float_params.begin(); it != target.float_params.end(); ++it)
                 all.add (it.getKey());
@@ -267,7 +314,8 @@ TEST_F (SliderStyles, LuxuryKnobDrawsItsArcInsideTheGlow)
     const auto image = s.render (0.0f, 1.0f);
     test::keep_artefact (image, "style_qx4_luxury_m1");
     const float g = 1.0f - 1.1f / 2.0f, r = 50.0f * g * 0.95f;
-    EXPECT_TRUE (near (at_angle (image, 2.0f * kpi, r), named ("red"), 40)) << at_angle (image, 2.0f * kpi, r).toString() << " r=" << r;
+    EXPECT_TRUE (near (at_angle (image, 2.0f * kpi, r), named ("red"), 40))
+        << at_angle (image, 2.0f * kpi, r).toString() << " r=" << r;
 }
 
 TEST_F (SliderStyles, DialsAndDisabledLook)
@@ -359,7 +407,8 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
         // Every colour name of the style changed; the pictures loaded and drawn once before the copy.
         SliderWidget plain (nullptr, nullptr);
         for (auto it = s.slider.string_params.begin(); it != s.slider.string_params.end(); ++it)
-            if (! plain.string_params.contains (it.getKey()) && ! juce::StringArray { "image", "file_a", "file_b", "border_style" }.contains (it.getKey()))
+            if (! plain.string_params.contains (it.getKey())
+                && ! juce::StringArray { "image", "file_a", "file_b", "border_style" }.contains (it.getKey()))
                 *it.getValue() = "diff";
         s.slider.set_named_string ("top_left_clr", "shade9");
         s.slider.set_named_string ("image", name == "planet" ? "circle_png" : "gear_png");
@@ -432,11 +481,13 @@ TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
     // Which of the value (v) and the modulated value (m) each style shows at 0, 0.5 and 1 ("irispos"
     // turns its needle twice, so its v looks the same at all three; "tuning" shows a bound parameter).
     const std::map<juce::String, const char*> shows {
-        { "bar", "vm" }, { "dial", "vm" }, { "elegant_dial", "vm" }, { "full_dial", "v" }, { "tavik", "v" }, { "octopus", "v" },
-        { "clr_dot", "vm" }, { "moire_lines", "m" }, { "spiral", "m" }, { "star", "m" }, { "spread", "m" }, { "rose", "m" },
-        { "irispos", "m" }, { "tilt", "vm" }, { "pan", "m" }, { "gain", "vm" }, { "moon", "m" }, { "smooth", "m" }, { "tuning", "" },
-        { "qx4", "vm" }, { "qx4_luxury", "vm" }, { "curve", "vm" }, { "curve_attack", "m" }, { "curve_decay", "m" }, { "unison", "m" },
-        { "planet", "m" }, { "blur", "vm" }, { "contrast", "vm" }, { "round", "vm" }, { "pie", "vm" } };
+        { "bar", "vm" },        { "dial", "vm" },    { "elegant_dial", "vm" }, { "full_dial", "v" },   { "tavik", "v" },
+        { "octopus", "v" },     { "clr_dot", "vm" }, { "moire_lines", "m" },   { "spiral", "m" },      { "star", "m" },
+        { "spread", "m" },      { "rose", "m" },     { "irispos", "m" },       { "tilt", "vm" },       { "pan", "m" },
+        { "gain", "vm" },       { "moon", "m" },     { "smooth", "m" },        { "tuning", "" },       { "qx4", "vm" },
+        { "qx4_luxury", "vm" }, { "curve", "vm" },   { "curve_attack", "m" },  { "curve_decay", "m" }, { "unison", "m" },
+        { "planet", "m" },      { "blur", "vm" },    { "contrast", "vm" },     { "round", "vm" },      { "pie", "vm" }
+    };
 
     auto names = slider_style_names();
     names.removeRange (30, names.size()); // the built-in styles come first; tests add their own after them
@@ -486,8 +537,7 @@ TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
                                 << name << " v=" << v << " m=" << m << " variant " << variant;
                 }
 
-            auto differ = [] (const juce::Image& a, const juce::Image& b)
-            {
+            auto differ = [] (const juce::Image& a, const juce::Image& b) {
                 for (int y = 0; y < a.getHeight(); ++y)
                     for (int x = 0; x < a.getWidth(); ++x)
                         if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
@@ -495,10 +545,10 @@ TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
                 return false;
             };
             // Changing a value the style shows changes the cell, at one of the other value's settings.
-            auto shows_change = [&] (bool of_v)
-            {
+            auto shows_change = [&] (bool of_v) {
                 for (float other : values)
-                    if (of_v ? differ (cells[{ 0.0f, other }], cells[{ 0.5f, other }]) : differ (cells[{ other, 0.0f }], cells[{ other, 0.5f }]))
+                    if (of_v ? differ (cells[{ 0.0f, other }], cells[{ 0.5f, other }])
+                             : differ (cells[{ other, 0.0f }], cells[{ other, 0.5f }]))
                         return true;
                 return false;
             };
@@ -508,7 +558,8 @@ TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
         }
     }
     test::keep_artefact (gallery, "slider_style_gallery");
-    EXPECT_EQ (log.count_containing ("not defined in the colours file"), 0) << log.lines_containing ("not defined").joinIntoString ("\n");
+    EXPECT_EQ (log.count_containing ("not defined in the colours file"), 0)
+        << log.lines_containing ("not defined").joinIntoString ("\n");
     EXPECT_EQ (log.count_containing ("Can't access binary image"), 0);
 }
 
