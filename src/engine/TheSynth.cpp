@@ -371,6 +371,9 @@ void TheSynth::reset_voices()
     shared.held_notes = 0;
     dry_delay_left.clear();
     dry_delay_right.clear();
+    // The strip's wet amount is the next sound's at once: a glide from the last sound's (an
+    // effect strip that was off) would let the unprocessed send through its first 20 ms.
+    wet.set_jump();
 }
 
 void TheSynth::push_tuning (float)

@@ -30,8 +30,9 @@ tresult answer_self (FUnknown* self, const TUID iid, const TUID own, void** obj)
 }
 } // namespace
 
-HostBlockSplitter::HostBlockSplitter (juce::AudioProcessor& p)
-    : processor (p)
+HostBlockSplitter::HostBlockSplitter (juce::AudioProcessor& p, Frame& f)
+    : processor (p),
+      frame (f)
 {
 }
 
@@ -96,11 +97,16 @@ tresult HostBlockSplitter::canProcessSampleSize (int32 size)
 }
 uint32 HostBlockSplitter::getLatencySamples()
 {
-    return inner.load()->getLatencySamples();
+    return (uint32) std::max (0, frame.latency_for_host());
 }
 tresult HostBlockSplitter::setupProcessing (Vst::ProcessSetup& setup)
 {
-    return inner.load()->setupProcessing (setup);
+    // A host may read the latency between its setup and its activation (the framework's own
+    // hosting does), and the processor hears of the rate only at the activation: it is told here.
+    const auto result = inner.load()->setupProcessing (setup);
+    if (result == kResultTrue && setup.sampleRate > 0.0)
+        frame.processing_set_up (setup.sampleRate);
+    return result;
 }
 tresult HostBlockSplitter::setProcessing (TBool state)
 {

@@ -23,7 +23,19 @@ namespace tessaron
 class HostBlockSplitter final : public Steinberg::Vst::IAudioProcessor
 {
 public:
-    explicit HostBlockSplitter (juce::AudioProcessor& processor);
+    /** What the splitter tells the processor it fronts of the host's setup, and asks it of the
+        latency, where the framework's client gives the processor no call of its own. */
+    struct Frame
+    {
+        virtual ~Frame() = default;
+        /** The host has set up processing at this rate; the instance is not active. Called on
+            the host's thread right after the framework's client took the rate. */
+        virtual void processing_set_up (double sample_rate) = 0;
+        /** The latency the host reads when it asks the instance. */
+        virtual int latency_for_host() = 0;
+    };
+
+    HostBlockSplitter (juce::AudioProcessor& processor, Frame& frame);
 
     /** Answers a query of the framework's component for the audio interface: itself (with a
         reference added) in front of the component's own, which it finds through the playhead
@@ -148,6 +160,7 @@ private:
     static int samples_to_loop_end (const Steinberg::Vst::ProcessContext& context) noexcept;
 
     juce::AudioProcessor& processor;
+    Frame& frame;
     // The framework's component, found at the first query; its reference count is ours.
     std::atomic<Steinberg::Vst::IAudioProcessor*> inner { nullptr };
     std::atomic<Steinberg::Vst::IComponent*> component { nullptr };

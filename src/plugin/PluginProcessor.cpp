@@ -81,7 +81,10 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
 
     auto model = get_model();
     if (model != nullptr)
+    {
         model->prepare_to_play (sample_rate);
+        rate_readied = sample_rate;
+    }
 
     // The host reads the latency once the instance is active, and may render at once: it hears
     // of it here, before the first block, not a timer tick later. No block runs while the host
@@ -93,18 +96,39 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
     report_latency();
 }
 
-void PluginProcessor::report_latency_before_prepare()
+void PluginProcessor::report_latency_before_prepare (double rate)
 {
     auto model = get_model();
     if (model == nullptr)
         return;
 
-    model->prepare_to_play (rate_before_prepare);
+    if (rate != rate_readied)
+    {
+        model->prepare_to_play (rate);
+        rate_readied = rate;
+    }
     const juce::ScopedLock held (latency_report_lock);
     _latency_samples = model->get_latency_samples();
-    // No host listens yet: the value is only held, for the host's first read.
+    // Held for the host's next read; a host that listens already hears of a change (the
+    // framework's client passes a latency change on from the setup).
     setLatencySamples (_latency_samples.load());
     reported_latency = _latency_samples.load();
+}
+
+void PluginProcessor::processing_set_up (double sample_rate)
+{
+    // Hosts set up only an inactive instance, on which no block runs; one that sets up an
+    // active instance anyway hears of the rate at its next prepare.
+    if (! prepared)
+        report_latency_before_prepare (sample_rate);
+}
+
+int PluginProcessor::latency_for_host()
+{
+    // Before the activation the host reads the latency as the model finds it now, a state set
+    // since included, at the rate set up; it is announced with the activation. From the
+    // activation on, the one last reported, as every change is announced.
+    return prepared ? getLatencySamples() : _latency_samples.load();
 }
 
 void PluginProcessor::set_latency_samples (int samples)

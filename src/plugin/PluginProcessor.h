@@ -35,7 +35,8 @@ class PluginProcessor : public juce::AudioProcessor,
                         public Logging,
                         public Receiver,
                         public juce::Timer,
-                        public juce::VST3ClientExtensions
+                        public juce::VST3ClientExtensions,
+                        private HostBlockSplitter::Frame
 {
 public:
     PluginProcessor();
@@ -97,12 +98,15 @@ public:
 
     void report_latency();
     void report_latency_from_timer();
-    /** Once the model is whole, before any prepare: readies it at the rate the framework's client
-        assumes until the host sets one (a host may read the latency before it prepares) and holds
-        the start sound's latency at that rate for the host to read. The host's prepare readies it
+    /** Before the host activates the instance: readies the model at the rate (unless it stands
+        readied at it) and reports its latency there. Called once the model is whole, at the rate
+        the framework's client assumes until the host sets one, and again at the rate the host sets
+        up: a host may read the latency before it prepares. The host's prepare readies the model
         again at its own rate. */
-    void report_latency_before_prepare();
+    void report_latency_before_prepare (double rate);
     static constexpr double rate_before_prepare = 44100.0;
+    // The rate the model was last readied at; 0 before the first time.
+    double rate_readied = 0.0;
     /** Tells the host the value each parameter kept where it refused one that was not finite:
         the host's own copy then reads the value the instance plays, not the one it offered.
         Message thread. */
@@ -129,9 +133,13 @@ public:
     // Held while the message thread reports a latency to the host's wrapper, and while the host
     // deactivates the instance: see releaseResources().
     juce::CriticalSection latency_report_lock;
-    HostBlockSplitter block_splitter { *this };
+    HostBlockSplitter block_splitter { *this, *this };
 
 private:
+    // What the host's setup tells the instance, and the latency it reads.
+    void processing_set_up (double sample_rate) override;
+    int latency_for_host() override;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE (PluginProcessor)
 };

@@ -25,7 +25,7 @@ TheProcessor::TheProcessor()
     // the framework's client destroys an instance under the same lock.
     const MessageThreadHold hold_message_thread;
     model = std::make_shared<TheModel> (*this);
-    report_latency_before_prepare();
+    report_latency_before_prepare (rate_before_prepare);
 }
 
 TheProcessor::~TheProcessor()

@@ -339,9 +339,11 @@ protected:
 } // namespace
 
 // A preset set on the rendering thread over another sound (the start patch), a chord in the next
-// block: over its first 0.125 s it sounds as the chord of an instance that has held the preset
-// for a second. The pads of the table sweep their scan with slow LFOs and end in a limiter; with
-// their choruses on they lie 1.1 to 3.7 dB apart, all of it the choruses' lines.
+// block: over its attack (the first 25 ms) and its first 0.125 s it sounds as the chord of an
+// instance that has held the preset for a second. The pads sweep their scan with slow LFOs, and
+// every preset of the table ends its strip in a limiter, which the unprocessed send would pass by
+// while the strip's wet amount glided in from the last sound's. With their choruses on the pads
+// lie 1.0 to 3.7 dB apart, all of it the choruses' lines.
 TEST_P (FactoryChordAfterAnotherSound, SoundsAsItDoesASecondLater)
 {
     constexpr int blocks = 24;
@@ -355,19 +357,26 @@ TEST_P (FactoryChordAfterAnotherSound, SoundsAsItDoesASecondLater)
     ASSERT_GT (state.getSize(), 0u);
     const auto reference = settled_chord (state, blocks);
     const auto switched = chord_right_after_a_set (start, state, blocks);
-    const int ref_onset = onset (reference, 1.0e-5f);
-    const int chord_onset = chord_onset_after_set (switched, 1.0e-5f);
+    // A reverb's DC blockers keep what they held through a reset, so a reverb that took the
+    // killed voices' ends in the silence of the change rings on near -85 dBFS as the new sound
+    // fades in: the chord is found above that.
+    const int ref_onset = onset (reference, 1.0e-4f);
+    const int chord_onset = chord_onset_after_set (switched, 1.0e-4f);
     ASSERT_GE (ref_onset, 0);
     ASSERT_GE (chord_onset, 0) << "the chord after the set never sounded";
 
-    const int span = (int) (0.125 * rate);
-    const float db = rms_db (switched, chord_onset, span) - rms_db (reference, ref_onset, span);
-    EXPECT_LT (std::abs (db), 0.5f) << db << " dB from the settled chord";
+    for (const double seconds : { 0.025, 0.125 })
+    {
+        const int span = (int) (seconds * rate);
+        const float db = rms_db (switched, chord_onset, span) - rms_db (reference, ref_onset, span);
+        EXPECT_LT (std::abs (db), 0.5f) << db << " dB from the settled chord over the first " << seconds << " s";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryChordAfterAnotherSound,
                           ::testing::Values ("Noor Halden/PHASE BEND PAD", "Noor Halden/GRANULAR MIST",
-                                             "Ines Calder/WINE GLASS RUB", "Noor Halden/AURORA FIELD"),
+                                             "Ines Calder/WINE GLASS RUB", "Noor Halden/AURORA FIELD",
+                                             "Ines Calder/KEYBOARD TRACKED PAD", "Quorvale Sound Design/VELVET ELECTRIC PIANO"),
                           [] (const auto& info) {
     return juce::String (info.param).fromFirstOccurrenceOf ("/", false, false).removeCharacters (" ").toStdString();
 });

@@ -272,3 +272,94 @@ TEST (ProcessorFrame, TheLatencyReadAtOnceIsTheOneTheSoundSettlesAt)
         EXPECT_EQ (asked_latency (p), expected_on_thread[i]) << "two seconds later";
     }
 }
+
+// A host reads the latency before it activates the instance too: right after it set up
+// processing at its rate (the framework's own hosting reads it there), and after a state set
+// made before any prepare. Each such read is the figure the sound settles at once prepared at
+// that rate, and the activation keeps it.
+TEST (ProcessorFrame, TheLatencyReadBeforeTheActivationIsTheSetUpRatesAndTheNewStatesOwn)
+{
+    test::InstrumentFolders folders;
+    const auto roller = test::factory_set_dir().getChildFile ("FACTORY/Quorvale Sound Design/RANDOM ROLLER.tessaron");
+    juce::MemoryBlock roller_chunk;
+    ASSERT_TRUE (roller.loadFileAsData (roller_chunk));
+
+    // The figure a prepared instance settles at, with its start sound or with RANDOM ROLLER.
+    const auto settled = [&] (double rate, bool with_roller) {
+        auto plugin = test::load_bundle (rate, 512);
+        if (plugin == nullptr)
+            return -1;
+        juce::String error;
+        if (with_roller && ! plugin->load_state_file (roller, error))
+            return -2;
+        plugin->render ({}, 1.0, 512);
+        test::pump_messages (300);
+        return asked_latency (plugin->instance());
+    };
+    const int start_44 = settled (44100.0, false), start_48 = settled (48000.0, false);
+    const int roller_44 = settled (44100.0, true), roller_48 = settled (48000.0, true);
+    // The start sound's limiter and multiband, 1 ms each; RANDOM ROLLER's strip adds its own.
+    EXPECT_EQ (start_44, 88);
+    EXPECT_EQ (start_48, 96);
+    EXPECT_GT (roller_44, start_44);
+    EXPECT_GT (roller_48, roller_44);
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, test::built_bundle().getFullPathName());
+    ASSERT_FALSE (found.isEmpty());
+
+    // The host's own setup, as a host makes it before setActive.
+    const auto set_up = [] (juce::AudioPluginInstance& instance, double rate) {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        auto* component = static_cast<Steinberg::Vst::IComponent*> (instance.getPlatformSpecificData());
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+        if (component == nullptr
+            || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
+                   != Steinberg::kResultOk
+            || processor == nullptr)
+            return false;
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, rate };
+        const bool ok = processor->setupProcessing (setup) == Steinberg::kResultTrue;
+        processor->release();
+        return ok;
+    };
+    const auto set_roller = [&] (juce::AudioPluginInstance& instance) {
+        juce::MemoryBlock host_form;
+        instance.getStateInformation (host_form);
+        const auto state = test::as_host_state (host_form, roller_chunk);
+        if (state.isEmpty())
+            return false;
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+        return true;
+    };
+
+    {
+        SCOPED_TRACE ("set up at 48 kHz, then RANDOM ROLLER set, then activated");
+        juce::String error;
+        auto fresh = format.createInstanceFromDescription (*found.getFirst(), 48000.0, 512, error);
+        ASSERT_NE (fresh, nullptr) << error;
+        EXPECT_EQ (asked_latency (*fresh), start_44) << "made: the rate its client assumes";
+        ASSERT_TRUE (set_up (*fresh, 48000.0));
+        EXPECT_EQ (asked_latency (*fresh), start_48) << "after the setup at 48 kHz, before the activation";
+        ASSERT_TRUE (set_roller (*fresh));
+        EXPECT_EQ (asked_latency (*fresh), roller_48) << "after a state set before the activation";
+        fresh->prepareToPlay (48000.0, 512);
+        EXPECT_EQ (asked_latency (*fresh), roller_48) << "after the activation";
+        EXPECT_EQ (fresh->getLatencySamples(), roller_48) << "held by the host after the activation";
+        fresh->releaseResources();
+    }
+    {
+        SCOPED_TRACE ("RANDOM ROLLER set on the instance as made, then prepared at 44.1 kHz");
+        juce::String error;
+        auto fresh = format.createInstanceFromDescription (*found.getFirst(), 44100.0, 512, error);
+        ASSERT_NE (fresh, nullptr) << error;
+        ASSERT_TRUE (set_roller (*fresh));
+        EXPECT_EQ (asked_latency (*fresh), roller_44) << "after a state set before any prepare";
+        fresh->prepareToPlay (44100.0, 512);
+        EXPECT_EQ (asked_latency (*fresh), roller_44) << "after the activation";
+        EXPECT_EQ (fresh->getLatencySamples(), roller_44) << "held by the host after the activation";
+        fresh->releaseResources();
+    }
+}
