@@ -64,6 +64,7 @@ void TheSynth::on_voice_added (Voice* voice)
     v->osc.set_osc_share (&osc_share);
     v->osc.osc2.set_share (&osc2_share);
     v->filter.set_share (&filter_share);
+    v->filter.set_silent_partners (silent_partners);
     v->use_switches (&switches);
     v->defer_preroll = true;
     the_voices.add (v);

@@ -102,6 +102,8 @@ public:
     Osc2SettingsShare osc2_share { params.get() };
     /** The filter section's values the voices share, read once per sub-block. */
     FilterSettingsShare filter_share { params.get() };
+    /** The silent partners every voice's filter section runs a lone voice beside. */
+    std::shared_ptr<SilentPartners> silent_partners = std::make_shared<SilentPartners>();
     /** The on/off switches every voice reads, held for all voices while a piece renders. */
     VoiceSwitches switches { params.get(), params != nullptr ? params->get_param (param_ids::fx1_on) : nullptr };
     float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};

@@ -64,8 +64,6 @@ FilterChain::FilterChain()
 
     filter_b[0] = std::make_shared<MoogFilter>();
     filter_b[1] = std::make_shared<MoogFilter>();
-    for (auto& s : silent)
-        s = make_model (0);
 
     start_at (cutoff_a, 20.0f);
     start_at (resonance_a, 0.0f);
@@ -86,17 +84,22 @@ void FilterChain::prepare (double rate)
     models_in_use = 1u << 4;
     for (auto& b : filter_b)
         b->prepare (rate);
-    for (auto& s : silent)
-    {
-        s->prepare (rate);
-        s->reset();
-    }
+    if (partners == nullptr)
+        partners = std::make_shared<SilentPartners>();
+    partners->prepare (rate);
     selector.prepare (rate);
     switch_a.prepare (rate);
     switch_b.prepare (rate);
     for (auto* s : { &cutoff_a, &resonance_a, &cutoff_b, &resonance_b })
         s->prepare (rate);
     moved = true;
+}
+
+void FilterChain::set_silent_partners (std::shared_ptr<SilentPartners> set)
+{
+    partners = std::move (set);
+    if (partners != nullptr && sample_rate > 0.0)
+        partners->prepare (sample_rate);
 }
 
 void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB, float resonanceB) noexcept
@@ -140,7 +143,7 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 void FilterChain::process (StereoBuffer& io, int n) noexcept
 {
     prepare_a (io, n);
-    if (model_index == 0 && plays_model_alone())
+    if (model_index == 0 && plays_model_alone() && partners != nullptr && partners->get_sample_rate() == sample_rate)
         process_first_model_in_lanes (io, n);
     else
         switch_a.process (io, n);
@@ -153,8 +156,10 @@ void FilterChain::process_first_model_in_lanes (StereoBuffer& io, int n) noexcep
     jassert (n <= kSubBlockSize);
     // Silence in, silence out (the DC blockers, the oversampler and the recursion start at rest
     // and stay there); cleared all the same, so nothing can build up in them.
-    silent_io.clear (n);
-    models[0][0]->process_two (*models[0][1], *silent[0], *silent[1], io.l, io.r, silent_io.l, silent_io.r, n);
+    auto& silent = *partners;
+    silent.io.clear (n);
+    models[0][0]->process_two (*models[0][1], *silent.first_model[0], *silent.first_model[1], io.l, io.r, silent.io.l,
+                               silent.io.r, n);
 }
 
 void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept

@@ -4,6 +4,7 @@
 #include "dsp/core/Smoother.h"
 #include "dsp/shaping/SwitchableStage.h"
 #include "engine/filter/FilterModels.h"
+#include "engine/filter/SilentPartners.h"
 #include "engine/filter/StageSelector.h"
 
 #include <array>
@@ -36,6 +37,10 @@ public:
     // The latency the chain has with filter A switched as `aOn` and playing `model`: what the
     // settings' next reading gives, known before a block has run with them.
     int get_latency_samples_for (bool aOn, int model) const noexcept;
+
+    /** The silent partners a lone voice's first model runs beside (a set shared with other
+        chains, prepared here with the chain); a chain prepared without a set makes its own. */
+    void set_silent_partners (std::shared_ptr<SilentPartners> set);
 
     void set_a_on (bool on) noexcept { a_on = on; }
     void set_b_on (bool on) noexcept { b_on = on; }
@@ -113,8 +118,7 @@ private:
     Smoother cutoff_a { 0.02f }, resonance_a { 0.02f };
     std::shared_ptr<MoogFilter> filter_b[2];
     // The silent second voice of process_first_model_in_lanes: models never set, fed silence.
-    std::shared_ptr<FilterModel> silent[2];
-    StereoBuffer silent_io { kSubBlockSize };
+    std::shared_ptr<SilentPartners> partners;
     SwitchableStage switch_b;
     Buffer copy_left { kSubBlockSize }, copy_right { kSubBlockSize };
     bool b_on = false, serial = false;

@@ -155,7 +155,9 @@ void FilterSection::prepare (double rate)
         sw->prepare (rate);
     drive1.prepare (rate);
     drive2.prepare (rate);
-    silent_drive.make_silent (rate);
+    if (partners == nullptr)
+        set_silent_partners (std::make_shared<SilentPartners>());
+    partners->prepare (rate);
     for (auto& s : cut_selectors)
         s.prepare (rate);
     hpf_cutoff_smoother.prepare (rate);
@@ -170,6 +172,14 @@ void FilterSection::prepare (double rate)
     cut_selectors_set = false;
     // Cleared here, so the first note's reset finds them clear.
     clear_memories();
+}
+
+void FilterSection::set_silent_partners (std::shared_ptr<SilentPartners> set)
+{
+    partners = set;
+    chain.set_silent_partners (std::move (set));
+    if (partners != nullptr && sample_rate > 0.0)
+        partners->prepare (sample_rate);
 }
 
 void FilterSection::start_note (float noteHz) noexcept
@@ -380,8 +390,8 @@ void FilterSection::run_drives (SwitchableStage& switchA, DriveStage& a, Switcha
 
 void FilterSection::run_drive (SwitchableStage& s, DriveStage& drive, StereoBuffer& io, int n) noexcept
 {
-    if (s.is_fully_on())
-        drive.process_beside (silent_drive, silent_io, io, n);
+    if (s.is_fully_on() && partners != nullptr && partners->get_sample_rate() == sample_rate)
+        drive.process_beside (partners->drive, partners->io, io, n);
     else
         s.process (io, n);
 }

@@ -5,6 +5,7 @@
 #include "dsp/shaping/SwitchableStage.h"
 #include "engine/filter/DriveStage.h"
 #include "engine/filter/FilterChain.h"
+#include "engine/filter/SilentPartners.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/ModalBank.h"
 #include "engine/filter/ModalBankPlayer.h"
@@ -136,6 +137,9 @@ public:
     // The synthesiser's reading of the values its voices share (it outlives the section); none:
     // the section reads alone.
     void set_share (FilterSettingsShare* s) noexcept { share = s != nullptr ? s : &own_reading; }
+    // The silent partners a lone voice's first model and drive stages run beside, shared with the
+    // synthesiser's other voices; a section prepared without a set makes its own.
+    void set_silent_partners (std::shared_ptr<SilentPartners> set);
 
     // The resonator's input gain in dB from `gain`, sample by sample while it ramps; `settled`
     // keeps the factor of a settled gain from block to block.
@@ -228,9 +232,8 @@ private:
 
     DriveStage drive2;
     SwitchableStage drive2_switch;
-    // The silent partner of a drive stage run alone (DriveStage::process_beside).
-    DriveStage silent_drive;
-    StereoBuffer silent_io { kSubBlockSize };
+    // The silent partner of a drive stage run alone (DriveStage::process_beside), the chain's too.
+    std::shared_ptr<SilentPartners> partners;
 
     DCBlocker dc_blockers[2] { DCBlocker (0.995f), DCBlocker (0.995f) };
 

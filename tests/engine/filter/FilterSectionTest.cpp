@@ -710,6 +710,87 @@ INSTANTIATE_TEST_SUITE_P (Cases, TwoSections,
                                              TwoSectionCase { "chainsaw_silent_96k", 96000.0, 18, false, false, true }),
                           [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
 
+// The voices of a synthesiser share one set of silent partners and play alone in turn: each
+// section gives, sample for sample, what a section with a set of its own gives, and the set stays
+// silent whatever the section before played. With the drives and the first model oversampled
+// (48 kHz) and not (96 kHz), the set first prepared at another rate than the sections', the
+// drives settled and then gliding.
+struct SharedPartnersCase
+{
+    const char* name;
+    double first_rate, rate;
+};
+
+void PrintTo (const SharedPartnersCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SharedSilentPartners : public ::testing::TestWithParam<SharedPartnersCase>
+{
+};
+
+TEST_P (SharedSilentPartners, LeaveEachSectionItsOwnSamples)
+{
+    const auto& c = GetParam();
+    auto set = std::make_shared<SilentPartners>();
+    set->prepare (c.first_rate);
+    FilterSection shared[2], own[2];
+    const float drives[2] = { 2.5f, 6.0f }, cutoffs[2] = { 700.0f, 2400.0f };
+    for (int v = 0; v < 2; ++v)
+        for (auto* section : { &shared[v], &own[v] })
+        {
+            if (section == &shared[v])
+                section->set_silent_partners (set);
+            auto& s = section->settings;
+            s.on = true;
+            s.drive_type = v == 0 ? DriveStage::subtle : DriveStage::warm;
+            s.drive = drives[v];
+            s.drive_two = 0.5f * drives[v];
+            s.drive_type_two = DriveStage::subtle;
+            s.cutoff_a = cutoffs[v];
+            s.resonance_a = 0.6f;
+            section->prepare (c.rate);
+            section->start_note (110.0f * (float) (v + 1));
+        }
+    EXPECT_EQ (set->get_sample_rate(), c.rate);
+
+    juce::Random rng (21);
+    const int length = 4800;
+    std::vector<float> out[2][2], ref[2][2];
+    for (int v = 0; v < 2; ++v)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            out[v][ch].resize ((size_t) length);
+            for (auto& x : out[v][ch])
+                x = 0.9f * (rng.nextFloat() * 2 - 1);
+            ref[v][ch] = out[v][ch];
+        }
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i == 2400)
+            for (auto* section : { &shared[1], &own[1] })
+                section->settings.drive = 3.0f;
+        for (int v = 0; v < 2; ++v)
+        {
+            auto a = StereoBuffer::view (out[v][0].data() + i, out[v][1].data() + i, 32);
+            shared[v].process (a, 32);
+            ASSERT_FALSE (set->io.has_signal (32)) << "after voice " << v << " at " << i;
+            auto b = StereoBuffer::view (ref[v][0].data() + i, ref[v][1].data() + i, 32);
+            own[v].process (b, 32);
+        }
+    }
+    for (int v = 0; v < 2; ++v)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i]) << "voice " << v << " channel " << ch << " at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SharedSilentPartners,
+                          ::testing::Values (SharedPartnersCase { "at_48k", 96000.0, 48000.0 },
+                                             SharedPartnersCase { "at_96k", 48000.0, 96000.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // Cutoffs on their way to new values move once per 32-sample cell of the grid: a cell the host's
 // blocks cut into pieces sounds as the cell played whole, through filter A, filter B and the cut
 // filter, whatever the cut.
