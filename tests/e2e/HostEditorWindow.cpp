@@ -412,7 +412,10 @@ XInput::Box opened_menu_box (XInput& input, XInput::Box area, const std::vector<
 
 XInput::Box screen_around (const juce::Component& editor)
 {
-    return { 0, 0, juce::jmin (1920, editor.getWidth() + 700), juce::jmin (1080, editor.getHeight() + 280) };
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto screen = display != nullptr ? display->totalArea : juce::Rectangle<int> (1920, 1080);
+    return { 0, 0, juce::jmin (screen.getWidth(), editor.getWidth() + 700),
+             juce::jmin (screen.getHeight(), editor.getHeight() + 280) };
 }
 
 XInput::Box open_menu (XInput& input, juce::Point<int> at, int button, XInput::Box area, int timeout_ms)

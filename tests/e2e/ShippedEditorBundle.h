@@ -48,9 +48,10 @@ protected:
         pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
         map.reset (map_processor->createEditor());
         ASSERT_NE (map, nullptr);
-        map->setSize (editor->getWidth(), editor->getHeight());
+        map->setSize (juce::roundToInt ((float) editor->getWidth() / content_scale()),
+                      juce::roundToInt ((float) editor->getHeight() / content_scale()));
         pump_messages (200);
-        ASSERT_EQ (map->getBounds(), editor->getBounds());
+        ASSERT_EQ (on_screen (map->getBounds()), editor->getBounds());
     }
 
     void TearDown() override
@@ -69,6 +70,13 @@ protected:
     {
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
+        // As a host on a screen of that scale tells the plug-in before it shows its window; the
+        // host's window then holds the editor as drawn, in the screen's pixels.
+        if (content_scale() != 1.0f)
+        {
+            editor->setScaleFactor (content_scale());
+            pump_messages (200);
+        }
         window = std::make_unique<HostWindow> (*editor);
         ASSERT_TRUE (pump_until ([&] { return shows_shipped_top_row (input, editor->getWidth()); }, 10000))
             << "waited for the shipped top row to paint";
@@ -83,6 +91,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE (open_editor());
         pump_messages (300);
     }
+
+    /** The host's content scale the editor is shown at. */
+    virtual float content_scale() const { return 1.0f; }
 
     /** What a case puts in the data folders before the bundle loads. */
     virtual void before_load() {}
@@ -158,6 +169,14 @@ protected:
         return area_of (c);
     }
 
+    /** Where a point or an area of the map is drawn on the screen, the window at its top left:
+        the map is laid out at the editor's own size, the screen shows it at the content scale. */
+    juce::Point<int> on_screen (juce::Point<int> in_map) const { return (in_map.toFloat() * content_scale()).roundToInt(); }
+    juce::Rectangle<int> on_screen (juce::Rectangle<int> in_map) const
+    {
+        return (in_map.toFloat() * content_scale()).toNearestInt();
+    }
+
     /** The knob of the dial of that id: its slider, without the caption. */
     juce::Rectangle<int> dial_area (const juce::String& id)
     {
@@ -198,7 +217,7 @@ protected:
     /** A click on the main tab's button in the host's window; the map shows the same tab. */
     void show_tab (const juce::String& tab)
     {
-        click (input, area_of (tab + "_btn_click").getCentre());
+        click (input, on_screen (area_of (tab + "_btn_click").getCentre()));
         map_ui().show_named (tab + "_tab");
         pump_messages (200);
     }

@@ -4,6 +4,7 @@
 #include "ui/framework/layout/DeferredContent.h"
 #include "ui/framework/DesktopOpener.h"
 #include "ui/framework/EditorSizing.h"
+#include "ui/framework/kit/LegibleTypeface.h"
 #include "ui/framework/kit/LookAndFeel.h"
 #include "ui/framework/kit/Resources.h"
 #include "ui/framework/layout/TabbedLayout.h"
@@ -52,13 +53,16 @@ PluginUi::PluginUi (juce::AudioProcessor& processor)
 namespace
 {
 /** The embedded interface face as the default sans-serif face of the default look and feel: made
-    once per process from the embedded bytes. */
+    once per process from the embedded bytes, drawn heavier where it is only a few pixels high. */
 void install_embedded_font()
 {
     static const juce::Typeface::Ptr face = [] {
         int size = 0;
         const char* data = get_named_resource (UI_FONT_REGULAR, size);
-        return data != nullptr && size > 0 ? juce::Typeface::createSystemTypefaceFor (data, (size_t) size) : nullptr;
+        if (data == nullptr || size <= 0)
+            return juce::Typeface::Ptr();
+        const auto embedded = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        return embedded != nullptr ? juce::Typeface::Ptr (new vosk::LegibleTypeface (embedded)) : embedded;
     }();
 
     if (face == nullptr)

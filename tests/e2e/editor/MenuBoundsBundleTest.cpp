@@ -61,14 +61,16 @@ protected:
         test::pump_messages (200);
     }
 
-    /** The editor and the map at the size; the screen shows the editor's new layout. */
+    /** The map at the size, the editor at it as drawn at the content scale; the screen shows the
+        editor's new layout. */
     void resize_to (int width, int height)
     {
-        editor->setSize (width, height);
+        const auto drawn = on_screen (juce::Rectangle<int> (width, height));
+        editor->setSize (drawn.getWidth(), drawn.getHeight());
         window->setSize (editor->getWidth(), editor->getHeight());
-        map->setSize (editor->getWidth(), editor->getHeight());
+        map->setSize (width, height);
         test::pump_messages (800);
-        ASSERT_EQ (map->getBounds(), editor->getBounds());
+        ASSERT_EQ (on_screen (map->getBounds()), editor->getBounds());
     }
 
     /** A click at the point, the pointer rested there first (its hover and tooltip drawn): the
@@ -79,7 +81,7 @@ protected:
         input.move (at.x, at.y);
         test::pump_messages (900);
         const auto menu = test::open_menu (input, at, button, area);
-        test::keep_screen (input, area.width, area.height, name);
+        test::keep_screen (input, area.width, area.height, name + (content_scale() != 1.0f ? "_scale_2" : ""));
         input.key ("Escape");
         test::pump_messages (400);
         return { menu.x, menu.y, menu.width, menu.height };
@@ -89,49 +91,73 @@ protected:
     {
         return first_in_map ([] (juce::Component& c) { return dynamic_cast<PlusButton*> (&c) != nullptr; });
     }
+
+    /** Each menu opened at the editor's first size and at the smallest the grip allows: its box
+        on the screen inside the editor's as drawn. */
+    void each_menu_opens_inside_the_editor()
+    {
+        struct Case
+        {
+            const char* name;
+            const char* tab;
+            std::function<juce::Component*()> target;
+            int button;
+        };
+        const std::vector<Case> cases {
+            { "presets_menu", nullptr, [&] { return in_map ("patch_burger"); }, 1 },
+            { "fx_add_menu", "fx1", [&] { return plus_button(); }, 1 },
+            { "fx_section_menu", "fx1", [&] { return in_map ("fx1_burger"); }, 1 },
+            { "resonator_menu", "fil", [&] { return in_map ("fil_res_label"); }, 1 },
+            { "envelope_menu", nullptr, [&] { return in_map ("main_adsr_burger"); }, 1 },
+        };
+
+        const auto first = map->getBounds();
+        const juce::Point<int> sizes[] { { first.getWidth(), first.getHeight() },
+                                         { first.getWidth() * editor_sizing::min_height / first.getHeight(),
+                                           editor_sizing::min_height } };
+        for (const auto size : sizes)
+        {
+            SCOPED_TRACE ("editor " + juce::String (size.x) + " x " + juce::String (size.y));
+            ASSERT_NO_FATAL_FAILURE (resize_to (size.x, size.y));
+            // The menus are read on the screen, where the editor is drawn at the content scale.
+            const auto inside = editor->getLocalBounds();
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.name);
+                if (c.tab != nullptr)
+                    show_tab (c.tab);
+                auto* target = c.target();
+                ASSERT_NE (target, nullptr) << "the menu's button on show in the map";
+                const auto at = area_of (target).getCentre();
+                const auto box = box_of_menu_opened_at (on_screen (at), c.button,
+                                                        juce::String (c.name) + "_" + juce::String (size.y));
+                std::cout << c.name << " at " << size.x << " x " << size.y << ": " << box.getWidth() << " x " << box.getHeight()
+                          << " at (" << box.getX() << ", " << box.getY() << ")" << std::endl;
+                EXPECT_FALSE (box.isEmpty()) << "no menu opened at " << at.toString();
+                EXPECT_TRUE (inside.contains (box))
+                    << "the menu " << box.toString() << " leaves the editor " << inside.toString();
+            }
+        }
+    }
 };
 
 TEST_F (ShippedEditorMenus, EachMenuOpensInsideTheEditorAtItsFirstAndItsSmallestSize)
 {
-    struct Case
-    {
-        const char* name;
-        const char* tab;
-        std::function<juce::Component*()> target;
-        int button;
-    };
-    const std::vector<Case> cases {
-        { "presets_menu", nullptr, [&] { return in_map ("patch_burger"); }, 1 },
-        { "fx_add_menu", "fx1", [&] { return plus_button(); }, 1 },
-        { "fx_section_menu", "fx1", [&] { return in_map ("fx1_burger"); }, 1 },
-        { "resonator_menu", "fil", [&] { return in_map ("fil_res_label"); }, 1 },
-        { "envelope_menu", nullptr, [&] { return in_map ("main_adsr_burger"); }, 1 },
-    };
+    each_menu_opens_inside_the_editor();
+}
 
-    const auto first = editor->getBounds();
-    const juce::Point<int> sizes[] { { first.getWidth(), first.getHeight() },
-                                     { first.getWidth() * editor_sizing::min_height / first.getHeight(),
-                                       editor_sizing::min_height } };
-    for (const auto size : sizes)
-    {
-        SCOPED_TRACE ("editor " + juce::String (size.x) + " x " + juce::String (size.y));
-        ASSERT_NO_FATAL_FAILURE (resize_to (size.x, size.y));
-        const auto inside = editor->getLocalBounds();
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (c.name);
-            if (c.tab != nullptr)
-                show_tab (c.tab);
-            auto* target = c.target();
-            ASSERT_NE (target, nullptr) << "the menu's button on show in the map";
-            const auto at = area_of (target).getCentre();
-            const auto box = box_of_menu_opened_at (at, c.button, juce::String (c.name) + "_" + juce::String (size.y));
-            std::cout << c.name << " at " << size.x << " x " << size.y << ": " << box.getWidth() << " x " << box.getHeight()
-                      << " at (" << box.getX() << ", " << box.getY() << ")" << std::endl;
-            EXPECT_FALSE (box.isEmpty()) << "no menu opened at " << at.toString();
-            EXPECT_TRUE (inside.contains (box)) << "the menu " << box.toString() << " leaves the editor " << inside.toString();
-        }
-    }
+// At a host's content scale 2 the editor is drawn twice as large, and so are its menus: each
+// still opens inside the editor. On a screen that holds the editor at its first size at scale 2
+// (its own display group).
+class ScaledEditorMenus : public ShippedEditorMenus
+{
+protected:
+    float content_scale() const override { return 2.0f; }
+};
+
+TEST_F (ScaledEditorMenus, EachMenuOpensInsideTheEditorAtContentScaleTwo)
+{
+    each_menu_opens_inside_the_editor();
 }
 
 } // namespace

@@ -934,25 +934,28 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
     });
 }
 
-// At content scale 1, at the editor's first size (800 high) and at SMALL (the setup menu's 0.7 of
-// it: 756 x 560), every text is read from its pixels alone: the pixel of its strokes that stands
-// out most from the ground around it reaches 4.5:1, greyed-out captions included (3:1 for marks
-// such as "..." that hold no letter or figure), and so does the core of the strokes of a text
-// with a letter or figure (the ninth tenth of its ink: a caption 5 px tall off or greyed out is
-// read at its colour, not at one pixel where its strokes happen to cover it whole), and a text
-// with a capital or a figure is drawn at least 6 pixels tall at the first size and 5 at SMALL:
-// the capitals of the design's smallest type (10 px at the first size, 7 px at SMALL), whole
-// inside its box (pictures of SMALL beside the test data, "small_<case>_<page>.png").
+// At content scale 1, at the editor's first size (800 high), at SMALL (the setup menu's 0.7 of
+// it: 756 x 560), at the smallest size the corner grip allows (400 high) and a size between,
+// every text is read from its pixels alone: the pixel of its strokes that stands out most from
+// the ground around it reaches 4.5:1, greyed-out captions included (3:1 for marks such as "..."
+// that hold no letter or figure), and so does the core of the strokes of a text with a letter or
+// figure (the ninth tenth of its ink: a caption 3 to 5 px tall, off or greyed out, is read at its
+// colour, not at one pixel where its strokes happen to cover it whole), and a text with a capital
+// or a figure is drawn as tall as the capitals of the design's smallest type at that size (10 px
+// type at the first size: 6 px; 7 px at SMALL: 5 px; below, 0.6 of the type scaled with the
+// editor: 3 px at 400 high), whole inside its box (pictures below the first size beside the test
+// data, "small_<height>_<case>_<page>.png").
 TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmallSize)
 {
     int height = 0;
     on_these_pages (
         [&] (const juce::String& where, float scale) {
         const auto image = picture (scale);
-        const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 5.0f;
-        if (editor->getHeight() < 800)
-            test::keep_artefact (image,
-                                 "small_" + juce::String (GetParam()) + "_" + where.upToFirstOccurrenceOf (",", false, false));
+        const int h = editor->getHeight();
+        const float smallest_capital = h >= 800 ? 6.0f : h >= 560 ? 5.0f : 0.6f * 10.0f * (float) h / 800.0f;
+        if (h < 800)
+            test::keep_artefact (image, "small_" + juce::String (h) + "_" + juce::String (GetParam()) + "_"
+                                            + where.upToFirstOccurrenceOf (",", false, false));
         juce::StringArray faults;
         for (const auto& run : record (scale))
         {
@@ -980,8 +983,8 @@ TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmall
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
         height = editor->getHeight();
         },
-        { 800, 560 }, { 1.0f });
-    EXPECT_EQ (height, 560) << "the last size read";
+        { 800, 560, 480, 400 }, { 1.0f });
+    EXPECT_EQ (height, 400) << "the last size read";
 }
 
 // The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,

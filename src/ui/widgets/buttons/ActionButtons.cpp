@@ -94,8 +94,16 @@ void SvgActionButton::resized()
     if (updating)
         return;
 
+    // The images are drawables, fitted to any size by the button: they are made again only when
+    // a colour they are made in has changed since.
+    const std::array<juce::Colour, 3> colours { off_clr.colour(), on_clr.colour(), disabled_clr.colour() };
+    if (images_made && colours == images_made_in)
+        return;
+
     ScopedFlag scope (updating);
     update_images();
+    images_made_in = colours;
+    images_made = true;
 }
 
 void SvgActionButton::paintButton (juce::Graphics& g, bool, bool)

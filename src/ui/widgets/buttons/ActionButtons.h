@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 #include <memory>
 
 namespace tessaron
@@ -53,6 +55,9 @@ protected:
 private:
     void init();
     bool updating = false;
+    // The colours the images were last made in on a resize: a new size alone needs none made.
+    std::array<juce::Colour, 3> images_made_in {};
+    bool images_made = false;
 };
 
 /** A bitmap button with an overlay colour and an opacity per state; a second image may show

@@ -85,6 +85,26 @@ TEST_F (Buttons, AnSvgSymbolTakesTheColourOfItsStateAndToggleState)
     EXPECT_EQ (argb_at (snapshot (button), 15, 15), 0xff202020u) << "disabled: disabled_clr";
 }
 
+// A corner grip's drag resizes every button at each step: the symbol is fitted to the new size
+// from the images already made; they are made again only when a colour they show has changed.
+TEST_F (Buttons, AnSvgSymbolIsRefittedOnAResizeAndRemadeOnlyForANewColour)
+{
+    SvgActionButton button (editor.get(), test::white_square_svg());
+    shown (button, 30, 30);
+    const auto* made = button.getNormalImage();
+    ASSERT_NE (made, nullptr);
+
+    button.setSize (60, 60);
+    EXPECT_EQ (button.getNormalImage(), made) << "images made again for a new size";
+    const auto at_size = snapshot (button);
+    EXPECT_EQ (argb_at (at_size, 30, 30), symb_off);
+    EXPECT_EQ (argb_at (at_size, 50, 50), symb_off) << "the symbol fills the new size";
+
+    button.set_named_string ("off_clr", "symb_disabled");
+    button.setSize (50, 50);
+    EXPECT_EQ (argb_at (snapshot (button), 25, 25), 0xff202020u) << "a new colour shows at the next size";
+}
+
 TEST_F (Buttons, APressEmitsOnClickThenAfterClickAndACodeClickOnlyTheObserversPress)
 {
     SvgActionButton button (editor.get(), test::white_square_svg());
