@@ -1,6 +1,11 @@
 // Several envelopes' segments side by side, compiled once per vector instruction set (Highway's
-// foreach_target) and dispatched at run time; only the AVX2 build runs them. Each lane multiplies,
-// adds and compares as the one-envelope loop does, with no fused multiply-add.
+// foreach_target) and dispatched at run time; only the AVX2 build runs them. Each lane multiplies
+// and adds as the one-envelope loop does, with no fused multiply-add.
+//
+// With coef >= 0 a step v -> v * coef + base never reverses the order of two values (each rounding
+// keeps it), so a lane's values run one way over the block, from its first to its last: when both
+// stay on the segment's side of its end, so does every value between. Lanes with such coefficients
+// compare only those two; a group with another coefficient (or a NaN) compares every sample.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "modulation/sources/EnvelopeKernel.cpp"
@@ -37,15 +42,38 @@ bool StepEnvelopeSegments (EnvelopeLane* const* lanes, int count, int n)
         __m256d x = _mm256_load_pd (v);
         const __m256d c = _mm256_load_pd (coef), b = _mm256_load_pd (base), e = _mm256_load_pd (end);
         const __m256d up = _mm256_castsi256_pd (_mm256_load_si256 (reinterpret_cast<const __m256i*> (rising)));
+        const auto stays = [&] (__m256d y) {
+            return _mm256_blendv_pd (_mm256_cmp_pd (y, e, _CMP_GT_OQ), _mm256_cmp_pd (y, e, _CMP_LT_OQ), up);
+        };
         __m256d held = _mm256_castsi256_pd (_mm256_set1_epi64x (-1)); // lanes whose segment held so far
         alignas (16) float rows[32][4];
-        for (int i = 0; i < n; ++i)
+        const bool oneWay = _mm256_movemask_pd (_mm256_cmp_pd (c, _mm256_setzero_pd(), _CMP_GE_OQ)) == 0xf;
+        if (oneWay && n > 0)
         {
             x = _mm256_add_pd (_mm256_mul_pd (x, c), b);
-            const __m256d stays = _mm256_blendv_pd (_mm256_cmp_pd (x, e, _CMP_GT_OQ), _mm256_cmp_pd (x, e, _CMP_LT_OQ), up);
-            held = _mm256_and_pd (held, stays);
-            _mm_store_ps (rows[i], _mm256_cvtpd_ps (x));
+            held = stays (x);
+            _mm_store_ps (rows[0], _mm256_cvtpd_ps (x));
+            int i = 1;
+            for (; i + 4 <= n; i += 4)
+                for (int j = 0; j < 4; ++j)
+                {
+                    x = _mm256_add_pd (_mm256_mul_pd (x, c), b);
+                    _mm_store_ps (rows[i + j], _mm256_cvtpd_ps (x));
+                }
+            for (; i < n; ++i)
+            {
+                x = _mm256_add_pd (_mm256_mul_pd (x, c), b);
+                _mm_store_ps (rows[i], _mm256_cvtpd_ps (x));
+            }
+            held = _mm256_and_pd (held, stays (x));
         }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                x = _mm256_add_pd (_mm256_mul_pd (x, c), b);
+                held = _mm256_and_pd (held, stays (x));
+                _mm_store_ps (rows[i], _mm256_cvtpd_ps (x));
+            }
         _mm256_store_pd (v, x);
         const int heldLanes = _mm256_movemask_pd (held);
         float* out[4];

@@ -1,4 +1,5 @@
 #include "modulation/sources/AnalogADSR.h"
+#include "modulation/sources/EnvelopeKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -679,5 +680,74 @@ INSTANTIATE_TEST_SUITE_P (Groups, EnvelopeLanes,
                           [] (const auto& info) {
     return std::to_string (info.param.count) + "Envelopes" + std::to_string (info.param.n) + "Samples";
 });
+} // namespace
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+namespace
+{
+// A segment for the lanes: where it starts, its step and its end.
+struct SegmentCase
+{
+    const char* name;
+    double value, coef, base, end;
+    bool rising;
+};
+
+// Segments a lane must not call held for the block, though their first and last values (or all
+// but a few) stay: values that run towards the end and cross it, and a negative coefficient whose
+// values swing about their limit.
+const SegmentCase segment_cases[] {
+    { "FallingEndCrossedUpwards", 0.0, 0.5, 0.5, 0.9, false },           // 0.5, 0.75, ... -> 1
+    { "RisingEndCrossedDownwards", 1.0, 0.5, 0.0, 0.1, true },           // 0.5, 0.25, ... -> 0
+    { "SwingingAcrossTheEnd", 0.0, -0.5, 1.0, 0.6, false },              // 1, 0.5, 0.75, ... -> 2/3
+    { "SwingingClearOfTheEnd", 0.0, -0.5, 1.0, 0.4, false },             // held throughout
+    { "FallingClearOfTheEnd", 1.0, 0.99, 0.0, 0.5, false },              // held throughout
+    { "FallingOntoTheEnd", 1.0, 0.99, 0.0, std::pow (0.99, 20), false }, // ends at sample 20
+    { "NaNFromTheStart", std::nan (""), 0.9, 0.1, 0.5, true },
+};
+
+// Every lane's block against its own one-value loop: held exactly when every value stayed, and
+// then the same values and the same level after the block, bit for bit. Each case shares its
+// group with three held decays, so a lane's fault cannot hide behind its neighbours.
+TEST (EnvelopeSegments, LanesHoldOnlyWhenEveryValueStays)
+{
+    constexpr int n = 32;
+    for (const auto& c : segment_cases)
+    {
+        std::vector<EnvelopeLane> lanes (4);
+        std::vector<std::vector<float>> out (4, std::vector<float> (n, -7.0f));
+        lanes[0] = { c.value, c.coef, c.base, c.end, c.rising, out[0].data() };
+        for (int g = 1; g < 4; ++g)
+            lanes[(size_t) g] = { 0.9, 0.999, 0.0001 * g, 0.1, false, out[(size_t) g].data() };
+        EnvelopeLane* ptrs[4] { &lanes[0], &lanes[1], &lanes[2], &lanes[3] };
+        if (! step_envelope_segments (ptrs, 4, n))
+            GTEST_SKIP() << "no four-lane double register";
+        for (int g = 0; g < 4; ++g)
+        {
+            const auto& l = lanes[(size_t) g];
+            const double v0 = g == 0 ? c.value : 0.9, coef = g == 0 ? c.coef : 0.999, base = g == 0 ? c.base : 0.0001 * g;
+            const double end = g == 0 ? c.end : 0.1;
+            const bool rising = g == 0 ? c.rising : false;
+            double v = v0;
+            bool held = true;
+            std::vector<float> ref (n);
+            for (int i = 0; i < n; ++i)
+            {
+                v = v * coef + base;
+                held = held && (rising ? v < end : v > end);
+                ref[(size_t) i] = (float) v;
+            }
+            ASSERT_EQ (l.held, held) << c.name << " lane " << g;
+            if (! held)
+                continue;
+            EXPECT_EQ (std::memcmp (&l.value, &v, sizeof v), 0) << c.name << " lane " << g;
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::memcmp (&out[(size_t) g][(size_t) i], &ref[(size_t) i], sizeof (float)), 0)
+                    << c.name << " lane " << g << " sample " << i;
+        }
+    }
+}
 } // namespace
 } // namespace tessaron::test
