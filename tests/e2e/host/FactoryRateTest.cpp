@@ -2,7 +2,8 @@
 // the length of its tail after the note-off stay where they are at 48 kHz, at 8 kHz (no corner
 // set above the Nyquist frequency) and at 192 kHz (no time or frequency kept in samples), heard in
 // the band below 3.5 kHz that every one of those rates holds. One case per preset, so that the
-// cases run in parallel.
+// cases run in parallel. A preset that draws at random (two of its renders at 48 kHz differ) is
+// not judged: its figures move from render to render by the draws alone.
 #include "e2e/FactoryPresetList.h"
 #include "e2e/InstrumentFixture.h"
 
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace tessaron;
 
@@ -44,6 +47,8 @@ struct RateFigures
     double held_db = -200.0;
     double tail_seconds = 0.0;
     bool tail_cut = false;
+    // The held render as it came out, for telling a preset that draws at random.
+    juce::AudioBuffer<float> held;
 };
 
 /** A steep low-pass (four sections) at the common band's edge, for both channels, its state kept
@@ -90,6 +95,7 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     // so the tail counts from where that render ends.
     const double off = held_seconds - 0.5 * measure::block / rate;
     auto out = plugin->render (test::held_note (note, off), held_seconds, measure::block);
+    f.held = out;
     band.process (out);
     double sum = 0.0;
     const int from = 0, to = (int) (off * rate);
@@ -125,10 +131,8 @@ const std::map<juce::String, juce::String>& still_apart()
         { "ACID ORBIT",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "ACID TRACKS", "draws at random: its figures move from render to render" },
         { "AURORA FIELD", "apart at 8 or 192 kHz, not traced yet" },
         { "BENT GLASS", "apart at 8 or 192 kHz, not traced yet" },
-        { "BIT CRUSH ARP", "draws at random: its figures move from render to render" },
         { "BOWED METAL", "apart at 8 or 192 kHz, not traced yet" },
         { "CHAINSAW BASS",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
@@ -138,9 +142,7 @@ const std::map<juce::String, juce::String>& still_apart()
         { "DEEP CURRENT",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "DIGITAL RAIN", "draws at random: its figures move from render to render" },
         { "DUAL FILTER PAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "ENGINE ROOM", "draws at random: its figures move from render to render" },
         { "FM GROWL",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
@@ -148,24 +150,18 @@ const std::map<juce::String, juce::String>& still_apart()
         { "FOLDED SUB",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "GLITCH CASCADE", "draws at random: its figures move from render to render" },
         { "GLITCH MALLETS", "apart at 8 or 192 kHz, not traced yet" },
         { "GRANULAR MIST", "apart at 8 or 192 kHz, not traced yet" },
         { "HOLLOW WIND", "apart at 8 or 192 kHz, not traced yet" },
         { "INDEX SEQUENCE", "apart at 8 or 192 kHz, not traced yet" },
-        { "MALLET SEQUENCE", "draws at random: its figures move from render to render" },
         { "MPE STRING SWELL", "apart at 8 or 192 kHz, not traced yet" },
         { "MPE VOWEL LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "NOISE RISER", "draws at random: its figures move from render to render" },
         { "NOTCHED KEYS", "apart at 8 or 192 kHz, not traced yet" },
         { "PRESSURE CELLO", "apart at 8 or 192 kHz, not traced yet" },
         { "PULSE ARPEGGIO", "apart at 8 or 192 kHz, not traced yet" },
-        { "REESE ENGINE", "draws at random: its figures move from render to render" },
-        { "RISING TIDE", "draws at random: its figures move from render to render" },
         { "ROSE LEAD", "apart at 8 or 192 kHz, not traced yet" },
         { "SAW CATHEDRAL", "apart at 8 or 192 kHz, not traced yet" },
         { "SIREN SWEEP", "apart at 8 or 192 kHz, not traced yet" },
-        { "SIXTEEN STEPS", "draws at random: its figures move from render to render" },
         { "SQUARE HERO",
           "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz (fifteen partials below "
           "the Nyquist frequency, the rest to fold at most 80 dB down) and comes out 26 dB quieter before any block: "
@@ -190,6 +186,13 @@ const std::map<juce::String, juce::String>& still_apart()
         { "UNISON SYNC LEAD", "apart at 8 or 192 kHz, not traced yet" },
     };
     return presets;
+}
+
+/** Whether the figures at a rate lie within what expect_alike allows of the ones at 48 kHz. */
+bool alike (const RateFigures& at, const RateFigures& reference)
+{
+    return std::abs (at.held_db - reference.held_db) <= largest_level_change_db && at.tail_cut == reference.tail_cut
+        && std::abs (at.tail_seconds - reference.tail_seconds) <= largest_tail_change * reference.tail_seconds + tail_resolution;
 }
 
 /** Holds the figures at a rate to the ones at 48 kHz. */
@@ -231,15 +234,35 @@ void expect_alike_at (const juce::String& path, std::initializer_list<double> ra
     print (name, 48000.0, reference);
     ASSERT_GT (reference.held_db, -60.0) << "the held note is silent at 48 kHz";
 
+    // A second render tells most presets that draw at random; one that draws only now and then
+    // (a sequence's occasional random step) may repeat by chance, so a preset whose figures are
+    // apart is held against three renders more before it is judged.
+    const auto draws_at_random = [&] (int renders) {
+        for (int r = 0; r < renders; ++r)
+            if (const float repeat = test::largest_difference (play_at (file, note, 48000.0).held, reference.held); repeat > 0.0f)
+            {
+                std::printf ("%s draws at random: two renders at 48 kHz differ by %g\n", name.toRawUTF8(), (double) repeat);
+                return true;
+            }
+        return false;
+    };
+    if (draws_at_random (1))
+        GTEST_SKIP() << "the preset draws at random";
+
+    std::vector<std::pair<double, RateFigures>> figures;
+    bool apart = false;
     for (const double rate : rates)
     {
-        const auto at = play_at (file, note, rate);
-        print (name, rate, at);
-        if (judged)
-            expect_alike (at, reference, rate);
+        figures.emplace_back (rate, play_at (file, note, rate));
+        print (name, rate, figures.back().second);
+        apart = apart || ! alike (figures.back().second, reference);
     }
+    if (apart && draws_at_random (3))
+        GTEST_SKIP() << "the preset draws at random";
     if (! judged)
         GTEST_SKIP() << "still apart: " << known->second;
+    for (const auto& [rate, at] : figures)
+        expect_alike (at, reference, rate);
 }
 
 class FactoryRate : public ::testing::TestWithParam<juce::String>
