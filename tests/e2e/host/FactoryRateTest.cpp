@@ -236,28 +236,35 @@ void expect_alike_at (const juce::String& path, std::initializer_list<double> ra
 
     // A second render tells most presets that draw at random; one that draws only now and then
     // (a sequence's occasional random step) may repeat by chance, so a preset whose figures are
-    // apart is held against three renders more before it is judged.
-    const auto draws_at_random = [&] (int renders) {
-        for (int r = 0; r < renders; ++r)
-            if (const float repeat = test::largest_difference (play_at (file, note, 48000.0).held, reference.held); repeat > 0.0f)
-            {
-                std::printf ("%s draws at random: two renders at 48 kHz differ by %g\n", name.toRawUTF8(), (double) repeat);
-                return true;
-            }
+    // apart is held against three renders more at 48 kHz and a second render at each rate where it
+    // is apart before it is judged.
+    const auto differ = [&] (double rate, const RateFigures& first) {
+        if (const float repeat = test::largest_difference (play_at (file, note, rate).held, first.held); repeat > 0.0f)
+        {
+            std::printf ("%s draws at random: two renders at %g kHz differ by %g\n", name.toRawUTF8(), rate / 1000.0,
+                         (double) repeat);
+            return true;
+        }
         return false;
     };
-    if (draws_at_random (1))
+    if (differ (48000.0, reference))
         GTEST_SKIP() << "the preset draws at random";
 
     std::vector<std::pair<double, RateFigures>> figures;
-    bool apart = false;
     for (const double rate : rates)
     {
         figures.emplace_back (rate, play_at (file, note, rate));
         print (name, rate, figures.back().second);
-        apart = apart || ! alike (figures.back().second, reference);
     }
-    if (apart && draws_at_random (3))
+    bool random = false;
+    for (const auto& [rate, at] : figures)
+        if (! alike (at, reference))
+        {
+            for (int r = 0; r < 3 && ! random; ++r)
+                random = differ (48000.0, reference);
+            random = random || differ (rate, at);
+        }
+    if (random)
         GTEST_SKIP() << "the preset draws at random";
     if (! judged)
         GTEST_SKIP() << "still apart: " << known->second;
