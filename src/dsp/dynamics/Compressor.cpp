@@ -62,8 +62,8 @@ void Compressor::prepare (double rate)
 {
     sample_rate = rate;
     detector.prepare (rate);
-    hilbert.reset();
-    hilbert_right.reset();
+    hilbert.prepare (rate);
+    hilbert_right.prepare (rate);
     rebuild_rings (std::max (samples_for_ms (lookahead_ms), 2));
     for (auto* s : { &threshold, &ratio, &knee })
         s->prepare (rate);

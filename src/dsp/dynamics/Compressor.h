@@ -2,7 +2,7 @@
 
 #include "dsp/dynamics/LevelBallistics.h"
 #include "dsp/dynamics/PeakHoldRamp.h"
-#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/filters/WarpedHilbert.h"
 #include "dsp/core/RingBuffer.h"
 #include "dsp/core/Smoother.h"
 
@@ -15,7 +15,8 @@ namespace tessaron
 
 // Feed-forward stereo compressor with an optional lookahead. The gain comes from an envelope
 // of the left channel (Hilbert magnitude through a ballistics filter), or of the louder channel
-// with detect_louder_channel set, and is applied to both.
+// with detect_louder_channel set, and is applied to both. The Hilbert network's band is held in Hz
+// (WarpedHilbert), so that a bass note's envelope is as smooth at 192 kHz as at 48.
 class Compressor
 {
 public:
@@ -84,7 +85,7 @@ private:
     } quiet;
     void rebuild_rings (int capacity);
 
-    HilbertTransformer hilbert, hilbert_right;
+    WarpedHilbert hilbert, hilbert_right;
     LevelBallistics detector;
     RingBuffer ring_left, ring_right;
     PeakHoldRamp ramp;

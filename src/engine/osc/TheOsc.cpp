@@ -13,6 +13,12 @@
 namespace tessaron
 {
 
+namespace
+{
+// The rate whose band the table's levels are chosen for at this rate and above.
+constexpr double richest_band_rate = 48000.0;
+} // namespace
+
 OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor, WavetableSlot* wavetableSlot)
     : voice_index (voiceIndex),
       spread_factor (spreadFactor),
@@ -252,13 +258,16 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     pan_smoother.set_target (s.pan);
 
     // The richest level whose partials stay below Nyquist at the block's highest pitch (the
-    // scanline's boost multiplies it); each step of blur reads one level duller.
+    // scanline's boost multiplies it); each step of blur reads one level duller. Above 48 kHz the
+    // level is the one 48 kHz reads: partials above 24 kHz are heard by no one, and the drives,
+    // sync folds and limiters after the oscillator would take them in and sound otherwise than at
+    // 48 kHz (a drive's in-band level 20 dB down at 192 kHz).
     // Worked out again only when the table or the highest pitch changed (the rate changes only
     // with a prepare, which forgets it).
     const float highest = frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); });
     if (! (clean_table == table.get() && same_bits (highest, clean_hz)))
     {
-        clean_value = wt.clean_level (highest, sample_rate);
+        clean_value = wt.clean_level (highest, std::min (sample_rate, richest_band_rate));
         clean_table = table.get();
         clean_hz = highest;
     }

@@ -362,9 +362,9 @@ void MicroLooper::prepare (double rate)
         s->rate = rate;
     }
 
-    const auto c = juce::IIRCoefficients::makeHighPass (rate, clamp_cutoff (hpf_cutoff_hz, rate, 10.0));
-    hpf_left.set (c);
-    hpf_right.set (c);
+    const double cutoff = clamp_cutoff (hpf_cutoff_hz, rate, 10.0);
+    set_high_pass (hpf_left, rate, cutoff);
+    set_high_pass (hpf_right, rate, cutoff);
     hpf_left.reset();
     hpf_right.reset();
 }

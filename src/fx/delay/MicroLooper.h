@@ -117,7 +117,8 @@ public:
     StereoBuffer dry { kSubBlockSize };
     StereoBuffer sum { kSubBlockSize };
     /** DC removal of the summed lines: a 10 Hz Butterworth high-pass per channel. */
-    IirStep hpf_left, hpf_right;
+    // The low cut at 10 Hz: in doubles, or at 384 kHz it holds DC for good.
+    PreciseIirStep hpf_left, hpf_right;
     float hpf_cutoff_hz = 10.0f;
 };
 

@@ -153,5 +153,35 @@ TEST (Compressor, ResetClearsTheLookaheadLine)
         EXPECT_EQ (v, 0.0f);
 }
 
+// A limiter's detector reads a bass note's envelope as smoothly at every rate: a 40 Hz sine held
+// far over the threshold comes out with the gain still through each cycle, its third harmonic
+// (the gain swinging with the waveform) as faint at 96, 192 and 384 kHz as at 48 kHz.
+TEST (Compressor, ALimitedBassNoteIsAsCleanAtEveryRate)
+{
+    const auto third_harmonic_db = [] (double rate) {
+        Compressor c;
+        c.detect_louder_channel = true;
+        c.set_detector (1);
+        c.set_hold_ceiling (true);
+        c.set_ratio (40.0f);
+        c.set_attack_ms (1.0f);
+        c.set_lookahead_ms (1.0f);
+        c.automatic_makeup = false;
+        c.prepare (rate);
+        c.set_threshold (-12.0f);
+        c.set_knee (0.0f);
+        c.set_release_ms (10.0f);
+        const int n = (int) rate;
+        auto l = make_sine (40.0, rate, 4.0f, n);
+        auto r = l;
+        render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+        const std::vector<float> settled (l.begin() + n / 2, l.end());
+        return to_db (magnitude_at (settled, 120.0, rate) / magnitude_at (settled, 40.0, rate));
+    };
+    const double at48 = third_harmonic_db (48000.0);
+    for (const double rate : { 96000.0, 192000.0, 384000.0 })
+        EXPECT_LT (third_harmonic_db (rate), at48 + 3.0) << rate << " Hz against " << at48 << " dB at 48 kHz";
+}
+
 } // namespace
 } // namespace tessaron

@@ -2,7 +2,8 @@
 // the length of its tail after the note-off stay where they are at 48 kHz, at 8 kHz (no corner
 // set above the Nyquist frequency) and at 192 kHz (no time or frequency kept in samples), heard in
 // the band below 3.5 kHz that every one of those rates holds. One case per preset, so that the
-// cases run in parallel.
+// cases run in parallel. A preset that draws at random (two of its renders at 48 kHz differ) is
+// not judged: its figures move from render to render by the draws alone.
 #include "e2e/FactoryPresetList.h"
 #include "e2e/InstrumentFixture.h"
 
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace tessaron;
 
@@ -44,6 +47,8 @@ struct RateFigures
     double held_db = -200.0;
     double tail_seconds = 0.0;
     bool tail_cut = false;
+    // The held render as it came out, for telling a preset that draws at random.
+    juce::AudioBuffer<float> held;
 };
 
 /** A steep low-pass (four sections) at the common band's edge, for both channels, its state kept
@@ -90,6 +95,7 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     // so the tail counts from where that render ends.
     const double off = held_seconds - 0.5 * measure::block / rate;
     auto out = plugin->render (test::held_note (note, off), held_seconds, measure::block);
+    f.held = out;
     band.process (out);
     double sum = 0.0;
     const int from = 0, to = (int) (off * rate);
@@ -120,76 +126,66 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
 const std::map<juce::String, juce::String>& still_apart()
 {
     static const std::map<juce::String, juce::String> presets {
-        { "05 REVERB AND DELAY WET", "apart at 8 or 192 kHz, not traced yet" },
-        { "06 PRESSURE AND BEND", "apart at 8 or 192 kHz, not traced yet" },
-        { "ACID ORBIT",
-          "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
-          "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "ACID TRACKS", "draws at random: its figures move from render to render" },
-        { "AURORA FIELD", "apart at 8 or 192 kHz, not traced yet" },
-        { "BENT GLASS", "apart at 8 or 192 kHz, not traced yet" },
-        { "BIT CRUSH ARP", "draws at random: its figures move from render to render" },
-        { "BOWED METAL", "apart at 8 or 192 kHz, not traced yet" },
+        // Quieter at 8 kHz: the table's level is chosen so that nothing folds back within 80 dB, and
+        // the levels are an octave apart with soft edges, so at 8 kHz the level read keeps far fewer
+        // partials below 3.5 kHz than 48 kHz does (SQUARE HERO: level 6.6 against 3.0, its harmonics
+        // 9 to 15 gone though they lie below 4 kHz). Mending it needs the oscillator run at 48 kHz or
+        // more and brought down to the rate, not a level choice.
+        { "05 REVERB AND DELAY WET", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "06 PRESSURE AND BEND", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "AURORA FIELD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "BENT GLASS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "BOWED METAL", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "CELLO ENSEMBLE", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
         { "CHAINSAW BASS",
-          "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
-          "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "CHOIR OF GLASS", "apart at 8 or 192 kHz, not traced yet" },
-        { "DARK MATTER", "apart at 8 or 192 kHz, not traced yet" },
+          "its tail at 192 kHz is a DC offset dying away: the limiter turns the voice's uneven peaks (+0.18 and -0.30 at 192 kHz "
+          "against +-0.23 at 48) into DC; why the voice's waveform changes shape at 192 kHz is not found" },
+        { "CHAPEL ORGAN", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "CHOIR OF GLASS", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "CLOSED HAT", "louder at 8 kHz than at 48 kHz: not traced yet" },
+        { "CONCERT GRAND PIANO",
+          "its tail at 8 kHz shorter and at 192 kHz longer (0.04 and 0.15 s against 0.10 at 48 kHz): not traced yet" },
+        { "DARK MATTER", "its tail at 192 kHz shorter (6.9 s against 9.2 at 48 kHz): not traced yet" },
         { "DEEP CURRENT",
-          "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
-          "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "DIGITAL RAIN", "draws at random: its figures move from render to render" },
-        { "DUAL FILTER PAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "ENGINE ROOM", "draws at random: its figures move from render to render" },
+          "its tail at 192 kHz longer, with a gain and limiter row as CHAINSAW BASS: likely the same DC offset, not traced" },
+        { "DUAL FILTER PAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
         { "FM GROWL",
-          "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
-          "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "FM TWIN BELLS", "apart at 8 or 192 kHz, not traced yet" },
-        { "FOLDED SUB",
-          "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
-          "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
-        { "GLITCH CASCADE", "draws at random: its figures move from render to render" },
-        { "GLITCH MALLETS", "apart at 8 or 192 kHz, not traced yet" },
-        { "GRANULAR MIST", "apart at 8 or 192 kHz, not traced yet" },
-        { "HOLLOW WIND", "apart at 8 or 192 kHz, not traced yet" },
-        { "INDEX SEQUENCE", "apart at 8 or 192 kHz, not traced yet" },
-        { "MALLET SEQUENCE", "draws at random: its figures move from render to render" },
-        { "MPE STRING SWELL", "apart at 8 or 192 kHz, not traced yet" },
-        { "MPE VOWEL LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "NOISE RISER", "draws at random: its figures move from render to render" },
-        { "NOTCHED KEYS", "apart at 8 or 192 kHz, not traced yet" },
-        { "PRESSURE CELLO", "apart at 8 or 192 kHz, not traced yet" },
-        { "PULSE ARPEGGIO", "apart at 8 or 192 kHz, not traced yet" },
-        { "REESE ENGINE", "draws at random: its figures move from render to render" },
-        { "RISING TIDE", "draws at random: its figures move from render to render" },
-        { "ROSE LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "SAW CATHEDRAL", "apart at 8 or 192 kHz, not traced yet" },
-        { "SIREN SWEEP", "apart at 8 or 192 kHz, not traced yet" },
-        { "SIXTEEN STEPS", "draws at random: its figures move from render to render" },
+          "its tail at 192 kHz longer, with a gain and limiter row as CHAINSAW BASS: likely the same DC offset, not traced" },
+        { "GLITCH MALLETS", "its tail at 8 kHz longer (1.8 s against 1.6 at 48 kHz): not traced yet" },
+        { "GLOWING CHORD PAD", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "GRANULAR MIST", "quieter at 8 and at 192 kHz (-4.7 and -5.8 dB against 48 kHz): not traced yet" },
+        { "HOLLOW WIND", "louder at 8 kHz than at 48 kHz: not traced yet" },
+        { "INDEX SEQUENCE", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "MPE STRING SWELL", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "NOTCHED KEYS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "PRESSURE CELLO", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "PULSE ARPEGGIO", "louder at 8 kHz than at 48 kHz: not traced yet" },
+        { "ROOM CLAP", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "ROSE LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "SAW CATHEDRAL", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "SIREN SWEEP", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "SOLO VIOLIN LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "SPICCATO STRINGS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
         { "SQUARE HERO",
-          "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz (fifteen partials below "
-          "the Nyquist frequency, the rest to fold at most 80 dB down) and comes out 26 dB quieter before any block: "
-          "its effects bus is at -52 dB against -26" },
-        { "STEP MACHINE", "apart at 8 or 192 kHz, not traced yet" },
-        { "STRUCK PLATE", "apart at 8 or 192 kHz, not traced yet" },
-        { "SYNC SCREAMER", "apart at 8 or 192 kHz, not traced yet" },
-        { "TINE PIANO", "apart at 8 or 192 kHz, not traced yet" },
-        { "VELVET ELECTRIC PIANO", "apart at 8 or 192 kHz, not traced yet" },
-        { "WIRE LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        // Presets new or remade for the fuller library, apart on their first run: not traced yet.
-        { "CONCERT GRAND PIANO", "apart at 8 or 192 kHz, not traced yet" },
-        { "CELLO ENSEMBLE", "apart at 8 or 192 kHz, not traced yet" },
-        { "GLOWING CHORD PAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "SOLO VIOLIN LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "SPICCATO STRINGS", "apart at 8 or 192 kHz, not traced yet" },
-        { "VOCAL LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "CHAPEL ORGAN", "apart at 8 or 192 kHz, not traced yet" },
-        { "CLOSED HAT", "apart at 8 or 192 kHz, not traced yet" },
-        { "ROOM CLAP", "apart at 8 or 192 kHz, not traced yet" },
-        { "UNISON SQUARE LEAD", "apart at 8 or 192 kHz, not traced yet" },
-        { "UNISON SYNC LEAD", "apart at 8 or 192 kHz, not traced yet" },
+          "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz and comes out 30 dB quieter: the level "
+          "rule at low rates (above)" },
+        { "STEP MACHINE", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "STRUCK PLATE", "louder at 8 kHz than at 48 kHz: not traced yet" },
+        { "SYNC SCREAMER", "louder at 8 kHz than at 48 kHz: not traced yet" },
+        { "UNISON SQUARE LEAD", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
+        { "UNISON SYNC LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "VELVET ELECTRIC PIANO", "louder at 8 kHz than at 48 kHz: not traced yet" },
+        { "VOCAL LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        { "WIRE LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
     };
     return presets;
+}
+
+/** Whether the figures at a rate lie within what expect_alike allows of the ones at 48 kHz. */
+bool alike (const RateFigures& at, const RateFigures& reference)
+{
+    return std::abs (at.held_db - reference.held_db) <= largest_level_change_db && at.tail_cut == reference.tail_cut
+        && std::abs (at.tail_seconds - reference.tail_seconds) <= largest_tail_change * reference.tail_seconds + tail_resolution;
 }
 
 /** Holds the figures at a rate to the ones at 48 kHz. */
@@ -231,15 +227,42 @@ void expect_alike_at (const juce::String& path, std::initializer_list<double> ra
     print (name, 48000.0, reference);
     ASSERT_GT (reference.held_db, -60.0) << "the held note is silent at 48 kHz";
 
+    // A second render tells most presets that draw at random; one that draws only now and then
+    // (a sequence's occasional random step) may repeat by chance, so a preset whose figures are
+    // apart is held against three renders more at 48 kHz and a second render at each rate where it
+    // is apart before it is judged.
+    const auto differ = [&] (double rate, const RateFigures& first) {
+        if (const float repeat = test::largest_difference (play_at (file, note, rate).held, first.held); repeat > 0.0f)
+        {
+            std::printf ("%s draws at random: two renders at %g kHz differ by %g\n", name.toRawUTF8(), rate / 1000.0,
+                         (double) repeat);
+            return true;
+        }
+        return false;
+    };
+    if (differ (48000.0, reference))
+        GTEST_SKIP() << "the preset draws at random";
+
+    std::vector<std::pair<double, RateFigures>> figures;
     for (const double rate : rates)
     {
-        const auto at = play_at (file, note, rate);
-        print (name, rate, at);
-        if (judged)
-            expect_alike (at, reference, rate);
+        figures.emplace_back (rate, play_at (file, note, rate));
+        print (name, rate, figures.back().second);
     }
+    bool random = false;
+    for (const auto& [rate, at] : figures)
+        if (! alike (at, reference))
+        {
+            for (int r = 0; r < 3 && ! random; ++r)
+                random = differ (48000.0, reference);
+            random = random || differ (rate, at);
+        }
+    if (random)
+        GTEST_SKIP() << "the preset draws at random";
     if (! judged)
         GTEST_SKIP() << "still apart: " << known->second;
+    for (const auto& [rate, at] : figures)
+        expect_alike (at, reference, rate);
 }
 
 class FactoryRate : public ::testing::TestWithParam<juce::String>

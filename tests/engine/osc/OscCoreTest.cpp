@@ -100,6 +100,38 @@ TEST_P (SawAtBlurZero, FoldsBackNothingWithinSeventyDecibelsOverTheKeyboard)
 
 INSTANTIATE_TEST_SUITE_P (Rates, SawAtBlurZero, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+class SawAboveFortyEightKilohertz : public ::testing::TestWithParam<double>
+{
+};
+
+// Above 48 kHz the table plays what it plays at 48 kHz: the same partials up to 20 kHz, and none
+// above the 24 kHz that 48 kHz holds (partials there are heard by no one, but a drive, a limiter or
+// a sync fold after the oscillator would take them in and sound otherwise than at 48 kHz).
+TEST_P (SawAboveFortyEightKilohertz, PlaysThePartialsOfFortyEightKilohertz)
+{
+    static const auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
+    const auto spectrum_at = [] (double rate) {
+        OscRig rig (saw, rate, 83.21f); // about 1000 Hz
+        rig.osc.a.settings.blur = 0.0f;
+        rig.run ((int) rate / 10);
+        // A length in proportion to the rate: the bins are as wide at every rate.
+        return test::Spectrum (rig.run ((int) (32768 * rate / 48000.0)).first, rate);
+    };
+    const auto db = [] (double x) { return 20.0 * std::log10 (x + 1.0e-30); };
+    const auto reference = spectrum_at (48000.0), at = spectrum_at (GetParam());
+    const double fundamental = at.level_at (1000.0), reference_fundamental = reference.level_at (1000.0);
+    for (int h = 2; h * 1000.0 < 20000.0; ++h)
+        EXPECT_NEAR (db (at.level_at (h * 1000.0) / fundamental), db (reference.level_at (h * 1000.0) / reference_fundamental),
+                     0.5)
+            << "harmonic " << h;
+    float above = 0.0f;
+    for (size_t k = (size_t) (24000.0 / at.bin_hz); k < at.mag.size(); ++k)
+        above = std::max (above, at.mag[k]);
+    EXPECT_LT (db (above / fundamental), -70.0) << "the strongest partial above 24 kHz";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SawAboveFortyEightKilohertz, ::testing::Values (96000.0, 192000.0, 384000.0));
+
 // Blur keeps its meaning above the clean level: each step reads one level duller.
 TEST (OscCore, EachStepOfBlurReadsOneLevelDuller)
 {

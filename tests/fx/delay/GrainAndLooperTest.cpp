@@ -319,5 +319,32 @@ TEST (GrainAndLooper, ProcessAllocatesNothing)
     EXPECT_EQ (guard.allocations(), 0u);
 }
 
+// A phrase through the looper dies away as it does at 48 kHz at every rate: its low cut (10 Hz)
+// once held at 384 kHz the DC it was last given, and the loop played on at -55 dB for good.
+TEST (LooperRates, APhraseDiesAwayAtEveryRateAsAtFortyEightKilohertz)
+{
+    for (const double host_rate : { 48000.0, 192000.0, 384000.0 })
+    {
+        MicroLooper looper { 6, 1000.0f, 1000.0f };
+        looper.prepare (host_rate);
+        const int n = (int) (host_rate * 9.0), sounding = (int) (host_rate * 2.0);
+        std::vector<float> l ((size_t) n, 0.0f), r ((size_t) n, 0.0f);
+        for (int i = 0; i < sounding; ++i)
+            l[(size_t) i] = r[(size_t) i] = 0.3f
+                                          * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / host_rate);
+        for (int at = 0; at < n; at += 32)
+        {
+            looper.set_params (0.3f, 1.0f, 1.0f, 0.3f, false);
+            auto io = StereoBuffer::view (l.data() + at, r.data() + at, std::min (32, n - at));
+            looper.process (io, std::min (32, n - at));
+        }
+        float late = 0.0f;
+        for (int i = (int) (host_rate * 8.0); i < n; ++i)
+            late = std::max ({ late, std::abs (l[(size_t) i]), std::abs (r[(size_t) i]) });
+        // 48 kHz: 1e-5 by then.
+        EXPECT_LT (late, 1.0e-4f) << host_rate << " Hz";
+    }
+}
+
 } // namespace
 } // namespace tessaron::test

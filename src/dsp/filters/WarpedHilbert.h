@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dsp/filters/HilbertTransformer.h"
+
+namespace tessaron
+{
+
+/** HilbertTransformer's 90-degree network with its band held in Hz: at 48 kHz and below it is
+    that network itself, sample for sample; above 48 kHz every unit delay of it becomes a
+    first-order allpass (z^-1 -> (z^-1 - a) / (1 - a z^-1), a = (k - 1) / (k + 1) for a rate k
+    times 48 kHz), which stretches the lowest frequencies back to where they lie at 48 kHz. The
+    network's own band starts near 0.0004 of the rate, 20 Hz at 48 kHz but 80 Hz at 192 kHz:
+    below it the pair is no longer 90 degrees apart, its magnitude ripples with the waveform,
+    and an envelope read from it follows each cycle of a bass note. Warped, the phase difference
+    at every frequency up to 20 kHz is within a tenth of a degree of what it is at 48 kHz. */
+class WarpedHilbert
+{
+public:
+    static constexpr double reference_rate = 48000.0;
+
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
+    void snap_to_zero() noexcept;
+
+    // The pair of each x: chain 1's output one (warped) sample late, chain 2's.
+    void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
+
+    // The warp's allpass coefficient: 0 at 48 kHz and below.
+    double get_warp() const noexcept { return warp; }
+
+private:
+    static constexpr int sections = HilbertTransformer::sections;
+
+    HilbertTransformer plain;
+    double warp = 0.0;
+    // Per chain and section, y = b0 (x + y2) + b1 (x1 + y1) - x2: the section c (x + y2) - x2
+    // with its delays warped.
+    double b0[2][sections] {}, b1[2][sections] {};
+    double x1[2][sections] {}, x2[2][sections] {}, y1[2][sections] {}, y2[2][sections] {};
+    // The warped one-sample delay on chain 1's output.
+    double delay_in = 0.0, delay_out = 0.0;
+};
+
+} // namespace tessaron
