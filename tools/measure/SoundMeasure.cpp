@@ -806,6 +806,17 @@ void set_parameter (host::HostedPlugin& plugin, const char* id, float normalised
 
 } // namespace
 
+juce::AudioBuffer<float> render_from_silence (host::HostedPlugin& plugin, const Phrase& phrase, double extra_seconds)
+{
+    // All Sound Off, as a host sends it when it stops: the instrument fades out in a few
+    // milliseconds and clears its voices and its effects' tails. A gap of silence alone would
+    // have to outlast the longest release and reverb of the library (seconds) on every render.
+    juce::MidiMessageSequence silence;
+    silence.addEvent (juce::MidiMessage::allSoundOff (1), 0.0);
+    plugin.render (silence, 0.3, block);
+    return plugin.render (phrase.midi(), phrase.seconds + extra_seconds, block);
+}
+
 Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, const juce::String& type,
                         const juce::File& wav_folder)
 {
@@ -830,10 +841,8 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
             host::write_wav (wav_folder.getChildFile (f.name + " " + what + ".wav"), buffer, rate, ignored);
         }
     };
-    // Each render starts from silence: what the previous one left ringing is rendered away.
     const auto play = [&] (const Phrase& phrase, double extra_seconds) {
-        plugin.render ({}, 0.3, block);
-        return plugin.render (phrase.midi(), phrase.seconds + extra_seconds, block);
+        return render_from_silence (plugin, phrase, extra_seconds);
     };
 
     f.master_gain_db = plain_value (plugin, "master_gain", 0.0);
@@ -1018,15 +1027,14 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         f.chord_limiter_db = limiter_reduction_db (chord.getMagnitude (0, chord.getNumSamples()), trim_db);
     }
 
-    // C1 to C7 held alone, each after the one before has rung out (within 8 s): a keyboard,
-    // lead or pad sound plays over the whole keyboard.
+    // C1 to C7 held alone, each a take of its own: a keyboard, lead or pad sound plays over the
+    // whole keyboard.
     if (type == "KEYS" || type == "LEAD" || type == "PAD")
     {
         const double held = type == "PAD" ? 2.0 : 1.0;
         std::vector<double> levels;
         for (int i = 0; i < 7; ++i)
         {
-            plugin.render ({}, std::min (f.tail_seconds, 8.0), block);
             Phrase p;
             p.notes.push_back ({ 24 + 12 * i, 0.0, held, 100 });
             p.seconds = held;

@@ -223,6 +223,10 @@ struct Figures
     double render_seconds = 0.0;                                 // audio rendered to measure it
 };
 
+/** The phrase rendered as a take of its own: nothing an earlier render left ringing (a release,
+    a reverb's or a delay's tail) reaches it. `extra_seconds` run on after the phrase's length. */
+juce::AudioBuffer<float> render_from_silence (host::HostedPlugin& plugin, const Phrase& phrase, double extra_seconds = 0.0);
+
 /** Loads the preset into the instance (as a host loads a preset file) and measures it. `wav_folder`,
     when set, receives every render as "<name> <what>.wav". */
 Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, const juce::String& type,

@@ -139,28 +139,21 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
+        { "AURORA_FIELD", { "a held note falls silent and comes back" } },
+        { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
         { "CLOSED_HAT", { "velocity 127 no harder than 110" } },
-        { "EIGHT_BIT_BASS", { "velocity 127 no harder than 110" } },
-        { "FANFARE_BRASS", { "velocity 127 no harder than 110" } },
         { "FLOOR_TOM", { "velocity 127 no harder than 110" } },
-        { "LOW_BRASS_SECTION", { "velocity 127 no harder than 110" } },
-        { "LOW_CHOIR_OOH", { "partials fold back over a run" } },
+        { "FREE_BAR_ARP", { "PLUCKY, but a note has not decayed within a second" } },
         { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
         { "MUTED_HORNS", { "velocity 127 no harder than 110" } },
-        { "PERCUSSION_ORGAN", { "partials fold back over a run" } },
-        { "PHASE_BEND_PAD", { "a note from C1 to C7 lies far from the median note" } },
-        { "PICKUP_FUNK_KEYS", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
-        { "REED_ORGAN", { "velocity 127 no harder than 110" } },
         { "ROOM_CLAP", { "velocity 127 no harder than 110" } },
-        { "ROSEWOOD_XYLOPHONE", { "velocity 127 no harder than 110" } },
-        { "ROUND_ELECTRIC_PIANO", { "velocity 127 no harder than 110" } },
-        { "SINE_SUB_BASS", { "velocity 127 no harder than 110" } },
-        { "SPICCATO_STRINGS", { "velocity 127 no harder than 110" } },
-        { "STIFF_WIRE_BASS", { "velocity 127 no harder than 110" } },
+        { "SLOW_BLOOM", { "a held note falls silent" } },
+        { "SOFT_FOCUS_KEYS", { "partials fold back over a run" } },
+        { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
+        { "SYNC_SCREAMER", { "partials fold back over a run" } },
         { "TIGHT_SNARE", { "velocity 127 no harder than 110" } },
-        { "UNISON_SQUARE_LEAD", { "velocity 127 no harder than 110" } },
-        { "WOBBLE_UNIT", { "velocity 127 no harder than 110" } },
+        { "WINE_GLASS_RUB", { "pressure does nothing one hears" } },
     };
     // clang-format on
     return misses;

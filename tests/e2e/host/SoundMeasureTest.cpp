@@ -1,5 +1,8 @@
 // The measuring tool's reading of silences in a held stretch: a sound that drops out and comes
-// back is a gap; a decaying tail that wobbles about the silence's line is not.
+// back is a gap; a decaying tail that wobbles about the silence's line is not. And its renders,
+// each a take of its own that hears nothing of the one before.
+
+#include "e2e/InstrumentFixture.h"
 
 #include "measure/SoundMeasure.h"
 
@@ -61,4 +64,36 @@ TEST (HeldSilences, CountsADropOutThatComesBackNotATailAboutTheLine)
         EXPECT_EQ (s.gaps, c.gaps) << c.what;
         EXPECT_GT (s.seconds, 0.1) << c.what;
     }
+}
+
+// A render follows one whose chord rings on for seconds after its keys lift (the amplitude
+// envelope's release at its longest, through the factory start patch's reverb): it sounds as the
+// same note does after silence. The repeat render the measuring tool judges velocity, the wheel
+// and pressure against would otherwise carry the tail of the render before it.
+TEST (RenderFromSilence, HearsNothingOfTheRenderBefore)
+{
+    test::InstrumentFolders folders;
+    auto plugin = test::load_bundle (measure::rate, measure::block);
+    ASSERT_NE (plugin, nullptr);
+    auto* release = plugin->find_parameter ("z00_main_adsr_R");
+    ASSERT_NE (release, nullptr);
+    release->setValueNotifyingHost (1.0f);
+
+    measure::Phrase note;
+    note.notes.push_back ({ 60, 0.0, 0.3, 100 });
+    note.seconds = 0.6;
+    measure::Phrase chord;
+    for (int key : { 48, 55, 64, 72 })
+        chord.notes.push_back ({ key, 0.0, 0.3, 127 });
+    chord.seconds = 0.4;
+
+    measure::render_from_silence (*plugin, note);
+    const auto after_silence = measure::render_from_silence (*plugin, note);
+    measure::render_from_silence (*plugin, chord);
+    const auto after_chord = measure::render_from_silence (*plugin, note);
+
+    const double peak = after_silence.getMagnitude (0, after_silence.getNumSamples());
+    ASSERT_GT (peak, 0.01);
+    const double difference = test::largest_difference (after_silence, after_chord);
+    EXPECT_LT (juce::Decibels::gainToDecibels (difference / peak, -200.0), -60.0) << "the chord's tail reaches the next render";
 }
