@@ -180,12 +180,15 @@ void OGLConfigurator::check_driver()
         return;
     }
 
+    const auto software = is_software_renderer (driver->get_string (GL_RENDERER));
+
     if (! software_allowed.load())
     {
         // Drawing the interface on the processor through OpenGL costs many times the software
         // drawing: such a driver counts as one that offers no OpenGL.
-        if (const auto renderer = driver->get_string (GL_RENDERER); is_software_renderer (renderer))
+        if (software)
         {
+            const auto renderer = driver->get_string (GL_RENDERER);
             log_static (software_renderer_line + renderer);
 
             if (! closing.load() && alive.load())
@@ -197,6 +200,8 @@ void OGLConfigurator::check_driver()
             return;
         }
     }
+
+    software_rasteriser = software && software_composition.load();
 
     if (! driver_logged.load())
     {

@@ -51,6 +51,13 @@ public:
     /** The driver of this context was turned away as a software rasteriser. */
     bool software_renderer_rejected() const { return software_rejected.load(); }
 
+    /** GL thread first: the accepted driver draws on the processor, and the owner composes its
+        frames in software there rather than drawing them through the driver. */
+    bool draws_on_processor() const { return software_rasteriser.load(); }
+    /** Whether an accepted software rasteriser gets frames composed in software (the default).
+        A case of the GL drawing itself turns it off, on displays that have no other driver. */
+    void compose_on_software_rasteriser (bool compose) { software_composition = compose; }
+
     /** Whether a renderer name (GL_RENDERER) is one a software rasteriser reports. */
     static bool is_software_renderer (const juce::String& renderer);
     /** Whether this process has met a software rasteriser that was turned away: later contexts
@@ -91,6 +98,8 @@ public:
     std::atomic<bool> driver_logged { false };
     std::atomic<bool> software_allowed { false };
     std::atomic<bool> software_rejected { false };
+    std::atomic<bool> software_rasteriser { false };
+    std::atomic<bool> software_composition { true };
 
     /** The rendering self-test; replaceable so that a failing one can be played. */
     std::function<bool (juce::OpenGLContext&)> self_test;

@@ -7,6 +7,7 @@
 #include "ui/framework/kit/UiKit.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tessaron
 {
@@ -47,6 +48,41 @@ void DPIUpdater::update()
 }
 
 //==============================================================================
+//==============================================================================
+/** Stands in for a direct child's painting while its layout composes in software: in the
+    framework's OpenGL pass the child paints nothing (the layout's software pass paints it into
+    the composed image), anywhere else it paints as it would without this. Its repaints go on to
+    the layout as ever. */
+class OGL_Layout::ComposedChild : public juce::CachedComponentImage
+{
+public:
+    ComposedChild (juce::Component& c, OGL_Layout& l)
+        : owner (c),
+          layout (&l)
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (auto* l = layout.get(); l != nullptr && l->in_gl_pass() && l->composes_in_software())
+            return;
+
+        owner.paintEntireComponent (g, false);
+    }
+
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        auto* l = layout.get();
+        return l == nullptr || l->pass_repaint (owner, area);
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component& owner;
+    juce::WeakReference<OGL_Layout> layout;
+};
+
 OGL_Layout::OGL_Layout (PluginUi* editor_ui, LayoutMargins placement)
     : Layoutable (editor_ui, this, placement)
 {
@@ -68,6 +104,9 @@ OGL_Layout::~OGL_Layout()
     // objects in the closing callback.
     if (context.isAttached())
         context.detach();
+
+    uncover_children();
+    repaint_gate.stopTimer();
 
     {
         const juce::ScopedLock sl (children_lock);
@@ -94,12 +133,215 @@ void OGL_Layout::set_opengl_enabled (bool enabled)
     repaint();
 }
 
-void OGL_Layout::paintOverChildren (juce::Graphics&)
+void OGL_Layout::paintOverChildren (juce::Graphics& g)
 {
     // Called for every frame, also when opaque children cover this layout and skip its paint.
     // The first frame always comes here on the message thread: no context is attached before it.
     if (! frame_painted.exchange (true) && attach_pending)
         attach_after_first_frame();
+
+    if (composes_in_software() && in_gl_pass())
+        compose_in_software (g);
+}
+
+bool OGL_Layout::in_gl_pass() const
+{
+    return ! painting_composed && juce::OpenGLContext::getCurrentContext() == &context;
+}
+
+void OGL_Layout::compose_in_software (juce::Graphics& g)
+{
+    // Whatever this pass puts up, the framework's own copy of its whole frame to the window (a
+    // full draw through the rasteriser, after this pass) is held to nothing by the scissor; the
+    // next frame's render lifts it first. The window's buffer keeps what was put up before.
+    struct HoldFrameworkCopy
+    {
+        ~HoldFrameworkCopy()
+        {
+            glEnable (GL_SCISSOR_TEST);
+            glScissor (0, 0, 0, 0);
+        }
+    } hold_framework_copy;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (scale > 0.0f))
+        return;
+
+    // The framework's frame buffer is bound, its viewport its size; it is invalid (and cleared)
+    // within g's clip.
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    GLint frame_buffer = 0, frame_texture = 0;
+    glGetIntegerv (GL_FRAMEBUFFER_BINDING, &frame_buffer);
+    if (frame_buffer != 0)
+        glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                               &frame_texture);
+
+    const juce::Rectangle<int> frame (viewport[2], viewport[3]);
+    if (frame.isEmpty())
+        return;
+
+    if (composed.getWidth() != frame.getWidth() || composed.getHeight() != frame.getHeight())
+        composed = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
+
+    // The tiles of the frame that the framework cleared for this pass: the frame is opaque
+    // wherever it was composed before, so a clear pixel is an invalid one. Read within the clip's
+    // bounds only (under a scaling transform the renderer answers for those alone).
+    juce::RectangleList<int> dirty;
+    {
+        constexpr int tile = 32;
+        const auto bounds = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (frame);
+        const auto area = juce::Rectangle<int>::leftTopRightBottom (bounds.getX() / tile * tile, bounds.getY() / tile * tile,
+                                                                    bounds.getRight(), bounds.getBottom());
+        if (area.isEmpty())
+            return;
+
+        if (scale == 1.0f)
+        {
+            // No scaling: the renderer answers for the clip itself.
+            for (int y = area.getY(); y < area.getBottom(); y += tile)
+                for (int x = area.getX(); x < area.getRight(); x += tile)
+                    if (const auto cell = juce::Rectangle<int> (x, y, tile, tile).getIntersection (area);
+                        g.clipRegionIntersects (cell))
+                        dirty.addWithoutMerging (cell);
+        }
+        else
+        {
+            read_rows.resize ((size_t) area.getWidth() * (size_t) area.getHeight());
+            glPixelStorei (GL_PACK_ALIGNMENT, 4);
+            glPixelStorei (GL_PACK_ROW_LENGTH, 0);
+            glReadPixels (area.getX(), frame.getHeight() - area.getBottom(), area.getWidth(), area.getHeight(), GL_RGBA,
+                          GL_UNSIGNED_BYTE, read_rows.data());
+
+            for (int y = area.getY(); y < area.getBottom(); y += tile)
+                for (int x = area.getX(); x < area.getRight(); x += tile)
+                {
+                    const auto cell = juce::Rectangle<int> (x, y, tile, tile).getIntersection (area);
+                    bool cleared = false;
+                    // Rows are read bottom up.
+                    for (int row = cell.getY(); row < cell.getBottom() && ! cleared; ++row)
+                    {
+                        const auto* line = read_rows.data() + (size_t) (area.getBottom() - 1 - row) * (size_t) area.getWidth();
+                        for (int column = cell.getX() - area.getX(); column < cell.getRight() - area.getX(); ++column)
+                            if ((line[column] >> 24) == 0)
+                            {
+                                cleared = true;
+                                break;
+                            }
+                    }
+                    if (cleared)
+                        dirty.addWithoutMerging (cell);
+                }
+        }
+    }
+
+    dirty.consolidate();
+    if (dirty.isEmpty())
+        return;
+
+    juce::int64 pixels = 0;
+    for (const auto& r : dirty)
+    {
+        composed.clear (r);
+        pixels += (juce::int64) r.getWidth() * r.getHeight();
+    }
+
+    {
+        juce::Graphics software (composed);
+        software.reduceClipRegion (dirty);
+        software.addTransform (juce::AffineTransform::scale (scale));
+        const juce::ScopedValueSetter<bool> composing (painting_composed, true);
+        paintEntireComponent (software, false);
+    }
+
+    // The pieces are written into the framework's frame as they are (rows bottom up) and copied
+    // from there to the window's buffer, each on its own; the framework's copy of its whole
+    // frame through the rasteriser is held back (above).
+    if (frame_texture == 0)
+        return;
+
+    GLint bound = 0;
+    glGetIntegerv (GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture (GL_TEXTURE_2D, (GLuint) frame_texture);
+    glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
+    for (const auto& r : dirty)
+    {
+        upload_rows.resize ((size_t) r.getWidth() * (size_t) r.getHeight());
+        const juce::Image::BitmapData pixels_of (composed, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                                 juce::Image::BitmapData::readOnly);
+        for (int row = 0; row < r.getHeight(); ++row)
+            std::memcpy (upload_rows.data() + (size_t) (r.getHeight() - 1 - row) * (size_t) r.getWidth(),
+                         pixels_of.getLinePointer (row), (size_t) r.getWidth() * sizeof (juce::uint32));
+        glTexSubImage2D (GL_TEXTURE_2D, 0, r.getX(), frame.getHeight() - r.getBottom(), r.getWidth(), r.getHeight(), GL_BGRA,
+                         GL_UNSIGNED_BYTE, upload_rows.data());
+    }
+    glBindTexture (GL_TEXTURE_2D, (GLuint) bound);
+
+    glDisable (GL_SCISSOR_TEST);
+    glBindFramebuffer (GL_READ_FRAMEBUFFER, (GLuint) frame_buffer);
+    glBindFramebuffer (GL_DRAW_FRAMEBUFFER, 0);
+    for (const auto& r : dirty)
+    {
+        const auto bottom = frame.getHeight() - r.getBottom(), top = frame.getHeight() - r.getY();
+        glBlitFramebuffer (r.getX(), bottom, r.getRight(), top, r.getX(), bottom, r.getRight(), top, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+    }
+    glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) frame_buffer);
+
+    composed_pixel_count += pixels;
+    ++composed_frame_count;
+
+    // Children added since (menus) are covered from the next frame on.
+    cover_children();
+}
+
+bool OGL_Layout::pass_repaint (juce::Component& child, juce::Rectangle<int> area)
+{
+    if (! composes_in_software())
+        return true;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (held_repaints.isEmpty() && now - last_composed_repaint_ms >= composed_frame_period_ms)
+    {
+        last_composed_repaint_ms = now;
+        return true;
+    }
+
+    held_repaints.add (getLocalArea (&child, area));
+    if (! repaint_gate.isTimerRunning())
+        repaint_gate.startTimer (juce::jmax (1, (int) std::ceil (last_composed_repaint_ms + composed_frame_period_ms - now)));
+    return false;
+}
+
+void OGL_Layout::release_held_repaints()
+{
+    repaint_gate.stopTimer();
+    last_composed_repaint_ms = juce::Time::getMillisecondCounterHiRes();
+    const auto held = std::move (held_repaints);
+    held_repaints.clear();
+    for (const auto& r : held)
+        repaint (r);
+}
+
+void OGL_Layout::cover_children()
+{
+    for (auto* child : getChildren())
+        if (child->getCachedComponentImage() == nullptr)
+            child->setCachedComponentImage (new ComposedChild (*child, *this));
+}
+
+void OGL_Layout::uncover_children()
+{
+    for (auto* child : getChildren())
+        if (dynamic_cast<ComposedChild*> (child->getCachedComponentImage()) != nullptr)
+            child->setCachedComponentImage (nullptr);
+}
+
+void OGL_Layout::childrenChanged()
+{
+    if (composes_in_software())
+        cover_children();
 }
 
 void OGL_Layout::attach_after_first_frame()
@@ -168,10 +410,18 @@ void OGL_Layout::paint (juce::Graphics& g)
     // shows black (OpenGL) or whatever lay under it.
     painted_once = true;
 
+    // Composed in software: the framework's OpenGL pass paints nothing of its own (the image is
+    // put up over its frame once the children are done).
+    if (composes_in_software() && in_gl_pass())
+    {
+        cover_children();
+        return;
+    }
+
     // The children's GL drawing shows through what the components paint over it. Elsewhere the
     // frame holds nothing drawn (the framework does not clear it), so the background is painted
     // there in the component layer.
-    if (configurator.is_active())
+    if (configurator.is_active() && ! configurator.draws_on_processor())
     {
         const juce::ScopedLock sl (children_lock);
         for (auto* child : children)
@@ -226,6 +476,10 @@ void OGL_Layout::newOpenGLContextCreated()
     if (! configurator.context_created())
         return;
 
+    // On a software rasteriser the GL children's software views stand in for them.
+    if (configurator.draws_on_processor())
+        return;
+
     const juce::ScopedLock sl (children_lock);
     for (auto* child : children)
     {
@@ -236,7 +490,10 @@ void OGL_Layout::newOpenGLContextCreated()
 
 void OGL_Layout::renderOpenGL()
 {
-    if (! configurator.is_enabled())
+    // The previous frame's copy to the window was held to its changed region.
+    glDisable (GL_SCISSOR_TEST);
+
+    if (! configurator.is_enabled() || configurator.draws_on_processor())
         return;
 
     const juce::ScopedLock sl (children_lock);

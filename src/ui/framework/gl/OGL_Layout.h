@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace tessaron
 {
@@ -63,6 +64,18 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
+    void childrenChanged() override;
+
+    /** Whether the frames go up through an accepted driver that rasterises on the processor: the
+        components are then painted by the software renderer into an image, only where they
+        changed, and the context shows that image; the GL children are not drawn (their software
+        views stand in). The framework's own OpenGL painting and the children's passes cost many
+        times the software drawing there. */
+    bool composes_in_software() const { return configurator.is_active() && configurator.draws_on_processor(); }
+    /** The frames composed in software so far, and the physical pixels painted for them. */
+    int composed_frames() const { return composed_frame_count.load(); }
+    juce::int64 composed_pixels() const { return composed_pixel_count.load(); }
+
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
@@ -91,6 +104,16 @@ public:
 
 private:
     friend class OGL_Child;
+    class ComposedChild;
+    /** The framework's OpenGL pass of this layout's frame, not the software pass within it. */
+    bool in_gl_pass() const;
+    void compose_in_software (juce::Graphics& g);
+    void cover_children();
+    void uncover_children();
+    /** Message thread, for a repaint of a covered child: true when it goes on to the framework
+        now; otherwise it is held and given with the others at the next composed frame's time. */
+    bool pass_repaint (juce::Component& child, juce::Rectangle<int> area);
+    void release_held_repaints();
     void unregister_child (OGL_Child* child);
     void attach_after_first_frame();
     void record_children_geometry();
@@ -104,6 +127,34 @@ private:
         calls so a tick of the layout takes nothing from the heap. Message thread only. */
     juce::Array<OGL_Child*> recorded_children;
     bool recording_geometry = false;
+
+    /** The editor as the software renderer paints it, in physical pixels; kept between frames,
+        repainted where the framework's frame is invalid. */
+    juce::Image composed;
+    bool painting_composed = false;
+    /** One piece's rows turned bottom up for the upload; kept between frames. */
+    std::vector<juce::uint32> upload_rows;
+    /** The framework's frame as read back within the clip's bounds; kept between frames. */
+    std::vector<juce::uint32> read_rows;
+    std::atomic<int> composed_frame_count { 0 };
+    std::atomic<juce::int64> composed_pixel_count { 0 };
+
+    /** The composed frames' pace: each frame wakes every thread of the rasteriser at least
+        twice (about 12 ms of processor a frame whatever it holds), so they come at 25 a second
+        at most, where the software drawing follows the shared ticker's 30. */
+    static constexpr double composed_frame_period_ms = 40.0;
+    double last_composed_repaint_ms = 0.0;
+    juce::RectangleList<int> held_repaints;
+    struct RepaintGate : juce::Timer
+    {
+        explicit RepaintGate (OGL_Layout& l)
+            : layout (l)
+        {
+        }
+        void timerCallback() override { layout.release_held_repaints(); }
+        OGL_Layout& layout;
+    };
+    RepaintGate repaint_gate { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OGL_Layout)
 };

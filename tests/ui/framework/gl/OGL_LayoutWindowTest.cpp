@@ -26,6 +26,8 @@ struct EditorWindow
         editor->setSize (width, height);
         layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
         layout->id = "ogl_master";
+        // The children's own GL drawing, on this suite's software rasteriser.
+        layout->configurator.compose_on_software_rasteriser (false);
         editor->addAndMakeVisible (*layout);
         layout->setBounds (editor->getLocalBounds());
     }

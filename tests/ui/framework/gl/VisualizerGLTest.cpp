@@ -350,6 +350,8 @@ struct VisualizerWindow
         editor->setSize (256, 160);
         layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
         layout->id = "ogl_master";
+        // The children's own GL drawing, on this suite's software rasteriser.
+        layout->configurator.compose_on_software_rasteriser (false);
         layout->set_opengl_enabled (opengl_on);
         editor->addAndMakeVisible (*layout);
         layout->setBounds (editor->getLocalBounds());
