@@ -338,6 +338,9 @@ void FilterSection::open_piece (int n) noexcept
     chain.set_piece (piece_continues, piece_continues ? 0 : piece_cell_length, ends_cell);
     drive1.set_ends_cell (ends_cell);
     drive2.set_ends_cell (ends_cell);
+    for (auto& shifter : shifters)
+        shifter.set_ends_cell (ends_cell);
+    chainsaw_state.set_ends_cell (ends_cell);
 }
 
 void FilterSection::process (StereoBuffer& io, int n) noexcept
