@@ -267,7 +267,9 @@ void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
         mono_state.set_on (mono);
     }
 
-    if (legato_time != nullptr)
+    // The glide time is taken with the cell's first piece, as a cell rendered whole takes it:
+    // its modulation moves once per cell.
+    if (legato_time != nullptr && shared.grid_phase == 0)
         mono_state.set_glide_time (legato_time->get_modulated_value());
 
     mono_state.set_glide_on (porta_mode != nullptr && porta_mode->get_value01() > 0.5f);

@@ -130,6 +130,8 @@ void AsymDriveBlock::process (StereoBuffer& buffer, int n)
         }
     }
 
+    // The high-pass's guard against denormals runs where the call ends its cell of the grid.
+    high_pass_left.ends_cell = high_pass_right.ends_cell = grid_phase + n >= kSubBlockSize;
     high_pass_left.process_in_place (buffer.l, n);
     high_pass_right.process_in_place (buffer.r, n);
 

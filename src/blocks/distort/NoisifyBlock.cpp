@@ -88,6 +88,8 @@ void NoisifyBlock::process (StereoBuffer& buffer, int n)
         buffer.r[i] = (1.0f - w) * buffer.r[i] + w * noise_right.process_sample (buffer.r[i]);
     }
 
+    // The high-pass's guard against denormals runs where the call ends its cell of the grid.
+    high_pass_left.ends_cell = high_pass_right.ends_cell = grid_phase + n >= kSubBlockSize;
     high_pass_left.process_in_place (buffer.l, n);
     high_pass_right.process_in_place (buffer.r, n);
 }

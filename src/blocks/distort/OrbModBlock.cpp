@@ -70,6 +70,8 @@ void OrbModBlock::process (StereoBuffer& buffer, int n)
     orbit.modulator_from_chainsaw = mode != ellipse;
     orbit.set_params (get_modulated_param (character), get_modulated_param (ratio), note, get_modulated_param (inharm),
                       flux_to_engine (get_modulated_param (flux)), get_modulated_param (wet));
+    // Its guards against denormals run where the call ends its cell of the grid.
+    orbit.set_ends_cell (grid_phase + n >= kSubBlockSize);
     orbit.process (buffer, n);
 }
 

@@ -38,8 +38,9 @@ void Biquad::process (const float* input, float* output, int n) noexcept
         z2 = b2 * x - a2 * y;
         output[i] = clip ? soft_clip_parabolic (y) : y;
     }
-    s1 = std::abs (z1) <= 1.0e-8f ? 0.0f : z1;
-    s2 = std::abs (z2) <= 1.0e-8f ? 0.0f : z2;
+    const bool guard = ends_cell;
+    s1 = guard && std::abs (z1) <= 1.0e-8f ? 0.0f : z1;
+    s2 = guard && std::abs (z2) <= 1.0e-8f ? 0.0f : z2;
 }
 
 void Biquad::process_pair (Biquad& left, Biquad& right, float* l, float* r, int n) noexcept
@@ -61,14 +62,17 @@ void Biquad::process_pair (Biquad& left, Biquad& right, float* l, float* r, int 
         split_pair_lanes (z1, s1[0], s1[1]);
         split_pair_lanes (z2, s2[0], s2[1]);
         Biquad* both[] = { &left, &right };
+        const bool guard = left.ends_cell;
         for (int c = 0; c < 2; ++c)
         {
-            both[c]->s1 = std::abs (s1[c]) <= 1.0e-8f ? 0.0f : s1[c];
-            both[c]->s2 = std::abs (s2[c]) <= 1.0e-8f ? 0.0f : s2[c];
+            both[c]->s1 = guard && std::abs (s1[c]) <= 1.0e-8f ? 0.0f : s1[c];
+            both[c]->s2 = guard && std::abs (s2[c]) <= 1.0e-8f ? 0.0f : s2[c];
         }
         return;
     }
 #endif
+    const bool guard = left.ends_cell;
+    left.ends_cell = right.ends_cell = guard;
     left.process_in_place (l, n);
     right.process_in_place (r, n);
 }
@@ -108,16 +112,20 @@ void Biquad::process_four (Biquad* const (&four)[4], float* const (&io)[4], int 
             _mm_store_ps (state[0], z1);
             _mm_store_ps (state[1], z2);
         }
+        const bool guard = four[0]->ends_cell;
         for (int k = 0; k < 4; ++k)
         {
-            four[k]->s1 = std::abs (state[0][k]) <= 1.0e-8f ? 0.0f : state[0][k];
-            four[k]->s2 = std::abs (state[1][k]) <= 1.0e-8f ? 0.0f : state[1][k];
+            four[k]->s1 = guard && std::abs (state[0][k]) <= 1.0e-8f ? 0.0f : state[0][k];
+            four[k]->s2 = guard && std::abs (state[1][k]) <= 1.0e-8f ? 0.0f : state[1][k];
         }
         return;
     }
 #endif
     for (int k = 0; k < 4; ++k)
+    {
+        four[k]->ends_cell = four[0]->ends_cell;
         four[k]->process_in_place (io[k], n);
+    }
 }
 
 } // namespace tessaron

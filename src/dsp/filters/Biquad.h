@@ -26,6 +26,11 @@ public:
     double sample_rate = -1.0;
     float cutoff = 10.0f;
     bool clip = false;
+    // Whether the calls that follow end a cell of the 32-sample grid (so until told otherwise):
+    // the guard against denormals on the memories runs at the end of such a call only, so that
+    // where it runs does not follow where a host's blocks cut the cells. A pair's or a four's
+    // calls follow the first one's.
+    bool ends_cell = true;
 };
 
 } // namespace tessaron

@@ -128,18 +128,12 @@ struct Path
         }
     }
 
-    // The memories back, those within 1e-8 of zero flushed: a lane stays where v < -1e-8 or
-    // v > 1e-8, so a NaN becomes zero.
+    // The memories back as they stand: the oversampler flushes them where a call ends a cell
+    // of the grid.
     void store() noexcept
     {
-        const D d;
-        const V floor = hn::Set (d, 1.0e-8f);
         for (int k = 0; k < stages; ++k)
-        {
-            for (int c = 0; c < Vectors; ++c)
-                s[k][c] = hn::IfThenElseZero (hn::Gt (hn::Abs (s[k][c]), floor), s[k][c]);
             scatter (s[k], first[k], second[k]);
-        }
     }
 
     // One sample of the lanes of vector c through every stage.
@@ -207,17 +201,12 @@ struct PathRegisters
         return x;
     }
 
-    // As Path::store: the memories within 1e-8 of zero (or not numbers) flushed.
+    // As Path::store: the memories back as they stand.
     HWY_INLINE void store (HalfbandPairLanes::State& first, HalfbandPairLanes::State& second) const noexcept
     {
-        const D d;
-        const V floor = hn::Set (d, 1.0e-8f);
         const V s[4] = { s0, s1, s2, s3 };
         for (int k = 0; k < Stages; ++k)
-        {
-            const V flushed = hn::IfThenElseZero (hn::Gt (hn::Abs (s[k]), floor), s[k]);
-            scatter (&flushed, first[k], second[k]);
-        }
+            scatter (&s[k], first[k], second[k]);
     }
 };
 

@@ -60,7 +60,7 @@ struct HalfbandPairDelay
 
 // n host-rate samples of the four channels (in[c][i]) up: 2n frames of four at `frames`, frame j
 // holding oversampled sample j of the four channels in the lanes' channel order.
-// The memories move on, those within 1e-8 of zero (or not numbers) becoming zero.
+// The memories move on unflushed (Oversampler flushes them).
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
                        const float* const (&in)[4], float* frames, int n) noexcept;
 

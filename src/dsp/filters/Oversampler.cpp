@@ -97,7 +97,8 @@ struct Oversampler::Halfband
             return x;
         }
 
-        // The framework's guard against denormals: memories within 1e-8 of zero become zero.
+        // The framework's guard against denormals: memories within 1e-8 of zero (or not
+        // numbers) become zero.
         void snap_to_zero() noexcept
         {
             for (int k = 0; k < stages; ++k)
@@ -473,7 +474,8 @@ void Oversampler::up (float* left, float* right, int n) noexcept
     const UpLanes io { left, right, h.buffer[0], h.buffer[1] };
     run_path (
         h.up, n, [io] (int i) { return io.load (i); }, [io] (int i, __m128 v) { io.store (i, v); });
-    h.up.snap_to_zero();
+    if (ends_cell)
+        h.up.snap_to_zero();
 }
 
 void Oversampler::down (float* left, float* right, int n) noexcept
@@ -496,7 +498,8 @@ void Oversampler::end_down (__m128 delayed, float* left, float* right, int n) no
     _mm_store_ps (last, delayed);
     h.delay_down[0] = last[0];
     h.delay_down[1] = last[1];
-    h.down.snap_to_zero();
+    if (ends_cell)
+        h.down.snap_to_zero();
 
     if (delay.on)
     {
@@ -561,6 +564,11 @@ float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Overs
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
     halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n);
+    if (a.ends_cell)
+    {
+        ha.up.snap_to_zero();
+        hb.up.snap_to_zero();
+    }
     return ha.frames;
 }
 
@@ -575,6 +583,12 @@ bool Oversampler::finish_down_frames (Oversampler& a, Oversampler& b, float* con
     const bool alone = ! inLanes && (a.delay.on || b.delay.on);
     if (! down (delayed, inLanes ? &delays : nullptr, ! alone))
         return false;
+    // The pair's cell is the first one's: the two voices render the same pieces.
+    if (a.ends_cell)
+    {
+        ha.down.snap_to_zero();
+        hb.down.snap_to_zero();
+    }
     float* l = out[0];
     float* r = out[1];
     float* ol = out[2];
@@ -620,10 +634,16 @@ bool Oversampler::process_tanh_frames (Oversampler& a, float* l, float* r, Overs
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
     float* const out[4] = { l, r, ol, orr };
-    return finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
+    const bool ran = finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
         return halfband_pair_tanh (ha.up.pair, ha.up.state, hb.up.state, ha.down.pair, ha.down.state, hb.down.state, in, delayed,
                                    delays, flush, gain, divisor, out, n);
     });
+    if (ran && a.ends_cell)
+    {
+        ha.up.snap_to_zero();
+        hb.up.snap_to_zero();
+    }
+    return ran;
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept

@@ -60,6 +60,12 @@ public:
 
     static int effective_order (int requestedOrder, double rate) noexcept;
 
+    // Whether the calls that follow end a cell of the 32-sample grid (so until told otherwise):
+    // the guard against denormals on the twice-the-rate memories runs at the end of such a call
+    // only, so that where it runs does not follow where a host's blocks cut the cells. A pair's
+    // calls follow the first one's.
+    void set_ends_cell (bool ends) noexcept { ends_cell = ends; }
+
     int get_order() const noexcept { return order; }
     int get_requested_order() const noexcept { return requested_order; }
     double get_oversampled_rate() const noexcept { return oversampled_rate; }
@@ -102,6 +108,7 @@ private:
 
     int requested_order;
     bool integer_latency;
+    bool ends_cell = true;
     int num_channels;
     int order = 0;
     double sample_rate = -1.0;

@@ -74,6 +74,7 @@ bool OrbModState::gives_shifted_input() const noexcept
 
 void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {
+    other.set_ends_cell (ends_cell);
     if (! (gives_shifted_input() && other.gives_shifted_input()))
     {
         process (io, n);
@@ -92,7 +93,8 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
         const int m = std::min (kSubBlockSize, n - done);
         float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
         // The networks' tiny memories flushed after the last piece, as process does.
-        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m, done + m >= n);
+        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
+                                                ends_cell && done + m >= n);
     }
     Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
     Biquad::process_four (highPasses, channels, n);
@@ -244,11 +246,14 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
         }
     }
 
-    hilbert_left.snap_to_zero();
-    hilbert_right.snap_to_zero();
-    // Snapping is idempotent: the modulator's transformer needs it only after a block it ran in.
-    if (modulator_through_hilbert)
-        hilbert_mod.snap_to_zero();
+    if (ends_cell)
+    {
+        hilbert_left.snap_to_zero();
+        hilbert_right.snap_to_zero();
+        // Snapping is idempotent: the modulator's transformer needs it only after a block it ran in.
+        if (modulator_through_hilbert)
+            hilbert_mod.snap_to_zero();
+    }
     Biquad::process_pair (hp_left, hp_right, io.l, io.r, n);
 }
 

@@ -39,6 +39,14 @@ public:
     void skip (std::int64_t n) noexcept;
     // process of this state on io and of `other` on otherIo: the samples of each alone.
     void process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    // Whether the calls that follow end a cell of the 32-sample grid (so until told otherwise):
+    // the guards against denormals on the networks' and filters' memories run at the end of
+    // such a call only (Biquad::ends_cell). A pair's calls follow the first one's.
+    void set_ends_cell (bool ends) noexcept
+    {
+        ends_cell = ends;
+        hp_left.ends_cell = hp_right.ends_cell = ends;
+    }
 
     /** What the last set asked for; the control and the offsets are the chainsaw modulator's
         (an ELLIPSE modulator takes them into its frequency instead). */
@@ -54,6 +62,7 @@ public:
 
     bool modulator_through_hilbert = false;
     bool modulator_from_chainsaw = true;
+    bool ends_cell = true;
 
 private:
     // Whether process passes on only the phase-shifted input (the mix settled at 0 and the

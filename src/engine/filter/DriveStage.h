@@ -29,6 +29,8 @@ public:
     // Prepares this stage as the silent partner of process_beside: its amount settled on a tanh curve.
     void make_silent (double rate);
     int get_latency_samples() const noexcept;
+    // Whether the calls that follow end a cell of the grid (Oversampler::set_ends_cell).
+    void set_ends_cell (bool ends) noexcept { oversampler.set_ends_cell (ends); }
 
     // y = shape(k d x) / shape(k d) for the given type and amount d.
     static float shape (int type, float d, float x, bool ramping) noexcept;

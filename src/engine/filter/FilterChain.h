@@ -52,11 +52,15 @@ public:
     /** The next process call's place in the grid of 32-sample cells: `continues_cell` when it
         renders a later piece of the cell the last call opened, which plays with the cutoffs and
         resonances that call took; else it opens a cell of `cell_length` samples (0: its own n),
-        over which the smoothers move on at once. Holds for the next call only. */
-    void set_piece (bool continues_cell, int cell_length) noexcept
+        over which the smoothers move on at once. Holds for the next call only. `ends_cell`: the
+        call ends its cell (the models' guards against denormals run then only). */
+    void set_piece (bool continues_cell, int cell_length, bool ends_cell = true) noexcept
     {
         piece_continues = continues_cell;
         piece_cell_length = cell_length;
+        for (auto& pair : models)
+            for (auto& model : pair)
+                model->set_ends_cell (ends_cell);
     }
 
     void set_cutoff_a (float hz) noexcept

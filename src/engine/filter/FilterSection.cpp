@@ -342,8 +342,15 @@ void FilterSection::open_piece (int n) noexcept
     piece_continues = piece_phase > 0 && piece_phase == piece_end;
     piece_cell_length = piece_phase >= 0 ? kSubBlockSize - piece_phase : n;
     piece_end = piece_phase >= 0 ? (piece_phase + n) % kSubBlockSize : -1;
+    // A call outside the grid counts as a cell of its own.
+    const bool ends_cell = piece_end <= 0;
     piece_phase = -1;
-    chain.set_piece (piece_continues, piece_continues ? 0 : piece_cell_length);
+    chain.set_piece (piece_continues, piece_continues ? 0 : piece_cell_length, ends_cell);
+    drive1.set_ends_cell (ends_cell);
+    drive2.set_ends_cell (ends_cell);
+    for (auto& shifter : shifters)
+        shifter.set_ends_cell (ends_cell);
+    chainsaw_state.set_ends_cell (ends_cell);
 }
 
 void FilterSection::process (StereoBuffer& io, int n) noexcept

@@ -167,7 +167,8 @@ void FrequencyShifter::process (float* channel, int n) noexcept
         hilbert.process_block (x, I, Q, m);
         mix_waves (x, I, Q, w, m);
     }
-    hilbert.snap_to_zero();
+    if (ends_cell)
+        hilbert.snap_to_zero();
 }
 
 void FrequencyShifter::oscillate_pair (FrequencyShifter& left, FrequencyShifter& right, Waves& l, Waves& r, int m) noexcept
@@ -204,8 +205,11 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         mix_waves (xl, Il, Ql, *wl.use, m);
         mix_waves (xr, Ir, Qr, *wr.use, m);
     }
-    left.hilbert.snap_to_zero();
-    right.hilbert.snap_to_zero();
+    if (left.ends_cell)
+    {
+        left.hilbert.snap_to_zero();
+        right.hilbert.snap_to_zero();
+    }
 }
 
 void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], float* const (&channels)[4], int n) noexcept
@@ -224,7 +228,7 @@ void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], flo
         oscillate_pair (*shifters[2], *shifters[3], waves[2], waves[3], m);
         // The networks' tiny memories flushed after the last piece, as process does.
         HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
-                                                done + m >= n);
+                                                shifters[0]->ends_cell && done + m >= n);
         for (int c = 0; c < 4; ++c)
             mix_waves (x[c], I[c], Q[c], *waves[c].use, m);
     }

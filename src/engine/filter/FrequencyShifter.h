@@ -23,6 +23,10 @@ public:
     // process of shifters[c] on channels[c] for two stereo pairs (0 and 1, 2 and 3), the four
     // Hilbert pairs in one vector: the samples of each alone.
     static void process_four (FrequencyShifter* const (&shifters)[4], float* const (&channels)[4], int n) noexcept;
+    // Whether the calls that follow end a cell of the 32-sample grid (so until told otherwise):
+    // the guard against denormals on the Hilbert pair's memories runs at the end of such a call
+    // only. A pair's or a four's calls follow the first one's.
+    void set_ends_cell (bool ends) noexcept { ends_cell = ends; }
 
     float get_shift() const noexcept { return shift; }
 
@@ -56,6 +60,7 @@ private:
     Smoother mix_smoother { 0.02f };
     // Whether processing has moved the phase or the Hilbert pair since they were last cleared.
     bool processed = false;
+    bool ends_cell = true;
     double sample_rate = -1.0;
     double phase = 0.0;
     double increment = 0.0;

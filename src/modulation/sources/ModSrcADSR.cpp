@@ -137,7 +137,8 @@ void EnvelopeParams::reset_to_defaults() const
 ModSrcADSR::ModSrcADSR (juce::ValueTree tree, juce::String uuid_, ISynth* synth_)
     : IModSrc (std::move (uuid_), synth_),
       generators ((size_t) voice_count_of (synth_)),
-      values ((size_t) voice_count_of (synth_), 0.0f)
+      values ((size_t) voice_count_of (synth_), 0.0f),
+      opened (values)
 {
     assign_source_index (*this, tree);
 
@@ -160,7 +161,7 @@ void ModSrcADSR::start_voice (int voice)
     if (auto* g = generator (voice))
     {
         g->start();
-        values[(size_t) voice] = g->get_level();
+        values[(size_t) voice] = opened[(size_t) voice] = g->get_level();
     }
 }
 
@@ -169,7 +170,7 @@ void ModSrcADSR::retrigger_voice (int voice)
     if (auto* g = generator (voice))
     {
         g->retrigger();
-        values[(size_t) voice] = g->get_level();
+        values[(size_t) voice] = opened[(size_t) voice] = g->get_level();
     }
 }
 
@@ -190,7 +191,7 @@ void ModSrcADSR::process_voice (int voice, int n)
     if (auto* g = generator (voice))
     {
         params.apply (*g, voice, n);
-        values[(size_t) voice] = g->get_level();
+        values[(size_t) voice] = opened[(size_t) voice] = g->get_level();
     }
 }
 
@@ -221,8 +222,12 @@ float ModSrcADSR::get_voice_value (int voice)
     if (! in_range (generators, voice))
         return 0.0f;
 
+    // Another voice's level is read as it stood when that voice opened the cell: the one voice
+    // closes the cell (and moves on) before the next voice opens it only when the cell is
+    // rendered whole.
     const int i = reported_voice (voice);
-    return in_range (values, i) ? generators[(size_t) voice].amount * values[(size_t) i] : 0.0f;
+    const auto& levels = i == voice ? values : opened;
+    return in_range (levels, i) ? generators[(size_t) voice].amount * levels[(size_t) i] : 0.0f;
 }
 
 float ModSrcADSR::get_value()
@@ -258,7 +263,8 @@ void ModSrcADSR::reset_params_to_default()
 //==============================================================================
 ModSrcMainADSR::ModSrcMainADSR (juce::ValueTree, juce::String uuid_, ISynth* synth_)
     : IModSrc (std::move (uuid_), synth_),
-      values ((size_t) voice_count_of (synth_), 0.0f)
+      values ((size_t) voice_count_of (synth_), 0.0f),
+      opened (values)
 {
     params.fetch (synth, "z00_main_adsr_", "amt");
     complete = params.complete();
@@ -298,7 +304,7 @@ void ModSrcMainADSR::process_voice (int voice, int n)
     if (complete)
         params.apply (*env, voice, n);
 
-    values[(size_t) voice] = env->get_level() * env->amount;
+    values[(size_t) voice] = opened[(size_t) voice] = env->get_level() * env->amount;
 }
 
 void ModSrcMainADSR::post_process_voice (int voice, int)
@@ -317,8 +323,11 @@ float ModSrcMainADSR::get_voice_value (int voice)
     if (paused.load (std::memory_order_relaxed))
         return 0.0f;
 
+    // Another voice's level as it stood when that voice opened the cell (ModSrcADSR).
     const int mono = synth != nullptr ? synth->get_mono_voice() : no_voice;
-    return value_at (mono != no_voice ? mono : voice);
+    if (mono != no_voice && mono != voice)
+        return in_range (opened, mono) ? opened[(size_t) mono] : 0.0f;
+    return value_at (voice);
 }
 
 float ModSrcMainADSR::get_value()

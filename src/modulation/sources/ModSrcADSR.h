@@ -84,6 +84,8 @@ public:
 
     std::vector<AnalogADSR> generators;
     std::vector<float> values;
+    // Each voice's level as it opened its present cell: what another voice reads.
+    std::vector<float> opened;
     EnvelopeParams params;
     juce::StringArray param_ids;
 
@@ -123,6 +125,8 @@ public:
     juce::String get_type_name() const override { return type_name; }
 
     std::vector<float> values;
+    // Each voice's level as it opened its present cell (ModSrcADSR::opened).
+    std::vector<float> opened;
     EnvelopeParams params;
 
 private:

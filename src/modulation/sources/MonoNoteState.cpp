@@ -262,12 +262,14 @@ void MonoNoteState::set_note_value (int v, double pitch)
     if (! moves)
         return;
 
+    // The sounding voice keeps the pitch it took for the cell: a voice that reports after it (a
+    // later voice, or a later piece of the cell) moves the line from the next cell on, as it does
+    // when the cell is rendered whole.
     catch_up_glide();
     if (glide_on)
         glide.set_target_value (pitch);
     else
         glide.set_current_and_target_value (pitch);
-    cell_taken = false;
 }
 
 double MonoNoteState::next_glide_value()

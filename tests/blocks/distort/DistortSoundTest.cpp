@@ -507,6 +507,48 @@ TEST_F (DistortSound, NoisifyAtWetZeroIsTheHighPassOnly)
     EXPECT_GT (rms (noisy, 2400, 4800), 1.1 * rms (expected, 2400, 4800));
 }
 
+// A cell of the 32-sample grid cut into pieces (a host's blocks) plays as the whole cell: the
+// high-pass after the drive or the noise, and the orbit's networks, guard their memories against
+// denormals only where a piece ends its cell. A quiet tail falls through the guard's 1e-8; the same pieces, each
+// told it ends its cell, apart from the whole cells.
+TEST_F (DistortSound, AGuardedBlockPlaysACellCutIntoPiecesAsTheWholeCell)
+{
+    constexpr int length = 96 * kSubBlockSize;
+    const auto play = [this] (VoiceBlock& b, const std::vector<int>& pieces, bool every_piece) {
+        ready (b, 48000.0);
+        std::vector<float> l, r;
+        for (int i = 0; i < length; ++i)
+        {
+            l.push_back ((float) (1.0e-5 * std::sin (0.05 * i) * std::exp (-i / 250.0)));
+            r.push_back (0.5f * l.back());
+        }
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = pieces[(size_t) k % pieces.size()];
+            b.grid_phase = every_piece ? kSubBlockSize - n : start % kSubBlockSize;
+            Buffer::copy_from (b.dry->l, l.data() + start, n);
+            Buffer::copy_from (b.dry->r, r.data() + start, n);
+            auto buffer = StereoBuffer::view (l.data() + start, r.data() + start, n);
+            b.process (buffer, n);
+            start += n;
+        }
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+    set ("AsymDrive", "Asym", 0.0f);
+    set ("NoisifyBlk", "Wet", 0.0f);
+    for (VoiceBlock* b : { static_cast<VoiceBlock*> (&block<AsymDriveBlock> ("AsymDrive_1")),
+                           static_cast<VoiceBlock*> (&block<NoisifyBlock> ("NoisifyBlk_1")),
+                           static_cast<VoiceBlock*> (&block<OrbModBlock> ("OrbMod_1")) })
+    {
+        SCOPED_TRACE (b->instance_id.toStdString());
+        const auto whole = play (*b, { kSubBlockSize }, false);
+        for (const auto& pieces : std::vector<std::vector<int>> { { 1 }, { 7, 7, 7, 7, 4 }, { 25, 7 } })
+            EXPECT_EQ (play (*b, pieces, false), whole) << "first piece " << pieces[0];
+        EXPECT_NE (play (*b, { 7, 7, 7, 7, 4 }, true), whole) << "the tail never reaches the guard";
+    }
+}
+
 //==============================================================================
 struct FluxCase
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <tuple>
 #include <vector>
 
 namespace tessaron
@@ -376,6 +377,93 @@ INSTANTIATE_TEST_SUITE_P (Delays, OversamplerTanhPair,
                           ::testing::Values (TanhPairCase { "NoDelayAt48k", false, false, 48000.0 },
                                              TanhPairCase { "DelaysInLanesAt44k", true, true, 44100.0 },
                                              TanhPairCase { "OneDelayAloneAt48k", true, false, 48000.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A cell of the grid cut into pieces (a host's blocks) gives the samples of the cell run whole,
+// the twice-the-rate memories' guard against denormals running only where a piece ends its
+// cell: alone, as a pair through the frames and as a pair with the tanh curve in one loop, on a
+// quiet tail that falls through the guard's 1e-8. The same pieces with the guard at every piece
+// end apart from the whole cells, so the tail does reach it.
+enum class OversamplerPath { alone, frames, tanh };
+
+struct CellCase
+{
+    const char* name;
+    OversamplerPath path;
+};
+
+class OversamplerCells : public ::testing::TestWithParam<CellCase>
+{
+};
+
+TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
+{
+    const auto path = GetParam().path;
+    constexpr int length = 96 * kSubBlockSize;
+    const float gain[4] = { 1.3f, 1.3f, 2.1f, 2.1f }, divisor[4] = { 0.9f, 0.9f, 0.97f, 0.97f };
+
+    // Four channels through two stereo oversamplers, each cell cut into `pieces`, the guard told
+    // at every piece end (`every_piece`) or at the cells' ends.
+    const auto run = [&] (const std::vector<int>& pieces, bool every_piece) {
+        Oversampler a (1, false, 2), b (1, false, 2);
+        a.prepare (48000.0);
+        b.prepare (48000.0);
+        std::vector<std::vector<float>> x;
+        for (std::uint32_t seed = 21; seed < 25; ++seed)
+        {
+            auto v = make_signal (SignalKind::noise, length, seed);
+            for (int i = 0; i < length; ++i)
+                v[(size_t) i] *= 1.0e-6f * std::exp (-(float) i / 300.0f);
+            x.push_back (v);
+        }
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = pieces[(size_t) k % pieces.size()];
+            const bool ends = every_piece || (start + n) % kSubBlockSize == 0;
+            a.set_ends_cell (ends);
+            b.set_ends_cell (ends);
+            float* p[4];
+            for (size_t ch = 0; ch < 4; ++ch)
+                p[ch] = x[ch].data() + start;
+            if (path == OversamplerPath::alone)
+                for (auto [o, l, r] : { std::tuple { &a, p[0], p[1] }, std::tuple { &b, p[2], p[3] } })
+                {
+                    auto up = o->process_up (l, r, n);
+                    for (int i = 0; i < up.size(); ++i)
+                        up.l[i] *= 0.8f;
+                    o->process_down (l, r, n);
+                }
+            else if (path == OversamplerPath::frames)
+            {
+                float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
+                EXPECT_NE (frames, nullptr);
+                if (frames == nullptr)
+                    break;
+                tanh_scaled_frames (frames, 2 * n, gain, divisor);
+                Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
+            }
+            else
+                EXPECT_TRUE (Oversampler::process_tanh_frames (a, p[0], p[1], b, p[2], p[3], gain, divisor, n));
+            start += n;
+        }
+        return x;
+    };
+
+    const auto whole = run ({ kSubBlockSize }, false);
+    for (const auto& pieces : std::vector<std::vector<int>> { { 1 }, { 7, 7, 7, 7, 4 }, { 25, 7 }, { 1, 30, 1 } })
+    {
+        const auto cut = run (pieces, false);
+        for (size_t ch = 0; ch < 4; ++ch)
+            ASSERT_EQ (std::memcmp (cut[ch].data(), whole[ch].data(), length * sizeof (float)), 0)
+                << "pieces of " << pieces[0] << ", channel " << ch;
+    }
+    EXPECT_NE (run ({ 7, 7, 7, 7, 4 }, true), whole) << "the tail never reaches the guard";
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, OversamplerCells,
+                          ::testing::Values (CellCase { "Alone", OversamplerPath::alone },
+                                             CellCase { "PairFrames", OversamplerPath::frames },
+                                             CellCase { "PairWithTheCurve", OversamplerPath::tanh }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -77,6 +77,52 @@ TEST (OrbModState, MixedOutTheModulatorMovesOnAsIfItWereHeard)
     }
 }
 
+// A cell of the 32-sample grid cut into pieces (a host's blocks) gives the samples of the cell
+// run whole: the guards against denormals on the networks' and the high-pass's memories run only
+// where a piece ends its cell, alone and two together. A quiet tail falls through the guards'
+// 1e-8; the same pieces guarded at every end apart from the whole cells.
+TEST (OrbModState, ACellCutIntoPiecesPlaysAsTheWholeCell)
+{
+    constexpr int cells = 96, length = cells * 32;
+    const auto run = [&] (const std::vector<int>& pieces, bool every_piece, bool two) {
+        OrbModState s[2];
+        std::vector<float> x[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            s[c / 2].prepare (48000.0);
+            s[c / 2].reset();
+            s[c / 2].set (0.8f, 0.5f, 220.0f, 0.0f, 3.0f, c < 2 ? 1.0f : 0.0f);
+            for (int i = 0; i < length; ++i)
+                x[c].push_back ((float) (1.0e-5 * std::sin (0.05 * i * (c + 1)) * std::exp (-i / 250.0)));
+        }
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = pieces[(size_t) k % pieces.size()];
+            for (auto& state : s)
+                state.set_ends_cell (every_piece || (start + n) % 32 == 0);
+            auto a = StereoBuffer::view (x[0].data() + start, x[1].data() + start, n);
+            auto b = StereoBuffer::view (x[2].data() + start, x[3].data() + start, n);
+            if (two)
+                s[0].process_two (s[1], a, b, n);
+            else
+            {
+                s[0].process (a, n);
+                s[1].process (b, n);
+            }
+            start += n;
+        }
+        return std::vector<std::vector<float>> (std::begin (x), std::end (x));
+    };
+    for (const bool two : { false, true })
+    {
+        SCOPED_TRACE (two ? "two together" : "each alone");
+        const auto whole = run ({ 32 }, false, two);
+        for (const auto& pieces : std::vector<std::vector<int>> { { 1 }, { 7, 7, 7, 7, 4 }, { 25, 7 } })
+            EXPECT_EQ (run (pieces, false, two), whole) << "first piece " << pieces[0];
+        EXPECT_NE (run ({ 7, 7, 7, 7, 4 }, true, two), whole) << "the tail never reaches the guards";
+    }
+}
+
 // Two states run together give each one's samples and leave each as it would be alone: both
 // mixed out (the short way, shared), one mixed out and one heard, and a mix gliding to 0.
 TEST (OrbModState, TwoTogetherGiveTheSamplesOfEachAlone)

@@ -476,6 +476,51 @@ INSTANTIATE_TEST_SUITE_P (Shifts, FrequencyShifterMoves,
                           ::testing::Values (ShiftCase { 1000, 100 }, ShiftCase { 1000, -250 }, ShiftCase { 1000, 37.5 },
                                              ShiftCase { 1000, -500 }));
 
+// A cell of the 32-sample grid cut into pieces (a host's blocks) gives the samples of the cell
+// run whole: the guard against denormals on the Hilbert pairs' memories runs only where a piece
+// ends its cell, alone, as a pair and as four. A quiet tail falls through the guard's 1e-15; the
+// same pieces guarded at every end apart from the whole cells.
+TEST (FrequencyShifter, ACellCutIntoPiecesPlaysAsTheWholeCell)
+{
+    constexpr int length = 96 * 32;
+    const auto run = [&] (const std::vector<int>& pieces, bool every_piece, int together) {
+        FrequencyShifter s[4];
+        std::vector<float> x[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            s[c].prepare (kRate);
+            s[c].set (40.0f + 10.0f * c, 1.0f);
+            for (int i = 0; i < length; ++i)
+                x[c].push_back ((float) (1.0e-12 * std::sin (0.05 * i * (c + 1)) * std::exp (-i / 250.0)));
+        }
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = pieces[(size_t) k % pieces.size()];
+            for (auto& shifter : s)
+                shifter.set_ends_cell (every_piece || (start + n) % 32 == 0);
+            float* const p[4] = { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start };
+            if (together == 4)
+                FrequencyShifter::process_four ({ &s[0], &s[1], &s[2], &s[3] }, p, n);
+            else
+                for (int c = 0; c < 4; c += together)
+                    if (together == 2)
+                        FrequencyShifter::process_pair (s[c], s[c + 1], p[c], p[c + 1], n);
+                    else
+                        s[c].process (p[c], n);
+            start += n;
+        }
+        return std::vector<std::vector<float>> (std::begin (x), std::end (x));
+    };
+    for (const int together : { 1, 2, 4 })
+    {
+        SCOPED_TRACE (std::to_string (together) + " together");
+        const auto whole = run ({ 32 }, false, together);
+        for (const auto& pieces : std::vector<std::vector<int>> { { 1 }, { 7, 7, 7, 7, 4 }, { 25, 7 } })
+            EXPECT_EQ (run (pieces, false, together), whole) << "first piece " << pieces[0];
+        EXPECT_NE (run ({ 7, 7, 7, 7, 4 }, true, together), whole) << "the tail never reaches the guard";
+    }
+}
+
 // The block of cosines gives poly_cos_cycles bit for bit, in vector lanes and tail, over the
 // phases a shifter reaches (either side of zero, a cycle and a quarter).
 TEST (FrequencyShifter, CosinesOverABlockAreTheScalarOnes)

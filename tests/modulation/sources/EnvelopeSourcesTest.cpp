@@ -154,6 +154,37 @@ TEST_F (EnvelopeSources, MonoModeReportsTheSoundingVoiceTimesTheAskingVoicesAmou
     EXPECT_NEAR (source->get_voice_value (5), 0.3f, 1e-6);
 }
 
+// In mono play the line's voices read the sounding voice's envelope, as it stood when that voice
+// opened the cell: also after it closed the cell before they opened theirs (a cell rendered
+// whole), as no voice can where a host's block cut the cell. Both kinds, through the attack.
+TEST_F (EnvelopeSources, MonoVoicesReadTheSoundingVoiceAsItOpenedTheCell)
+{
+    set ("z01_ADSR_01_A", 0.01f);
+    set ("z01_ADSR_01_S", 1.0f);
+    set ("z00_main_adsr_A", 0.01f);
+    set ("z00_main_adsr_S", 1.0f);
+    const auto adsr = make_adsr (1);
+    ModSrcMainADSR main ({}, "MAIN", &synth);
+    auto& mono = synth.get_mono_state();
+    mono.set_on (true);
+    synth.set_active ({ 0, 1 });
+    mono.note_started (0, 60);
+    mono.note_started (1, 64);
+
+    for (IModSrc* source : { static_cast<IModSrc*> (adsr.get()), static_cast<IModSrc*> (&main) })
+    {
+        SCOPED_TRACE (source->get_type_name().toStdString());
+        source->start_voice (0);
+        source->start_voice (1);
+        for (int cell = 0; cell < 12; ++cell)
+        {
+            const float sounding = block (*source, 0);
+            EXPECT_EQ (block (*source, 1), sounding) << "cell " << cell;
+        }
+        EXPECT_GT (source->get_voice_value (0), 0.5f);
+    }
+}
+
 TEST_F (EnvelopeSources, SlowSwitchMakesATenSecondAttackLastAHundred)
 {
     set ("z01_ADSR_01_A", 10.0f);

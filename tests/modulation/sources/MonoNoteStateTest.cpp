@@ -90,6 +90,37 @@ TEST (MonoNoteState, AGlidePlaysOnePitchPerCellHoweverTheCellIsCut)
     }
 }
 
+// The voice whose note the line plays reports a pitch that moves at every cell (a modulated
+// transposition) after the sounding voice took the cell's pitch: a cell cut into pieces plays
+// the pitch the cell played whole, gliding or not, and the line moves on from the next cell.
+TEST (MonoNoteState, ALineThatMovesEveryCellPlaysAsTheWholeCellHoweverItIsCut)
+{
+    const std::vector<std::vector<int>> cuts { { 1, 31 }, { 7, 7, 7, 7, 4 }, { 25, 7 } };
+    for (const bool glide : { false, true })
+        for (const auto& pieces : cuts)
+        {
+            SCOPED_TRACE (std::string (glide ? "gliding" : "jumping") + ", first piece " + std::to_string (pieces[0]));
+            MonoPlayer whole (48000.0, glide, 0.01f), cut (48000.0, glide, 0.01f);
+            for (auto* play : { &whole, &cut })
+            {
+                play->press (0, 48);
+                play->render();
+                play->press (1, 64);
+            }
+            for (int cell = 0; cell < 12; ++cell)
+            {
+                whole.pitches[1] = cut.pitches[1] = 64.0 + cell % 4;
+                const double expected = whole.render();
+                int at = 0;
+                for (int n : pieces)
+                {
+                    at += n;
+                    ASSERT_EQ (cut.render (n, at == 32), expected) << "cell " << cell << " at " << at;
+                }
+            }
+        }
+}
+
 TEST (MonoNoteState, LegatoGlideFrom60To72EndsOnSubBlock291)
 {
     MonoPlayer play;

@@ -38,6 +38,8 @@ public:
     virtual void reset() noexcept = 0;
     virtual void prepare (double rate) = 0;
     virtual int get_latency_samples() const noexcept = 0;
+    // Whether the calls that follow end a cell of the grid (Oversampler::set_ends_cell).
+    virtual void set_ends_cell (bool) noexcept {}
 };
 
 // The frame shared by the oversampled zero-delay-feedback models: a DC blocker, then the
@@ -50,6 +52,7 @@ public:
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override;
+    void set_ends_cell (bool ends) noexcept override { oversampler.set_ends_cell (ends); }
 
     double get_oversampled_rate() const noexcept { return fs; }
 
