@@ -525,6 +525,65 @@ TEST (ScanGenerator, ANoteStartedWhileThePulseWidthRampsTakesTheOthersAtOnce)
 // A host block that is no multiple of the sub-block moves every later block's edges: what the
 // scanline sums from sample to sample (its rotation, the phase-modulation and rose phases) must
 // come out the same wherever its blocks end, on the settled path and the sample-by-sample one.
+TEST (ScanGenerator, EachBlockTakesTheKernelItsControlsCallFor)
+{
+    // `before` is set and left to settle; `change` is made right before the block looked at. A
+    // wrong pick still gives the right samples (the kernels agree bit for bit), only slower or,
+    // where it leaves out the pair or the rows, wrong later: so the plan itself is looked at.
+    using K = ScanBlockPlan::Kernel;
+    struct Case
+    {
+        const char* name;
+        void (*before) (ScanRun&);
+        void (*change) (ScanRun&);
+        K kernel;
+        bool phases_in_lane, fm_and_rose_rows, pair_optional, fixed_vertical, fixed_horizontal;
+    };
+    auto none = [] (ScanRun&) {};
+    const Case cases[] {
+        { "at rest", none, none, K::settled_lanes, true, false, true, true, true },
+        { "x held at the cycle start", [] (ScanRun& r) { r.gen.settings.smooth_x = false; }, none, K::settled_lanes, true, false,
+          true, true, false },
+        { "bio settled off 0", [] (ScanRun& r) { r.gen.settings.bio = 0.5f; }, none, K::settled_lanes, true, false, false, true,
+          true },
+        { "phase modulation settled", [] (ScanRun& r) { r.gen.settings.fm_amount01 = 0.5f; }, none, K::settled_lanes, true, true,
+          true, true, true },
+        { "rose settled", [] (ScanRun& r) { r.gen.settings.rose_amount = 0.5f; }, none, K::settled_lanes, true, true, true, true,
+          true },
+        { "x ramps", none, [] (ScanRun& r) { r.gen.settings.scan_x = 0.7f; }, K::moving_lanes, true, true, true, false, false },
+        { "bio ramps", none, [] (ScanRun& r) { r.gen.settings.bio = 0.5f; }, K::moving_lanes, true, true, false, false, false },
+        { "the pitch glides", none, [] (ScanRun& r) { r.gen.set_frequency (300.0); }, K::moving_lanes, false, true, true, false,
+          false },
+        { "the inharmonic rose's petals ramp", none, [] (ScanRun& r) { r.gen.settings.rose = 5.0f; }, K::moving_lanes, false,
+          true, true, false, false },
+        { "the locked rose's petals ramp", [] (ScanRun& r) { r.gen.settings.rose_inharmonic = false; },
+          [] (ScanRun& r) { r.gen.settings.rose = 5.0f; }, K::moving_lanes, true, true, true, false, false },
+        { "the path on, settled", [] (ScanRun& r) { r.gen.settings.path_on = true; }, none, K::per_sample_settled, false, false,
+          false, false, false },
+        { "the path on, x ramps", [] (ScanRun& r) { r.gen.settings.path_on = true; },
+          [] (ScanRun& r) { r.gen.settings.scan_x = 0.7f; }, K::per_sample_moving, false, false, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScanRun r;
+        c.before (r);
+        r.run (32 * 48); // 32 ms: every 20 ms ramp has settled
+        c.change (r);
+        const bool alone = r.gen.begin_process (32);
+        const ScanBlockPlan plan = r.gen.block_plan();
+        float p[32], f[32];
+        r.gen.end_process (p, f);
+        EXPECT_EQ ((int) plan.kernel, (int) c.kernel);
+        EXPECT_EQ (plan.phases_in_lane, c.phases_in_lane);
+        EXPECT_EQ (alone, c.phases_in_lane);
+        EXPECT_EQ (plan.fm_and_rose_rows, c.fm_and_rose_rows);
+        EXPECT_EQ (plan.pair_optional, c.pair_optional);
+        EXPECT_EQ (plan.fixed_vertical, c.fixed_vertical);
+        EXPECT_EQ (plan.fixed_horizontal, c.fixed_horizontal);
+    }
+}
+
 TEST (ScanGenerator, WhereItsBlocksEndChangesNoSample)
 {
     struct Case
