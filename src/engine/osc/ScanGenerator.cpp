@@ -259,7 +259,6 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     y = path.y[i];
 }
 
-
 bool ScanGenerator::aims_unchanged (float hz) const noexcept
 {
     // Settings read as the last block's were: the last aim left them as aimed_settings whenever
@@ -414,6 +413,38 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
     return depth;
 }
 
+inline ScanBlockPlan ScanGenerator::plan_block() const noexcept
+{
+    // The table in ScanBlockPlan.h, row by row.
+    using Kernel = ScanBlockPlan::Kernel;
+    const auto& s = settings;
+    ScanBlockPlan p;
+    if (s.path_on)
+    {
+        p.kernel = targets_settled ? Kernel::per_sample_settled : Kernel::per_sample_moving;
+        return p;
+    }
+    if (targets_settled)
+    {
+        p.kernel = Kernel::settled_lanes;
+        p.phases_in_lane = true;
+        // The geometry reads the fm and rose phases only where their depths are not 0.
+        p.fm_and_rose_rows = targets[s_fm_depth] != 0.0f || targets[s_rose_amount] != 0.0f;
+        p.pair_optional = targets[s_bio] == 0.0f;
+        p.fixed_vertical = path.is_cleared();
+        p.fixed_horizontal = p.fixed_vertical && s.smooth_x;
+        return p;
+    }
+    // Moving: the phases step together by fixed increments while the frequency and the petals
+    // hold still through the block (a smoother not ramping gives its target throughout); moving
+    // depths may leave 0 within the block, so the lane writes every row.
+    p.kernel = Kernel::moving_lanes;
+    p.phases_in_lane = ! sm[s_fm_freq].is_smoothing() && (! s.rose_inharmonic || ! sm[s_petals].is_smoothing());
+    p.fm_and_rose_rows = true;
+    p.pair_optional = ! sm[s_bio].is_smoothing() && sm[s_bio].get_target() == 0.0f;
+    return p;
+}
+
 bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
 {
     if (restart_pending)
@@ -481,38 +512,6 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     return plan.phases_in_lane;
 }
 
-ScanBlockPlan ScanGenerator::plan_block() const noexcept
-{
-    // The table in ScanBlockPlan.h, row by row.
-    using Kernel = ScanBlockPlan::Kernel;
-    const auto& s = settings;
-    ScanBlockPlan p;
-    if (s.path_on)
-    {
-        p.kernel = targets_settled ? Kernel::per_sample_settled : Kernel::per_sample_moving;
-        return p;
-    }
-    if (targets_settled)
-    {
-        p.kernel = Kernel::settled_lanes;
-        p.phases_in_lane = true;
-        // The geometry reads the fm and rose phases only where their depths are not 0.
-        p.fm_and_rose_rows = targets[s_fm_depth] != 0.0f || targets[s_rose_amount] != 0.0f;
-        p.pair_optional = targets[s_bio] == 0.0f;
-        p.fixed_vertical = path.is_cleared();
-        p.fixed_horizontal = p.fixed_vertical && s.smooth_x;
-        return p;
-    }
-    // Moving: the phases step together by fixed increments while the frequency and the petals
-    // hold still through the block (a smoother not ramping gives its target throughout); moving
-    // depths may leave 0 within the block, so the lane writes every row.
-    p.kernel = Kernel::moving_lanes;
-    p.phases_in_lane = ! sm[s_fm_freq].is_smoothing() && (! s.rose_inharmonic || ! sm[s_petals].is_smoothing());
-    p.fm_and_rose_rows = true;
-    p.pair_optional = ! sm[s_bio].is_smoothing() && sm[s_bio].get_target() == 0.0f;
-    return p;
-}
-
 float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
 {
     begin_process (n, from);
@@ -532,18 +531,6 @@ float ScanGenerator::end_process (ScanCoordinates& c) noexcept
     if (stage < Stage::shaped)
         shape_block();
     return finish_process (c);
-}
-
-void ScanGenerator::shape_block() noexcept
-{
-    switch (plan.kernel)
-    {
-        case ScanBlockPlan::Kernel::settled_lanes: run_settled_in_lanes(); break;
-        case ScanBlockPlan::Kernel::moving_lanes: run_moving_in_lanes(); break;
-        case ScanBlockPlan::Kernel::per_sample_settled:
-        case ScanBlockPlan::Kernel::per_sample_moving: run_per_sample(); break;
-    }
-    stage = Stage::shaped;
 }
 
 void ScanGenerator::run_per_sample() noexcept
@@ -704,12 +691,6 @@ void ScanGenerator::run_per_sample() noexcept
         run (std::true_type {});
     else
         run (std::false_type {});
-}
-
-PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
-{
-    stage = Stage::pair_taken;
-    return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, plan.pair_optional };
 }
 
 float ScanGenerator::finish_process (ScanCoordinates& c) noexcept

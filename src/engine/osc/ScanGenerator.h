@@ -112,8 +112,22 @@ public:
     // several scanlines' pairs side by side: shape_block computes the block's points up to the
     // pair's input; take_pair_block then hands the pair's block to the caller, who runs it
     // (PipelinedHilbert::process_blocks) before end_process, which goes on from there.
-    void shape_block() noexcept;
-    PipelinedHilbert::Block take_pair_block() noexcept;
+    void shape_block() noexcept
+    {
+        switch (plan.kernel)
+        {
+            case ScanBlockPlan::Kernel::settled_lanes: run_settled_in_lanes(); break;
+            case ScanBlockPlan::Kernel::moving_lanes: run_moving_in_lanes(); break;
+            case ScanBlockPlan::Kernel::per_sample_settled:
+            case ScanBlockPlan::Kernel::per_sample_moving: run_per_sample(); break;
+        }
+        stage = Stage::shaped;
+    }
+    PipelinedHilbert::Block take_pair_block() noexcept
+    {
+        stage = Stage::pair_taken;
+        return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, plan.pair_optional };
+    }
     // The begun block's phase steps, for the caller to step (step_scan_phases) before end_process;
     // end_process then takes their results as they are. Only after begin_process returned true.
     ScanPhaseLane* take_phase_lane() noexcept
