@@ -21,9 +21,9 @@ namespace tessaron
 //
 // The per-sample kernels are the general path (ScanGenerator.cpp), the lane kernels are set up in
 // ScanGeneratorLanes.cpp and run in ScanKernel.cpp. Beside the kernel the plan holds:
-//   - pair_optional: bio stands at 0 through the block (settled lanes: its target is 0; moving
-//     lanes: its smoother holds at 0; never on the per-sample kernels), so that while the
-//     analytic pair stays bounded its outputs go unwritten and the coordinates take the points;
+//   - pair_optional: bio stands at 0 through the block (its smoother holds at 0, on every
+//     kernel), so that while the analytic pair stays bounded it is left out
+//     (ScanGenerator::leave_pair_out) and the coordinates take the points;
 //   - fixed_vertical, fixed_horizontal: settled lanes with the path's offsets cleared, so that y
 //     (and x, when it is smoothed rather than held) is one sum for the whole block;
 //   - fm_and_rose_rows: a lane also writes the fm and rose phases (moving lanes, or a settled

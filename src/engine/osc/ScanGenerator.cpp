@@ -419,9 +419,11 @@ inline ScanBlockPlan ScanGenerator::plan_block() const noexcept
     using Kernel = ScanBlockPlan::Kernel;
     const auto& s = settings;
     ScanBlockPlan p;
+    const bool bioAtZero = ! sm[s_bio].is_smoothing() && sm[s_bio].get_target() == 0.0f;
     if (s.path_on)
     {
         p.kernel = targets_settled ? Kernel::per_sample_settled : Kernel::per_sample_moving;
+        p.pair_optional = bioAtZero;
         return p;
     }
     if (targets_settled)
@@ -441,7 +443,7 @@ inline ScanBlockPlan ScanGenerator::plan_block() const noexcept
     p.kernel = Kernel::moving_lanes;
     p.phases_in_lane = ! sm[s_fm_freq].is_smoothing() && (! s.rose_inharmonic || ! sm[s_petals].is_smoothing());
     p.fm_and_rose_rows = true;
-    p.pair_optional = ! sm[s_bio].is_smoothing() && sm[s_bio].get_target() == 0.0f;
+    p.pair_optional = bioAtZero;
     return p;
 }
 
@@ -574,7 +576,7 @@ void ScanGenerator::run_per_sample() noexcept
             phase = pd;
             const float p = (float) pd;
             if (sine_needed)
-                sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+                sine[i] = sine_of_turns (p);
 
             // 2. held x, taken at each cycle start
             if (held_x == -1.0f || wrapped)
@@ -708,7 +710,7 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     // recursion (here or beside other scanlines' pairs); the rest, in vector lanes, is the
     // caller's pass over `c`.
     auto& p = shaped;
-    if (! pairTaken)
+    if (! pairTaken && ! leave_pair_out())
         hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, plan.pair_optional);
     c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;

@@ -123,10 +123,15 @@ public:
         }
         stage = Stage::shaped;
     }
-    PipelinedHilbert::Block take_pair_block() noexcept
+    // False when the block leaves the pair out (its weight stands at 0 throughout): the caller
+    // then runs nothing for it.
+    bool take_pair_block (PipelinedHilbert::Block& pair) noexcept
     {
+        if (leave_pair_out())
+            return false;
         stage = Stage::pair_taken;
-        return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, plan.pair_optional };
+        pair = { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, plan.pair_optional };
+        return true;
     }
     // The begun block's phase steps, for the caller to step (step_scan_phases) before end_process;
     // end_process then takes their results as they are. Only after begin_process returned true.
@@ -276,6 +281,26 @@ private:
     float finish_process (ScanCoordinates& c) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
+    // Whether the shaped block leaves the analytic pair out: its weight stands at 0 throughout and
+    // its outputs are finite, so that nothing reads them. The pair's memory then rests (is not
+    // stepped); a block that reads the pair again after a rest starts it from a cleared memory,
+    // as built, rather than from what it held when it began to rest: its weight comes back from 0
+    // along the smoother's ramp, so the cleared pair joins without a step.
+    bool leave_pair_out() noexcept
+    {
+        if (plan.pair_optional && pair_bounded)
+        {
+            pair_resting = true;
+            return true;
+        }
+        if (pair_resting)
+        {
+            hilbert.reset();
+            pair_resting = false;
+            pair_bounded = true;
+        }
+        return false;
+    }
 
     int voice_index;
     float spread_factor;
@@ -307,9 +332,11 @@ private:
     bool sine_needed = true;
     PipelinedHilbert hilbert;
     // Whether the pair has taken only inputs within PipelinedHilbert::input_bound since its memory
-    // was cleared (as built; nothing clears it since), so that its outputs are finite; a NaN or an
-    // infinity taken once stays in its memory for good.
+    // was cleared (as built, or after a rest), so that its outputs are finite; a NaN or an
+    // infinity taken stays in its memory (a pair that holds one never rests).
     bool pair_bounded = true;
+    // The pair's memory was left unstepped through a block (leave_pair_out).
+    bool pair_resting = false;
 
     // The begun block (begin_process to end_process): its length, phase increment and phase-
     // modulation depth, its plan, and how far it has gone.

@@ -68,8 +68,7 @@ inline void ScanGenerator::take_held_x (int n, bool smoothX, uint32_t wraps, flo
 inline void ScanGenerator::fill_sines (int n) noexcept
 {
     if (sine_needed)
-        for (int i = 0; i < n; ++i)
-            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * stepped_phases[i]);
+        scan_sines (stepped_phases, sine, n);
 }
 
 inline void ScanGenerator::count_down_brute (int n) noexcept
