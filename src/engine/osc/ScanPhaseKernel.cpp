@@ -1,6 +1,6 @@
-// Several scanlines' phase steps side by side, compiled once per vector instruction set (Highway's
-// foreach_target) and dispatched at run time. Each lane adds, compares and subtracts as the
-// one-scanline loop does, so every machine gives the same phases.
+// Several scanlines' phase steps side by side, and a scanline's sines of its phases, compiled once
+// per vector instruction set (Highway's foreach_target) and dispatched at run time. Each lane does
+// the scalar form's operations in its order, so every machine gives the same phases and sines.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/osc/ScanPhaseKernel.cpp"
