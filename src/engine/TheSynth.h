@@ -6,6 +6,7 @@
 #include "dsp/core/Smoother.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/TheOsc.h"
+#include "engine/osc/ScanSettingsShare.h"
 #include "modulation/ScanVisuData.h"
 #include "modulation/path/PathReader.h"
 #include "foundation/signals/Signal.h"

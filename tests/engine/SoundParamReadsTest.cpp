@@ -12,6 +12,7 @@
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
+#include "engine/osc/ScanSettingsShare.h"
 #include "engine/osc/TheOsc.h"
 #include "engine/seq/Sequencer.h"
 #include "modulation/sources/ModSrcADSR.h"

@@ -11,8 +11,10 @@ namespace tessaron
 // hold still: the scan coordinates (kept in phase_out and frame_out), the table's read at the one
 // level, the shape, and the add into l and r with the gains `left` and `right`. Each sample is what
 // scan_coordinates, read_wavetable_points_at_level and shape_osc_block_panned give it one after the
-// other; the samples stay in registers between the steps. Runs in the widest vector unit the
-// machine offers.
+// other; the samples stay in registers between the steps, each step in the lanes of its own
+// kernel (a level weighted 0 or 1 read alone), and a block that neither wraps nor crushes to the
+// grid takes a loop built without those steps (read_pass_taken). Runs in the widest vector unit
+// the machine offers.
 void read_shape_panned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                         float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept;
 

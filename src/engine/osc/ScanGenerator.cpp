@@ -1,10 +1,9 @@
 #include "engine/osc/ScanGenerator.h"
 #include "params/ParamIds.h"
 
-#include "dsp/core/BlockLanes.h"
 #include "engine/osc/ScanKernel.h"
 #include "engine/osc/ScanPhaseKernel.h"
-#include "engine/osc/SharedRandom.h"
+#include "engine/osc/ScanSettingsShare.h"
 #include "params/ParamRegistry.h"
 
 #include <algorithm>
@@ -14,41 +13,14 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+// The scanline's general path: its settings, the smoothers' aim, the block's plan and the
+// per-sample kernel. The lane kernels are set up in ScanGeneratorLanes.cpp; the voices' shared
+// reading of the settings is ScanSettingsShare.cpp.
 
 namespace tessaron
 {
 namespace
 {
-enum {
-    s_x,
-    s_y,
-    s_size_bend,
-    s_size_line,
-    s_size,
-    s_circle,
-    s_angle,
-    s_fm_depth,
-    s_fm_freq,
-    s_noise_amount,
-    s_noise_density,
-    s_square,
-    s_square_norm,
-    s_bio,
-    s_petals,
-    s_rose_amount,
-    s_rose_shape,
-    s_rot_speed,
-    s_crush,
-    s_sync,
-    s_pwm
-};
-
-// The system's random source for start phases, rose offsets and the brute angle.
-SharedRandom system_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
-
 struct NoiseShape
 {
     std::array<float, 100> v;
@@ -63,31 +35,6 @@ struct NoiseShape
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
 
-// out[i] = a[i] + b[i], four at a time.
-void add_arrays (const float* a, const float* b, float* out, int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
-#endif
-    for (; i < n; ++i)
-        out[i] = a[i] + b[i];
-}
-
-// out[i] = base + offsets[i], four at a time.
-void add_to_each (float base, const float* offsets, float* out, int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 b = _mm_set1_ps (base);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, _mm_add_ps (b, _mm_loadu_ps (offsets + i)));
-#endif
-    for (; i < n; ++i)
-        out[i] = base + offsets[i];
-}
-
 float interpolate (const float* hz, const float* factor, int points, float f) noexcept
 {
     if (! (f > hz[0]))
@@ -98,6 +45,9 @@ float interpolate (const float* hz, const float* factor, int points, float f) no
     return factor[points - 1];
 }
 } // namespace
+
+// The system's random source for start phases, rose offsets and the brute angle.
+SharedRandom ScanGenerator::system_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
 
 const float* const ScanGenerator::noise_shape_values = noise_shape_table.v.data();
 
@@ -309,310 +259,6 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     y = path.y[i];
 }
 
-inline void ScanGenerator::take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept
-{
-    const auto& s = settings;
-    if (! smoothX)
-        for (int i = 0; i < n; ++i)
-        {
-            if (held_x == -1.0f || (wraps >> i & 1u) != 0)
-                held_x = s.scan_x + path.x[i];
-            horizontals[i] = held_x;
-        }
-    else if (n > 0 && (held_x == -1.0f || wraps != 0))
-    {
-        // Nothing reads it within the block: only the last taking counts, from the last cycle
-        // start on (or the first sample, without one) while what it takes is no held x.
-        int i = wraps != 0 ? 31 - __builtin_clz (wraps) : 0;
-        held_x = s.scan_x + path.x[i];
-        for (++i; i < n && held_x == -1.0f; ++i)
-            held_x = s.scan_x + path.x[i];
-    }
-}
-
-inline void ScanGenerator::fill_sines (int n) noexcept
-{
-    if (sine_needed)
-        for (int i = 0; i < n; ++i)
-            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * stepped_phases[i]);
-}
-
-inline void ScanGenerator::count_down_brute (int n) noexcept
-{
-    // The brute angle's countdown: a block that ends before it runs out only counts down.
-    if (brute_countdown >= n)
-        brute_countdown -= n;
-    else
-        for (int i = 0; i < n; ++i)
-            if (--brute_countdown < 0)
-            {
-                brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
-                brute_value = settings.angle_brute * system_random.next_float();
-            }
-}
-
-inline bool ScanGenerator::step_rotation (int n, float rs, float* rotations, bool fillFixed) noexcept
-{
-    // The rotation, wrapped into 0..1 at every step; at speed 0 a rotation at or below 0 stays
-    // where it is after its first step.
-    if (rs != 0.0f)
-        for (int i = 0; i < n; ++i)
-        {
-            rotation += rs;
-            rotation -= floor_fast (rotation);
-            rotations[i] = rotation;
-        }
-    else if (! (rotation + rs > 0.0f))
-    {
-        rotation += rs;
-        rotation -= floor_fast (rotation);
-        if (fillFixed)
-            fill_block (rotations, n, rotation);
-        return true;
-    }
-    else
-        for (int i = 0; i < n; ++i)
-        {
-            rotation += rs;
-            if (rotation > 0.0f)
-            {
-                rotation += inv_rate;
-                if (rotation > 1.0f)
-                    rotation = 0.0f;
-            }
-            rotation -= floor_fast (rotation);
-            rotations[i] = rotation;
-        }
-    return false;
-}
-
-void ScanGenerator::run_moving_in_lanes() noexcept
-{
-    const auto& s = settings;
-    const int n = block_n;
-    const bool smoothX = s.smooth_x;
-
-    // With the frequency and the petals holding still the phases step as the settled path's do
-    // (here or beside other scanlines' in vector lanes); otherwise the cycle phase alone, and the
-    // phase-modulation and rose phases by the moving frequency below.
-    uint32_t wraps = 0;
-    if (block_phases_in_lane)
-    {
-        if (! lane_stepped)
-            step_scan_phases_scalar (lane, n);
-        lane_stepped = false;
-        phase = lane.phase, fm_phase = lane.fm, rose_phase = lane.rose;
-        wraps = lane.wraps;
-    }
-    else
-    {
-        double ph = phase;
-        const double increment = block_increment;
-        for (int i = 0; i < n; ++i)
-        {
-            double pd = ph + increment;
-            if (pd > 1.0)
-            {
-                pd -= 1.0;
-                wraps |= 1u << i;
-            }
-            ph = pd;
-            stepped_phases[i] = (float) pd;
-        }
-        phase = ph;
-    }
-
-    take_held_x (n, smoothX, wraps, shaped.horizontals);
-    fill_sines (n);
-
-    // Every control over the block, as the smoothers step them sample by sample. A control that
-    // holds still gives its target throughout, and its row is written again only when it holds
-    // another value than the row does.
-    auto& ctl = moving.rows;
-    const bool rotationMoves = sm[s_rot_speed].is_smoothing();
-    for (int k = 0; k < smoother_count; ++k)
-    {
-        // The steps' own controls only where they move; x only where it is read.
-        if ((k == s_fm_freq || (k == s_petals && s.rose_inharmonic)) && block_phases_in_lane)
-            continue;
-        if ((k == s_x && ! smoothX) || (k == s_rot_speed && ! rotationMoves))
-            continue;
-        Smoother& m = sm[k];
-        if (m.is_smoothing())
-        {
-            m.next_block (ctl[k], n);
-            moving.held[k] = 0;
-        }
-        else if (moving.held[k] < n || ! same_bits (moving.value[k], m.get_target()))
-        {
-            fill_block (ctl[k], n, m.get_target());
-            moving.value[k] = m.get_target();
-            moving.held[k] = n;
-        }
-    }
-    auto& p = shaped;
-
-    // The recursions, sample by sample where their controls move.
-    float rotations[max_block];
-    if (rotationMoves)
-    {
-        const float* const speeds = ctl[s_rot_speed];
-        for (int i = 0; i < n; ++i)
-        {
-            const float rs = speeds[i] * inv_rate;
-            rotation += rs;
-            if (rs == 0.0f && rotation > 0.0f)
-            {
-                rotation += inv_rate;
-                if (rotation > 1.0f)
-                    rotation = 0.0f;
-            }
-            rotation -= floor_fast (rotation);
-            rotations[i] = rotation;
-        }
-    }
-    else
-        step_rotation (n, sm[s_rot_speed].get_target() * inv_rate, rotations);
-    if (! block_phases_in_lane)
-    {
-        const float* const fmFreq = ctl[s_fm_freq];
-        const float* const petalCounts = ctl[s_petals];
-        for (int i = 0; i < n; ++i)
-        {
-            const float f = fmFreq[i];
-            fm_phase += f * inv_rate;
-            fm_phase -= floor_fast (fm_phase);
-            stepped_fm[i] = fm_phase;
-            if (s.rose_inharmonic)
-            {
-                rose_phase = rose_phase + f * inv_rate * petalCounts[i];
-                rose_phase -= floor_fast (rose_phase);
-                stepped_rose[i] = rose_phase;
-            }
-        }
-    }
-    count_down_brute (n);
-
-    add_arrays (ctl[s_y], path.y, p.verticals, n);
-    if (smoothX)
-        for (int i = 0; i < n; ++i)
-            p.horizontals[i] = ctl[s_x][i] + path.x[i];
-
-    ScanControls c;
-    c.pwm = ctl[s_pwm], c.sync = ctl[s_sync], c.circle = ctl[s_circle], c.crush = ctl[s_crush];
-    c.size_bend = ctl[s_size_bend], c.size_line = ctl[s_size_line], c.size = ctl[s_size], c.angle = ctl[s_angle];
-    c.fm_depth = ctl[s_fm_depth];
-    c.rose_amount = ctl[s_rose_amount], c.rose_shape = ctl[s_rose_shape];
-    c.square = ctl[s_square], c.square_norm = ctl[s_square_norm];
-    c.noise_amount = ctl[s_noise_amount], c.noise_density = ctl[s_noise_density];
-    c.grid = s.grid;
-    c.noise_shape = noise_shape_values;
-    c.rose_locked = ! s.rose_inharmonic;
-    c.rose_offset = s.phi ? 0.0f : rose_offset;
-    c.petals = ctl[s_petals];
-    scan_geometry_moving (c, stepped_phases, rotations, stepped_fm, stepped_rose, p.xs, p.ys, n);
-    // The locked rose's phase is the last sample's, as the per-sample loop leaves it.
-    if (c.rose_locked && n > 0)
-        rose_phase = scan_locked_rose_phase_moving (c, n - 1, stepped_phases[n - 1]);
-}
-
-void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
-                                          float* horizontals) noexcept
-{
-    const auto& s = settings;
-    float rotations[max_block];
-    const float* const phases = stepped_phases;
-    const float* const fm_phases = stepped_fm;
-    const float* const rose_phases = stepped_rose;
-
-    // The recursions first (the phase steps, here or beside other scanlines' in vector lanes), the
-    // rest in vector lanes (the same operations in the same order as the per-sample loop).
-    const float rs = fixed[s_rot_speed] * inv_rate;
-    if (! lane_stepped)
-        step_scan_phases_scalar (lane, n);
-    lane_stepped = false;
-    phase = lane.phase, fm_phase = lane.fm, rose_phase = lane.rose;
-    const uint32_t wraps = lane.wraps;
-
-    take_held_x (n, smoothX, wraps, horizontals);
-    fill_sines (n);
-
-    // A fixed rotation is handed to the geometry as one value.
-    const bool rotationFixed = step_rotation (n, rs, rotations, false);
-
-    count_down_brute (n);
-
-    // Without the path its offsets are zeros: each position is one sum for the whole block.
-    if (path.is_cleared())
-    {
-        verticals[0] = fixed[s_y] + path.y[0];
-        shaped_fixed_vertical = true;
-        if (smoothX)
-        {
-            horizontals[0] = fixed[s_x] + path.x[0];
-            shaped_fixed_horizontal = true;
-        }
-    }
-    else
-    {
-        add_to_each (fixed[s_y], path.y, verticals, n);
-        if (smoothX)
-            add_to_each (fixed[s_x], path.x, horizontals, n);
-    }
-
-    // The geometry, every sample at once: its controls set up again only when the targets they
-    // come from (or the grid) changed since the block that set them up.
-    ScanGeometry& g = settled_geometry;
-    if (! (settled_geometry_version == targets_version && settled_geometry.grid == s.grid))
-        set_up_settled_geometry (fixed);
-    g.fixed_rotation = rotationFixed;
-    g.rotation = rotation;
-    g.flat_directions = nullptr;
-    g.rose_locked = ! s.rose_inharmonic;
-    g.rose_offset = s.phi ? 0.0f : rose_offset;
-    g.petals = fixed[s_petals];
-    // A straight line's two directions, worked out again only when its turn changes.
-    if (rotationFixed && g.circle == 0.0f)
-    {
-        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
-        {
-            scan_flat_directions (rotation, g.angle, flat_directions);
-            flat_rotation = rotation;
-            flat_angle = g.angle;
-            flat_directions_valid = true;
-        }
-        g.flat_directions = flat_directions;
-    }
-    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
-    if (g.rose_locked && n > 0)
-        rose_phase = scan_locked_rose_phase (g, phases[n - 1]);
-}
-
-void ScanGenerator::set_up_settled_geometry (const float* fixed) noexcept
-{
-    const auto& s = settings;
-    ScanGeometry& g = settled_geometry;
-    settled_geometry_version = targets_version;
-    g.pwm = fixed[s_pwm];
-    g.sync = fixed[s_sync];
-    g.circle = fixed[s_circle];
-    g.crush = fixed[s_crush];
-    g.grid = s.grid;
-    g.size_bend = fixed[s_size_bend];
-    g.size_line = fixed[s_size_line];
-    g.size = fixed[s_size];
-    g.angle = fixed[s_angle];
-    g.fm_depth = fixed[s_fm_depth];
-    g.rose_amount = fixed[s_rose_amount];
-    g.rose_shape = fixed[s_rose_shape];
-    g.rose_shape_tanh = fast_tanh (fixed[s_rose_shape]);
-    g.square = fixed[s_square];
-    g.square_norm = fixed[s_square_norm];
-    g.noise_amount = fixed[s_noise_amount];
-    g.noise_density = fixed[s_noise_density];
-    g.noise_shape = noise_shape_values;
-}
-
 bool ScanGenerator::aims_unchanged (float hz) const noexcept
 {
     // Settings read as the last block's were: the last aim left them as aimed_settings whenever
@@ -767,6 +413,40 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
     return depth;
 }
 
+inline ScanBlockPlan ScanGenerator::plan_block() const noexcept
+{
+    // The table in ScanBlockPlan.h, row by row.
+    using Kernel = ScanBlockPlan::Kernel;
+    const auto& s = settings;
+    ScanBlockPlan p;
+    const bool bioAtZero = ! sm[s_bio].is_smoothing() && sm[s_bio].get_target() == 0.0f;
+    if (s.path_on)
+    {
+        p.kernel = targets_settled ? Kernel::per_sample_settled : Kernel::per_sample_moving;
+        p.pair_optional = bioAtZero;
+        return p;
+    }
+    if (targets_settled)
+    {
+        p.kernel = Kernel::settled_lanes;
+        p.phases_in_lane = true;
+        // The geometry reads the fm and rose phases only where their depths are not 0.
+        p.fm_and_rose_rows = targets[s_fm_depth] != 0.0f || targets[s_rose_amount] != 0.0f;
+        p.pair_optional = targets[s_bio] == 0.0f;
+        p.fixed_vertical = path.is_cleared();
+        p.fixed_horizontal = p.fixed_vertical && s.smooth_x;
+        return p;
+    }
+    // Moving: the phases step together by fixed increments while the frequency and the petals
+    // hold still through the block (a smoother not ramping gives its target throughout); moving
+    // depths may leave 0 within the block, so the lane writes every row.
+    p.kernel = Kernel::moving_lanes;
+    p.phases_in_lane = ! sm[s_fm_freq].is_smoothing() && (! s.rose_inharmonic || ! sm[s_petals].is_smoothing());
+    p.fm_and_rose_rows = true;
+    p.pair_optional = bioAtZero;
+    return p;
+}
+
 bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
 {
     if (restart_pending)
@@ -815,37 +495,23 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     block_depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
     block_n = std::min (n, max_block);
     block_increment = increment;
-    // Without the path a block computes in vector lanes: settled, or with its controls moving.
-    const bool inLanes = ! s.path_on;
-    block_in_lanes = inLanes && targets_settled;
-    block_moving = inLanes && ! targets_settled;
-    lane_stepped = false;
-    block_shaped = pair_taken = false;
-    // The phase, the phase-modulation and the rose phases step together by fixed increments when
-    // the frequency and the petals hold still through the block (a smoother not ramping gives its
-    // target throughout).
-    const bool fixedSteps = block_in_lanes
-                         || (block_moving && ! sm[s_fm_freq].is_smoothing()
-                             && (! s.rose_inharmonic || ! sm[s_petals].is_smoothing()));
-    block_phases_in_lane = fixedSteps;
-    if (fixedSteps)
+    plan = plan_block();
+    stage = Stage::begun;
+    if (plan.phases_in_lane)
     {
-        // On the settled path the geometry reads the last two only where their depths are not 0;
-        // moving depths may leave 0 within the block.
-        const float* const fixed = targets;
-        const float f = block_in_lanes ? fixed[s_fm_freq] : sm[s_fm_freq].get_target();
-        const float np = block_in_lanes ? fixed[s_petals] : sm[s_petals].get_target();
-        const bool keep = block_moving || fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f;
+        const bool settledLanes = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
+        const float f = settledLanes ? targets[s_fm_freq] : sm[s_fm_freq].get_target();
+        const float np = settledLanes ? targets[s_petals] : sm[s_petals].get_target();
         // The locked rose's phase follows from each point's angle, not from steps (its row is
         // written all the same, unread, so that the phase-modulation phases are kept with it).
         lane.phase = phase, lane.increment = increment;
         lane.fm = fm_phase, lane.fm_step = f * inv_rate;
         lane.rose = rose_phase, lane.rose_step = s.rose_inharmonic ? f * inv_rate * np : 0.0f;
         lane.phases = stepped_phases;
-        lane.fm_phases = keep ? stepped_fm : nullptr;
-        lane.rose_phases = keep ? stepped_rose : nullptr;
+        lane.fm_phases = plan.fm_and_rose_rows ? stepped_fm : nullptr;
+        lane.rose_phases = plan.fm_and_rose_rows ? stepped_rose : nullptr;
     }
-    return fixedSteps;
+    return plan.phases_in_lane;
 }
 
 float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
@@ -864,34 +530,13 @@ float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 
 float ScanGenerator::end_process (ScanCoordinates& c) noexcept
 {
-    if (! block_shaped)
+    if (stage < Stage::shaped)
         shape_block();
     return finish_process (c);
 }
 
-void ScanGenerator::shape_block() noexcept
+void ScanGenerator::run_per_sample() noexcept
 {
-    block_shaped = true;
-    // With settled controls bio and crush are one value for the block; with moving ones in lanes
-    // they are read from the controls' rows.
-    shaped_fixed = block_in_lanes;
-    shaped_moving = block_moving;
-    shaped_fixed_vertical = shaped_fixed_horizontal = false;
-    // The usual block, before anything the per-sample loop needs is set up.
-    if (block_in_lanes)
-    {
-        run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals, shaped.horizontals);
-        pair_optional = targets[s_bio] == 0.0f;
-        return;
-    }
-    if (block_moving)
-    {
-        run_moving_in_lanes();
-        pair_optional = moving.held[s_bio] >= block_n && moving.value[s_bio] == 0.0f;
-        return;
-    }
-    pair_optional = false; // bio per sample
-
     const auto& s = settings;
     const int n = block_n;
     const double increment = block_increment;
@@ -899,7 +544,7 @@ void ScanGenerator::shape_block() noexcept
     const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
     const bool smoothX = s.smooth_x;
     const float rotFinish = inv_rate;
-    const bool settled = targets_settled;
+    const bool settled = plan.kernel == ScanBlockPlan::Kernel::per_sample_settled;
     const float* const fixed = targets;
 
     float* const xs = shaped.xs;
@@ -931,7 +576,7 @@ void ScanGenerator::shape_block() noexcept
             phase = pd;
             const float p = (float) pd;
             if (sine_needed)
-                sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+                sine[i] = sine_of_turns (p);
 
             // 2. held x, taken at each cycle start
             if (held_x == -1.0f || wrapped)
@@ -1050,43 +695,38 @@ void ScanGenerator::shape_block() noexcept
         run (std::false_type {});
 }
 
-PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
-{
-    pair_taken = true;
-    return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, pair_optional };
-}
-
 float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
 {
     const auto& s = settings;
     const int n = block_n;
     const float depth = block_depth;
     const float* const fixed = targets;
-    const bool fixedControls = shaped_fixed;
-    block_shaped = false;
+    const bool fixedControls = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
+    const bool movingControls = plan.kernel == ScanBlockPlan::Kernel::moving_lanes;
+    const bool pairTaken = stage == Stage::pair_taken;
+    stage = Stage::done;
 
     // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates: the pair's
     // recursion (here or beside other scanlines' pairs); the rest, in vector lanes, is the
     // caller's pass over `c`.
     auto& p = shaped;
-    if (! pair_taken)
-        hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, pair_optional);
-    pair_taken = false;
+    if (! pairTaken && ! leave_pair_out())
+        hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, plan.pair_optional);
     c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
     // A pair weighted by 0 and not written: (1 - 0) x + 0 a is x but for the sign of a zero while
     // a is finite, and what the coordinates add next (0.5 and more) leaves no zero's sign. They
     // take the points alone (a and b pointed at them all the same).
-    if (pair_optional && pair_bounded)
+    if (plan.pair_optional && pair_bounded)
     {
         c.a = p.xs, c.b = p.ys;
         c.without_pair = true;
     }
-    c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
-    c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
+    c.bio = fixedControls ? &fixed[s_bio] : movingControls ? moving.rows[s_bio] : p.bios;
+    c.crush = fixedControls ? &fixed[s_crush] : movingControls ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
-    c.fixed_vertical = shaped_fixed_vertical, c.fixed_horizontal = shaped_fixed_horizontal;
+    c.fixed_vertical = plan.fixed_vertical, c.fixed_horizontal = plan.fixed_horizontal;
 
     // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap
     // here, where the block happens to end, would round the sums after it otherwise than a block
@@ -1098,125 +738,6 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
                                                  [] (float x) { return std::log2 (x); });
     const float boost = octaves + std::max (s.fm_semi / 12.0f, 0.0f) + 0.5f * depth;
     return std::isfinite (boost) ? boost : 0.0f;
-}
-
-//==============================================================================
-ScanSettingsShare::ScanSettingsShare (ParamRegistry* registry)
-{
-    if (registry == nullptr)
-        return;
-    using S = ScanGenerator::Settings;
-    ParamLookup get (*registry);
-    const std::pair<const char*, float S::*> voiced[voice_field_count] {
-        { param_ids::scan_x, &S::scan_x },
-        { param_ids::scan_y, &S::scan_y },
-        { param_ids::scan_size, &S::size },
-        { param_ids::scan_form, &S::form },
-        { param_ids::scan_circle, &S::circle },
-        { param_ids::scan_angle, &S::angle },
-        { param_ids::scan_fm_semi, &S::fm_semi },
-        { param_ids::noise_amt, &S::noise_amount },
-        { param_ids::scan_fm_amt, nullptr },
-        { param_ids::noise_frq, &S::noise_density },
-        { param_ids::scan_square, &S::square },
-        { param_ids::scan_bio, &S::bio },
-        { param_ids::rose, &S::rose },
-        { param_ids::rose_amt, &S::rose_amount },
-        { param_ids::rose_sq, &S::rose_shape },
-        { param_ids::rot, &S::rot },
-        { param_ids::osc_sync, &S::sync },
-        { param_ids::scan_pwm, &S::pwm },
-        { param_ids::path_rate, &S::path_rate },
-        { param_ids::reduce, &S::reduce },
-        { param_ids::path_scale, &S::path_scale },
-        { param_ids::path_mode, nullptr },
-    };
-    for (int i = 0; i < voice_field_count; ++i)
-        fields[i] = { get (voiced[i].first), voiced[i].second };
-    smooth_x = get (param_ids::smooth_x);
-    wrap_y = get (param_ids::wrap_y);
-    fm_stabilize = get (param_ids::fm_stabilize);
-    rose_stabilize = get (param_ids::rose_stabilize);
-    rose_inharmonic = get (param_ids::rose_inharmonic);
-    rot_retrig = get (param_ids::rot_retrig);
-    crush_grid_mode = get (param_ids::crush_grid_mode);
-    osc_phi = get (param_ids::osc_phi);
-    bit8_on = get (param_ids::bit8_on);
-    path_on = get (param_ids::path_on);
-    path_poly = get (param_ids::path_poly);
-    bound = get.all_found();
-}
-
-void ScanSettingsShare::read_common() noexcept
-{
-    // Taken before the parameters' flags: an offset that appears after this reading shows in
-    // the count at the next voice's reading, which then reads everything again.
-    offsets_seen = ModValueOffsets::first_offsets_seen();
-    varying = 0;
-    const ScanGenerator::Settings before = common;
-    auto& s = common;
-    for (int i = 0; i < voice_field_count; ++i)
-    {
-        auto& f = *fields[i].param;
-        if (f.offsets.may_have_voice_offsets())
-            varying |= 1u << i;
-        // With every voice's offset at zero any voice reads the same value; voice 0 stands for all.
-        const float v = f.get_voice_modulated_value (0);
-        if (fields[i].member != nullptr)
-            s.*(fields[i].member) = v;
-        else if (i == fm_amount_field)
-            s.fm_amount01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
-        else
-            path_mode_value = v;
-        if (i == reduce_field)
-            s.reduce01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
-    }
-    s.path_mode = (int) path_mode_value;
-    s.smooth_x = smooth_x->get_bool();
-    s.wrap_y = wrap_y->get_bool();
-    s.fm_stabilize = fm_stabilize->get_bool();
-    s.rose_stabilize = rose_stabilize->get_bool();
-    s.rose_inharmonic = rose_inharmonic->get_bool();
-    s.rot_retrig = rot_retrig->get_bool();
-    s.grid = crush_grid_mode->get_bool();
-    s.phi = osc_phi->get_bool();
-    s.bit8 = bit8_on->get_bool();
-    s.path_on = path_on->get_bool();
-    s.path_poly = path_poly->get_bool();
-    fresh = true;
-    if (! ScanGenerator::Settings::same (before, common))
-        generation = generation + 1 == 0 ? 1 : generation + 1;
-}
-
-bool ScanSettingsShare::read (int voice, ScanGenerator::Settings& out, uint32_t& seen, bool& unchanged) noexcept
-{
-    unchanged = false;
-    if (! bound)
-        return false;
-    if (! fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
-        read_common();
-    if (varying == 0 && seen == generation)
-    {
-        unchanged = true;
-        return true;
-    }
-    seen = varying == 0 ? generation : 0;
-    out = common;
-    for (uint32_t rest = varying; rest != 0; rest &= rest - 1)
-    {
-        const int i = __builtin_ctz (rest);
-        auto& f = *fields[i].param;
-        const float v = f.get_voice_modulated_value (voice);
-        if (fields[i].member != nullptr)
-            out.*(fields[i].member) = v;
-        else if (i == fm_amount_field)
-            out.fm_amount01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
-        else
-            out.path_mode = (int) v;
-        if (i == reduce_field)
-            out.reduce01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
-    }
-    return true;
 }
 
 } // namespace tessaron

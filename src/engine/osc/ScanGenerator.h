@@ -5,9 +5,11 @@
 #include "dsp/core/LastResult.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "dsp/core/Smoother.h"
+#include "engine/osc/ScanBlockPlan.h"
 #include "engine/osc/ScanKernel.h"
 #include "engine/osc/ScanPath.h"
 #include "engine/osc/ScanPhaseKernel.h"
+#include "engine/osc/SharedRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,15 +112,36 @@ public:
     // several scanlines' pairs side by side: shape_block computes the block's points up to the
     // pair's input; take_pair_block then hands the pair's block to the caller, who runs it
     // (PipelinedHilbert::process_blocks) before end_process, which goes on from there.
-    void shape_block() noexcept;
-    PipelinedHilbert::Block take_pair_block() noexcept;
+    void shape_block() noexcept
+    {
+        switch (plan.kernel)
+        {
+            case ScanBlockPlan::Kernel::settled_lanes: run_settled_in_lanes(); break;
+            case ScanBlockPlan::Kernel::moving_lanes: run_moving_in_lanes(); break;
+            case ScanBlockPlan::Kernel::per_sample_settled:
+            case ScanBlockPlan::Kernel::per_sample_moving: run_per_sample(); break;
+        }
+        stage = Stage::shaped;
+    }
+    // False when the block leaves the pair out (its weight stands at 0 throughout): the caller
+    // then runs nothing for it.
+    bool take_pair_block (PipelinedHilbert::Block& pair) noexcept
+    {
+        if (leave_pair_out())
+            return false;
+        stage = Stage::pair_taken;
+        pair = { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, plan.pair_optional };
+        return true;
+    }
     // The begun block's phase steps, for the caller to step (step_scan_phases) before end_process;
     // end_process then takes their results as they are. Only after begin_process returned true.
     ScanPhaseLane* take_phase_lane() noexcept
     {
-        lane_stepped = true;
+        stage = Stage::phases_stepped;
         return &lane;
     }
+    // The begun block's plan: which kernel computes it, and what it may leave out.
+    const ScanBlockPlan& block_plan() const noexcept { return plan; }
     // The next process plays at the same moment as the last: it keeps the settings that one read.
     void keep_settings() noexcept { settings_kept = true; }
 
@@ -183,6 +206,34 @@ public:
     static const float* const noise_shape_values;
 
 private:
+    // The smoothers, one per control, by index.
+    enum Control {
+        s_x,
+        s_y,
+        s_size_bend,
+        s_size_line,
+        s_size,
+        s_circle,
+        s_angle,
+        s_fm_depth,
+        s_fm_freq,
+        s_noise_amount,
+        s_noise_density,
+        s_square,
+        s_square_norm,
+        s_bio,
+        s_petals,
+        s_rose_amount,
+        s_rose_shape,
+        s_rot_speed,
+        s_crush,
+        s_sync,
+        s_pwm
+    };
+
+    // The system's random source for start phases, rose offsets and the brute angle.
+    static SharedRandom system_random;
+
     struct Params
     {
         std::shared_ptr<PluginParam> scan_x, smooth_x, scan_y, wrap_y, scan_size, scan_form, scan_circle, scan_angle, scan_fm_amt,
@@ -203,17 +254,23 @@ private:
         std::memcpy (&y, &b, sizeof y);
         return x == y;
     }
-    // A block whose controls are all settled, its geometry computed in vector lanes: fills the
-    // noisy points (xs, ys) and what the coordinates add to them.
-    void run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
-                               float* horizontals) noexcept;
+    // The begun block's plan, from its settings and its smoothers as aimed (the table in
+    // ScanBlockPlan.h).
+    ScanBlockPlan plan_block() const noexcept;
+    // The kernels of the plan (the lanes' in ScanGeneratorLanes.cpp): each fills the shaped
+    // block's noisy points (xs, ys) and what the coordinates add to them.
+    void run_per_sample() noexcept;
+    // A block whose controls are all settled, its geometry computed in vector lanes.
+    void run_settled_in_lanes() noexcept;
     // The settled geometry's controls from the targets `fixed` and the settings.
     void set_up_settled_geometry (const float* fixed) noexcept;
     // A block whose smoothers ramp (the path off): each control stepped over
     // the block, the recursions in scalar passes, the geometry in vector lanes.
     void run_moving_in_lanes() noexcept;
-    // Of both: the held x taken at each cycle start (horizontals written unless smoothX), and the
-    // sines of the block's phases.
+    // Of both lane kernels: the phases the lane stepped (here unless the caller stepped them), the
+    // held x taken at each cycle start (horizontals written unless smoothX), and the sines of the
+    // block's phases.
+    uint32_t take_lane_phases (int n) noexcept;
     void take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept;
     void fill_sines (int n) noexcept;
     void count_down_brute (int n) noexcept;
@@ -224,6 +281,26 @@ private:
     float finish_process (ScanCoordinates& c) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
+    // Whether the shaped block leaves the analytic pair out: its weight stands at 0 throughout and
+    // its outputs are finite, so that nothing reads them. The pair's memory then rests (is not
+    // stepped); a block that reads the pair again after a rest starts it from a cleared memory,
+    // as built, rather than from what it held when it began to rest: its weight comes back from 0
+    // along the smoother's ramp, so the cleared pair joins without a step.
+    bool leave_pair_out() noexcept
+    {
+        if (plan.pair_optional && pair_bounded)
+        {
+            pair_resting = true;
+            return true;
+        }
+        if (pair_resting)
+        {
+            hilbert.reset();
+            pair_resting = false;
+            pair_bounded = true;
+        }
+        return false;
+    }
 
     int voice_index;
     float spread_factor;
@@ -255,36 +332,37 @@ private:
     bool sine_needed = true;
     PipelinedHilbert hilbert;
     // Whether the pair has taken only inputs within PipelinedHilbert::input_bound since its memory
-    // was cleared (as built; nothing clears it since), so that its outputs are finite; a NaN or an
-    // infinity taken once stays in its memory for good.
+    // was cleared (as built, or after a rest), so that its outputs are finite; a NaN or an
+    // infinity taken stays in its memory (a pair that holds one never rests).
     bool pair_bounded = true;
-    // The shaped block's bio is 0 throughout, so that its pair is weighted by 0: while pair_bounded
-    // holds, the pair's outputs go unwritten.
-    bool pair_optional = false;
+    // The pair's memory was left unstepped through a block (leave_pair_out).
+    bool pair_resting = false;
 
     // The begun block (begin_process to end_process): its length, phase increment and phase-
-    // modulation depth, and whether its phases step as a lane (and were stepped by the caller).
+    // modulation depth, its plan, and how far it has gone.
     int block_n = 0;
     double block_increment = 0.0;
     float block_depth = 0.0f;
-    bool block_in_lanes = false, lane_stepped = false;
-    // The begun block's controls move, but it computes in vector lanes all the same; its phases
-    // step by fixed increments (in the lane).
-    bool block_moving = false, block_phases_in_lane = false;
+    ScanBlockPlan plan;
+    enum class Stage : uint8_t {
+        done, // end_process finished the block (or none began)
+        begun,
+        phases_stepped, // the caller stepped the lane's phases
+        shaped,
+        pair_taken // the caller runs the analytic pair's block
+    };
+    Stage stage = Stage::done;
     ScanPhaseLane lane;
     float stepped_phases[max_block] {}, stepped_fm[max_block] {}, stepped_rose[max_block] {};
     // The shaped block (shape_block to end_process): the noisy points, what the coordinates add to
-    // them, bio and crush per sample (unless shaped_fixed: one value each, the smoothers'
-    // targets), and the analytic pair of the points' x.
+    // them, bio and crush per sample (written by the per-sample kernels; the lanes read the
+    // targets or the moving controls' rows), and the analytic pair of the points' x.
     struct Shaped
     {
         float xs[max_block] {}, ys[max_block] {}, bios[max_block] {}, verticals[max_block] {}, horizontals[max_block] {},
             crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
     };
     Shaped shaped;
-    bool block_shaped = false, shaped_fixed = false, shaped_moving = false, pair_taken = false;
-    // The shaped block's vertical (horizontal) offset is its first entry throughout.
-    bool shaped_fixed_vertical = false, shaped_fixed_horizontal = false;
     // A moving block's controls, a row per smoother; a row whose smoother held still holds its
     // value in its first `held` entries (0: a ramp's values).
     struct MovingControls
@@ -318,45 +396,6 @@ private:
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f, pitch_square = 0.0f;
     LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo, fm_amount01_memo, reduce01_memo;
-};
-
-// The scan settings of one sub-block, read once for all the voices of a synthesiser: the first
-// scanline that reads in a sub-block reads every parameter, the others copy that reading and read
-// for themselves only the parameters that a voice's modulation may move. A parameter whose voice
-// offsets are all zero gives every voice the same value, so the copy is what each would read.
-class ScanSettingsShare
-{
-public:
-    explicit ScanSettingsShare (ParamRegistry* registry);
-
-    // A new sub-block: the values read before may have changed.
-    void next_sub_block() noexcept { fresh = false; }
-    // Fills `out` with the voice's settings (without the mono angle_brute); false without the
-    // parameters, and the scanline reads them itself. `seen` is the reading `out` was last filled
-    // from (0: none); when nothing has changed since and no value varies between voices, `out`
-    // is left as it is and `unchanged` set.
-    bool read (int voice, ScanGenerator::Settings& out, uint32_t& seen, bool& unchanged) noexcept;
-
-private:
-    void read_common() noexcept;
-
-    struct VoiceField
-    {
-        std::shared_ptr<PluginParam> param;
-        float ScanGenerator::Settings::*member = nullptr; // none: a field converted on its own
-    };
-    enum { fm_amount_field = 8, reduce_field = 19, path_mode_field = 21, voice_field_count = 22 };
-
-    VoiceField fields[voice_field_count];
-    std::shared_ptr<PluginParam> smooth_x, wrap_y, fm_stabilize, rose_stabilize, rose_inharmonic, rot, rot_retrig,
-        crush_grid_mode, osc_phi, bit8_on, path_on, path_poly;
-    bool bound = false, fresh = false;
-    uint32_t offsets_seen = 0;
-    uint32_t varying = 0; // bit i: fields[i] may differ between voices
-    ScanGenerator::Settings common;
-    // Counts the readings that differed from the one before (never 0).
-    uint32_t generation = 1;
-    float path_mode_value = 1.0f;
 };
 
 } // namespace tessaron

@@ -1,6 +1,6 @@
-// Several scanlines' phase steps side by side, compiled once per vector instruction set (Highway's
-// foreach_target) and dispatched at run time. Each lane adds, compares and subtracts as the
-// one-scanline loop does, so every machine gives the same phases.
+// Several scanlines' phase steps side by side, and a scanline's sines of its phases, compiled once
+// per vector instruction set (Highway's foreach_target) and dispatched at run time. Each lane does
+// the scalar form's operations in its order, so every machine gives the same phases and sines.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/osc/ScanPhaseKernel.cpp"
@@ -211,6 +211,33 @@ void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
 #endif
 }
 
+// sine_of_turns lane by lane.
+void ScanSines (const float* HWY_RESTRICT phases, float* HWY_RESTRICT out, int n)
+{
+    const hn::ScalableTag<float> d;
+    const int N = (int) hn::Lanes (d);
+    const auto half = hn::Set (d, 0.5f), quarter = hn::Set (d, 0.25f);
+    const auto minus_half = hn::Set (d, -0.5f), minus_quarter = hn::Set (d, -0.25f);
+    const auto c9 = hn::Set (d, 39.5722084f), c7 = hn::Set (d, 76.5550232f), c5 = hn::Set (d, 81.6012650f);
+    const auto c3 = hn::Set (d, 41.3416595f), c1 = hn::Set (d, 6.28318501f);
+    int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        const auto p = hn::LoadU (d, phases + i);
+        auto r = hn::Sub (p, hn::Floor (hn::Add (p, half)));
+        r = hn::IfThenElse (hn::Gt (r, quarter), hn::Sub (half, r),
+                            hn::IfThenElse (hn::Lt (r, minus_quarter), hn::Sub (minus_half, r), r));
+        const auto q = hn::Mul (r, r);
+        auto y = hn::Sub (hn::Mul (c9, q), c7);
+        y = hn::Add (hn::Mul (y, q), c5);
+        y = hn::Sub (hn::Mul (y, q), c3);
+        y = hn::Add (hn::Mul (y, q), c1);
+        hn::StoreU (hn::Mul (y, r), d, out + i);
+    }
+    for (; i < n; ++i)
+        out[i] = sine_of_turns (phases[i]);
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -224,6 +251,7 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto step_phases = TESSARON_VECTOR_CHOICE (StepScanPhases);
+const auto sines = TESSARON_VECTOR_CHOICE (ScanSines);
 
 template <bool KeepPhases>
 void step_one (ScanPhaseLane& l, int n) noexcept
@@ -282,6 +310,10 @@ void step_scan_phases_scalar (ScanPhaseLane& lane, int n) noexcept
         step_one<true> (lane, n);
     else
         step_one<false> (lane, n);
+}
+void scan_sines (const float* phases, float* out, int n) noexcept
+{
+    sines (phases, out, n);
 }
 } // namespace tessaron
 #endif

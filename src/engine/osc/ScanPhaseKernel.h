@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace tessaron
@@ -32,5 +33,23 @@ void step_scan_phases (ScanPhaseLane* const* lanes, int count, int n) noexcept;
 
 // The same, one scanline at a time without vector lanes: what the lanes must match.
 void step_scan_phases_scalar (ScanPhaseLane& lane, int n) noexcept;
+
+// sin (2 pi p) of a phase p in turns, as a polynomial: p folded into -1/4..1/4 (exactly), then
+// r (c1 + c3 r^2 + ... + c9 r^8). Within 1.9e-7 of the sine (-134.6 dB of full scale) over 0..1,
+// and within 4.2e-7 (-127.7 dB) of sinf (2 pi p), which rounds its argument first. NaN gives NaN.
+inline float sine_of_turns (float p) noexcept
+{
+    float r = p - std::floor (p + 0.5f);
+    if (r > 0.25f)
+        r = 0.5f - r;
+    else if (r < -0.25f)
+        r = -0.5f - r;
+    const float q = r * r;
+    return ((((39.5722084f * q - 76.5550232f) * q + 81.6012650f) * q - 41.3416595f) * q + 6.28318501f) * r;
+}
+
+// out[i] = sine_of_turns (phases[i]) for n phases, in vector lanes (each lane the scalar form's
+// operations in its order: every machine gives the same sines).
+void scan_sines (const float* phases, float* out, int n) noexcept;
 
 } // namespace tessaron

@@ -234,8 +234,7 @@ bool OscBlock::take_pair_block (PipelinedHilbert::Block& pair) noexcept
     if (! began)
         return false;
     scan.shape_block();
-    pair = scan.take_pair_block();
-    return true;
+    return scan.take_pair_block (pair);
 }
 
 void OscBlock::end (StereoBuffer& io, int n) noexcept

@@ -36,12 +36,21 @@ template <bool Inside = false, bool Several = false, class Lanes>
 
 // The bilinear read of one level: the phase's two neighbours in each of the frame's two rows.
 // frame_lower and frame_upper are the rows' offsets in a level, level_row the level's offset.
-template <class Lanes>
+// Several: the phase axis has two entries or more, so that its upper neighbour is the entry after
+// the lower one and is read from the same index one entry on (which saves the upper index).
+template <bool Several = false, class Lanes>
 [[gnu::always_inline]] inline typename Lanes::F read_level (const Lanes& k, const float* data, const TableAxis<Lanes>& p,
                                                             const TableAxis<Lanes>& f, typename Lanes::I frame_lower,
                                                             typename Lanes::I frame_upper, typename Lanes::I level_row)
 {
     const auto row_lower = k.add (frame_lower, level_row), row_upper = k.add (frame_upper, level_row);
+    if constexpr (Several)
+    {
+        const auto lower_at = k.add (p.lower, row_lower), upper_at = k.add (p.lower, row_upper);
+        const auto a = k.gather (data, lower_at), b = k.gather (data + 1, lower_at);
+        const auto c = k.gather (data, upper_at), d = k.gather (data + 1, upper_at);
+        return k.blend (k.blend (a, b, p.fraction), k.blend (c, d, p.fraction), f.fraction);
+    }
     const auto a = k.gather (data, k.add (p.lower, row_lower));
     const auto b = k.gather (data, k.add (p.upper, row_lower));
     const auto c = k.gather (data, k.add (p.lower, row_upper));
@@ -100,9 +109,12 @@ read_table_at_level (const Lanes& k, const float* data, int frame_length, int fr
 {
     const auto p = locate_on_axis<Inside, Several> (k, k.mul (k.sanitize (phase), phase_scale), frame_length);
     const auto f = locate_on_axis<Inside, Several> (k, k.mul (k.sanitize (frame_position), frame_scale), frames);
-    const auto frame_lower = k.mul (fl, f.lower), frame_upper = k.mul (fl, f.upper);
+    // With two frames or more the upper row is the next one: one frame length on (the same
+    // integer as fl x upper, with one multiply the fewer).
+    const auto frame_lower = k.mul (fl, f.lower);
+    const auto frame_upper = Several ? k.add (frame_lower, fl) : k.mul (fl, f.upper);
     if (level.one_level)
-        return read_level (k, data, p, f, frame_lower, frame_upper, level.alone_row);
-    return k.blend (read_level (k, data, p, f, frame_lower, frame_upper, level.lower_row),
-                    read_level (k, data, p, f, frame_lower, frame_upper, level.upper_row), level.fraction);
+        return read_level<Several> (k, data, p, f, frame_lower, frame_upper, level.alone_row);
+    return k.blend (read_level<Several> (k, data, p, f, frame_lower, frame_upper, level.lower_row),
+                    read_level<Several> (k, data, p, f, frame_lower, frame_upper, level.upper_row), level.fraction);
 }

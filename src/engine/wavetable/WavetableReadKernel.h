@@ -57,8 +57,10 @@ inline float read_one (const float* data, int frame_length, int frames, int leve
 
 // Trilinear reads of a wavetable stored level-major (phase + frame_length x (frame + frames x
 // level)) at n points, each exactly as TessaronWaveTable::get_sample reads one: positions below 0
-// or NaN read as 0, positions beyond the end read the last entry. Runs in the widest vector unit
-// the machine offers (chosen once, at the first call).
+// or NaN read as 0, positions beyond the end read the last entry, a level weighted 0 or 1 is
+// read alone. The read is written once (TrilinearRead-inl.h), over reader_detail::ScalarLanes or
+// the vector lanes of WavetableReadLanes-inl.h. Runs in the widest vector unit the machine offers
+// (chosen once, at the first call).
 void read_wavetable_points (const float* data, int frame_length, int frames, int levels, const float* phase,
                             const float* frame_position, const float* level, float* out, int n) noexcept;
 

@@ -1,5 +1,6 @@
 #include "support/SilentProcessor.h"
 #include "engine/SharedReadingCheck.h"
+#include "engine/osc/ScanSettingsShare.h"
 #include "engine/osc/TheOsc.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -53,6 +55,15 @@ TEST (ScanGenerator, FastFunctionsFollowTheirLibraryCounterparts)
         ASSERT_LT (std::min (d, 1 - d), 5e-5f) << a;
     }
     EXPECT_EQ (ScanGenerator::turn_angle (0, 0), 0.0f);
+    // The scanline's sine: within 2e-7 of the sine (-134 dB) over the phases it is given.
+    for (int i = 0; i <= 200000; ++i)
+    {
+        const float p = (float) i / 200000.0f;
+        ASSERT_NEAR (sine_of_turns (p), std::sin (2.0 * juce::MathConstants<double>::pi * p), 2.0e-7) << p;
+    }
+    EXPECT_EQ (sine_of_turns (0.0f), 0.0f);
+    EXPECT_EQ (sine_of_turns (0.5f), 0.0f);
+    EXPECT_TRUE (std::isnan (sine_of_turns (std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST (ScanGenerator, NearestSimpleFractions)
@@ -244,8 +255,8 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
     };
     const Case cases[] {
         { "at rest", [] (auto&) {}, [] (auto&) {} },
-        // bio at 0 leaves the analytic pair out of the coordinates, but its memory goes on: when
-        // bio leaves 0 the pair is heard from where it got to.
+        // bio at 0 leaves the analytic pair out and its memory rests: when bio leaves 0 the pair
+        // starts again from a cleared memory, on both kernels alike.
         { "bio settled at 0, then moved off it and back", [] (auto& s) { s.noise_amount = 0.3f; }, [] (auto& s) { s.bio = 0.6f; },
           [] (auto& s) { s.bio = 0.0f; } },
         { "bio held at 0 while the others ramp, then moved off it",
@@ -525,6 +536,120 @@ TEST (ScanGenerator, ANoteStartedWhileThePulseWidthRampsTakesTheOthersAtOnce)
 // A host block that is no multiple of the sub-block moves every later block's edges: what the
 // scanline sums from sample to sample (its rotation, the phase-modulation and rose phases) must
 // come out the same wherever its blocks end, on the settled path and the sample-by-sample one.
+TEST (ScanGenerator, EachBlockTakesTheKernelItsControlsCallFor)
+{
+    // `before` is set and left to settle; `change` is made right before the block looked at. A
+    // wrong pick still gives the right samples (the kernels agree bit for bit), only slower or,
+    // where it leaves out the pair or the rows, wrong later: so the plan itself is looked at.
+    using K = ScanBlockPlan::Kernel;
+    struct Case
+    {
+        const char* name;
+        void (*before) (ScanRun&);
+        void (*change) (ScanRun&);
+        K kernel;
+        bool phases_in_lane, fm_and_rose_rows, pair_optional, fixed_vertical, fixed_horizontal;
+    };
+    auto none = [] (ScanRun&) {};
+    const Case cases[] {
+        { "at rest", none, none, K::settled_lanes, true, false, true, true, true },
+        { "x held at the cycle start", [] (ScanRun& r) { r.gen.settings.smooth_x = false; }, none, K::settled_lanes, true, false,
+          true, true, false },
+        { "bio settled off 0", [] (ScanRun& r) { r.gen.settings.bio = 0.5f; }, none, K::settled_lanes, true, false, false, true,
+          true },
+        { "phase modulation settled", [] (ScanRun& r) { r.gen.settings.fm_amount01 = 0.5f; }, none, K::settled_lanes, true, true,
+          true, true, true },
+        { "rose settled", [] (ScanRun& r) { r.gen.settings.rose_amount = 0.5f; }, none, K::settled_lanes, true, true, true, true,
+          true },
+        { "x ramps", none, [] (ScanRun& r) { r.gen.settings.scan_x = 0.7f; }, K::moving_lanes, true, true, true, false, false },
+        { "bio ramps", none, [] (ScanRun& r) { r.gen.settings.bio = 0.5f; }, K::moving_lanes, true, true, false, false, false },
+        { "the pitch glides", none, [] (ScanRun& r) { r.gen.set_frequency (300.0); }, K::moving_lanes, false, true, true, false,
+          false },
+        { "the inharmonic rose's petals ramp", none, [] (ScanRun& r) { r.gen.settings.rose = 5.0f; }, K::moving_lanes, false,
+          true, true, false, false },
+        { "the locked rose's petals ramp", [] (ScanRun& r) { r.gen.settings.rose_inharmonic = false; },
+          [] (ScanRun& r) { r.gen.settings.rose = 5.0f; }, K::moving_lanes, true, true, true, false, false },
+        { "the path on, settled", [] (ScanRun& r) { r.gen.settings.path_on = true; }, none, K::per_sample_settled, false, false,
+          true, false, false },
+        { "the path on, x ramps", [] (ScanRun& r) { r.gen.settings.path_on = true; },
+          [] (ScanRun& r) { r.gen.settings.scan_x = 0.7f; }, K::per_sample_moving, false, false, true, false, false },
+        { "the path on, bio ramps", [] (ScanRun& r) { r.gen.settings.path_on = true; },
+          [] (ScanRun& r) { r.gen.settings.bio = 0.5f; }, K::per_sample_moving, false, false, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScanRun r;
+        c.before (r);
+        r.run (32 * 48); // 32 ms: every 20 ms ramp has settled
+        c.change (r);
+        const bool alone = r.gen.begin_process (32);
+        const ScanBlockPlan plan = r.gen.block_plan();
+        float p[32], f[32];
+        r.gen.end_process (p, f);
+        EXPECT_EQ ((int) plan.kernel, (int) c.kernel);
+        EXPECT_EQ (plan.phases_in_lane, c.phases_in_lane);
+        EXPECT_EQ (alone, c.phases_in_lane);
+        EXPECT_EQ (plan.fm_and_rose_rows, c.fm_and_rose_rows);
+        EXPECT_EQ (plan.pair_optional, c.pair_optional);
+        EXPECT_EQ (plan.fixed_vertical, c.fixed_vertical);
+        EXPECT_EQ (plan.fixed_horizontal, c.fixed_horizontal);
+    }
+}
+
+TEST (ScanGenerator, ThePairComesBackFromARestClearedAndWithoutAStep)
+{
+    // While bio stands at 0 the analytic pair is not stepped; when bio comes back the pair starts
+    // from a cleared memory. `resting` rests from the start, `heard` hears the pair first and rests
+    // later, `stepped` never rests (bio a hair above 0 reads as 0 in every coordinate but keeps the
+    // pair stepping, as every scanline did before the pair could rest).
+    auto make = [] (float bio) {
+        auto r = std::make_unique<ScanRun> (331.0);
+        r->gen.settings.noise_amount = 0.3f;
+        r->gen.settings.bio = bio;
+        return r;
+    };
+    auto resting = make (0.0f), heard = make (0.6f), stepped = make (1.0e-30f);
+    std::vector<float> fr, fh, fs;
+    for (int block = 0; block < 600; ++block)
+    {
+        if (block == 100)
+            heard->gen.settings.bio = 0.0f;
+        if (block == 300)
+            for (auto* r : { resting.get(), heard.get(), stepped.get() })
+                r->gen.settings.bio = 0.6f;
+        resting->run (32), heard->run (32), stepped->run (32);
+        if (block >= 290)
+        {
+            fr.insert (fr.end(), resting->frame.begin(), resting->frame.end());
+            fh.insert (fh.end(), heard->frame.begin(), heard->frame.end());
+            fs.insert (fs.end(), stepped->frame.begin(), stepped->frame.end());
+        }
+    }
+    // What the pair heard before its rest is gone.
+    for (size_t i = 0; i < fr.size(); ++i)
+        ASSERT_EQ (fr[i], fh[i]) << i;
+    // Until bio comes back (sample 320 here) the coordinates are a stepped pair's; then they
+    // differ by the cleared pair's settling, weighted by bio's 20 ms ramp from 0, and from 100 ms
+    // on not at all. At the join the difference moves by far less than the frame itself does.
+    const size_t back = 320, settled = back + 4800;
+    float join = 0, ownStep = 0, joinStep = 0;
+    for (size_t i = 1; i < fr.size(); ++i)
+    {
+        const float d = std::abs (fr[i] - fs[i]);
+        if (i < back || i >= settled)
+            ASSERT_EQ (d, 0.0f) << i;
+        else
+            join = std::max (join, d);
+        ownStep = std::max (ownStep, std::abs (fs[i] - fs[i - 1]));
+        if (i >= back && i < back + 96)
+            joinStep = std::max (joinStep, std::abs (d - std::abs (fr[i - 1] - fs[i - 1])));
+    }
+    EXPECT_GT (join, 0.0f);
+    EXPECT_LT (join, 1.0e-3f);
+    EXPECT_LT (joinStep, 0.01f * ownStep) << joinStep << " against the frame's own " << ownStep;
+}
+
 TEST (ScanGenerator, WhereItsBlocksEndChangesNoSample)
 {
     struct Case

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tessaron
+{
+
+// How a scanline computes one block: decided once where the block begins
+// (ScanGenerator::begin_process), from the settled or moving state of its controls, and read by
+// every later step of the block. "Settled": no smoother ramps, each control is its target for
+// the whole block; "moving": at least one ramps.
+//
+//   path  controls  kernel              the phases (cycle, fm, rose) step   bio, crush read as
+//   ----  --------  ------------------  ----------------------------------  -------------------
+//   on    settled   per_sample_settled  in the per-sample loop              a row the loop writes
+//   on    moving    per_sample_moving   in the per-sample loop              a row the loop writes
+//   off   settled   settled_lanes       as a lane (alone or beside others)  one value, the target
+//   off   moving    moving_lanes        as a lane while the fm frequency    the controls' rows
+//                                       and (inharmonic rose) the petals
+//                                       hold; else sample by sample
+//
+// The per-sample kernels are the general path (ScanGenerator.cpp), the lane kernels are set up in
+// ScanGeneratorLanes.cpp and run in ScanKernel.cpp. Beside the kernel the plan holds:
+//   - pair_optional: bio stands at 0 through the block (its smoother holds at 0, on every
+//     kernel), so that while the analytic pair stays bounded it is left out
+//     (ScanGenerator::leave_pair_out) and the coordinates take the points;
+//   - fixed_vertical, fixed_horizontal: settled lanes with the path's offsets cleared, so that y
+//     (and x, when it is smoothed rather than held) is one sum for the whole block;
+//   - fm_and_rose_rows: a lane also writes the fm and rose phases (moving lanes, or a settled
+//     block whose fm depth or rose amount is not 0: the geometry reads them only then).
+struct ScanBlockPlan
+{
+    enum class Kernel : uint8_t { per_sample_settled, per_sample_moving, settled_lanes, moving_lanes };
+
+    Kernel kernel = Kernel::per_sample_moving;
+    bool phases_in_lane = false;
+    bool fm_and_rose_rows = false;
+    bool pair_optional = false;
+    bool fixed_vertical = false, fixed_horizontal = false;
+
+    bool in_lanes() const noexcept { return kernel == Kernel::settled_lanes || kernel == Kernel::moving_lanes; }
+};
+
+} // namespace tessaron
