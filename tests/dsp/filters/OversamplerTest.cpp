@@ -442,8 +442,16 @@ TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
                 tanh_scaled_frames (frames, 2 * n, gain, divisor);
                 Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
             }
-            else
-                EXPECT_TRUE (Oversampler::process_tanh_frames (a, p[0], p[1], b, p[2], p[3], gain, divisor, n));
+            else if (! Oversampler::process_tanh_frames (a, p[0], p[1], b, p[2], p[3], gain, divisor, n))
+            {
+                // The fused loop is not built at every vector level: the frames take its place.
+                float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
+                EXPECT_NE (frames, nullptr);
+                if (frames == nullptr)
+                    break;
+                tanh_scaled_frames (frames, 2 * n, gain, divisor);
+                Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
+            }
             start += n;
         }
         return x;
