@@ -140,9 +140,9 @@ private:
     std::atomic<juce::int64> composed_pixel_count { 0 };
 
     /** The composed frames' pace: each frame wakes every thread of the rasteriser at least
-        twice (about 12 ms of processor a frame whatever it holds), so they come at 25 a second
+        twice (about 12 ms of processor a frame whatever it holds), so they come at 20 a second
         at most, where the software drawing follows the shared ticker's 30. */
-    static constexpr double composed_frame_period_ms = 40.0;
+    static constexpr double composed_frame_period_ms = 50.0;
     double last_composed_repaint_ms = 0.0;
     juce::RectangleList<int> held_repaints;
     struct RepaintGate : juce::Timer
