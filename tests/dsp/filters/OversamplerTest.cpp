@@ -433,18 +433,11 @@ TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
                         up.l[i] *= 0.8f;
                     o->process_down (l, r, n);
                 }
-            else if (path == OversamplerPath::frames)
+            // The fused loop is not built at every vector level: where it declines, the frames
+            // take its place.
+            else if (path == OversamplerPath::frames
+                     || ! Oversampler::process_tanh_frames (a, p[0], p[1], b, p[2], p[3], gain, divisor, n))
             {
-                float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
-                EXPECT_NE (frames, nullptr);
-                if (frames == nullptr)
-                    break;
-                tanh_scaled_frames (frames, 2 * n, gain, divisor);
-                Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
-            }
-            else if (! Oversampler::process_tanh_frames (a, p[0], p[1], b, p[2], p[3], gain, divisor, n))
-            {
-                // The fused loop is not built at every vector level: the frames take its place.
                 float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
                 EXPECT_NE (frames, nullptr);
                 if (frames == nullptr)
