@@ -360,70 +360,101 @@ TEST (FilterModels, TheSecondFiltersPairGivesWhatEachChannelGivesAlone)
     }
 }
 
-// Two voices' filter B pairs run as four lanes (held factors through the vector kernel, gliding
-// ones sample by sample): each channel must give what its own filter gives alone, with blocks of
-// every length, each voice its own cutoff and resonance, a reset and the curves' every branch.
-TEST (FilterModels, TwoVoicesOfTheSecondFilterGiveWhatEachChannelGivesAlone)
+// Two voices' filter B pairs run as four lanes and four voices' as eight (held factors through the
+// vector kernel, gliding ones sample by sample, four voices in pairs while any one glides): each
+// channel must give what its own filter gives alone, with blocks of every length, each voice its
+// own cutoff and resonance, a reset and the curves' every branch.
+struct LadderGroupCase
 {
-    for (double rate : { 48000.0, 96000.0 })
-    {
-        MoogFilter together[4], alone[4];
-        for (int c = 0; c < 4; ++c)
-            for (auto* m : { &together[c], &alone[c] })
-            {
-                m->prepare (rate);
-                m->reset_to (800.0f, 0.3f);
-            }
-        std::mt19937 rng (11);
-        std::uniform_real_distribution<float> noise (-6.0f, 6.0f);
-        std::vector<float> x[4];
-        for (int c = 0; c < 4; ++c)
-        {
-            x[c].resize (6000);
-            for (size_t i = 0; i < x[c].size(); ++i)
-                x[c][i] = c % 2 == 0
-                            ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
-                            : (1.0f + (float) c) * std::sin (0.01f * (float) (i + 100 * (size_t) c)) + 0.1f * noise (rng);
-        }
-        x[0][100] = -0.0f;
-        x[3][4000] = 1.0e30f;
-        x[2][4500] = -1.0e30f;
-        std::vector<float> y[4];
-        for (int c = 0; c < 4; ++c)
-            y[c] = x[c];
-        for (int start = 0, k = 0; start < 6000; ++k)
-        {
-            const int n = std::min (1 + (k * 5) % 32, 6000 - start);
-            if (k == 150)
-                for (int c = 0; c < 4; ++c)
-                    for (auto* m : { &together[c], &alone[c] })
-                        m->reset();
-            // Stretches of 40 blocks in turn: the first voice glides (new values every block),
-            // both hold (the smoothers settle), the second glides.
-            for (int v = 0; v < 2; ++v)
-            {
-                const int held = (k / 40 + v) % 3 == 0 ? k : k / 40 * 40;
-                const float cutoff = (200.0f + 60.0f * (float) (held % 200)) * (v == 0 ? 1.0f : 1.7f);
-                const float reso = (float) ((held + 3 * v) % 7) / 6.0f;
-                for (int c = 2 * v; c < 2 * v + 2; ++c)
-                    for (auto* m : { &together[c], &alone[c] })
-                    {
-                        m->set_cutoff (cutoff);
-                        m->set_resonance (reso);
-                    }
-            }
-            together[0].process_b_two (together[1], together[2], together[3], x[0].data() + start, x[1].data() + start,
-                                       x[2].data() + start, x[3].data() + start, n);
-            for (int c = 0; c < 4; ++c)
-                alone[c].process_b (y[c].data() + start, y[c].data() + start, n);
-            start += n;
-        }
-        for (int c = 0; c < 4; ++c)
-            for (size_t i = 0; i < x[c].size(); ++i)
-                ASSERT_EQ (x[c][i], y[c][i]) << "voice " << c / 2 << (c % 2 == 0 ? " left " : " right ") << i << " at " << rate;
-        EXPECT_NE (x[0], x[2]);
-    }
+    const char* name;
+    int voices;
+    double rate;
+};
+
+void PrintTo (const LadderGroupCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
+
+class LadderGroup : public ::testing::TestWithParam<LadderGroupCase>
+{
+};
+
+TEST_P (LadderGroup, GivesWhatEachChannelGivesAlone)
+{
+    const auto& c = GetParam();
+    const int channels = 2 * c.voices;
+    MoogFilter together[8], alone[8];
+    for (int ch = 0; ch < channels; ++ch)
+        for (auto* m : { &together[ch], &alone[ch] })
+        {
+            m->prepare (c.rate);
+            m->reset_to (800.0f, 0.3f);
+        }
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-6.0f, 6.0f);
+    std::vector<float> x[8];
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        x[ch].resize (6000);
+        for (size_t i = 0; i < x[ch].size(); ++i)
+            x[ch][i] = ch % 2 == 0 ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
+                                   : (1.0f + (float) ch) * std::sin (0.01f * (float) (i + 100 * (size_t) ch)) + 0.1f * noise (rng);
+    }
+    x[0][100] = -0.0f;
+    x[3][4000] = 1.0e30f;
+    x[2][4500] = -1.0e30f;
+    x[channels - 1][5000] = 1.0e30f;
+    std::vector<float> y[8];
+    for (int ch = 0; ch < channels; ++ch)
+        y[ch] = x[ch];
+    for (int start = 0, k = 0; start < 6000; ++k)
+    {
+        const int n = std::min (1 + (k * 5) % 32, 6000 - start);
+        if (k == 150)
+            for (int ch = 0; ch < channels; ++ch)
+                for (auto* m : { &together[ch], &alone[ch] })
+                    m->reset();
+        // Stretches of 40 blocks in turn: one voice glides (new values every block) while the
+        // others hold, then all hold (the smoothers settle).
+        for (int v = 0; v < c.voices; ++v)
+        {
+            const int held = (k / 40) % (c.voices + 1) == v ? k : k / 40 * 40;
+            const float cutoff = (200.0f + 60.0f * (float) (held % 200)) * (1.0f + 0.7f * (float) v);
+            const float reso = (float) ((held + 3 * v) % 7) / 6.0f;
+            for (int ch = 2 * v; ch < 2 * v + 2; ++ch)
+                for (auto* m : { &together[ch], &alone[ch] })
+                {
+                    m->set_cutoff (cutoff);
+                    m->set_resonance (reso);
+                }
+        }
+        auto at = [&] (int ch) { return x[ch].data() + start; };
+        if (c.voices == 2)
+            together[0].process_b_two (together[1], together[2], together[3], at (0), at (1), at (2), at (3), n);
+        else
+        {
+            MoogFilter* const ladders[8] = { &together[0], &together[1], &together[2], &together[3],
+                                             &together[4], &together[5], &together[6], &together[7] };
+            float* const io[8] = { at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7) };
+            MoogFilter::process_b_four (ladders, io, n);
+        }
+        for (int ch = 0; ch < channels; ++ch)
+            alone[ch].process_b (y[ch].data() + start, y[ch].data() + start, n);
+        start += n;
+    }
+    for (int ch = 0; ch < channels; ++ch)
+        for (size_t i = 0; i < x[ch].size(); ++i)
+            ASSERT_EQ (x[ch][i], y[ch][i]) << "voice " << ch / 2 << (ch % 2 == 0 ? " left " : " right ") << i;
+    EXPECT_NE (x[0], x[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LadderGroup,
+                          ::testing::Values (LadderGroupCase { "two_voices_48k", 2, 48000.0 },
+                                             LadderGroupCase { "two_voices_96k", 2, 96000.0 },
+                                             LadderGroupCase { "four_voices_48k", 4, 48000.0 },
+                                             LadderGroupCase { "four_voices_96k", 4, 96000.0 }),
+                          [] (const ::testing::TestParamInfo<LadderGroupCase>& info) { return std::string (info.param.name); });
 
 TEST (FilterModels, LadderIgnoresACutoffOfZeroOrBelow)
 {
