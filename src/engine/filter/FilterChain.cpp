@@ -177,8 +177,27 @@ void FilterChain::process_four (FilterChain* const (&chains)[4], StereoBuffer* c
 {
     for (int v = 0; v < 4; ++v)
         chains[v]->prepare_a (*io[v], n);
-    chains[0]->run_a_two (*chains[1], *io[0], *io[1], n);
-    chains[2]->run_a_two (*chains[3], *io[2], *io[3], n);
+    // Filter A playing the first model alone in all four: the eight recursions in one loop.
+    bool firstModels = true;
+    for (auto* c : chains)
+        firstModels = firstModels && c->model_index == 0 && c->plays_model_alone();
+    if (firstModels)
+    {
+        Oberheim1Filter* models[8];
+        float* channels[8];
+        for (int v = 0; v < 4; ++v)
+            for (int k = 0; k < 2; ++k)
+            {
+                models[2 * v + k] = static_cast<Oberheim1Filter*> (chains[v]->models[0][(size_t) k].get());
+                channels[2 * v + k] = k == 0 ? io[v]->l : io[v]->r;
+            }
+        Oberheim1Filter::process_four (models, channels, n);
+    }
+    else
+    {
+        chains[0]->run_a_two (*chains[1], *io[0], *io[1], n);
+        chains[2]->run_a_two (*chains[3], *io[2], *io[3], n);
+    }
     for (int v = 0; v < 4; ++v)
         chains[v]->prepare_b (*io[v], n, false);
 

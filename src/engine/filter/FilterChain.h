@@ -33,9 +33,10 @@ public:
     // process on io and other.process on otherIo, with the two voices' filter models in one loop
     // where both play the same model alone; each voice's samples as process alone gives them.
     void process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
-    // process of chains[v] on io[v], four voices: filter A as two pairs of process_two, filter B's
-    // eight ladders in one loop where all four play it fully on and routed alike; each voice's
-    // samples as process alone gives them.
+    // process of chains[v] on io[v], four voices: filter A's eight recursions in one loop where all
+    // four play the first model alone (else as two pairs of process_two), filter B's eight ladders
+    // in one loop where all four play it fully on and routed alike; each voice's samples as
+    // process alone gives them.
     static void process_four (FilterChain* const (&chains)[4], StereoBuffer* const (&io)[4], int n) noexcept;
     int get_latency_samples() const noexcept;
     // The latency the chain has with filter A switched as `aOn` and playing `model`: what the

@@ -398,8 +398,9 @@ TEST_P (LadderGroup, GivesWhatEachChannelGivesAlone)
     {
         x[ch].resize (6000);
         for (size_t i = 0; i < x[ch].size(); ++i)
-            x[ch][i] = ch % 2 == 0 ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
-                                   : (1.0f + (float) ch) * std::sin (0.01f * (float) (i + 100 * (size_t) ch)) + 0.1f * noise (rng);
+            x[ch][i] = ch % 2 == 0
+                         ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
+                         : (1.0f + (float) ch) * std::sin (0.01f * (float) (i + 100 * (size_t) ch)) + 0.1f * noise (rng);
     }
     x[0][100] = -0.0f;
     x[3][4000] = 1.0e30f;
@@ -455,6 +456,134 @@ INSTANTIATE_TEST_SUITE_P (Cases, LadderGroup,
                                              LadderGroupCase { "four_voices_48k", 4, 48000.0 },
                                              LadderGroupCase { "four_voices_96k", 4, 96000.0 }),
                           [] (const ::testing::TestParamInfo<LadderGroupCase>& info) { return std::string (info.param.name); });
+
+// The first model's recursion in long double, from the same cutoff, resonance and curve: what
+// its single-precision tick is held to.
+struct FirstModelInLongDouble
+{
+    long double G, beta[4], m, drive_in, drive_sum, z[4] {};
+
+    FirstModelInLongDouble (double cutoff, double fs, double r)
+    {
+        const long double g = std::tan (3.14159265358979323846L * (long double) cutoff / (long double) fs);
+        const long double h = 1.0L / (1.0L + g);
+        G = g * h;
+        beta[0] = G * G * G * h;
+        beta[1] = G * G * h;
+        beta[2] = G * h;
+        beta[3] = h;
+        m = r;
+        const long double K = 4.0L * r;
+        const long double alpha0 = 1.0L / (1.0L + K * G * G * G * G);
+        drive_in = (1.0L + K) * alpha0;
+        drive_sum = K * alpha0;
+    }
+    static long double clamp2 (long double v) { return std::clamp (v, -2.0L, 2.0L); }
+    static long double curve (long double x)
+    {
+        if (x > 3.647L)
+            return 1.0L;
+        if (x < -3.647L)
+            return -1.0L;
+        const long double x2 = x * x;
+        return x * (945.0L + x2 * (105.0L + x2)) / (945.0L + x2 * (420.0L + 15.0L * x2));
+    }
+    long double tick (long double x)
+    {
+        long double S = 0.0L;
+        for (int i = 0; i < 4; ++i)
+            S += clamp2 (beta[i] * z[i]);
+        long double in = curve (drive_in * x - drive_sum * S) + m * clamp2 (beta[0] * z[0]);
+        long double y = 0.0L;
+        for (int i = 0; i < 4; ++i)
+        {
+            y = z[i] + G * (in - z[i]);
+            z[i] = 2.0L * y - z[i];
+            if (i < 3)
+                in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
+        }
+        return y;
+    }
+};
+
+// The first model's tick in single precision against the same recursion in long double, one
+// second at its oversampled rate, from the lowest cutoff up, through the resonances the chain
+// gives it (up to 0.7) and past them to 1 (self-oscillating): the difference at most `worst` dB
+// under the long double output's level; where it rings (an impulse at resonance 0.7 and up), its
+// pitch (from the zero crossings of the last half) within 0.01 Hz and level within 0.01 dB.
+struct FirstModelPrecisionCase
+{
+    double cutoff, r;
+    bool impulse;
+    double worst; // dB
+};
+
+TEST (FilterModels, TheFirstModelInSinglePrecisionHoldsToItsLongDoubleRecursion)
+{
+    const FirstModelPrecisionCase cases[] = {
+        { 10.0, 0.35, false, -100.0 },  { 10.0, 0.7, false, -100.0 },    { 10.0, 0.7, true, -95.0 },
+        { 50.0, 0.35, false, -105.0 },  { 200.0, 0.35, false, -110.0 },  { 200.0, 0.7, false, -110.0 },
+        { 200.0, 0.7, true, -78.0 },    { 200.0, 1.0, false, -100.0 },   { 200.0, 1.0, true, -88.0 },
+        { 1000.0, 0.0, false, -120.0 }, { 1000.0, 0.7, false, -115.0 },  { 5000.0, 0.35, false, -125.0 },
+        { 5000.0, 1.0, true, -63.0 },   { 20000.0, 0.7, false, -120.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Oberheim1Filter model;
+        model.prepare (48000.0);
+        const double fs = model.get_oversampled_rate();
+        model.set ((float) c.cutoff, (float) c.r);
+        FirstModelInLongDouble reference (std::clamp (c.cutoff, 10.0, 0.48 * fs), fs, c.r);
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        const int length = (int) fs;
+        std::vector<float> y ((size_t) length);
+        std::vector<long double> ref ((size_t) length);
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = c.impulse ? (i == 0 ? 1.0f : 0.0f) : noise (rng);
+            y[(size_t) i] = model.tick (x);
+            ref[(size_t) i] = reference.tick (x);
+        }
+        long double error = 0.0L, level = 0.0L;
+        for (int i = 0; i < length; ++i)
+        {
+            error += (y[(size_t) i] - ref[(size_t) i]) * (y[(size_t) i] - ref[(size_t) i]);
+            level += ref[(size_t) i] * ref[(size_t) i];
+        }
+        const double db = 10.0 * std::log10 ((double) (error / level));
+        const std::string name = std::to_string (c.cutoff) + " Hz, r " + std::to_string (c.r)
+                               + (c.impulse ? ", impulse" : ", noise");
+        EXPECT_LT (db, c.worst) << name;
+
+        if (! c.impulse || c.r < 0.7)
+            continue;
+        // Pitch and level of the ringing over the last half.
+        auto ringing = [&] (auto&& at) {
+            int crossings = 0, first = -1, last = -1;
+            long double power = 0.0L;
+            for (int i = length / 2; i < length; ++i)
+            {
+                power += at (i) * at (i);
+                if ((at (i - 1) < 0.0L) != (at (i) < 0.0L))
+                {
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                    ++crossings;
+                }
+            }
+            const double hz = crossings > 1 ? 0.5 * (crossings - 1) * fs / (last - first) : 0.0;
+            return std::pair<double, double> { hz, 10.0 * std::log10 ((double) (power / (length / 2)) + 1e-300) };
+        };
+        const auto [hz, db_level] = ringing ([&] (int i) { return (long double) y[(size_t) i]; });
+        const auto [ref_hz, ref_level] = ringing ([&] (int i) { return ref[(size_t) i]; });
+        if (ref_level < -200.0)
+            continue; // rung out
+        EXPECT_NEAR (hz, ref_hz, 0.01) << name;
+        EXPECT_NEAR (db_level, ref_level, 0.01) << name;
+    }
+}
 
 TEST (FilterModels, LadderIgnoresACutoffOfZeroOrBelow)
 {

@@ -628,8 +628,9 @@ TEST (FilterSection, PublishedBanksReachThePlayerAndNameTheResonator)
 // Every stage is on with each voice's own random settings (drive types and amounts differ), which
 // move every 1024 samples so the drive amounts ramp; where asked, the drives are switched off and
 // on again as well, so one voice's drive fades while the other's plays alone. Rates with and
-// without oversampled drives. Four voices take one routing of filter B in turn, serial and
-// parallel, so that their eight ladders share a loop, unless the case mixes them.
+// without oversampled drives. Four voices play the first model as filter A and take one routing
+// of filter B in turn, serial and parallel, so that their eight recursions and eight ladders share
+// a loop, unless the case mixes them (each voice's own model and routing).
 struct TwoSectionCase
 {
     const char* name;
@@ -641,7 +642,7 @@ struct TwoSectionCase
     // chainsaw switched off.
     bool chainsaw_silent = false;
     int voices = 2;
-    bool mixed_routing = false; // each voice's own serial or parallel filter B (four voices)
+    bool mixed_routing = false; // each voice's own model A and serial or parallel filter B (four voices)
 };
 
 void PrintTo (const TwoSectionCase& c, std::ostream* os)
@@ -683,7 +684,10 @@ void expect_sections_as_alone (const TwoSectionCase& c)
             s.chainsaw_on = ! (v == 1 && i >= 6144);
         }
         if (V == 4 && ! c.mixed_routing)
+        {
             s.serial = (i / 1024) % 2 == 0;
+            s.type_a = 0;
+        }
         for (auto* section : { &together[v], &alone[v] })
             section->settings = s;
     };
