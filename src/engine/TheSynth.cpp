@@ -146,41 +146,52 @@ void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n
 namespace
 {
 // Finishes begun voices in voice order, so the buses add them as one at a time would; a voice whose
-// filter input waits runs its filter section together with the next such voice's.
-struct FilterPairs
+// filter input waits runs its filter section together with the next such voices' (four at a
+// time, or what is left in pairs and alone when a voice without one comes between).
+struct FilterGroups
 {
     int n;
-    TheVoice* waiting = nullptr;
+    TheVoice* waiting[4] {};
+    int count = 0;
 
     void finish (TheVoice& v) const noexcept
     {
         v.finish_block (n);
         v.close_render (n);
     }
-    void finish_waiting_alone() noexcept
+    void finish_waiting() noexcept
     {
-        if (waiting == nullptr)
-            return;
-        waiting->filter.process (waiting->get_filter_input(), n);
-        finish (*waiting);
-        waiting = nullptr;
+        if (count == 4)
+        {
+            FilterSection* const sections[4] = { &waiting[0]->filter, &waiting[1]->filter, &waiting[2]->filter,
+                                                 &waiting[3]->filter };
+            StereoBuffer* const io[4] = { &waiting[0]->get_filter_input(), &waiting[1]->get_filter_input(),
+                                          &waiting[2]->get_filter_input(), &waiting[3]->get_filter_input() };
+            FilterSection::process_four (sections, io, n);
+        }
+        else
+        {
+            int k = 0;
+            for (; k + 2 <= count; k += 2)
+                waiting[k]->filter.process_two (waiting[k + 1]->filter, waiting[k]->get_filter_input(),
+                                                waiting[k + 1]->get_filter_input(), n);
+            if (k < count)
+                waiting[k]->filter.process (waiting[k]->get_filter_input(), n);
+        }
+        for (int k = 0; k < count; ++k)
+            finish (*waiting[k]);
+        count = 0;
     }
     void add (TheVoice& v, TheVoice::BlockStep step) noexcept
     {
-        if (step == TheVoice::BlockStep::filter_pending && waiting != nullptr)
-        {
-            waiting->filter.process_two (v.filter, waiting->get_filter_input(), v.get_filter_input(), n);
-            finish (*waiting);
-            waiting = nullptr;
-            finish (v);
-            return;
-        }
         if (step == TheVoice::BlockStep::filter_pending)
         {
-            waiting = &v;
+            waiting[count++] = &v;
+            if (count == 4)
+                finish_waiting();
             return;
         }
-        finish_waiting_alone();
+        finish_waiting();
         if (step == TheVoice::BlockStep::ready)
             v.finish_block (n);
         v.close_render (n);
@@ -190,13 +201,13 @@ struct FilterPairs
 
 void TheSynth::finish_voices (int active, int n) noexcept
 {
-    FilterPairs pairs { n };
+    FilterGroups groups { n };
     for (int k = 0; k < active; ++k)
     {
         auto* v = rendering[(size_t) k];
-        pairs.add (*v, v->begin_block (n));
+        groups.add (*v, v->begin_block (n));
     }
-    pairs.finish_waiting_alone();
+    groups.finish_waiting();
 }
 
 bool TheSynth::is_killed (int voice) const noexcept

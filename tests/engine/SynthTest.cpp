@@ -894,29 +894,37 @@ TEST_F (SynthFixture, SoundingVoicesFeedTheScanDisplayAndLeaveItWhenTheyEnd)
     EXPECT_EQ (display.point_count (0), 0);
 }
 
+// With the filter section off, then on with both filters (ten voices: two groups of four and a
+// pair through the filter sections).
 TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)
 {
-    juce::MidiBuffer notes;
-    for (int note : { 48, 55, 60, 64, 67 })
-        notes.addEvent (juce::MidiMessage::noteOn (2, note, 0.8f), 0);
-    render (2, notes);
-
     juce::MidiBuffer expression;
     expression.ensureSize (256);
     listener->bends.reserve (64);
     listener->controllers.reserve (64);
-    test::AllocationGuard guard;
-    for (int b = 0; b < 300; ++b)
+    for (bool filter : { false, true })
     {
-        expression.clear();
-        if (b % 10 == 0)
+        set ("fil_on", filter ? 1.0f : 0.0f);
+        set ("fil_first_fil_on", 1.0f);
+        set ("fil_second_fil_on", filter ? 1.0f : 0.0f);
+        juce::MidiBuffer notes;
+        for (int note : { 48, 55, 60, 64, 67 })
+            notes.addEvent (juce::MidiMessage::noteOn (2, note + (filter ? 12 : 0), 0.8f), 0);
+        render (2, notes);
+
+        test::AllocationGuard guard;
+        for (int b = 0; b < 300; ++b)
         {
-            expression.addEvent (juce::MidiMessage::pitchWheel (1, 4000 + b), 5);
-            expression.addEvent (juce::MidiMessage::controllerEvent (2, 74, b % 128), 9);
+            expression.clear();
+            if (b % 10 == 0)
+            {
+                expression.addEvent (juce::MidiMessage::pitchWheel (1, 4000 + b), 5);
+                expression.addEvent (juce::MidiMessage::controllerEvent (2, 74, b % 128), 9);
+            }
+            synth.render (out, expression, 32);
         }
-        synth.render (out, expression, 32);
+        EXPECT_EQ (guard.allocations(), 0u) << (filter ? "filter on" : "filter off");
     }
-    EXPECT_EQ (guard.allocations(), 0u);
 }
 
 // MPE phrases on a thread of its own, as a host plays them: chords on member channels with their

@@ -166,6 +166,73 @@ void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffe
 {
     prepare_a (io, n);
     other.prepare_a (otherIo, n);
+    run_a_two (other, io, otherIo, n);
+    // A's outputs are scaled back below, where the routing needs them.
+    prepare_b (io, n, false);
+    other.prepare_b (otherIo, n, false);
+    run_b_two (other, io, otherIo, n);
+}
+
+void FilterChain::process_four (FilterChain* const (&chains)[4], StereoBuffer* const (&io)[4], int n) noexcept
+{
+    for (int v = 0; v < 4; ++v)
+        chains[v]->prepare_a (*io[v], n);
+    // Filter A playing the first model alone in all four: the eight recursions in one loop.
+    bool firstModels = true;
+    for (auto* c : chains)
+        firstModels = firstModels && c->model_index == 0 && c->plays_model_alone();
+    if (firstModels)
+    {
+        Oberheim1Filter* models[8];
+        float* channels[8];
+        for (int v = 0; v < 4; ++v)
+            for (int k = 0; k < 2; ++k)
+            {
+                models[2 * v + k] = static_cast<Oberheim1Filter*> (chains[v]->models[0][(size_t) k].get());
+                channels[2 * v + k] = k == 0 ? io[v]->l : io[v]->r;
+            }
+        Oberheim1Filter::process_four (models, channels, n);
+    }
+    else
+    {
+        chains[0]->run_a_two (*chains[1], *io[0], *io[1], n);
+        chains[2]->run_a_two (*chains[3], *io[2], *io[3], n);
+    }
+    for (int v = 0; v < 4; ++v)
+        chains[v]->prepare_b (*io[v], n, false);
+
+    // Filter B fully on in all four, routed alike: the eight ladders in one loop.
+    bool together = true;
+    for (auto* c : chains)
+        together = together && c->switch_b.is_fully_on() && c->serial == chains[0]->serial;
+    if (! together)
+    {
+        chains[0]->run_b_two (*chains[1], *io[0], *io[1], n);
+        chains[2]->run_b_two (*chains[3], *io[2], *io[3], n);
+        return;
+    }
+    const bool serial = chains[0]->serial;
+    MoogFilter* ladders[8];
+    float* channels[8];
+    for (int v = 0; v < 4; ++v)
+    {
+        auto& c = *chains[v];
+        if (serial)
+            c.scale_a_output (*io[v], n);
+        for (int k = 0; k < 2; ++k)
+            ladders[2 * v + k] = c.filter_b[k].get();
+        channels[2 * v] = serial ? io[v]->l : c.copy_left.data;
+        channels[2 * v + 1] = serial ? io[v]->r : c.copy_right.data;
+    }
+    MoogFilter::process_b_four (ladders, channels, n);
+    if (! serial)
+        // The scaling and the mean in one pass.
+        for (int v = 0; v < 4; ++v)
+            chains[v]->average_parallel (*io[v], n, a_output_gain);
+}
+
+void FilterChain::run_a_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
     // Filter A plays its model alone, fully on, in both (no switch or crossfade running): the
     // two voices' pairs run in one loop.
     const int m = model_index;
@@ -177,10 +244,10 @@ void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffe
         switch_a.process (io, n);
         other.switch_a.process (otherIo, n);
     }
+}
 
-    // A's outputs are scaled back below, where the routing needs them.
-    prepare_b (io, n, false);
-    other.prepare_b (otherIo, n, false);
+void FilterChain::run_b_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
     if (switch_b.is_fully_on() && other.switch_b.is_fully_on() && serial == other.serial)
     {
         if (serial)

@@ -33,6 +33,11 @@ public:
     // process on io and other.process on otherIo, with the two voices' filter models in one loop
     // where both play the same model alone; each voice's samples as process alone gives them.
     void process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    // process of chains[v] on io[v], four voices: filter A's eight recursions in one loop where all
+    // four play the first model alone (else as two pairs of process_two), filter B's eight ladders
+    // in one loop where all four play it fully on and routed alike; each voice's samples as
+    // process alone gives them.
+    static void process_four (FilterChain* const (&chains)[4], StereoBuffer* const (&io)[4], int n) noexcept;
     int get_latency_samples() const noexcept;
     // The latency the chain has with filter A switched as `aOn` and playing `model`: what the
     // settings' next reading gives, known before a block has run with them.
@@ -105,6 +110,9 @@ private:
     // parallel mean to scale.
     void prepare_a (StereoBuffer& io, int n) noexcept;
     void prepare_b (StereoBuffer& io, int n, bool scale = true) noexcept;
+    // process_two's filter A after both prepare_a, and its filter B after both prepare_b (unscaled).
+    void run_a_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    void run_b_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     // A's output brought back to the chain's level (it ran on a quarter of its input).
     void scale_a_output (StereoBuffer& io, int n) noexcept;
     static constexpr float a_output_gain = 4.0f;

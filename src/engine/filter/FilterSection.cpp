@@ -382,6 +382,36 @@ void FilterSection::process_two (FilterSection& other, StereoBuffer& io, StereoB
     DCBlocker::process_four (blockers, channels, n);
 }
 
+void FilterSection::process_four (FilterSection* const (&sections)[4], StereoBuffer* const (&io)[4], int n) noexcept
+{
+    auto& a = *sections[0];
+    auto& b = *sections[1];
+    auto& c = *sections[2];
+    auto& d = *sections[3];
+    for (auto* s : sections)
+    {
+        s->open_piece (n);
+        s->begin_block();
+    }
+    run_drives (a.drive1_switch, a.drive1, b.drive1_switch, b.drive1, *io[0], *io[1], n);
+    run_drives (c.drive1_switch, c.drive1, d.drive1_switch, d.drive1, *io[2], *io[3], n);
+    for (int v = 0; v < 4; ++v)
+        sections[v]->process_front (*io[v], n);
+    FilterChain* const chains[4] = { &a.chain, &b.chain, &c.chain, &d.chain };
+    FilterChain::process_four (chains, io, n);
+    for (int v = 0; v < 4; v += 2)
+    {
+        auto& first = *sections[v];
+        auto& second = *sections[v + 1];
+        first.process_back_two (second, *io[v], *io[v + 1], n);
+        run_drives (first.drive2_switch, first.drive2, second.drive2_switch, second.drive2, *io[v], *io[v + 1], n);
+        DCBlocker* const blockers[4] = { &first.dc_blockers[0], &first.dc_blockers[1], &second.dc_blockers[0],
+                                         &second.dc_blockers[1] };
+        float* const channels[4] = { io[v]->l, io[v]->r, io[v + 1]->l, io[v + 1]->r };
+        DCBlocker::process_four (blockers, channels, n);
+    }
+}
+
 void FilterSection::run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,
                                 StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {

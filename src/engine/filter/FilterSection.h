@@ -130,6 +130,10 @@ public:
     // process on io and other.process on otherIo (another voice's section), their filter chains
     // together (FilterChain::process_two); each voice's samples as process alone gives them.
     void process_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    // process of sections[v] on io[v], four voices: their filter chains together
+    // (FilterChain::process_four), the other stages in pairs as process_two runs them; each
+    // voice's samples as process alone gives them.
+    static void process_four (FilterSection* const (&sections)[4], StereoBuffer* const (&io)[4], int n) noexcept;
     int get_latency_samples() const noexcept;
 
     // Fills `settings` from the bound parameters (no-op without a registry).

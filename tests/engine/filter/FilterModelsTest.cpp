@@ -360,68 +360,228 @@ TEST (FilterModels, TheSecondFiltersPairGivesWhatEachChannelGivesAlone)
     }
 }
 
-// Two voices' filter B pairs run as four lanes (held factors through the vector kernel, gliding
-// ones sample by sample): each channel must give what its own filter gives alone, with blocks of
-// every length, each voice its own cutoff and resonance, a reset and the curves' every branch.
-TEST (FilterModels, TwoVoicesOfTheSecondFilterGiveWhatEachChannelGivesAlone)
+// Two voices' filter B pairs run as four lanes and four voices' as eight (held factors through the
+// vector kernel, gliding ones sample by sample, four voices in pairs while any one glides): each
+// channel must give what its own filter gives alone, with blocks of every length, each voice its
+// own cutoff and resonance, a reset and the curves' every branch.
+struct LadderGroupCase
 {
-    for (double rate : { 48000.0, 96000.0 })
+    const char* name;
+    int voices;
+    double rate;
+};
+
+void PrintTo (const LadderGroupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LadderGroup : public ::testing::TestWithParam<LadderGroupCase>
+{
+};
+
+TEST_P (LadderGroup, GivesWhatEachChannelGivesAlone)
+{
+    const auto& c = GetParam();
+    const int channels = 2 * c.voices;
+    MoogFilter together[8], alone[8];
+    for (int ch = 0; ch < channels; ++ch)
+        for (auto* m : { &together[ch], &alone[ch] })
+        {
+            m->prepare (c.rate);
+            m->reset_to (800.0f, 0.3f);
+        }
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-6.0f, 6.0f);
+    std::vector<float> x[8];
+    for (int ch = 0; ch < channels; ++ch)
     {
-        MoogFilter together[4], alone[4];
-        for (int c = 0; c < 4; ++c)
-            for (auto* m : { &together[c], &alone[c] })
-            {
-                m->prepare (rate);
-                m->reset_to (800.0f, 0.3f);
-            }
-        std::mt19937 rng (11);
-        std::uniform_real_distribution<float> noise (-6.0f, 6.0f);
-        std::vector<float> x[4];
-        for (int c = 0; c < 4; ++c)
+        x[ch].resize (6000);
+        for (size_t i = 0; i < x[ch].size(); ++i)
+            x[ch][i] = ch % 2 == 0
+                         ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
+                         : (1.0f + (float) ch) * std::sin (0.01f * (float) (i + 100 * (size_t) ch)) + 0.1f * noise (rng);
+    }
+    x[0][100] = -0.0f;
+    x[3][4000] = 1.0e30f;
+    x[2][4500] = -1.0e30f;
+    x[channels - 1][5000] = 1.0e30f;
+    std::vector<float> y[8];
+    for (int ch = 0; ch < channels; ++ch)
+        y[ch] = x[ch];
+    for (int start = 0, k = 0; start < 6000; ++k)
+    {
+        const int n = std::min (1 + (k * 5) % 32, 6000 - start);
+        if (k == 150)
+            for (int ch = 0; ch < channels; ++ch)
+                for (auto* m : { &together[ch], &alone[ch] })
+                    m->reset();
+        // Stretches of 40 blocks in turn: one voice glides (new values every block) while the
+        // others hold, then all hold (the smoothers settle).
+        for (int v = 0; v < c.voices; ++v)
         {
-            x[c].resize (6000);
-            for (size_t i = 0; i < x[c].size(); ++i)
-                x[c][i] = c % 2 == 0
-                            ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
-                            : (1.0f + (float) c) * std::sin (0.01f * (float) (i + 100 * (size_t) c)) + 0.1f * noise (rng);
+            const int held = (k / 40) % (c.voices + 1) == v ? k : k / 40 * 40;
+            const float cutoff = (200.0f + 60.0f * (float) (held % 200)) * (1.0f + 0.7f * (float) v);
+            const float reso = (float) ((held + 3 * v) % 7) / 6.0f;
+            for (int ch = 2 * v; ch < 2 * v + 2; ++ch)
+                for (auto* m : { &together[ch], &alone[ch] })
+                {
+                    m->set_cutoff (cutoff);
+                    m->set_resonance (reso);
+                }
         }
-        x[0][100] = -0.0f;
-        x[3][4000] = 1.0e30f;
-        x[2][4500] = -1.0e30f;
-        std::vector<float> y[4];
-        for (int c = 0; c < 4; ++c)
-            y[c] = x[c];
-        for (int start = 0, k = 0; start < 6000; ++k)
+        auto at = [&] (int ch) { return x[ch].data() + start; };
+        if (c.voices == 2)
+            together[0].process_b_two (together[1], together[2], together[3], at (0), at (1), at (2), at (3), n);
+        else
         {
-            const int n = std::min (1 + (k * 5) % 32, 6000 - start);
-            if (k == 150)
-                for (int c = 0; c < 4; ++c)
-                    for (auto* m : { &together[c], &alone[c] })
-                        m->reset();
-            // Stretches of 40 blocks in turn: the first voice glides (new values every block),
-            // both hold (the smoothers settle), the second glides.
-            for (int v = 0; v < 2; ++v)
-            {
-                const int held = (k / 40 + v) % 3 == 0 ? k : k / 40 * 40;
-                const float cutoff = (200.0f + 60.0f * (float) (held % 200)) * (v == 0 ? 1.0f : 1.7f);
-                const float reso = (float) ((held + 3 * v) % 7) / 6.0f;
-                for (int c = 2 * v; c < 2 * v + 2; ++c)
-                    for (auto* m : { &together[c], &alone[c] })
-                    {
-                        m->set_cutoff (cutoff);
-                        m->set_resonance (reso);
-                    }
-            }
-            together[0].process_b_two (together[1], together[2], together[3], x[0].data() + start, x[1].data() + start,
-                                       x[2].data() + start, x[3].data() + start, n);
-            for (int c = 0; c < 4; ++c)
-                alone[c].process_b (y[c].data() + start, y[c].data() + start, n);
-            start += n;
+            MoogFilter* const ladders[8] = { &together[0], &together[1], &together[2], &together[3],
+                                             &together[4], &together[5], &together[6], &together[7] };
+            float* const io[8] = { at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7) };
+            MoogFilter::process_b_four (ladders, io, n);
         }
-        for (int c = 0; c < 4; ++c)
-            for (size_t i = 0; i < x[c].size(); ++i)
-                ASSERT_EQ (x[c][i], y[c][i]) << "voice " << c / 2 << (c % 2 == 0 ? " left " : " right ") << i << " at " << rate;
-        EXPECT_NE (x[0], x[2]);
+        for (int ch = 0; ch < channels; ++ch)
+            alone[ch].process_b (y[ch].data() + start, y[ch].data() + start, n);
+        start += n;
+    }
+    for (int ch = 0; ch < channels; ++ch)
+        for (size_t i = 0; i < x[ch].size(); ++i)
+            ASSERT_EQ (x[ch][i], y[ch][i]) << "voice " << ch / 2 << (ch % 2 == 0 ? " left " : " right ") << i;
+    EXPECT_NE (x[0], x[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LadderGroup,
+                          ::testing::Values (LadderGroupCase { "two_voices_48k", 2, 48000.0 },
+                                             LadderGroupCase { "two_voices_96k", 2, 96000.0 },
+                                             LadderGroupCase { "four_voices_48k", 4, 48000.0 },
+                                             LadderGroupCase { "four_voices_96k", 4, 96000.0 }),
+                          [] (const ::testing::TestParamInfo<LadderGroupCase>& info) { return std::string (info.param.name); });
+
+// The first model's recursion in long double, from the same cutoff, resonance and curve: what
+// its single-precision tick is held to.
+struct FirstModelInLongDouble
+{
+    long double G, beta[4], m, drive_in, drive_sum, z[4] {};
+
+    FirstModelInLongDouble (double cutoff, double fs, double r)
+    {
+        const long double g = std::tan (3.14159265358979323846L * (long double) cutoff / (long double) fs);
+        const long double h = 1.0L / (1.0L + g);
+        G = g * h;
+        beta[0] = G * G * G * h;
+        beta[1] = G * G * h;
+        beta[2] = G * h;
+        beta[3] = h;
+        m = r;
+        const long double K = 4.0L * r;
+        const long double alpha0 = 1.0L / (1.0L + K * G * G * G * G);
+        drive_in = (1.0L + K) * alpha0;
+        drive_sum = K * alpha0;
+    }
+    static long double clamp2 (long double v) { return std::clamp (v, -2.0L, 2.0L); }
+    static long double curve (long double x)
+    {
+        if (x > 3.647L)
+            return 1.0L;
+        if (x < -3.647L)
+            return -1.0L;
+        const long double x2 = x * x;
+        return x * (945.0L + x2 * (105.0L + x2)) / (945.0L + x2 * (420.0L + 15.0L * x2));
+    }
+    long double tick (long double x)
+    {
+        long double S = 0.0L;
+        for (int i = 0; i < 4; ++i)
+            S += clamp2 (beta[i] * z[i]);
+        long double in = curve (drive_in * x - drive_sum * S) + m * clamp2 (beta[0] * z[0]);
+        long double y = 0.0L;
+        for (int i = 0; i < 4; ++i)
+        {
+            y = z[i] + G * (in - z[i]);
+            z[i] = 2.0L * y - z[i];
+            if (i < 3)
+                in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
+        }
+        return y;
+    }
+};
+
+// The first model's tick in single precision against the same recursion in long double, one
+// second at its oversampled rate, from the lowest cutoff up, through the resonances the chain
+// gives it (up to 0.7) and past them to 1 (self-oscillating): the difference at most `worst` dB
+// under the long double output's level; where it rings (an impulse at resonance 0.7 and up), its
+// pitch (from the zero crossings of the last half) within 0.01 Hz and level within 0.01 dB.
+struct FirstModelPrecisionCase
+{
+    double cutoff, r;
+    bool impulse;
+    double worst; // dB
+};
+
+TEST (FilterModels, TheFirstModelInSinglePrecisionHoldsToItsLongDoubleRecursion)
+{
+    const FirstModelPrecisionCase cases[] = {
+        { 10.0, 0.35, false, -100.0 },  { 10.0, 0.7, false, -100.0 },    { 10.0, 0.7, true, -95.0 },
+        { 50.0, 0.35, false, -105.0 },  { 200.0, 0.35, false, -110.0 },  { 200.0, 0.7, false, -110.0 },
+        { 200.0, 0.7, true, -78.0 },    { 200.0, 1.0, false, -100.0 },   { 200.0, 1.0, true, -88.0 },
+        { 1000.0, 0.0, false, -120.0 }, { 1000.0, 0.7, false, -115.0 },  { 5000.0, 0.35, false, -125.0 },
+        { 5000.0, 1.0, true, -63.0 },   { 20000.0, 0.7, false, -120.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Oberheim1Filter model;
+        model.prepare (48000.0);
+        const double fs = model.get_oversampled_rate();
+        model.set ((float) c.cutoff, (float) c.r);
+        FirstModelInLongDouble reference (std::clamp (c.cutoff, 10.0, 0.48 * fs), fs, c.r);
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        const int length = (int) fs;
+        std::vector<float> y ((size_t) length);
+        std::vector<long double> ref ((size_t) length);
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = c.impulse ? (i == 0 ? 1.0f : 0.0f) : noise (rng);
+            y[(size_t) i] = model.tick (x);
+            ref[(size_t) i] = reference.tick (x);
+        }
+        long double error = 0.0L, level = 0.0L;
+        for (int i = 0; i < length; ++i)
+        {
+            error += (y[(size_t) i] - ref[(size_t) i]) * (y[(size_t) i] - ref[(size_t) i]);
+            level += ref[(size_t) i] * ref[(size_t) i];
+        }
+        const double db = 10.0 * std::log10 ((double) (error / level));
+        const std::string name = std::to_string (c.cutoff) + " Hz, r " + std::to_string (c.r)
+                               + (c.impulse ? ", impulse" : ", noise");
+        EXPECT_LT (db, c.worst) << name;
+
+        if (! c.impulse || c.r < 0.7)
+            continue;
+        // Pitch and level of the ringing over the last half.
+        auto ringing = [&] (auto&& at) {
+            int crossings = 0, first = -1, last = -1;
+            long double power = 0.0L;
+            for (int i = length / 2; i < length; ++i)
+            {
+                power += at (i) * at (i);
+                if ((at (i - 1) < 0.0L) != (at (i) < 0.0L))
+                {
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                    ++crossings;
+                }
+            }
+            const double hz = crossings > 1 ? 0.5 * (crossings - 1) * fs / (last - first) : 0.0;
+            return std::pair<double, double> { hz, 10.0 * std::log10 ((double) (power / (length / 2)) + 1e-300) };
+        };
+        const auto [hz, db_level] = ringing ([&] (int i) { return (long double) y[(size_t) i]; });
+        const auto [ref_hz, ref_level] = ringing ([&] (int i) { return ref[(size_t) i]; });
+        if (ref_level < -200.0)
+            continue; // rung out
+        EXPECT_NEAR (hz, ref_hz, 0.01) << name;
+        EXPECT_NEAR (db_level, ref_level, 0.01) << name;
     }
 }
 

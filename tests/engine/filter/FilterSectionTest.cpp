@@ -624,11 +624,13 @@ TEST (FilterSection, PublishedBanksReachThePlayerAndNameTheResonator)
     EXPECT_EQ (get_modal_bank_name (section), "glass");
 }
 
-// Two voices' sections run together give, sample for sample, what each gives run alone. Every
-// stage is on with each voice's own random settings (drive types and amounts differ), which move
-// every 1024 samples so the drive amounts ramp; where asked, the drives are switched off and on
-// again as well, so one voice's drive fades while the other's plays alone. Rates with and
-// without oversampled drives.
+// Two or four voices' sections run together give, sample for sample, what each gives run alone.
+// Every stage is on with each voice's own random settings (drive types and amounts differ), which
+// move every 1024 samples so the drive amounts ramp; where asked, the drives are switched off and
+// on again as well, so one voice's drive fades while the other's plays alone. Rates with and
+// without oversampled drives. Four voices play the first model as filter A and take one routing
+// of filter B in turn, serial and parallel, so that their eight recursions and eight ladders share
+// a loop, unless the case mixes them (each voice's own model and routing).
 struct TwoSectionCase
 {
     const char* name;
@@ -639,6 +641,8 @@ struct TwoSectionCase
     // Both chainsaws at 0 (mixed out); later the first voice's inharm and then the second one's
     // chainsaw switched off.
     bool chainsaw_silent = false;
+    int voices = 2;
+    bool mixed_routing = false; // each voice's own model A and serial or parallel filter B (four voices)
 };
 
 void PrintTo (const TwoSectionCase& c, std::ostream* os)
@@ -650,13 +654,13 @@ class TwoSections : public ::testing::TestWithParam<TwoSectionCase>
 {
 };
 
-TEST_P (TwoSections, GiveWhatEachGivesAlone)
+template <int V>
+void expect_sections_as_alone (const TwoSectionCase& c)
 {
-    const auto& c = GetParam();
     juce::Random rng (c.seed);
-    FilterSection together[2], alone[2];
-    const float notes[2] = { 110.0f, 277.0f };
-    std::vector<float> input[2][2];
+    FilterSection together[V], alone[V];
+    const float notes[4] = { 110.0f, 277.0f, 164.0f, 523.0f };
+    std::vector<float> input[V][2];
     for (auto& voice : input)
         for (auto& channel : voice)
         {
@@ -679,10 +683,15 @@ TEST_P (TwoSections, GiveWhatEachGivesAlone)
             s.inharm_on = ! (v == 0 && i >= 4096);
             s.chainsaw_on = ! (v == 1 && i >= 6144);
         }
+        if (V == 4 && ! c.mixed_routing)
+        {
+            s.serial = (i / 1024) % 2 == 0;
+            s.type_a = 0;
+        }
         for (auto* section : { &together[v], &alone[v] })
             section->settings = s;
     };
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v < V; ++v)
     {
         settle (v, 0);
         for (auto* section : { &together[v], &alone[v] })
@@ -692,23 +701,35 @@ TEST_P (TwoSections, GiveWhatEachGivesAlone)
         }
     }
 
-    expect_two_as_alone (together, alone, input, c.name, [&] (int i) {
+    expect_group_as_alone<FilterSection, V> (together, alone, input, c.name, [&] (int i) {
         if (i > 0 && i % 1024 == 0)
-            for (int v = 0; v < 2; ++v)
+            for (int v = 0; v < V; ++v)
                 settle (v, i);
     });
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, TwoSections,
-                          ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 },
-                                             TwoSectionCase { "all_on_48k", 48000.0, 12 },
-                                             TwoSectionCase { "all_on_96k", 96000.0, 13 },
-                                             TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
-                                             TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
-                                             TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true },
-                                             TwoSectionCase { "chainsaw_silent_48k", 48000.0, 17, false, false, true },
-                                             TwoSectionCase { "chainsaw_silent_96k", 96000.0, 18, false, false, true }),
-                          [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
+TEST_P (TwoSections, GiveWhatEachGivesAlone)
+{
+    const auto& c = GetParam();
+    if (c.voices == 4)
+        expect_sections_as_alone<4> (c);
+    else
+        expect_sections_as_alone<2> (c);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, TwoSections,
+    ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 }, TwoSectionCase { "all_on_48k", 48000.0, 12 },
+                       TwoSectionCase { "all_on_96k", 96000.0, 13 }, TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
+                       TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
+                       TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true },
+                       TwoSectionCase { "chainsaw_silent_48k", 48000.0, 17, false, false, true },
+                       TwoSectionCase { "chainsaw_silent_96k", 96000.0, 18, false, false, true },
+                       TwoSectionCase { "four_all_on_48k", 48000.0, 19, false, false, false, 4 },
+                       TwoSectionCase { "four_all_on_96k", 96000.0, 20, false, false, false, 4 },
+                       TwoSectionCase { "four_drives_switch_48k", 48000.0, 21, true, false, false, 4 },
+                       TwoSectionCase { "four_mixed_routing_48k", 48000.0, 22, false, false, false, 4, true }),
+    [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
 
 // The voices of a synthesiser share one set of silent partners and play alone in turn: each
 // section gives, sample for sample, what a section with a set of its own gives, and the set stays

@@ -43,7 +43,8 @@ public:
 };
 
 // The frame shared by the oversampled zero-delay-feedback models: a DC blocker, then the
-// model's tick at twice the rate below 88 kHz. Subclasses keep their state in double; each runs
+// model's tick at twice the rate below 88 kHz. Subclasses keep their state in double (the first
+// model in single precision, its own loops); each runs
 // its own tick through `run`, so the per-sample step is an inlined call, not a virtual one.
 class OversampledFilterModel : public FilterModel
 {

@@ -380,12 +380,45 @@ void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFi
     }
 
     // Settled factors all block long: the vector kernel, its input curves over the block first.
-    // The lanes are filled from the four ladders as Quad fills its vectors (each voice's feedback
-    // curve takes its left model's gain).
     MoogQuadLanes lanes;
-    for (int c = 0; c < 4; ++c)
+    to_lanes (four, 4, lanes);
+    for (int done = 0; done < n; done += kSubBlockSize)
     {
-        const MoogFilter& f = *four[c];
+        float* const part[4] = { left + done, rightChannel + done, otherL + done, otherR + done };
+        moog_quad_run (lanes, part, std::min (kSubBlockSize, n - done));
+    }
+    from_lanes (lanes, four, 4);
+}
+
+void MoogFilter::process_b_four (MoogFilter* const (&ladders)[8], float* const (&io)[8], int n) noexcept
+{
+    bool gliding = false;
+    for (auto* f : ladders)
+        gliding = gliding || f->gliding();
+    if (gliding)
+    {
+        ladders[0]->process_b_two (*ladders[1], *ladders[2], *ladders[3], io[0], io[1], io[2], io[3], n);
+        ladders[4]->process_b_two (*ladders[5], *ladders[6], *ladders[7], io[4], io[5], io[6], io[7], n);
+        return;
+    }
+    MoogQuadLanes lanes;
+    to_lanes (ladders, 8, lanes);
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        auto at = [&] (int c) { return io[c] + done; };
+        float* const part[8] = { at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7) };
+        moog_eight_run (lanes, part, std::min (kSubBlockSize, n - done));
+    }
+    from_lanes (lanes, ladders, 8);
+}
+
+void MoogFilter::to_lanes (MoogFilter* const* ladders, int count, MoogQuadLanes& lanes) noexcept
+{
+    // The lanes are filled as Quad fills its vectors: each voice's feedback curve takes its left
+    // model's gain.
+    for (int c = 0; c < count; ++c)
+    {
+        const MoogFilter& f = *ladders[c];
         const float p = f.pole.get_target();
         const Step k = f.step_of (p, f.res.get_target(), f.T_B);
         lanes.k[0][c] = p;
@@ -393,7 +426,7 @@ void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFi
         lanes.k[2][c] = k.feedback;
         lanes.k[3][c] = k.last;
         lanes.k[4][c] = k.next;
-        lanes.feedback_gain[c] = four[c < 2 ? 0 : 2]->F;
+        lanes.feedback_gain[c] = ladders[c - c % 2]->F;
         for (int j = 0; j < 4; ++j)
         {
             lanes.st[j][c] = f.s[j];
@@ -404,14 +437,13 @@ void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFi
     lanes.input_gain = D;
     lanes.mix = Quad::q;
     lanes.rest = 1.0f - Quad::q;
-    for (int done = 0; done < n; done += kSubBlockSize)
+}
+
+void MoogFilter::from_lanes (const MoogQuadLanes& lanes, MoogFilter* const* ladders, int count) noexcept
+{
+    for (int c = 0; c < count; ++c)
     {
-        float* const part[4] = { left + done, rightChannel + done, otherL + done, otherR + done };
-        moog_quad_run (lanes, part, std::min (kSubBlockSize, n - done));
-    }
-    for (int c = 0; c < 4; ++c)
-    {
-        MoogFilter& f = *four[c];
+        MoogFilter& f = *ladders[c];
         for (int j = 0; j < 4; ++j)
         {
             f.s[j] = lanes.st[j][c];

@@ -6,6 +6,8 @@
 namespace tessaron
 {
 
+struct MoogQuadLanes;
+
 // Four-pole ladder in single precision at the host rate, 12 dB output tap, feedback from the
 // last pole. Filter B uses its second form, which mixes the clean input into the saturation.
 class MoogFilter : public FilterModel
@@ -38,6 +40,9 @@ public:
     // `otherLeft` and `otherRight` on otherL and otherR, each voice's samples as alone.
     void process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left, float* rightChannel,
                         float* otherL, float* otherR, int n) noexcept;
+    // Four voices' pairs: process_b_pair of ladders[2 v] and ladders[2 v + 1] on io[2 v] and
+    // io[2 v + 1], the eight in one loop where every factor holds; each voice's samples as alone.
+    static void process_b_four (MoogFilter* const (&ladders)[8], float* const (&io)[8], int n) noexcept;
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override { return 0; }
@@ -62,6 +67,11 @@ private:
 
     struct Lanes;
     struct Quad;
+    // The settled factors and memories of `count` ladders (pairs of a voice's left and right) into
+    // the kernel's lanes, and the memories back.
+    static void to_lanes (MoogFilter* const* ladders, int count, MoogQuadLanes& lanes) noexcept;
+    static void from_lanes (const MoogQuadLanes& lanes, MoogFilter* const* ladders, int count) noexcept;
+    bool gliding() const noexcept { return pole.is_smoothing() || res.is_smoothing(); }
 
     static constexpr float D = 1.2f;
     const float T_A, F, T_B, F_c;

@@ -1,4 +1,4 @@
-// The second filter model's second-form ladders four at a time, compiled once per vector
+// The second filter model's second-form ladders four or eight at a time, compiled once per vector
 // instruction set (Highway's foreach_target) and dispatched at run time. The input's curve needs
 // no memory, so it runs over the whole block first in the widest vectors; the recursion then
 // carries only the feedback's curve and the poles. Each lane does the scalar tick's operations in
@@ -58,62 +58,114 @@ HWY_INLINE hn::Vec<DD> ladder_curve (DD d, hn::Vec<DD> gain, hn::Vec<DD> v, cons
 }
 } // namespace
 
-void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
+// Quads groups of four lanes (each four channels' io[4 g + c]): the input's curve over the block
+// first, then the recursions of every lane in one pass, as wide as the machine allows.
+template <int Quads>
+HWY_INLINE void ladders_run (MoogQuadLanes& q, float* const* io, int n)
 {
     const hn::CappedTag<float, 8> d8;
     const hn::CappedTag<float, 4> d4;
-    using V4 = hn::Vec<decltype (d4)>;
-    constexpr int N8 = (int) hn::MaxLanes (d8), N4 = (int) hn::MaxLanes (d4);
+    const hn::CappedTag<float, 4 * Quads> d;
+    using VL = hn::Vec<decltype (d)>;
+    constexpr int N8 = (int) hn::MaxLanes (d8), N4 = (int) hn::MaxLanes (d4), N = (int) hn::MaxLanes (d);
+    constexpr int Vectors = 4 * Quads / N;
     n = n < kSubBlockSize ? n : kSubBlockSize;
 
-    // The four channels side by side, sample s at frames[4 s + c].
-    HWY_ALIGN float frames[4 * kSubBlockSize];
-    to_frames (io, frames, n);
-
-    // The input's curve of every sample.
-    int i = 0;
-    const auto gain8 = hn::Set (d8, q.input_gain);
-    for (; i + N8 <= 4 * n; i += N8)
-        hn::Store (ladder_curve (d8, gain8, hn::Load (d8, frames + i), q), d8, frames + i);
-    for (; i < 4 * n; i += N4)
-        hn::Store (ladder_curve (d4, hn::Set (d4, q.input_gain), hn::Load (d4, frames + i), q), d4, frames + i);
-
-    // The recursions, a vector of lanes at a time.
-    for (int c = 0; c < 4; c += N4)
+    // Each group's four channels side by side, sample s at frames[g][4 s + c].
+    HWY_ALIGN float frames[Quads][4 * kSubBlockSize];
+    for (int g = 0; g < Quads; ++g)
     {
-        V4 k[5], st[4], prev[4];
+        float* const four[4] = { io[4 * g], io[4 * g + 1], io[4 * g + 2], io[4 * g + 3] };
+        to_frames (four, frames[g], n);
+
+        // The input's curve of every sample.
+        float* const f = frames[g];
+        int i = 0;
+        const auto gain8 = hn::Set (d8, q.input_gain);
+        for (; i + N8 <= 4 * n; i += N8)
+            hn::Store (ladder_curve (d8, gain8, hn::Load (d8, f + i), q), d8, f + i);
+        for (; i < 4 * n; i += N4)
+            hn::Store (ladder_curve (d4, hn::Set (d4, q.input_gain), hn::Load (d4, f + i), q), d4, f + i);
+    }
+
+    // Vector v holds lanes v N to v N + N - 1: a group's four, part of one, or (eight wide) two.
+    // (The halves' operations are found by argument-dependent lookup: only the width's own branch
+    // is compiled.)
+    const hn::Half<decltype (d)> dh;
+    auto load = [&] (int s, int v) -> VL {
+        if constexpr (N == 8 && Quads == 2)
+            return Combine (d, hn::LoadU (dh, frames[1] + 4 * s), hn::LoadU (dh, frames[0] + 4 * s));
+        else
+            return hn::LoadU (d, frames[v * N / 4] + 4 * s + v * N % 4);
+    };
+    auto store = [&] (int s, int v, VL y) {
+        if constexpr (N == 8 && Quads == 2)
+        {
+            hn::StoreU (LowerHalf (dh, y), dh, frames[0] + 4 * s);
+            hn::StoreU (UpperHalf (dh, y), dh, frames[1] + 4 * s);
+        }
+        else
+            hn::StoreU (y, d, frames[v * N / 4] + 4 * s + v * N % 4);
+    };
+
+    // The recursions, every vector of lanes in the same pass.
+    VL k[5][Vectors], st[4][Vectors], prev[4][Vectors], t[Vectors], feedbackGain[Vectors];
+    for (int v = 0; v < Vectors; ++v)
+    {
         for (int j = 0; j < 5; ++j)
-            k[j] = hn::Load (d4, q.k[j] + c);
+            k[j][v] = hn::Load (d, q.k[j] + v * N);
         for (int j = 0; j < 4; ++j)
         {
-            st[j] = hn::Load (d4, q.st[j] + c);
-            prev[j] = hn::Load (d4, q.prev[j] + c);
+            st[j][v] = hn::Load (d, q.st[j] + v * N);
+            prev[j][v] = hn::Load (d, q.prev[j] + v * N);
         }
-        V4 t = hn::Load (d4, q.t + c);
-        const V4 feedbackGain = hn::Load (d4, q.feedback_gain + c), out = hn::Set (d4, 1.2f);
-        for (int s = 0; s < n; ++s)
+        t[v] = hn::Load (d, q.t + v * N);
+        feedbackGain[v] = hn::Load (d, q.feedback_gain + v * N);
+    }
+    const VL out = hn::Set (d, 1.2f);
+    for (int s = 0; s < n; ++s)
+    {
+        HWY_UNROLL (4)
+        for (int v = 0; v < Vectors; ++v)
         {
-            const V4 h = ladder_curve (d4, feedbackGain, st[3], q);
-            t = hn::Sub (hn::Mul (hn::Load (d4, frames + 4 * s + c), k[1]), hn::Mul (k[2], h));
-            V4 in = t;
+            const VL h = ladder_curve (d, feedbackGain[v], st[3][v], q);
+            t[v] = hn::Sub (hn::Mul (load (s, v), k[1][v]), hn::Mul (k[2][v], h));
+            VL in = t[v];
             HWY_UNROLL (4)
             for (int j = 0; j < 4; ++j)
             {
-                st[j] = hn::Add (hn::Add (hn::Mul (k[0], st[j]), hn::Mul (k[3], prev[j])), hn::Mul (k[4], in));
-                prev[j] = in;
-                in = st[j];
+                st[j][v] = hn::Add (hn::Add (hn::Mul (k[0][v], st[j][v]), hn::Mul (k[3][v], prev[j][v])), hn::Mul (k[4][v], in));
+                prev[j][v] = in;
+                in = st[j][v];
             }
-            hn::Store (hn::Mul (out, st[1]), d4, frames + 4 * s + c);
+            store (s, v, hn::Mul (out, st[1][v]));
         }
+    }
+    for (int v = 0; v < Vectors; ++v)
+    {
         for (int j = 0; j < 4; ++j)
         {
-            hn::Store (st[j], d4, q.st[j] + c);
-            hn::Store (prev[j], d4, q.prev[j] + c);
+            hn::Store (st[j][v], d, q.st[j] + v * N);
+            hn::Store (prev[j][v], d, q.prev[j] + v * N);
         }
-        hn::Store (t, d4, q.t + c);
+        hn::Store (t[v], d, q.t + v * N);
     }
 
-    from_frames (frames, io, n);
+    for (int g = 0; g < Quads; ++g)
+    {
+        float* const four[4] = { io[4 * g], io[4 * g + 1], io[4 * g + 2], io[4 * g + 3] };
+        from_frames (frames[g], four, n);
+    }
+}
+
+void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
+{
+    ladders_run<1> (q, io, n);
+}
+
+void MoogEightRun (MoogQuadLanes& q, float* const (&io)[8], int n)
+{
+    ladders_run<2> (q, io, n);
 }
 
 } // namespace tessaron::HWY_NAMESPACE
@@ -128,11 +180,17 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto quad_run = TESSARON_VECTOR_CHOICE (MoogQuadRun);
+const auto eight_run = TESSARON_VECTOR_CHOICE (MoogEightRun);
 } // namespace
 
 void moog_quad_run (MoogQuadLanes& quad, float* const (&io)[4], int n) noexcept
 {
     quad_run (quad, io, n);
+}
+
+void moog_eight_run (MoogQuadLanes& lanes, float* const (&io)[8], int n) noexcept
+{
+    eight_run (lanes, io, n);
 }
 
 } // namespace tessaron

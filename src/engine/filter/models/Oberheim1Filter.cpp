@@ -3,16 +3,22 @@
 #include "engine/filter/models/FilterModelParts.h"
 
 #include "dsp/shaping/Waveshapers.h"
-#include "dsp/shaping/SoftClip.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace tessaron
 {
+
+namespace
+{
+// "v < -2 ? -2 : v", then "t > 2 ? 2 : t": the lanes' max and min, a NaN passed on.
+inline float clamp2f (float v) noexcept
+{
+    const float t = v < -2.0f ? -2.0f : v;
+    return t > 2.0f ? 2.0f : t;
+}
+} // namespace
 
 void Oberheim1Filter::compute (double, double g, double r) noexcept
 {
@@ -22,165 +28,84 @@ void Oberheim1Filter::compute (double, double g, double r) noexcept
         return;
     std::memcpy (computed_for, key, sizeof key);
     const double h = 1.0 / (1.0 + g);
-    G = g * h;
-    beta[0] = G * G * G * h;
-    beta[1] = G * G * h;
-    beta[2] = G * h;
-    beta[3] = h;
-    m = r;
-    K = ((9.0 * r + 1.0) - 1.0) * 4.0 / 9.0;
-    Gamma = G * G * G * G;
-    alpha0 = 1.0 / (1.0 + K * Gamma);
-    drive_in = (1.0 + K) * alpha0;
-    drive_sum = K * alpha0;
-    keep = 1.0 - G;
+    const double G_ = g * h;
+    beta[0] = (float) (G_ * G_ * G_ * h);
+    beta[1] = (float) (G_ * G_ * h);
+    beta[2] = (float) (G_ * h);
+    beta[3] = (float) h;
+    G = (float) G_;
+    m = (float) r;
+    const double K = ((9.0 * r + 1.0) - 1.0) * 4.0 / 9.0;
+    const double alpha0 = 1.0 / (1.0 + K * (G_ * G_ * G_ * G_));
+    drive_in = (float) ((1.0 + K) * alpha0);
+    drive_sum = (float) (K * alpha0);
+}
+
+float Oberheim1Filter::tick (float x) noexcept
+{
+    float S = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        S += clamp2f (beta[i] * z[i]);
+
+    // The input's share is ready before the feedback sum: one product and one difference after it.
+    const float u = fast_tanh (drive_in * x - drive_sum * S);
+    float in = u + m * clamp2f (beta[0] * z[0]);
+    float y = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        // The trapezoidal pole from its memory; its memory moves on by twice the step, 2y - z.
+        y = z[i] + G * (in - z[i]);
+        z[i] = y + (y - z[i]);
+        if (i < 3)
+            in = y + m * clamp2f (beta[i + 1] * z[i + 1]);
+    }
+    return y;
 }
 
 void Oberheim1Filter::process (float* channel, int n) noexcept
 {
-    run (*this, channel, n);
+    dc_blocker.process_in_place (channel, n);
+    auto up = oversampler.process_up (channel, n);
+    for (int i = 0; i < up.size; ++i)
+        up.data[i] = tick (up.data[i]);
+    oversampler.process_down (channel, n);
 }
-
-inline double Oberheim1Filter::tick (double x) noexcept
-{
-    double S = 0.0;
-    for (int i = 0; i < 4; ++i)
-        S += clamp2 (beta[i] * z[i]);
-
-    // The input's share is ready before the feedback sum: one product and one difference after it.
-    const double u = tanh_d (drive_in * x - drive_sum * S);
-    double in = u + m * clamp2 (beta[0] * z[0]);
-    double y = 0.0;
-    for (int i = 0; i < 4; ++i)
-    {
-        // The trapezoidal pole with its memory's share known a sample ahead: one product and one
-        // sum behind the stage before; its memory moves on by twice the step, 2y - z.
-        y = keep * z[i] + G * in;
-        z[i] = y + (y - z[i]);
-        if (i < 3)
-            in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
-    }
-    return y;
-}
-
-namespace
-{
-// fast_tanh on two doubles as the scalar path computes it: rounded to float, the float curve,
-// widened back.
-inline __m128d tanh_pair (__m128d x) noexcept
-{
-    const __m128 f = _mm_cvtpd_ps (x);
-    const __m128 f2 = _mm_mul_ps (f, f);
-    const __m128 numerator = _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (105.0f), f2)));
-    const __m128 denominator = _mm_add_ps (_mm_set1_ps (945.0f),
-                                           _mm_mul_ps (f2,
-                                                       _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), f2))));
-    __m128 y = _mm_div_ps (_mm_mul_ps (f, numerator), denominator);
-    const __m128 above = _mm_cmpgt_ps (f, _mm_set1_ps (3.647f));
-    const __m128 below = _mm_cmplt_ps (f, _mm_set1_ps (-3.647f));
-    y = _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, y));
-    y = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, y));
-    return _mm_cvtps_pd (y);
-}
-
-// clamp2 on two lanes: max (-2, v) is "v < -2 ? -2 : v", min (2, t) is "t > 2 ? 2 : t".
-inline __m128d clamp2_pair (__m128d v) noexcept
-{
-    return _mm_min_pd (_mm_set1_pd (2.0), _mm_max_pd (_mm_set1_pd (-2.0), v));
-}
-
-inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d keep, __m128d& z) noexcept
-{
-    const __m128d y = _mm_add_pd (_mm_mul_pd (keep, z), _mm_mul_pd (G, x));
-    z = _mm_add_pd (y, _mm_sub_pd (y, z));
-    return y;
-}
-
-inline __m128d pair_of (double left, double right) noexcept
-{
-    return _mm_set_pd (right, left);
-}
-} // namespace
-
-// A pair of models (left, right) in the two lanes of double vectors, each lane the scalar tick.
-struct Oberheim1Filter::Lanes
-{
-    __m128d g, mm, kp, dIn, dSum, b[4], zz[4];
-
-    Lanes (const Oberheim1Filter& l, const Oberheim1Filter& r) noexcept
-        : g (pair_of (l.G, r.G)),
-          mm (pair_of (l.m, r.m)),
-          kp (pair_of (l.keep, r.keep)),
-          dIn (pair_of (l.drive_in, r.drive_in)),
-          dSum (pair_of (l.drive_sum, r.drive_sum))
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            b[i] = pair_of (l.beta[i], r.beta[i]);
-            zz[i] = pair_of (l.z[i], r.z[i]);
-        }
-    }
-
-    void store (Oberheim1Filter& l, Oberheim1Filter& r) const noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            alignas (16) double lanes[2];
-            _mm_store_pd (lanes, zz[i]);
-            l.z[i] = lanes[0];
-            r.z[i] = lanes[1];
-        }
-    }
-
-    // One oversampled sample of both channels.
-    __m128d tick (__m128d x) noexcept
-    {
-        __m128d S = _mm_setzero_pd();
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
-
-        const __m128d drive = _mm_sub_pd (_mm_mul_pd (dIn, x), _mm_mul_pd (dSum, S));
-        const __m128d u = tanh_pair (drive);
-        __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
-        __m128d y = _mm_setzero_pd();
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-        {
-            y = one_pole_pair (in, g, kp, zz[i]);
-            if (i < 3)
-                in = _mm_add_pd (y, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[i + 1], zz[i + 1]))));
-        }
-        return y;
-    }
-};
-
-namespace
-{
-inline __m128d widened (const StereoBuffer& up, int s) noexcept
-{
-    return _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
-}
-
-inline void narrowed (__m128d y, StereoBuffer& up, int s) noexcept
-{
-    alignas (16) float out[4];
-    _mm_store_ps (out, _mm_cvtpd_ps (y));
-    up.l[s] = out[0];
-    up.r[s] = out[1];
-}
-} // namespace
 
 void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r, int n) noexcept
 {
     auto& right = static_cast<Oberheim1Filter&> (rightModel);
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     auto up = oversampler.process_up (l, r, n);
-    Lanes lanes (*this, right);
     for (int s = 0; s < up.size(); ++s)
-        narrowed (lanes.tick (widened (up, s)), up, s);
-    lanes.store (*this, right);
+    {
+        up.l[s] = tick (up.l[s]);
+        up.r[s] = right.tick (up.r[s]);
+    }
     oversampler.process_down (l, r, n);
+}
+
+void Oberheim1Filter::to_lanes (Oberheim1Filter* const* models, int count, OberheimLanes& lanes) noexcept
+{
+    for (int c = 0; c < count; ++c)
+    {
+        const auto& f = *models[c];
+        lanes.g[c] = f.G;
+        lanes.m[c] = f.m;
+        lanes.drive_in[c] = f.drive_in;
+        lanes.drive_sum[c] = f.drive_sum;
+        for (int i = 0; i < 4; ++i)
+        {
+            lanes.beta[i][c] = f.beta[i];
+            lanes.z[i][c] = f.z[i];
+        }
+    }
+}
+
+void Oberheim1Filter::from_lanes (const OberheimLanes& lanes, Oberheim1Filter* const* models, int count) noexcept
+{
+    for (int c = 0; c < count; ++c)
+        for (int i = 0; i < 4; ++i)
+            models[c]->z[i] = lanes.z[i][c];
 }
 
 void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* l, float* r,
@@ -193,32 +118,14 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     float* const channels[4] = { l, r, ol, orr };
     DCBlocker::process_four (blockers, channels, n);
     // Both voices' recursions in the lanes of one loop: the four models side by side.
-    Oberheim1Filter* four[4] = { this, &right, &oL, &oR };
-    OberheimQuad quad;
-    for (int c = 0; c < 4; ++c)
-    {
-        const auto& f = *four[c];
-        quad.g[c] = f.G;
-        quad.m[c] = f.m;
-        quad.keep[c] = f.keep;
-        quad.drive_in[c] = f.drive_in;
-        quad.drive_sum[c] = f.drive_sum;
-        for (int i = 0; i < 4; ++i)
-        {
-            quad.beta[i][c] = f.beta[i];
-            quad.z[i][c] = f.z[i];
-        }
-    }
-    auto keepMemories = [&] {
-        for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < 4; ++i)
-                four[c]->z[i] = quad.z[i][c];
-    };
+    Oberheim1Filter* const four[4] = { this, &right, &oL, &oR };
+    OberheimLanes lanes;
+    to_lanes (four, 4, lanes);
 
     if (float* frames = Oversampler::process_up_frames (oversampler, l, r, oL.oversampler, ol, orr, n))
     {
-        oberheim_quad_run_frames (quad, frames, 2 * std::min (n, kSubBlockSize));
-        keepMemories();
+        oberheim_quad_run_frames (lanes, frames, 2 * std::min (n, kSubBlockSize));
+        from_lanes (lanes, four, 4);
         Oversampler::process_down_frames (oversampler, l, r, oL.oversampler, ol, orr, n);
         return;
     }
@@ -226,23 +133,92 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     auto up = oversampler.process_up (l, r, n);
     auto oup = oL.oversampler.process_up (ol, orr, n);
     const int s = std::min (up.size(), oup.size());
-    oberheim_quad_run (quad, up.l, up.r, oup.l, oup.r, s);
-    keepMemories();
-
-    Lanes lanes (*this, right), other (oL, oR);
+    oberheim_quad_run (lanes, up.l, up.r, oup.l, oup.r, s);
+    from_lanes (lanes, four, 4);
     for (int k = s; k < up.size(); ++k)
-        narrowed (lanes.tick (widened (up, k)), up, k);
+    {
+        up.l[k] = tick (up.l[k]);
+        up.r[k] = right.tick (up.r[k]);
+    }
     for (int k = s; k < oup.size(); ++k)
-        narrowed (other.tick (widened (oup, k)), oup, k);
-    lanes.store (*this, right);
-    other.store (oL, oR);
+    {
+        oup.l[k] = oL.tick (oup.l[k]);
+        oup.r[k] = oR.tick (oup.r[k]);
+    }
     oversampler.process_down (l, r, n);
     oL.oversampler.process_down (ol, orr, n);
 }
 
+void Oberheim1Filter::process_four (Oberheim1Filter* const (&models)[8], float* const (&io)[8], int n) noexcept
+{
+    // Pair v (v = 0, 4) is models[v] to models[v + 3]: two voices, whose left models'
+    // oversamplers take both channels of each.
+    for (int v = 0; v < 8; v += 4)
+    {
+        DCBlocker* const blockers[4] = { &models[v]->dc_blocker, &models[v + 1]->dc_blocker, &models[v + 2]->dc_blocker,
+                                         &models[v + 3]->dc_blocker };
+        float* const channels[4] = { io[v], io[v + 1], io[v + 2], io[v + 3] };
+        DCBlocker::process_four (blockers, channels, n);
+    }
+    auto up_frames = [&] (int v) {
+        return Oversampler::process_up_frames (models[v]->oversampler, io[v], io[v + 1], models[v + 2]->oversampler, io[v + 2],
+                                               io[v + 3], n);
+    };
+    auto down_frames = [&] (int v) {
+        Oversampler::process_down_frames (models[v]->oversampler, io[v], io[v + 1], models[v + 2]->oversampler, io[v + 2],
+                                          io[v + 3], n);
+    };
+    const int m = 2 * std::min (n, kSubBlockSize);
+    OberheimLanes lanes;
+    to_lanes (models, 8, lanes);
+    float* const first = up_frames (0);
+    float* const second = first != nullptr ? up_frames (4) : nullptr;
+    if (second != nullptr)
+    {
+        oberheim_eight_run_frames (lanes, first, second, m);
+        from_lanes (lanes, models, 8);
+        down_frames (0);
+        down_frames (4);
+        return;
+    }
+
+    // No frames for a pair (its design has no such loop): its four lanes on the channels' arrays.
+    auto in_arrays = [&] (int v) {
+        Oberheim1Filter* const four[4] = { models[v], models[v + 1], models[v + 2], models[v + 3] };
+        auto up = four[0]->oversampler.process_up (io[v], io[v + 1], n);
+        auto oup = four[2]->oversampler.process_up (io[v + 2], io[v + 3], n);
+        OberheimLanes own;
+        to_lanes (four, 4, own);
+        const int s = std::min (up.size(), oup.size());
+        oberheim_quad_run (own, up.l, up.r, oup.l, oup.r, s);
+        from_lanes (own, four, 4);
+        for (int k = s; k < up.size(); ++k)
+        {
+            up.l[k] = four[0]->tick (up.l[k]);
+            up.r[k] = four[1]->tick (up.r[k]);
+        }
+        for (int k = s; k < oup.size(); ++k)
+        {
+            oup.l[k] = four[2]->tick (oup.l[k]);
+            oup.r[k] = four[3]->tick (oup.r[k]);
+        }
+        four[0]->oversampler.process_down (io[v], io[v + 1], n);
+        four[2]->oversampler.process_down (io[v + 2], io[v + 3], n);
+    };
+    if (first != nullptr)
+    {
+        oberheim_quad_run_frames (lanes, first, m);
+        from_lanes (lanes, models, 4);
+        down_frames (0);
+    }
+    else
+        in_arrays (0);
+    in_arrays (4);
+}
+
 void Oberheim1Filter::clear() noexcept
 {
-    std::fill (std::begin (z), std::end (z), 0.0);
+    std::fill (std::begin (z), std::end (z), 0.0f);
 }
 
 } // namespace tessaron
