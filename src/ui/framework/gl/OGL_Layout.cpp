@@ -150,18 +150,8 @@ bool OGL_Layout::in_gl_pass() const
 
 void OGL_Layout::compose_in_software (juce::Graphics& g)
 {
-    // Whatever this pass puts up, the framework's own copy of its whole frame (a full draw
-    // through the rasteriser, after this pass) is held to nothing by the scissor; the next
-    // frame's render lifts it first. The window's buffer keeps what was put up before.
-    struct HoldFrameworkCopy
-    {
-        ~HoldFrameworkCopy()
-        {
-            glEnable (GL_SCISSOR_TEST);
-            glScissor (0, 0, 0, 0);
-        }
-    } hold_framework_copy;
-
+    // The framework's own drawing this frame is discarded (see renderOpenGL): what this pass puts
+    // up is all the window gets, and its buffer keeps what was put up before.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! (scale > 0.0f))
         return;
@@ -172,7 +162,6 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
     glGetIntegerv (GL_VIEWPORT, viewport);
     GLint frame_buffer = 0;
     glGetIntegerv (GL_FRAMEBUFFER_BINDING, &frame_buffer);
-    framework_frame_buffer = (GLuint) frame_buffer;
 
     const juce::Rectangle<int> frame (viewport[2], viewport[3]);
     if (frame.isEmpty())
@@ -485,18 +474,16 @@ void OGL_Layout::newOpenGLContextCreated()
 
 void OGL_Layout::renderOpenGL()
 {
-    // The previous frame's copy to the window was held to its changed region.
-    glDisable (GL_SCISSOR_TEST);
-
+    // Composed in software, the framework's work of the frame (clearing its frame where it is
+    // invalid, and drawing that frame over the window's) is discarded before the rasteriser sees
+    // it: the composed pass puts the window's pixels up itself, as memory copies, and with
+    // nothing drawn the rasteriser's threads are not woken for the frame.
     if (configurator.is_enabled() && configurator.draws_on_processor())
     {
-        // The framework draws into the frame buffer bound now once its pass is done (its copy of
-        // the frame, held to nothing): aimed at its own frame it joins the work the rasteriser
-        // does there anyway (the frame's clearing) instead of waking it once more for the window.
-        if (framework_frame_buffer != 0 && glIsFramebuffer (framework_frame_buffer))
-            glBindFramebuffer (GL_FRAMEBUFFER, framework_frame_buffer);
+        glEnable (GL_RASTERIZER_DISCARD);
         return;
     }
+    glDisable (GL_RASTERIZER_DISCARD);
 
     if (! configurator.is_enabled())
         return;
@@ -519,7 +506,6 @@ void OGL_Layout::openGLContextClosing()
 {
     configurator.context_closing();
     release_composed_texture();
-    framework_frame_buffer = 0;
 
     const juce::ScopedLock sl (children_lock);
     for (auto* child : children)

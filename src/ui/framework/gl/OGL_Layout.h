@@ -137,15 +137,12 @@ private:
         attached to a frame buffer of its own; made again for a new frame size. */
     GLuint composed_texture = 0, composed_frame_buffer = 0;
     juce::Rectangle<int> composed_texture_size;
-    /** GL thread: the framework's frame buffer as the last composed frame found it. */
-    GLuint framework_frame_buffer = 0;
     std::atomic<int> composed_frame_count { 0 };
     std::atomic<juce::int64> composed_pixel_count { 0 };
 
-    /** The composed frames' pace: each frame still wakes every thread of the rasteriser once
-        (the framework clears its own frame), so they come at 20 a second at most, where the
-        software drawing follows the shared ticker's 30. */
-    static constexpr double composed_frame_period_ms = 50.0;
+    /** The composed frames' pace: at most 20 a second, where the software drawing follows the
+        shared ticker's 30. */
+    static constexpr double composed_frame_period_ms = SharedTicker::period_ms;
     double last_composed_repaint_ms = 0.0;
     juce::RectangleList<int> held_repaints;
     struct RepaintGate : juce::Timer
