@@ -18,11 +18,8 @@ namespace opengl_cost
 namespace
 {
 
-// OpenGL on a software rasteriser against the software drawing, a note playing. The aim is 3;
-// the composed frames read 3.1-3.6 here (the rasteriser's threads woken at every frame; the
-// software figure itself moves by a quarter from run to run), and the path before them 4.25 at
-// scale 1, so the bound holds what the composed frames won.
-constexpr double largest_ratio = 4.0;
+// OpenGL on a software rasteriser against the software drawing, a note playing.
+constexpr double largest_ratio = 3.0;
 
 struct EditorRun
 {

@@ -7,7 +7,6 @@
 #include "ui/framework/kit/UiKit.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace tessaron
 {
@@ -151,18 +150,8 @@ bool OGL_Layout::in_gl_pass() const
 
 void OGL_Layout::compose_in_software (juce::Graphics& g)
 {
-    // Whatever this pass puts up, the framework's own copy of its whole frame to the window (a
-    // full draw through the rasteriser, after this pass) is held to nothing by the scissor; the
-    // next frame's render lifts it first. The window's buffer keeps what was put up before.
-    struct HoldFrameworkCopy
-    {
-        ~HoldFrameworkCopy()
-        {
-            glEnable (GL_SCISSOR_TEST);
-            glScissor (0, 0, 0, 0);
-        }
-    } hold_framework_copy;
-
+    // The framework's own drawing this frame is discarded (see renderOpenGL): what this pass puts
+    // up is all the window gets, and its buffer keeps what was put up before.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! (scale > 0.0f))
         return;
@@ -171,11 +160,8 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
     // within g's clip.
     GLint viewport[4] = {};
     glGetIntegerv (GL_VIEWPORT, viewport);
-    GLint frame_buffer = 0, frame_texture = 0;
+    GLint frame_buffer = 0;
     glGetIntegerv (GL_FRAMEBUFFER_BINDING, &frame_buffer);
-    if (frame_buffer != 0)
-        glGetFramebufferAttachmentParameteriv (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
-                                               &frame_texture);
 
     const juce::Rectangle<int> frame (viewport[2], viewport[3]);
     if (frame.isEmpty())
@@ -184,9 +170,9 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
     if (composed.getWidth() != frame.getWidth() || composed.getHeight() != frame.getHeight())
         composed = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
 
-    // The tiles of the frame that the framework cleared for this pass: the frame is opaque
-    // wherever it was composed before, so a clear pixel is an invalid one. Read within the clip's
-    // bounds only (under a scaling transform the renderer answers for those alone).
+    // The tiles of the frame that g's clip (the framework's invalid region) touches. Under a
+    // scaling transform the renderer answers an intersection from the clip's bounds alone, so
+    // there each tile is asked by clipping to it: its area in logical pixels, taken outwards.
     juce::RectangleList<int> dirty;
     {
         constexpr int tile = 32;
@@ -196,43 +182,25 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
         if (area.isEmpty())
             return;
 
-        if (scale == 1.0f)
-        {
-            // No scaling: the renderer answers for the clip itself.
-            for (int y = area.getY(); y < area.getBottom(); y += tile)
-                for (int x = area.getX(); x < area.getRight(); x += tile)
-                    if (const auto cell = juce::Rectangle<int> (x, y, tile, tile).getIntersection (area);
-                        g.clipRegionIntersects (cell))
-                        dirty.addWithoutMerging (cell);
-        }
-        else
-        {
-            read_rows.resize ((size_t) area.getWidth() * (size_t) area.getHeight());
-            glPixelStorei (GL_PACK_ALIGNMENT, 4);
-            glPixelStorei (GL_PACK_ROW_LENGTH, 0);
-            glReadPixels (area.getX(), frame.getHeight() - area.getBottom(), area.getWidth(), area.getHeight(), GL_RGBA,
-                          GL_UNSIGNED_BYTE, read_rows.data());
-
-            for (int y = area.getY(); y < area.getBottom(); y += tile)
-                for (int x = area.getX(); x < area.getRight(); x += tile)
+        for (int y = area.getY(); y < area.getBottom(); y += tile)
+            for (int x = area.getX(); x < area.getRight(); x += tile)
+            {
+                const auto cell = juce::Rectangle<int> (x, y, tile, tile).getIntersection (area);
+                bool touched = false;
+                if (scale == 1.0f)
                 {
-                    const auto cell = juce::Rectangle<int> (x, y, tile, tile).getIntersection (area);
-                    bool cleared = false;
-                    // Rows are read bottom up.
-                    for (int row = cell.getY(); row < cell.getBottom() && ! cleared; ++row)
-                    {
-                        const auto* line = read_rows.data() + (size_t) (area.getBottom() - 1 - row) * (size_t) area.getWidth();
-                        for (int column = cell.getX() - area.getX(); column < cell.getRight() - area.getX(); ++column)
-                            if ((line[column] >> 24) == 0)
-                            {
-                                cleared = true;
-                                break;
-                            }
-                    }
-                    if (cleared)
-                        dirty.addWithoutMerging (cell);
+                    touched = g.clipRegionIntersects (cell);
                 }
-        }
+                else
+                {
+                    const auto logical = (cell.toFloat() / scale).getSmallestIntegerContainer();
+                    g.saveState();
+                    touched = g.reduceClipRegion (logical);
+                    g.restoreState();
+                }
+                if (touched)
+                    dirty.addWithoutMerging (cell);
+            }
     }
 
     dirty.consolidate();
@@ -254,39 +222,44 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
         paintEntireComponent (software, false);
     }
 
-    // The pieces are written into the framework's frame as they are (rows bottom up) and copied
-    // from there to the window's buffer, each on its own; the framework's copy of its whole
-    // frame through the rasteriser is held back (above).
-    if (frame_texture == 0)
-        return;
-
-    GLint bound = 0;
-    glGetIntegerv (GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture (GL_TEXTURE_2D, (GLuint) frame_texture);
-    glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
-    for (const auto& r : dirty)
+    // The pieces go into a texture of our own in the window's byte order, rows top down as the
+    // image holds them, and from there to the window's buffer with a blit that turns the rows
+    // (the window's rows run the other way): a rasteriser on the processor copies that as
+    // memory, the framework's own frame is not touched and no thread of the rasteriser wakes.
+    if (composed_texture == 0 || composed_texture_size != frame)
     {
-        upload_rows.resize ((size_t) r.getWidth() * (size_t) r.getHeight());
-        const juce::Image::BitmapData pixels_of (composed, r.getX(), r.getY(), r.getWidth(), r.getHeight(),
-                                                 juce::Image::BitmapData::readOnly);
-        for (int row = 0; row < r.getHeight(); ++row)
-            std::memcpy (upload_rows.data() + (size_t) (r.getHeight() - 1 - row) * (size_t) r.getWidth(),
-                         pixels_of.getLinePointer (row), (size_t) r.getWidth() * sizeof (juce::uint32));
-        glTexSubImage2D (GL_TEXTURE_2D, 0, r.getX(), frame.getHeight() - r.getBottom(), r.getWidth(), r.getHeight(), GL_BGRA,
-                         GL_UNSIGNED_BYTE, upload_rows.data());
+        release_composed_texture();
+        glGenTextures (1, &composed_texture);
+        glBindTexture (GL_TEXTURE_2D, composed_texture);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, frame.getWidth(), frame.getHeight(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers (1, &composed_frame_buffer);
+        glBindFramebuffer (GL_FRAMEBUFFER, composed_frame_buffer);
+        glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, composed_texture, 0);
+        glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) frame_buffer);
+        composed_texture_size = frame;
+        dirty = juce::RectangleList<int> (frame);
     }
-    glBindTexture (GL_TEXTURE_2D, (GLuint) bound);
+
+    glBindTexture (GL_TEXTURE_2D, composed_texture);
+    glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei (GL_UNPACK_ROW_LENGTH, frame.getWidth());
+    {
+        const juce::Image::BitmapData all (composed, juce::Image::BitmapData::readOnly);
+        for (const auto& r : dirty)
+            glTexSubImage2D (GL_TEXTURE_2D, 0, r.getX(), r.getY(), r.getWidth(), r.getHeight(), GL_BGRA, GL_UNSIGNED_BYTE,
+                             all.getPixelPointer (r.getX(), r.getY()));
+    }
+    glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture (GL_TEXTURE_2D, 0);
 
     glDisable (GL_SCISSOR_TEST);
-    glBindFramebuffer (GL_READ_FRAMEBUFFER, (GLuint) frame_buffer);
+    glBindFramebuffer (GL_READ_FRAMEBUFFER, composed_frame_buffer);
     glBindFramebuffer (GL_DRAW_FRAMEBUFFER, 0);
     for (const auto& r : dirty)
-    {
-        const auto bottom = frame.getHeight() - r.getBottom(), top = frame.getHeight() - r.getY();
-        glBlitFramebuffer (r.getX(), bottom, r.getRight(), top, r.getX(), bottom, r.getRight(), top, GL_COLOR_BUFFER_BIT,
-                           GL_NEAREST);
-    }
+        glBlitFramebuffer (r.getX(), r.getY(), r.getRight(), r.getBottom(), r.getX(), frame.getHeight() - r.getY(), r.getRight(),
+                           frame.getHeight() - r.getBottom(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) frame_buffer);
 
     composed_pixel_count += pixels;
@@ -294,6 +267,17 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
 
     // Children added since (menus) are covered from the next frame on.
     cover_children();
+}
+
+void OGL_Layout::release_composed_texture()
+{
+    if (composed_frame_buffer != 0)
+        glDeleteFramebuffers (1, &composed_frame_buffer);
+    if (composed_texture != 0)
+        glDeleteTextures (1, &composed_texture);
+    composed_frame_buffer = 0;
+    composed_texture = 0;
+    composed_texture_size = {};
 }
 
 bool OGL_Layout::pass_repaint (juce::Component& child, juce::Rectangle<int> area)
@@ -490,10 +474,18 @@ void OGL_Layout::newOpenGLContextCreated()
 
 void OGL_Layout::renderOpenGL()
 {
-    // The previous frame's copy to the window was held to its changed region.
-    glDisable (GL_SCISSOR_TEST);
+    // Composed in software, the framework's work of the frame (clearing its frame where it is
+    // invalid, and drawing that frame over the window's) is discarded before the rasteriser sees
+    // it: the composed pass puts the window's pixels up itself, as memory copies, and with
+    // nothing drawn the rasteriser's threads are not woken for the frame.
+    if (configurator.is_enabled() && configurator.draws_on_processor())
+    {
+        glEnable (GL_RASTERIZER_DISCARD);
+        return;
+    }
+    glDisable (GL_RASTERIZER_DISCARD);
 
-    if (! configurator.is_enabled() || configurator.draws_on_processor())
+    if (! configurator.is_enabled())
         return;
 
     const juce::ScopedLock sl (children_lock);
@@ -513,6 +505,7 @@ void OGL_Layout::renderOpenGL()
 void OGL_Layout::openGLContextClosing()
 {
     configurator.context_closing();
+    release_composed_texture();
 
     const juce::ScopedLock sl (children_lock);
     for (auto* child : children)

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <functional>
-#include <vector>
 
 namespace tessaron
 {
@@ -108,6 +107,8 @@ private:
     /** The framework's OpenGL pass of this layout's frame, not the software pass within it. */
     bool in_gl_pass() const;
     void compose_in_software (juce::Graphics& g);
+    /** GL thread: the composed image's texture and its frame buffer go. */
+    void release_composed_texture();
     void cover_children();
     void uncover_children();
     /** Message thread, for a repaint of a covered child: true when it goes on to the framework
@@ -132,17 +133,16 @@ private:
         repainted where the framework's frame is invalid. */
     juce::Image composed;
     bool painting_composed = false;
-    /** One piece's rows turned bottom up for the upload; kept between frames. */
-    std::vector<juce::uint32> upload_rows;
-    /** The framework's frame as read back within the clip's bounds; kept between frames. */
-    std::vector<juce::uint32> read_rows;
+    /** GL thread: the composed image as a texture in the window's byte order, rows top down,
+        attached to a frame buffer of its own; made again for a new frame size. */
+    GLuint composed_texture = 0, composed_frame_buffer = 0;
+    juce::Rectangle<int> composed_texture_size;
     std::atomic<int> composed_frame_count { 0 };
     std::atomic<juce::int64> composed_pixel_count { 0 };
 
-    /** The composed frames' pace: each frame wakes every thread of the rasteriser at least
-        twice (about 12 ms of processor a frame whatever it holds), so they come at 20 a second
-        at most, where the software drawing follows the shared ticker's 30. */
-    static constexpr double composed_frame_period_ms = 50.0;
+    /** The composed frames' pace: at most 20 a second, where the software drawing follows the
+        shared ticker's 30. */
+    static constexpr double composed_frame_period_ms = SharedTicker::period_ms;
     double last_composed_repaint_ms = 0.0;
     juce::RectangleList<int> held_repaints;
     struct RepaintGate : juce::Timer

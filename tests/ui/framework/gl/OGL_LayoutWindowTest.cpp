@@ -21,13 +21,14 @@ using test::pump_until;
 /** An editor window on the virtual display: the master layout fills it, GL children inside. */
 struct EditorWindow
 {
-    explicit EditorWindow (int width = 200, int height = 150)
+    explicit EditorWindow (int width = 200, int height = 150, bool composed = false)
     {
         editor->setSize (width, height);
         layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
         layout->id = "ogl_master";
-        // The children's own GL drawing, on this suite's software rasteriser.
-        layout->configurator.compose_on_software_rasteriser (false);
+        // The children's own GL drawing on this suite's software rasteriser, unless the frames
+        // are to be composed in software as they are for a user there.
+        layout->configurator.compose_on_software_rasteriser (composed);
         editor->addAndMakeVisible (*layout);
         layout->setBounds (editor->getLocalBounds());
     }
@@ -155,6 +156,73 @@ TEST_F (GLChildLayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
         EXPECT_NEAR (filled.getHeight(), expected.getHeight(), 1) << scale << " " << filled.toString();
         EXPECT_FLOAT_EQ (window.layout->dpi.get_scale(), scale);
         EXPECT_TRUE (is_opengl_active (*window.editor));
+    }
+}
+
+/** A component painted in one colour. */
+struct Patch : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    juce::Colour colour;
+};
+
+TEST_F (GLChildLayoutWindow, ComposedFramesShowEveryChangeWhereItIsAtContentScalesOneToTwo)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    // A patch smaller than a 32 px tile over a ground that stays, so that after the first
+    // frames only the patch's change is invalid; it straddles a tile's edge in y at scales 1 and
+    // 2 and in x at 1.5, where a tile that a change only just reaches is easily missed.
+    const juce::Rectangle<int> patch_area (42, 31, 2, 2);
+
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE ("content scale " + juce::String (scale));
+        EditorWindow window (200, 150, true);
+        Patch ground, patch;
+        ground.colour = juce::Colour (0xff204060);
+        patch.colour = juce::Colour (0xff0000ffu);
+        window.layout->addAndMakeVisible (ground);
+        window.layout->addAndMakeVisible (patch);
+        ground.setBounds (window.layout->getLocalBounds());
+        patch.setBounds (patch_area);
+        window.show (scale);
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() >= 2; }, 10000));
+        ASSERT_TRUE (window.layout->composes_in_software());
+        pump_messages (200);
+
+        for (const auto colour : { 0xffff0000u, 0xff00ff00u })
+        {
+            const auto frames = window.layout->composed_frames();
+            patch.colour = juce::Colour (colour);
+            patch.repaint();
+            ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() > frames; }, 10000));
+            pump_messages (100);
+
+            auto* peer = window.host_window.getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto area = peer->getBounds();
+            const auto pixels = test::grab_screen (area);
+            ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+
+            // Where the patch lies in physical pixels, give or take the edge a fraction cuts.
+            const auto shown = bounds_of (pixels, area.getWidth(), colour);
+            const auto expected = (patch_area.toFloat() * scale).toNearestInt();
+            EXPECT_NEAR (shown.getX(), expected.getX(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getY(), expected.getY(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getRight(), expected.getRight(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getBottom(), expected.getBottom(), 1) << shown.toString();
+            // Nothing of the colours before is left anywhere, and the ground is untouched.
+            for (const auto before : { 0xff0000ffu, 0xffff0000u })
+            {
+                if (before != colour)
+                {
+                    EXPECT_TRUE (bounds_of (pixels, area.getWidth(), before).isEmpty());
+                }
+            }
+            EXPECT_EQ (pixels[(size_t) (area.getHeight() - 4) * (size_t) area.getWidth() + 3], 0xff204060u);
+        }
     }
 }
 
