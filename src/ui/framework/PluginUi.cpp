@@ -38,6 +38,46 @@ juce::String pair (const juce::String& key, juce::Rectangle<int> value)
 {
     return pair (key, value.toString());
 }
+
+/** Hides the children of a container while it is laid out, and shows them again after, each
+    repainted whole. The framework asks a component whose bounds change while it is shown
+    whether its window is minimised, and on X11 the answer is a round trip to the server: one
+    per component, about three quarters of a layout of the whole editor. Nothing is hidden
+    while a part of them holds the keyboard focus (hiding would take it away) or a modal
+    component is open (hiding one's container closes it). */
+class HiddenWhileLaidOut
+{
+public:
+    explicit HiddenWhileLaidOut (juce::Component& container)
+    {
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            return;
+
+        for (auto* child : container.getChildren())
+            if (child->isVisible())
+            {
+                if (child->hasKeyboardFocus (true))
+                    return;
+                hidden.add (child);
+            }
+
+        for (auto& child : hidden)
+            child->setVisible (false);
+    }
+
+    ~HiddenWhileLaidOut()
+    {
+        for (auto& child : hidden)
+            if (auto* c = child.getComponent())
+                c->setVisible (true);
+    }
+
+    HiddenWhileLaidOut (const HiddenWhileLaidOut&) = delete;
+    HiddenWhileLaidOut& operator= (const HiddenWhileLaidOut&) = delete;
+
+private:
+    juce::Array<juce::Component::SafePointer<juce::Component>> hidden;
+};
 } // namespace
 
 PluginUi::PluginUi (juce::AudioProcessor& processor)
@@ -585,6 +625,7 @@ void PluginUi::lay_out_now()
     {
         if (auto* master = kit != nullptr ? kit->find_component ("ogl_master") : nullptr)
         {
+            const HiddenWhileLaidOut hidden (*master);
             master->setBounds (bounds);
             if (auto* layoutable = as_layoutable (master))
                 layoutable->relayout();

@@ -11,6 +11,7 @@
 #include "ui/framework/layout/DeferredContent.h"
 #include "ui/framework/layout/FileDropLayout.h"
 #include "ui/framework/kit/LookAndFeel.h"
+#include "ui/framework/kit/RadialBackground.h"
 #include "ui/pages/modulation/CableViewUix.h"
 #include "ui/pages/modulation/ModSysUix.h"
 #include "ui/pages/presets/AuthorUix.h"
@@ -393,12 +394,10 @@ void TheUi::apply_colours()
         return;
     }
 
-    master->background_painter = [top = NamedColour ("gradient_top"),
-                                  back = NamedColour ("panel_back_clr")] (juce::Graphics& g, OGL_Layout& layout) mutable {
-        const auto w = (float) layout.getWidth();
-        const auto h = (float) layout.getHeight();
-        g.setGradientFill (juce::ColourGradient (top.colour(), w * 0.5f, 0.0f, back.colour(), w * 0.5f, h, true));
-        g.fillAll();
+    master->background_painter =
+        [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr"),
+         background = std::make_shared<RadialBackground>()] (juce::Graphics& g, OGL_Layout& layout) mutable {
+        background->paint (g, layout.getWidth(), layout.getHeight(), top.colour(), back.colour());
     };
 }
 

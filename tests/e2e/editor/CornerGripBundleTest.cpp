@@ -1,22 +1,28 @@
 // The bundle's editor in a host's window that follows the editor's size, as a host's frame does,
 // at host content scales 1 and 2: the corner grip is dragged through the X server step by step,
 // and at each step before the release the screen shows the editor laid out for the window's new
-// size, its grip in the window's corner, no band of the host's ground left at its edges, within a
-// few frames of the step. Runs as a CTest case on a display of its own (e2e.OwnDisplay.CornerGrip).
+// size, its grip in the window's corner, no band of the host's ground left at its edges, soon
+// after the pointer's move. Runs as a CTest case on a display of its own, with no other case
+// beside it (e2e.OwnDisplay.CornerGrip): it times the editor.
 
 #include "e2e/BundleFixture.h"
 #include "e2e/ColourTable.h"
 #include "e2e/HostEditorWindow.h"
 
+#include "render/ScreenGrab.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 
 using namespace tessaron;
 
@@ -76,6 +82,152 @@ int count_near (const std::vector<uint32_t>& pixels, int width, juce::Rectangle<
         }
     return n;
 }
+
+/** Reads the screen again and again on a thread of its own, over a connection of its own and
+    through shared memory, so that the message thread the editor lays out and paints on never
+    waits for a grab. Each grab keeps the time it began, whether a check accepts it, and a digest
+    of the parts of the picture a step's layout changes; once the digest has stopped changing,
+    the step was first shown by the earliest accepted grab with the settled digest, and each
+    change of the digest before it is a frame the window showed (two frames between two grabs
+    count as one). */
+class ScreenWatch
+{
+public:
+    using Check = std::function<bool (const std::vector<uint32_t>&)>;
+    using Digest = std::function<size_t (const std::vector<uint32_t>&)>;
+
+    struct Seen
+    {
+        bool shown = false;
+        double at_ms = 0.0;
+        int frames = 0;
+        std::vector<uint32_t> screen;
+    };
+
+    ScreenWatch (int width, int height)
+        : grabber (0, 0, width, height),
+          thread ([this] { run(); })
+    {
+    }
+
+    ~ScreenWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    ScreenWatch (const ScreenWatch&) = delete;
+    ScreenWatch& operator= (const ScreenWatch&) = delete;
+
+    /** Grabs from now on, until `stop`. */
+    void watch (Check accepts, Digest digest_of)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            check = std::move (accepts);
+            digest = std::move (digest_of);
+            grabs.clear();
+            last_screen.clear();
+        }
+        wake.notify_all();
+    }
+
+    /** An accepted grab has been seen and the digest has not changed for the quiet time. */
+    bool settled (double quiet_ms)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (grabs.empty() || std::none_of (grabs.begin(), grabs.end(), [] (const Grab& g) { return g.accepted; }))
+            return false;
+        const auto final_digest = grabs.back().digest;
+        auto changed_at = grabs.back().began;
+        for (auto g = grabs.rbegin(); g != grabs.rend() && g->digest == final_digest; ++g)
+            changed_at = g->began;
+        return juce::Time::getMillisecondCounterHiRes() - changed_at >= quiet_ms;
+    }
+
+    /** Ends the watch and tells when the settled picture was first shown. */
+    Seen stop()
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        check = nullptr;
+        // A grab under way finishes before the result is read.
+        idle.wait (hold, [this] { return ! grabbing; });
+
+        Seen seen;
+        seen.screen = last_screen;
+        if (grabs.empty())
+            return seen;
+        const auto final_digest = grabs.back().digest;
+        size_t previous = std::hash<std::string_view> {}(std::string_view());
+        for (const auto& g : grabs)
+        {
+            seen.frames += g.digest != previous ? 1 : 0;
+            previous = g.digest;
+            if (g.digest == final_digest && g.accepted)
+            {
+                seen.shown = true;
+                seen.at_ms = g.began;
+                break;
+            }
+        }
+        return seen;
+    }
+
+private:
+    struct Grab
+    {
+        double began;
+        size_t digest;
+        bool accepted;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        for (;;)
+        {
+            wake.wait (hold, [this] { return quit || check != nullptr; });
+            if (quit)
+                return;
+
+            auto accepts = check;
+            auto digest_of = digest;
+            grabbing = true;
+            hold.unlock();
+
+            const double began = juce::Time::getMillisecondCounterHiRes();
+            auto screen = grabber.grab();
+            const Grab grab { began, digest_of (screen), accepts (screen) };
+
+            hold.lock();
+            grabbing = false;
+            idle.notify_all();
+            if (check == nullptr)
+                continue;
+            grabs.push_back (grab);
+            last_screen = std::move (screen);
+            // Room for the server to serve the editor between two grabs.
+            hold.unlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            hold.lock();
+        }
+    }
+
+    render::ScreenGrabber grabber;
+    std::mutex lock;
+    std::condition_variable wake, idle;
+    Check check;
+    Digest digest;
+    std::vector<Grab> grabs;
+    std::vector<uint32_t> last_screen;
+    bool grabbing = false;
+    bool quit = false;
+    std::thread thread;
+};
 
 /** Drawing in software or through OpenGL, the two ways the editor paints, at a host's content
     scale. */
@@ -140,6 +292,23 @@ protected:
              / std::max (1, all);
     }
 
+    /** A digest of the window's outer strips, right and bottom, with the grip's corner: the parts
+        of the picture a step's layout changes (the editor's edges move with the window's). */
+    size_t edges_digest (const std::vector<uint32_t>& screen, int screen_width, juce::Rectangle<int> area)
+    {
+        const int strip = juce::roundToInt (24 * GetParam().scale);
+        std::vector<uint32_t> edges;
+        const auto add = [&] (juce::Rectangle<int> r) {
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    edges.push_back (screen[(size_t) (y * screen_width + x)]);
+        };
+        add ({ area.getRight() - strip, area.getY(), strip, area.getHeight() });
+        add ({ area.getX(), area.getBottom() - strip, area.getWidth() - strip, strip });
+        return std::hash<std::string_view> {}(
+            std::string_view (reinterpret_cast<const char*> (edges.data()), edges.size() * sizeof (uint32_t)));
+    }
+
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     test::TempFolder shared;
@@ -153,10 +322,11 @@ protected:
 
 // The grip is drawn in the editor's own bottom-right corner: once the window has grown, it shows
 // in the window's new corner at each step, no longer where the drag began, and no band of the
-// host's ground is left along the window's right and bottom edges. Each step is laid out in the
-// first frame the window shows after the host took the new size (or the one after, where a frame
-// was under way), and within a second; an editor that lays out only once the drag rests shows
-// frames of the old layout for over a second.
+// host's ground is left along the window's right and bottom edges. Each step is shown laid out
+// within three changes of the picture after the host took the new size (the picture from before
+// the resize reached the server, the grown window before its new edges are drawn, the laid-out
+// editor), and within a second of the pointer's move; an editor that lays out only once the
+// drag rests shows frames of the old layout for over a second.
 TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBeforeTheRelease)
 {
     const auto start = window->getBounds();
@@ -172,13 +342,9 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
     input.button (1, true);
     test::pump_messages (200);
 
-    const auto laid_out = [&] (const std::vector<uint32_t>& screen) {
-        const auto now = window->getBounds();
-        return grip_pixels (screen, screen_w, now) > 20 && grip_pixels (screen, screen_w, start) < at_start / 3
-            && black_band (screen, screen_w, now) < 0.05;
-    };
+    ScreenWatch watch (screen_w, screen_h);
     // Far above a frame of the software rasteriser at scale 2 on a busy machine (up to 300 ms),
-    // far below the seconds of an editor that lays out once the drag rests.
+    // far below the seconds of an editor that lays out only once the drag rests.
     const double bound_ms = 1000.0 * test::wait_scale;
     int steps = 0;
     std::vector<double> waits;
@@ -188,41 +354,33 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
         const int width_before = window->getWidth();
         input.move (corner.x + d, corner.y + d);
         input.flush();
+        const auto moved = juce::Time::getMillisecondCounterHiRes();
         // The plug-in answers the move, the host resizes its window, the plug-in paints.
         if (! test::pump_until ([&] { return window->getWidth() > width_before; }, 2000))
             continue;
-        const auto resized = juce::Time::getMillisecondCounterHiRes();
-        std::vector<uint32_t> screen;
-        // The screen is read between turns of the loop, a few times a frame, not from inside one;
-        // each change of the picture is a frame the window showed (two frames between two reads
-        // count as one).
-        bool shown = false;
-        int frames = 0;
-        size_t last = std::hash<std::string> {}(std::string());
-        while (! shown && juce::Time::getMillisecondCounterHiRes() - resized < 3000.0 * test::wait_scale)
-        {
-            test::pump_messages (10);
-            screen = grab();
-            const auto picture = std::hash<std::string> {}(
-                std::string (reinterpret_cast<const char*> (screen.data()), screen.size() * sizeof (uint32_t)));
-            frames += picture != last ? 1 : 0;
-            last = picture;
-            shown = laid_out (screen);
-        }
-        const double waited = juce::Time::getMillisecondCounterHiRes() - resized;
-        ++steps;
-        waits.push_back (waited);
-        most_frames = std::max (most_frames, frames);
 
         const auto now = window->getBounds();
+        watch.watch (
+            [this, now, start, at_start, screen_w] (const std::vector<uint32_t>& screen) {
+            return grip_pixels (screen, screen_w, now) > 20 && grip_pixels (screen, screen_w, start) < at_start / 3
+                && black_band (screen, screen_w, now) < 0.05;
+            },
+            [this, now, screen_w] (const std::vector<uint32_t>& screen) { return edges_digest (screen, screen_w, now); });
+        // Settled: the picture's edges as they stay, a few frames on.
+        test::pump_until ([&] { return watch.settled (150.0); }, 3000);
+        const auto seen = watch.stop();
+        const double waited = seen.shown ? seen.at_ms - moved : juce::Time::getMillisecondCounterHiRes() - moved;
+        ++steps;
+        waits.push_back (waited);
+        most_frames = std::max (most_frames, seen.frames);
+
         const auto at = juce::String ("at ") + juce::String (d) + " px, window " + now.toString();
-        EXPECT_TRUE (shown) << at << ": grip in the corner " << grip_pixels (screen, screen_w, now) << ", where the drag began "
-                            << grip_pixels (screen, screen_w, start) << " of " << at_start << ", host ground in the edges "
-                            << black_band (screen, screen_w, now);
-        // A frame begun before the host took the size may still show the old one.
-        EXPECT_LE (frames, 2) << at << ": laid out in the " << frames << "th frame after the host took the size, " << waited
-                              << " ms";
-        EXPECT_LT (waited, bound_ms) << at << ": laid out " << waited << " ms after the host took the size";
+        EXPECT_TRUE (seen.shown) << at << ": grip in the corner " << grip_pixels (seen.screen, screen_w, now)
+                                 << ", where the drag began " << grip_pixels (seen.screen, screen_w, start) << " of " << at_start
+                                 << ", host ground in the edges " << black_band (seen.screen, screen_w, now);
+        EXPECT_LE (seen.frames, 3) << at << ": laid out in the " << seen.frames << "th frame after the host took the size, "
+                                   << waited << " ms after the move";
+        EXPECT_LT (waited, bound_ms) << at << ": laid out " << waited << " ms after the pointer's move";
         if (steps == 3)
             test::keep_screen (input, screen_w, screen_h,
                                juce::String ("corner_grip_held") + (GetParam().opengl ? "_gl" : "") + "_scale_"
@@ -235,8 +393,12 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
     if (! waits.empty())
     {
         std::sort (waits.begin(), waits.end());
-        std::cout << "laid out after the host's resize, ms: median " << waits[waits.size() / 2] << ", longest " << waits.back()
-                  << " over " << waits.size() << " steps; frames: at most " << most_frames << "\n";
+        std::cout << "laid out and drawn after the pointer's move, ms: median " << waits[waits.size() / 2] << ", longest "
+                  << waits.back() << " over " << waits.size() << " steps; frames: at most " << most_frames << "\n";
+        // Told, not judged: a step waits mostly for the window system's frames and, at scale 2,
+        // for the editor's own paint of four times the pixels, and on a loaded machine the
+        // medians of the old and new layout overlap (52-57 against 79-116 ms in software at
+        // scale 1).
     }
 }
 

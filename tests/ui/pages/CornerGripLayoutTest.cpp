@@ -2,6 +2,7 @@
 // turns of the message loop are laid out once, for the newest, on the next turn; a size the host
 // sets is laid out at once.
 
+#include "ui/XRequests.h"
 #include "ui/pages/EditorPagesFixture.h"
 
 namespace tessaron
@@ -53,6 +54,26 @@ TEST_F (CornerGrip, TheStepsOfADragBetweenTwoTurnsOfTheLoopAreLaidOutOnceForTheN
     EXPECT_EQ (count.sizes.back(), editor->getLocalBounds());
 
     master->removeComponentListener (&count);
+}
+
+// The framework asks the window system whether the window is minimised for each shown component
+// whose bounds change, a round trip to the X server each time: a step of the whole editor must not
+// cost one per component (about 540 on the main page), only the few the window's own resize sends.
+TEST_F (CornerGrip, AStepIsLaidOutWithoutARequestToTheXServerPerComponent)
+{
+    ASSERT_GT (test::x_requests_so_far(), 0u) << "no connection to an X server";
+    const auto start = editor->getBounds();
+
+    for (const int wider : { 100, 20, 0 })
+    {
+        SCOPED_TRACE (wider);
+        const int width = start.getWidth() + wider;
+        const auto before = test::x_requests_so_far();
+        editor->setSize (width, juce::roundToInt (width * (double) start.getHeight() / start.getWidth()));
+        const auto sent = test::x_requests_so_far() - before;
+        EXPECT_LT (sent, 40u) << "requests to the X server for one layout at " << editor->getBounds().toString();
+        pump_messages (20);
+    }
 }
 
 } // namespace
