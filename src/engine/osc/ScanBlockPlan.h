@@ -20,7 +20,23 @@ namespace tessaron
 //                                       hold; else sample by sample
 //
 // The per-sample kernels are the general path (ScanGenerator.cpp), the lane kernels are set up in
-// ScanGeneratorLanes.cpp and run in ScanKernel.cpp. Beside the kernel the plan holds:
+// ScanGeneratorLanes.cpp and run in ScanKernel.cpp. The two per-sample rows take each sample
+// through ScanGenerator's steps in this order, `Settled` telling them apart (each control its
+// target, or its smoother stepped):
+//
+//   step                         the sample's                       of the table's columns
+//   ---------------------------  ---------------------------------  ----------------------------
+//   step_cycle                   phase (its sine), held x           the phases: the cycle
+//   scanline_position            position for pulse width, sync
+//   bend_point                   bent, crushed, scaled point, polar
+//   step_turn, the angle         rotation, angle
+//   step_brute                   brute angle's countdown
+//   modulate_angle               fm phase, the angle modulated      the phases: fm
+//   rose_radius                  rose phase, the rose's radius      the phases: rose
+//   place_point, add_noise       direction, radius, noise
+//   store_sample                 the shaped block's entries         bio, crush: the loop's rows
+//
+// Beside the kernel the plan holds:
 //   - pair_optional: bio stands at 0 through the block (its smoother holds at 0, on every
 //     kernel), so that while the analytic pair stays bounded it is left out
 //     (ScanGenerator::leave_pair_out) and the coordinates take the points;

@@ -260,6 +260,43 @@ private:
     // The kernels of the plan (the lanes' in ScanGeneratorLanes.cpp): each fills the shaped
     // block's noisy points (xs, ys) and what the coordinates add to them.
     void run_per_sample() noexcept;
+    // The per-sample kernel's steps, in the order each sample takes them (numbered as the
+    // geometry's steps; 18 - 22 are finish_process's). `Settled` reads each control as its
+    // target, else steps its smoother: every control is read once a sample, whichever branch
+    // the sample takes (x only where it is smoothed).
+    struct SampleSteps;
+    template <bool Settled>
+    void run_per_sample_steps() noexcept;
+    template <bool Settled>
+    float control (int k) noexcept;
+    // 1, 2: the cycle's phase stepped (its sine written) and the held x taken at a cycle start;
+    // returns the phase.
+    float step_cycle (int i) noexcept;
+    // 3: the position along the scanline, for pulse width and sync.
+    template <bool Settled>
+    float scanline_position (float p) noexcept;
+    // 4 - 7: the point bent at the crushed position, scaled, in polar form.
+    template <bool Settled>
+    void bend_point (float c, SampleSteps& t) noexcept;
+    // 8, 10: the rotation and the brute angle's countdown stepped.
+    template <bool Settled>
+    void step_turn() noexcept;
+    void step_brute() noexcept;
+    // 11: the fm phase stepped, the angle modulated by it.
+    template <bool Settled>
+    void modulate_angle (SampleSteps& t) noexcept;
+    // 12: the rose phase stepped or set from the angle, and the rose's radius.
+    template <bool Settled>
+    void rose_radius (SampleSteps& t) noexcept;
+    // 13 - 15: the direction squared towards the axes, and the point at the blended radius.
+    template <bool Settled>
+    void place_point (const SampleSteps& t, float& x, float& y) noexcept;
+    // 16: the noise.
+    template <bool Settled>
+    void add_noise (float& x, float& y) noexcept;
+    // 17: the path's offsets added, and the sample written into the shaped block.
+    template <bool Settled>
+    void store_sample (int i, float x, float y, float crush) noexcept;
     // A block whose controls are all settled, its geometry computed in vector lanes.
     void run_settled_in_lanes() noexcept;
     // The settled geometry's controls from the targets `fixed` and the settings.
