@@ -14,7 +14,7 @@ namespace tessaron
 //   ----  --------  ------------------  ----------------------------------  -------------------
 //   on    settled   per_sample_settled  in the per-sample loop              a row the loop writes
 //   on    moving    per_sample_moving   in the per-sample loop              a row the loop writes
-//   off   settled   settled_lanes       as a lane (alone or beside others)  one value, the target
+//   off   settled   settled_lanes       as a lane (alone or beside others)  the targets' rows
 //   off   moving    moving_lanes        as a lane while the fm frequency    the controls' rows
 //                                       and (inharmonic rose) the petals
 //                                       hold; else sample by sample
@@ -41,7 +41,13 @@ namespace tessaron
 //     kernel), so that while the analytic pair stays bounded it is left out
 //     (ScanGenerator::leave_pair_out) and the coordinates take the points;
 //   - fixed_vertical, fixed_horizontal: settled lanes with the path's offsets cleared, so that y
-//     (and x, when it is smoothed rather than held) is one sum for the whole block;
+//     (and x, when it is smoothed rather than held) is one sum for the whole block, which the
+//     coordinates take as one value rather than a row: against writing the rows, the vertical
+//     saves 2.1 / 1.3 / 6.2 and the horizontal 1.7 / 1.1 / 5.0 instructions an added voice-sample
+//     (the benchmark's init, start and heavy patches);
+//   - the settled lanes' bio and crush rows are written again only when they hold another value
+//     (after a ramp, or at a note's first block, which takes its targets without one): the
+//     coordinates read them as the moving lanes' rows, a kind of their own saving nothing;
 //   - fm_and_rose_rows: a lane also writes the fm and rose phases (moving lanes, or a settled
 //     block whose fm depth or rose amount is not 0: the geometry reads them only then).
 struct ScanBlockPlan

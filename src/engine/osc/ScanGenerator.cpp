@@ -753,8 +753,8 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     const int n = block_n;
     const float depth = block_depth;
     const float* const fixed = targets;
-    const bool fixedControls = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
-    const bool movingControls = plan.kernel == ScanBlockPlan::Kernel::moving_lanes;
+    const bool settledLanes = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
+    const bool movingLanes = plan.kernel == ScanBlockPlan::Kernel::moving_lanes;
     const bool pairTaken = stage == Stage::pair_taken;
     stage = Stage::done;
 
@@ -774,10 +774,19 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
         c.a = p.xs, c.b = p.ys;
         c.without_pair = true;
     }
-    c.bio = fixedControls ? &fixed[s_bio] : movingControls ? moving.rows[s_bio] : p.bios;
-    c.crush = fixedControls ? &fixed[s_crush] : movingControls ? moving.rows[s_crush] : p.crushes;
+    // A settled block's bio and crush, where they are read, as rows that hold their targets
+    // (written again only when a target changes).
+    if (settledLanes)
+    {
+        if (! c.without_pair)
+            held_row (s_bio, fixed[s_bio], n);
+        if (s.grid)
+            held_row (s_crush, fixed[s_crush], n);
+    }
+    c.bio = settledLanes || movingLanes ? moving.rows[s_bio] : p.bios;
+    c.crush = settledLanes || movingLanes ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
-    c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
+    c.wrap_y = s.wrap_y, c.grid = s.grid;
     c.fixed_vertical = plan.fixed_vertical, c.fixed_horizontal = plan.fixed_horizontal;
 
     // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/BlockLanes.h"
 #include "dsp/core/FastMath.h"
 #include "dsp/filters/HilbertTransformer.h"
 #include "dsp/core/LastResult.h"
@@ -393,15 +394,16 @@ private:
     float stepped_phases[max_block] {}, stepped_fm[max_block] {}, stepped_rose[max_block] {};
     // The shaped block (shape_block to end_process): the noisy points, what the coordinates add to
     // them, bio and crush per sample (written by the per-sample kernels; the lanes read the
-    // targets or the moving controls' rows), and the analytic pair of the points' x.
+    // controls' rows), and the analytic pair of the points' x.
     struct Shaped
     {
         float xs[max_block] {}, ys[max_block] {}, bios[max_block] {}, verticals[max_block] {}, horizontals[max_block] {},
             crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
     };
     Shaped shaped;
-    // A moving block's controls, a row per smoother; a row whose smoother held still holds its
-    // value in its first `held` entries (0: a ramp's values).
+    // A lane block's controls, a row per smoother (a moving block's, and a settled block's bio and
+    // crush); a row whose smoother held still holds its value in its first `held` entries (0: a
+    // ramp's values).
     struct MovingControls
     {
         float rows[smoother_count][max_block] {};
@@ -409,6 +411,18 @@ private:
         int held[smoother_count] {};
     };
     MovingControls moving;
+    // Control k's row holding v through n samples: written again only when it holds another value
+    // or fewer entries.
+    const float* held_row (int k, float v, int n) noexcept
+    {
+        if (moving.held[k] < n || ! same_bits (moving.value[k], v))
+        {
+            fill_block (moving.rows[k], n, v);
+            moving.value[k] = v;
+            moving.held[k] = n;
+        }
+        return moving.rows[k];
+    }
 
     Smoother sm[smoother_count];
     // The smoothers' targets as the last block took them, and whether none was ramping then;
