@@ -47,7 +47,7 @@ namespace
 using namespace osc_shape_lanes;
 using D = hn::ScalableTag<float>;
 
-// The pass for one shape path and one way of taking the coordinates' controls and offsets, its
+// The pass for one shape path and one way of taking the coordinates' offsets and pair, its
 // constants built here so that they stay in registers through the loop. Usual: the block neither
 // wraps nor crushes to the grid, and the table has two frames or more (so that the loop asks none
 // of that at each step).
@@ -92,7 +92,7 @@ template <Path path, int Kind, bool Usual>
 constexpr PassEntry entry()
 {
     using K = CoordinateKindAt<Kind>;
-    return { run_pass<path, K, Usual>, { K::without_pair, K::fixed, K::fixed_vertical, K::fixed_horizontal, Usual, (int) path } };
+    return { run_pass<path, K, Usual>, { K::without_pair, K::fixed_vertical, K::fixed_horizontal, Usual, (int) path } };
 }
 
 // The passes of one way of taking the coordinates, one per shape path (in the paths' order).
@@ -116,7 +116,7 @@ constexpr std::array<std::array<std::array<PassEntry, 6>, scan_detail::coordinat
 };
 
 // The pass a block takes: the usual loop when the block neither wraps nor crushes to the grid and
-// the table has two frames or more; its way of taking the controls and offsets, and the shape's
+// the table has two frames or more; its way of taking the offsets and pair, and the shape's
 // path, each decided once for the block.
 const PassEntry& pass_for (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s)
 {

@@ -19,13 +19,13 @@ void read_shape_panned (const ScanCoordinates& c, const WavetableLevelRead& t, c
                         float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept;
 
 // What the pass read_shape_panned takes for a block was built for: its way of taking the
-// coordinates' controls and offsets, whether it is the usual loop (neither wrap nor grid asked at
+// coordinates' offsets and pair, whether it is the usual loop (neither wrap nor grid asked at
 // each step, a table of two frames or more), and the shape's path (0 plain, 1 masked, 2 fading,
 // 3 masked and fading, 4 eight-bit, 5 eight-bit gated). For the tests: a pass built for more
 // general blocks gives the same samples, only slower.
 struct ReadPassTaken
 {
-    bool without_pair = false, fixed_controls = false, fixed_vertical = false, fixed_horizontal = false;
+    bool without_pair = false, fixed_vertical = false, fixed_horizontal = false;
     bool usual = false;
     int path = -1;
 };

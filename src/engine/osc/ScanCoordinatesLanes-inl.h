@@ -33,21 +33,20 @@ HWY_INLINE V round_half_away (D d, V v)
     return hn::CopySign (t, v);
 }
 
-// The ways a block takes its controls and offsets, each decided once for the block: bio and crush
-// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets; and
-// the points as they are, without the pair (WithoutPair).
-template <bool Fixed, bool FixedVertical, bool FixedHorizontal, bool WithoutPair = false>
+// The ways a block takes its offsets, each decided once for the block: the vertical offset one
+// value for all (FixedVertical) or per sample, and likewise the horizontal one; and the points as
+// they are, without the pair (WithoutPair). Bio and crush are read per sample.
+template <bool FixedVertical, bool FixedHorizontal, bool WithoutPair = false>
 struct CoordinateKind
 {
-    static constexpr bool fixed = Fixed, fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal,
-                          without_pair = WithoutPair;
+    static constexpr bool fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal, without_pair = WithoutPair;
 };
 
 // The kind whose index (scan_detail::coordinate_kind) is Index.
 template <int Index>
 using CoordinateKindAt =
-    CoordinateKind<(Index & scan_detail::fixed_controls_bit) != 0, (Index & scan_detail::fixed_vertical_bit) != 0,
-                   (Index & scan_detail::fixed_horizontal_bit) != 0, (Index & scan_detail::without_pair_bit) != 0>;
+    CoordinateKind<(Index & scan_detail::fixed_vertical_bit) != 0, (Index & scan_detail::fixed_horizontal_bit) != 0,
+                   (Index & scan_detail::without_pair_bit) != 0>;
 
 // f (CoordinateKindAt<Index> {}) for the Index equal to kind.
 template <class F, int... Index>
@@ -62,8 +61,8 @@ struct CoordinateLanes
 {
     using V = hn::Vec<D>;
     D d;
-    V zero, one, half, frame_scale, grid_ratio, fixed_bio, fixed_crush, vertical0, horizontal0;
-    bool fixed, wrap, grid;
+    V zero, one, half, frame_scale, grid_ratio, vertical0, horizontal0;
+    bool wrap, grid;
     int kind; // scan_detail::coordinate_kind
     // The inputs as locals: the stores of a caller could otherwise move them for all the compiler knows.
     const float *xs, *ys, *as, *bs, *bios, *crushes, *verticals, *horizontals;
@@ -74,11 +73,8 @@ struct CoordinateLanes
           half (hn::Set (d, 0.5f)),
           frame_scale (hn::Set (d, 0.27f)),
           grid_ratio (hn::Set (d, 3.6666667f)),
-          fixed_bio (hn::Set (d, c.fixed_controls ? c.bio[0] : 0.0f)),
-          fixed_crush (hn::Set (d, c.fixed_controls && c.grid ? c.crush[0] : 0.0f)),
           vertical0 (hn::Set (d, c.fixed_vertical ? c.vertical[0] : 0.0f)),
           horizontal0 (hn::Set (d, c.fixed_horizontal ? c.horizontal[0] : 0.0f)),
-          fixed (c.fixed_controls),
           wrap (c.wrap_y),
           grid (c.grid),
           kind (scan_detail::coordinate_kind (c)),
@@ -111,7 +107,7 @@ struct CoordinateLanes
             X = hn::LoadU (d, xs + i), Y = hn::LoadU (d, ys + i);
         else
         {
-            const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
+            const V b2 = hn::LoadU (d, bios + i);
             const V keep = hn::Sub (one, b2);
             X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
             Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
@@ -123,7 +119,7 @@ struct CoordinateLanes
             v = hn::Sub (v, hn::Floor (v));
         if (! Plain && grid)
         {
-            const V k = Kind::fixed ? fixed_crush : hn::LoadU (d, crushes + i);
+            const V k = hn::LoadU (d, crushes + i);
             const auto on = hn::Gt (k, zero);
             v = hn::IfThenElse (on, hn::Mul (round_half_away (d, hn::Div (v, k)), k), v);
             h = hn::IfThenElse (on, hn::Div (hn::Mul (round_half_away (d, hn::Div (hn::Mul (h, grid_ratio), k)), k), grid_ratio),

@@ -535,164 +535,216 @@ float ScanGenerator::end_process (ScanCoordinates& c) noexcept
     return finish_process (c);
 }
 
+// What one sample of the per-sample kernel hands from step to step: the crush it read, its
+// unrotated point's angle and radius, its turned angle, the fm frequency, and the rose's radius
+// and weight.
+struct ScanGenerator::SampleSteps
+{
+    float crush = 0.0f;
+    float angle0 = 0.0f, radius = 0.0f;
+    float theta = 0.0f;
+    float fm_freq = 0.0f;
+    float rose = 0.0f, rose_amount = 0.0f;
+};
+
+template <bool Settled>
+inline float ScanGenerator::control (int k) noexcept
+{
+    if constexpr (Settled)
+        return targets[k];
+    else
+        return sm[k].next();
+}
+
+inline float ScanGenerator::step_cycle (int i) noexcept
+{
+    // 1. phase
+    double pd = phase + block_increment;
+    bool wrapped = false;
+    if (pd > 1.0)
+    {
+        pd -= 1.0;
+        wrapped = true;
+    }
+    phase = pd;
+    const float p = (float) pd;
+    if (sine_needed)
+        sine[i] = sine_of_turns (p);
+
+    // 2. held x, taken at each cycle start
+    if (held_x == -1.0f || wrapped)
+    {
+        float px, py;
+        path_source (i, px, py);
+        held_x = settings.scan_x + px;
+    }
+    return p;
+}
+
+template <bool Settled>
+inline float ScanGenerator::scanline_position (float p) noexcept
+{
+    // 3. pulse width and sync
+    const float w = control<Settled> (s_pwm), sy = control<Settled> (s_sync);
+    float c = sy * std::min (p / (1.0f - w), 1.0f);
+    c -= floor_fast (c);
+    return c;
+}
+
+template <bool Settled>
+inline void ScanGenerator::bend_point (float c, SampleSteps& t) noexcept
+{
+    // 4. bend with crushed position
+    const float b = control<Settled> (s_circle), k = control<Settled> (s_crush);
+    const float Q = settings.grid ? 1.00008f * 32768.0f : (1.00008f - k) * 32768.0f;
+    const float u = round_fast (Q * (b + 1.0f) * c * 0.5f) / Q;
+
+    // 5, 6. unrotated, scaled point
+    float across = -b * fast_cos (u);
+    float along = b * (1.0f - fast_cos (u - 0.25f)) + 2.0f * (1.0f - b) * c - 1.0f;
+    across *= control<Settled> (s_size_bend);
+    along *= control<Settled> (s_size_line) * 1.0019f;
+
+    // 7. polar form
+    t.crush = k;
+    t.angle0 = turn_angle (along, across);
+    t.radius = std::sqrt (along * along + across * across);
+}
+
+template <bool Settled>
+inline void ScanGenerator::step_turn() noexcept
+{
+    // 8. rotation; at speed 0 a started turn completes at one turn per second
+    const float rs = control<Settled> (s_rot_speed) * inv_rate;
+    rotation += rs;
+    if (rs == 0.0f && rotation > 0.0f)
+    {
+        rotation += inv_rate;
+        if (rotation > 1.0f)
+            rotation = 0.0f;
+    }
+    rotation -= floor_fast (rotation);
+}
+
+inline void ScanGenerator::step_brute() noexcept
+{
+    // 10. brute
+    if (--brute_countdown < 0)
+    {
+        brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+        brute_value = settings.angle_brute * system_random.next_float();
+    }
+}
+
+template <bool Settled>
+inline void ScanGenerator::modulate_angle (SampleSteps& t) noexcept
+{
+    // 11. phase modulation
+    const float m = control<Settled> (s_fm_depth), f = control<Settled> (s_fm_freq);
+    fm_phase += f * inv_rate;
+    fm_phase -= floor_fast (fm_phase);
+    if (m != 0.0f)
+        t.theta += m * fast_cos (fm_phase);
+    t.fm_freq = f;
+}
+
+template <bool Settled>
+inline void ScanGenerator::rose_radius (SampleSteps& t) noexcept
+{
+    // 12. rose
+    const float z = settings.phi ? 0.0f : rose_offset;
+    const float np = control<Settled> (s_petals);
+    if (settings.rose_inharmonic)
+    {
+        rose_phase = rose_phase + t.fm_freq * inv_rate * np;
+        rose_phase -= floor_fast (rose_phase);
+    }
+    else
+        rose_phase = (z + t.angle0) * np;
+    const float amount = control<Settled> (s_rose_amount), sq = control<Settled> (s_rose_shape);
+    float rose = 0.0f; // without rose amount the shape does not enter the radius
+    if (amount != 0.0f)
+    {
+        const float e = fast_cos (rose_phase);
+        const float tsq = fast_tanh (sq);
+        rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
+    }
+    t.rose = rose;
+    t.rose_amount = amount;
+}
+
+template <bool Settled>
+inline void ScanGenerator::place_point (const SampleSteps& t, float& x, float& y) noexcept
+{
+    // 13, 14. direction, squared towards the axes
+    float cx = fast_cos (t.theta), cy = fast_cos (t.theta - 0.25f);
+    const float g = control<Settled> (s_square), h = control<Settled> (s_square_norm);
+    if (g != 0.0f)
+    {
+        cx = (1.0f - g) * cx + fast_tanh (50.0f * g * cx) * h;
+        cy = (1.0f - g) * cy + fast_tanh (50.0f * g * cy) * h;
+    }
+
+    // 15. radius
+    const float R = (t.rose * t.rose_amount + (1.0f - t.rose_amount) * t.radius) * control<Settled> (s_size) * 0.5f;
+    x = cx * R, y = cy * R;
+}
+
+template <bool Settled>
+inline void ScanGenerator::add_noise (float& x, float& y) noexcept
+{
+    // 16. noise
+    const float na = control<Settled> (s_noise_amount), nd = control<Settled> (s_noise_density);
+    if (na != 0.0f)
+    {
+        const float xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
+        const float yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
+        x = xn, y = yn;
+    }
+}
+
+template <bool Settled>
+inline void ScanGenerator::store_sample (int i, float x, float y, float crush) noexcept
+{
+    // 17. path; what steps 18 - 22 need, for the second pass
+    float pathX, pathY;
+    path_source (i, pathX, pathY);
+    auto& p = shaped;
+    p.xs[i] = x;
+    p.ys[i] = y;
+    p.bios[i] = control<Settled> (s_bio);
+    p.verticals[i] = control<Settled> (s_y) + pathY;
+    p.horizontals[i] = settings.smooth_x ? control<Settled> (s_x) + pathX : held_x;
+    p.crushes[i] = crush;
+}
+
+template <bool Settled>
+void ScanGenerator::run_per_sample_steps() noexcept
+{
+    for (int i = 0; i < block_n; ++i)
+    {
+        SampleSteps t;
+        const float p = step_cycle (i);
+        bend_point<Settled> (scanline_position<Settled> (p), t);
+        step_turn<Settled>();
+        // 9. angle
+        t.theta = t.angle0 + rotation + control<Settled> (s_angle);
+        step_brute();
+        modulate_angle<Settled> (t);
+        rose_radius<Settled> (t);
+        float x, y;
+        place_point<Settled> (t, x, y);
+        add_noise<Settled> (x, y);
+        store_sample<Settled> (i, x, y, t.crush);
+    }
+}
+
 void ScanGenerator::run_per_sample() noexcept
 {
-    const auto& s = settings;
-    const int n = block_n;
-    const double increment = block_increment;
-    const bool grid = s.grid;
-    const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
-    const bool smoothX = s.smooth_x;
-    const float rotFinish = inv_rate;
-    const bool settled = plan.kernel == ScanBlockPlan::Kernel::per_sample_settled;
-    const float* const fixed = targets;
-
-    float* const xs = shaped.xs;
-    float* const ys = shaped.ys;
-    float* const bios = shaped.bios;
-    float* const verticals = shaped.verticals;
-    float* const horizontals = shaped.horizontals;
-    float* const crushes = shaped.crushes;
-
-    auto run = [&] (auto settledTag) noexcept {
-        constexpr bool Settled = decltype (settledTag)::value;
-        auto next = [&] (int k) noexcept -> float {
-            if constexpr (Settled)
-                return fixed[k];
-            else
-                return sm[k].next();
-        };
-
-        for (int i = 0; i < n; ++i)
-        {
-            // 1. phase
-            double pd = phase + increment;
-            bool wrapped = false;
-            if (pd > 1.0)
-            {
-                pd -= 1.0;
-                wrapped = true;
-            }
-            phase = pd;
-            const float p = (float) pd;
-            if (sine_needed)
-                sine[i] = sine_of_turns (p);
-
-            // 2. held x, taken at each cycle start
-            if (held_x == -1.0f || wrapped)
-            {
-                float px, py;
-                path_source (i, px, py);
-                held_x = s.scan_x + px;
-            }
-
-            // 3. pulse width and sync: position along the scanline
-            const float w = next (s_pwm), sy = next (s_sync);
-            float c = sy * std::min (p / (1.0f - w), 1.0f);
-            c -= floor_fast (c);
-
-            // 4. bend with crushed position
-            const float b = next (s_circle), k = next (s_crush);
-            const float Q = grid ? 1.00008f * 32768.0f : (1.00008f - k) * 32768.0f;
-            const float u = round_fast (Q * (b + 1.0f) * c * 0.5f) / Q;
-
-            // 5, 6. unrotated, scaled point
-            float across = -b * fast_cos (u);
-            float along = b * (1.0f - fast_cos (u - 0.25f)) + 2.0f * (1.0f - b) * c - 1.0f;
-            across *= next (s_size_bend);
-            along *= next (s_size_line) * 1.0019f;
-
-            // 7. polar form
-            const float angle0 = turn_angle (along, across);
-            const float radius = std::sqrt (along * along + across * across);
-
-            // 8. rotation; at speed 0 a started turn completes at one turn per second
-            const float rs = next (s_rot_speed) * inv_rate;
-            rotation += rs;
-            if (rs == 0.0f && rotation > 0.0f)
-            {
-                rotation += rotFinish;
-                if (rotation > 1.0f)
-                    rotation = 0.0f;
-            }
-            rotation -= floor_fast (rotation);
-
-            // 9. angle
-            float theta = angle0 + rotation + next (s_angle);
-
-            // 10. brute
-            if (--brute_countdown < 0)
-            {
-                brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
-                brute_value = s.angle_brute * system_random.next_float();
-            }
-
-            // 11. phase modulation
-            const float m = next (s_fm_depth), f = next (s_fm_freq);
-            fm_phase += f * inv_rate;
-            fm_phase -= floor_fast (fm_phase);
-            if (m != 0.0f)
-                theta += m * fast_cos (fm_phase);
-
-            // 12. rose
-            const float z = heldPhase ? 0.0f : rose_offset;
-            const float np = next (s_petals);
-            if (inharmonic)
-            {
-                rose_phase = rose_phase + f * inv_rate * np;
-                rose_phase -= floor_fast (rose_phase);
-            }
-            else
-                rose_phase = (z + angle0) * np;
-            const float t = next (s_rose_amount), sq = next (s_rose_shape);
-            float rose = 0.0f; // without rose amount the shape does not enter the radius
-            if (t != 0.0f)
-            {
-                const float e = fast_cos (rose_phase);
-                const float tsq = fast_tanh (sq);
-                rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
-            }
-
-            // 13, 14. direction, squared towards the axes
-            float cx = fast_cos (theta), cy = fast_cos (theta - 0.25f);
-            const float g = next (s_square), h = next (s_square_norm);
-            if (g != 0.0f)
-            {
-                cx = (1.0f - g) * cx + fast_tanh (50.0f * g * cx) * h;
-                cy = (1.0f - g) * cy + fast_tanh (50.0f * g * cy) * h;
-            }
-
-            // 15. radius
-            const float R = (rose * t + (1.0f - t) * radius) * next (s_size) * 0.5f;
-            const float x = cx * R, y = cy * R;
-
-            // 16. noise
-            const float na = next (s_noise_amount), nd = next (s_noise_density);
-            float xn = x, yn = y;
-            if (na != 0.0f)
-            {
-                xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
-                yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
-            }
-
-            // 17. path
-            float pathX, pathY;
-            path_source (i, pathX, pathY);
-
-            // What steps 18 - 22 need, for the second pass.
-            xs[i] = xn;
-            ys[i] = yn;
-            bios[i] = next (s_bio);
-            verticals[i] = next (s_y) + pathY;
-            horizontals[i] = smoothX ? next (s_x) + pathX : held_x;
-            crushes[i] = k;
-        }
-    };
-
-    if (settled)
-        run (std::true_type {});
+    if (plan.kernel == ScanBlockPlan::Kernel::per_sample_settled)
+        run_per_sample_steps<true>();
     else
-        run (std::false_type {});
+        run_per_sample_steps<false>();
 }
 
 float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
@@ -701,8 +753,8 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     const int n = block_n;
     const float depth = block_depth;
     const float* const fixed = targets;
-    const bool fixedControls = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
-    const bool movingControls = plan.kernel == ScanBlockPlan::Kernel::moving_lanes;
+    const bool settledLanes = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
+    const bool movingLanes = plan.kernel == ScanBlockPlan::Kernel::moving_lanes;
     const bool pairTaken = stage == Stage::pair_taken;
     stage = Stage::done;
 
@@ -722,10 +774,19 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
         c.a = p.xs, c.b = p.ys;
         c.without_pair = true;
     }
-    c.bio = fixedControls ? &fixed[s_bio] : movingControls ? moving.rows[s_bio] : p.bios;
-    c.crush = fixedControls ? &fixed[s_crush] : movingControls ? moving.rows[s_crush] : p.crushes;
+    // A settled block's bio and crush, where they are read, as rows that hold their targets
+    // (written again only when a target changes).
+    if (settledLanes)
+    {
+        if (! c.without_pair)
+            held_row (s_bio, fixed[s_bio], n);
+        if (s.grid)
+            held_row (s_crush, fixed[s_crush], n);
+    }
+    c.bio = settledLanes || movingLanes ? moving.rows[s_bio] : p.bios;
+    c.crush = settledLanes || movingLanes ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
-    c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
+    c.wrap_y = s.wrap_y, c.grid = s.grid;
     c.fixed_vertical = plan.fixed_vertical, c.fixed_horizontal = plan.fixed_horizontal;
 
     // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/BlockLanes.h"
 #include "dsp/core/FastMath.h"
 #include "dsp/filters/HilbertTransformer.h"
 #include "dsp/core/LastResult.h"
@@ -260,6 +261,43 @@ private:
     // The kernels of the plan (the lanes' in ScanGeneratorLanes.cpp): each fills the shaped
     // block's noisy points (xs, ys) and what the coordinates add to them.
     void run_per_sample() noexcept;
+    // The per-sample kernel's steps, in the order each sample takes them (numbered as the
+    // geometry's steps; 18 - 22 are finish_process's). `Settled` reads each control as its
+    // target, else steps its smoother: every control is read once a sample, whichever branch
+    // the sample takes (x only where it is smoothed).
+    struct SampleSteps;
+    template <bool Settled>
+    void run_per_sample_steps() noexcept;
+    template <bool Settled>
+    float control (int k) noexcept;
+    // 1, 2: the cycle's phase stepped (its sine written) and the held x taken at a cycle start;
+    // returns the phase.
+    float step_cycle (int i) noexcept;
+    // 3: the position along the scanline, for pulse width and sync.
+    template <bool Settled>
+    float scanline_position (float p) noexcept;
+    // 4 - 7: the point bent at the crushed position, scaled, in polar form.
+    template <bool Settled>
+    void bend_point (float c, SampleSteps& t) noexcept;
+    // 8, 10: the rotation and the brute angle's countdown stepped.
+    template <bool Settled>
+    void step_turn() noexcept;
+    void step_brute() noexcept;
+    // 11: the fm phase stepped, the angle modulated by it.
+    template <bool Settled>
+    void modulate_angle (SampleSteps& t) noexcept;
+    // 12: the rose phase stepped or set from the angle, and the rose's radius.
+    template <bool Settled>
+    void rose_radius (SampleSteps& t) noexcept;
+    // 13 - 15: the direction squared towards the axes, and the point at the blended radius.
+    template <bool Settled>
+    void place_point (const SampleSteps& t, float& x, float& y) noexcept;
+    // 16: the noise.
+    template <bool Settled>
+    void add_noise (float& x, float& y) noexcept;
+    // 17: the path's offsets added, and the sample written into the shaped block.
+    template <bool Settled>
+    void store_sample (int i, float x, float y, float crush) noexcept;
     // A block whose controls are all settled, its geometry computed in vector lanes.
     void run_settled_in_lanes() noexcept;
     // The settled geometry's controls from the targets `fixed` and the settings.
@@ -356,15 +394,16 @@ private:
     float stepped_phases[max_block] {}, stepped_fm[max_block] {}, stepped_rose[max_block] {};
     // The shaped block (shape_block to end_process): the noisy points, what the coordinates add to
     // them, bio and crush per sample (written by the per-sample kernels; the lanes read the
-    // targets or the moving controls' rows), and the analytic pair of the points' x.
+    // controls' rows), and the analytic pair of the points' x.
     struct Shaped
     {
         float xs[max_block] {}, ys[max_block] {}, bios[max_block] {}, verticals[max_block] {}, horizontals[max_block] {},
             crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
     };
     Shaped shaped;
-    // A moving block's controls, a row per smoother; a row whose smoother held still holds its
-    // value in its first `held` entries (0: a ramp's values).
+    // A lane block's controls, a row per smoother (a moving block's, and a settled block's bio and
+    // crush); a row whose smoother held still holds its value in its first `held` entries (0: a
+    // ramp's values).
     struct MovingControls
     {
         float rows[smoother_count][max_block] {};
@@ -372,6 +411,18 @@ private:
         int held[smoother_count] {};
     };
     MovingControls moving;
+    // Control k's row holding v through n samples: written again only when it holds another value
+    // or fewer entries.
+    const float* held_row (int k, float v, int n) noexcept
+    {
+        if (moving.held[k] < n || ! same_bits (moving.value[k], v))
+        {
+            fill_block (moving.rows[k], n, v);
+            moving.value[k] = v;
+            moving.held[k] = n;
+        }
+        return moving.rows[k];
+    }
 
     Smoother sm[smoother_count];
     // The smoothers' targets as the last block took them, and whether none was ramping then;

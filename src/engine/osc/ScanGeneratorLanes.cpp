@@ -179,12 +179,8 @@ void ScanGenerator::run_moving_in_lanes() noexcept
             m.next_block (ctl[k], n);
             moving.held[k] = 0;
         }
-        else if (moving.held[k] < n || ! same_bits (moving.value[k], m.get_target()))
-        {
-            fill_block (ctl[k], n, m.get_target());
-            moving.value[k] = m.get_target();
-            moving.held[k] = n;
-        }
+        else
+            held_row (k, m.get_target(), n);
     }
     auto& p = shaped;
 
@@ -282,17 +278,13 @@ void ScanGenerator::run_settled_in_lanes() noexcept
 
     // Without the path its offsets are zeros: each position is one sum for the whole block.
     if (plan.fixed_vertical)
-    {
         verticals[0] = fixed[s_y] + path.y[0];
-        if (plan.fixed_horizontal)
-            horizontals[0] = fixed[s_x] + path.x[0];
-    }
     else
-    {
         add_to_each (fixed[s_y], path.y, verticals, n);
-        if (smoothX)
-            add_to_each (fixed[s_x], path.x, horizontals, n);
-    }
+    if (plan.fixed_horizontal)
+        horizontals[0] = fixed[s_x] + path.x[0];
+    else if (smoothX)
+        add_to_each (fixed[s_x], path.x, horizontals, n);
 
     // The geometry, every sample at once: its controls set up again only when the targets they
     // come from (or the grid) changed since the block that set them up.

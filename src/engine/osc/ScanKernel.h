@@ -84,11 +84,11 @@ struct ScanCoordinates
     const float* y = nullptr;
     const float* a = nullptr; // their analytic pair
     const float* b = nullptr;
-    const float* bio = nullptr;        // per sample, or bio[0] for all when fixed_controls
+    const float* bio = nullptr;        // per sample
     const float* crush = nullptr;      // likewise
     const float* vertical = nullptr;   // per sample, or vertical[0] for all when fixed_vertical
     const float* horizontal = nullptr; // likewise
-    bool fixed_controls = false, wrap_y = false, grid = false;
+    bool wrap_y = false, grid = false;
     bool fixed_vertical = false, fixed_horizontal = false;
     // bio is 0 throughout and the pair finite, so (1 - 0) x + 0 a is x but for the sign of a zero
     // (which the offsets added next leave out): the points are taken as they are, and neither
@@ -98,26 +98,20 @@ struct ScanCoordinates
 
 namespace scan_detail
 {
-// A block's way of taking its controls and offsets as one number, a bit for each choice: the index
+// A block's way of taking its offsets and the pair as one number, a bit for each choice: the index
 // of the lanes' CoordinateKind and of the passes built for it.
-enum CoordinateKindBit {
-    fixed_horizontal_bit = 1,
-    fixed_vertical_bit = 2,
-    fixed_controls_bit = 4,
-    without_pair_bit = 8,
-    coordinate_kinds = 16
-};
+enum CoordinateKindBit { fixed_horizontal_bit = 1, fixed_vertical_bit = 2, without_pair_bit = 4, coordinate_kinds = 8 };
 inline int coordinate_kind (const ScanCoordinates& c) noexcept
 {
-    return (c.without_pair ? without_pair_bit : 0) | (c.fixed_controls ? fixed_controls_bit : 0)
-         | (c.fixed_vertical ? fixed_vertical_bit : 0) | (c.fixed_horizontal ? fixed_horizontal_bit : 0);
+    return (c.without_pair ? without_pair_bit : 0) | (c.fixed_vertical ? fixed_vertical_bit : 0)
+         | (c.fixed_horizontal ? fixed_horizontal_bit : 0);
 }
 
 // One sample's coordinates, as ScanGenerator writes them.
 inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
 {
     const bool pair = ! c.without_pair;
-    const float b2 = pair ? (c.fixed_controls ? c.bio[0] : c.bio[i]) : 0.0f;
+    const float b2 = pair ? c.bio[i] : 0.0f;
     const float X = pair ? (1.0f - b2) * c.x[i] + b2 * c.a[i] : c.x[i];
     const float Y = pair ? (1.0f - b2) * c.y[i] + b2 * c.b[i] : c.y[i];
     float v = (c.fixed_vertical ? c.vertical[0] : c.vertical[i]) + X + 0.5f;
@@ -126,7 +120,7 @@ inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& f
         v -= floor_fast (v);
     if (c.grid)
     {
-        const float k = c.fixed_controls ? c.crush[0] : c.crush[i];
+        const float k = c.crush[i];
         if (k > 0.0f)
         {
             v = round_fast (v / k) * k;

@@ -86,7 +86,6 @@ TEST_P (OscReadKernel, OnePassGivesTheSeparateStepsBitForBit)
         ScanCoordinates c;
         c.x = x.data(), c.y = y.data(), c.a = a.data(), c.b = b.data();
         c.bio = bio.data(), c.crush = crush.data(), c.vertical = vertical.data(), c.horizontal = horizontal.data();
-        c.fixed_controls = round % 3 != 0;
         c.wrap_y = round % 4 == 3;
         c.grid = round % 5 == 4;
         c.fixed_vertical = round % 7 >= 3;
@@ -141,7 +140,7 @@ TEST_P (OscReadKernel, OnePassGivesTheSeparateStepsBitForBit)
 
 // Every block takes the pass built for its own way of taking the coordinates, its loop and its
 // shape's path: a pass built for more general blocks would give the same samples, only slower, so
-// the bit-for-bit test above cannot tell. Over every choice of the controls and offsets, with and
+// the bit-for-bit test above cannot tell. Over every choice of the offsets, with and
 // without the pair, and each thing that rules the usual loop out.
 TEST_P (OscReadKernel, EachBlockTakesThePassBuiltForIt)
 {
@@ -161,18 +160,17 @@ TEST_P (OscReadKernel, EachBlockTakesThePassBuiltForIt)
     OscShape s;
     s.eight = pc.eight, s.mask = pc.mask, s.fade_to_sine = pc.fade_to_sine;
     for (const auto& loop : loops)
-        for (int bits = 0; bits < 16; ++bits)
+        for (int bits = 0; bits < 8; ++bits)
         {
             ScanCoordinates c;
             c.wrap_y = loop.wrap_y, c.grid = loop.grid;
-            c.without_pair = (bits & 8) != 0, c.fixed_controls = (bits & 4) != 0;
+            c.without_pair = (bits & 4) != 0;
             c.fixed_vertical = (bits & 2) != 0, c.fixed_horizontal = (bits & 1) != 0;
             const WavetableLevelRead t { nullptr, loop.frame_length, loop.frames, 1, 0.0f };
             const auto taken = read_pass_taken (c, t, s);
             const auto where = ::testing::Message() << "wrap " << loop.wrap_y << ", grid " << loop.grid << ", " << loop.frames
                                                     << " frames of " << loop.frame_length << ", choices " << bits;
             EXPECT_EQ (taken.without_pair, c.without_pair) << where;
-            EXPECT_EQ (taken.fixed_controls, c.fixed_controls) << where;
             EXPECT_EQ (taken.fixed_vertical, c.fixed_vertical) << where;
             EXPECT_EQ (taken.fixed_horizontal, c.fixed_horizontal) << where;
             EXPECT_EQ (taken.usual, loop.usual) << where;

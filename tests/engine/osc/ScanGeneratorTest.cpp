@@ -252,6 +252,7 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
         void (*change) (ScanGenerator::Settings&); // halfway through
         void (*later) (ScanGenerator::Settings&) = nullptr;
         bool held_phase_first = false; // the first blocks at 0 Hz, the phase held at 0
+        bool note_with_later = false;  // `later` comes with a new note
     };
     const Case cases[] {
         { "at rest", [] (auto&) {}, [] (auto&) {} },
@@ -427,6 +428,23 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
         s.circle = 0.0f;
         s.size = 1.7f;
         } },
+        // A new note takes its targets at once, without a ramp: its first blocks are settled and
+        // read bio and the crush at their new values.
+        { "bio and the crush on the grid taken at a new note",
+          [] (auto& s) {
+        s.bio = 0.4f;
+        s.grid = true;
+        s.reduce = 0.3f;
+        s.reduce01 = 0.5f;
+        s.circle = 0.5f;
+         },
+          [] (auto&) {},
+          [] (auto& s) {
+        s.bio = 0.7f;
+        s.reduce = 0.1f;
+        s.reduce01 = 0.7f;
+        },
+        false, true },
         // The grid switched on and off while the crush it gives is the one it had without:
         // nothing the smoothers aim at moves, but the bend is rasterised otherwise.
         { "the grid switched with the same crush",
@@ -465,7 +483,11 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
                     c.change (g->settings);
             if (block == 1203 && c.later != nullptr)
                 for (auto* g : { &lanes, &samples })
+                {
                     c.later (g->settings);
+                    if (c.note_with_later)
+                        g->start_note();
+                }
             const int n = sizes[block % 8];
             const float bl = lanes.process (pl, fl, n), bs = samples.process (ps, fs, n);
             ASSERT_EQ (bl, bs) << c.name << " block " << block;

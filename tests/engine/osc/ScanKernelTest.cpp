@@ -319,7 +319,6 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
         ScanCoordinates c;
         c.x = x.data(), c.y = y.data(), c.a = a.data(), c.b = b.data();
         c.bio = bio.data(), c.crush = crush.data(), c.vertical = vertical.data(), c.horizontal = horizontal.data();
-        c.fixed_controls = round % 3 == 0;
         c.wrap_y = round % 4 >= 2;
         c.grid = round % 5 >= 3;
 
@@ -348,7 +347,7 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
                 << "round " << round << " sample " << i << ": " << fv[k] << " vs " << fs[k];
         }
 
-        if (! (c.fixed_controls ? bio[0] == 0.0f : round % 6 == 1))
+        if (round % 6 != 1)
             continue;
         ScanCoordinates without = c;
         without.without_pair = true;
