@@ -150,7 +150,9 @@ const std::map<juce::String, juce::String>& still_apart()
         { "GLITCH MALLETS", "its tail at 8 kHz longer (1.8 s against 1.6 at 48 kHz): not traced yet" },
         { "GLOWING CHORD PAD", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
         { "GRANULAR MIST", "quieter at 8 kHz (-4.7 dB against 48 kHz): not traced yet" },
-        { "HOLLOW WIND", "louder at 8 kHz (+12.2 dB, and +9.2 with its scanline noise off): not traced yet" },
+        { "HOLLOW WIND",
+          "louder at 8 kHz (+12.2 dB, and +9.2 with its scanline noise off, +7.5 with the filter section off; its limiter "
+          "holds it at 8 kHz only, 20 dB less gain into it takes 1.3 dB off there): not traced yet" },
         { "INDEX SEQUENCE", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
         { "MPE STRING SWELL", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
         { "NOTCHED KEYS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
