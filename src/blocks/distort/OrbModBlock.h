@@ -30,7 +30,8 @@ public:
     ExtraProperties get_extra_properties() const override { return {}; }
 
     void reset() override;
-    void prepare (double rate) override { orbit.prepare (rate); }
+    // The networks' band in samples: the impulse's peak, the latency reported, stays at 3 samples.
+    void prepare (double rate) override { orbit.prepare (rate, false); }
     void process (StereoBuffer& buffer, int n) override;
     void skip (std::int64_t samples) override { orbit.skip (samples); }
     void start_note (float value) override { note = value; }

@@ -13,8 +13,8 @@ void WarpedHilbert::prepare (double rate) noexcept
         {
             const double c = chain == 0 ? HilbertTransformer::c1[s] : HilbertTransformer::c2[s];
             const double a0 = 1.0 - c * a2;
-            b0[chain][s] = (c - a2) / a0;
-            b1[chain][s] = 2.0 * warp * (1.0 - c) / a0;
+            b0[s][chain] = (c - a2) / a0;
+            b1[s][chain] = 2.0 * warp * (1.0 - c) / a0;
         }
     reset();
 }
@@ -44,6 +44,47 @@ void WarpedHilbert::snap_to_zero() noexcept
     snap (delay_out);
 }
 
+std::pair<float, float> WarpedHilbert::step (float x) noexcept
+{
+    double out[2];
+#if defined(__SSE2__)
+    // The scalar form's operations, in its order, in both lanes at once.
+    __m128d in = _mm_set1_pd ((double) x);
+    for (int s = 0; s < sections; ++s)
+    {
+        const __m128d p1 = _mm_load_pd (x1[s]), q1 = _mm_load_pd (y1[s]);
+        const __m128d y = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (_mm_load_pd (b0[s]), _mm_add_pd (in, _mm_load_pd (y2[s]))),
+                                                  _mm_mul_pd (_mm_load_pd (b1[s]), _mm_add_pd (p1, q1))),
+                                      _mm_load_pd (x2[s]));
+        _mm_store_pd (x2[s], p1);
+        _mm_store_pd (x1[s], in);
+        _mm_store_pd (y2[s], q1);
+        _mm_store_pd (y1[s], y);
+        in = y;
+    }
+    _mm_storeu_pd (out, in);
+#else
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        double in = x;
+        for (int s = 0; s < sections; ++s)
+        {
+            const double y = b0[s][chain] * (in + y2[s][chain]) + b1[s][chain] * (x1[s][chain] + y1[s][chain]) - x2[s][chain];
+            x2[s][chain] = x1[s][chain];
+            x1[s][chain] = in;
+            y2[s][chain] = y1[s][chain];
+            y1[s][chain] = y;
+            in = y;
+        }
+        out[chain] = in;
+    }
+#endif
+    // (z^-1 - a) / (1 - a z^-1)
+    delay_out = delay_in - warp * out[0] + warp * delay_out;
+    delay_in = out[0];
+    return { (float) delay_out, (float) out[1] };
+}
+
 void WarpedHilbert::process_block (const float* x, float* out_a, float* out_b, int n) noexcept
 {
     if (warp == 0.0)
@@ -54,26 +95,38 @@ void WarpedHilbert::process_block (const float* x, float* out_a, float* out_b, i
 
     for (int i = 0; i < n; ++i)
     {
-        double out[2];
-        for (int chain = 0; chain < 2; ++chain)
-        {
-            double in = x[i];
-            for (int s = 0; s < sections; ++s)
-            {
-                const double y = b0[chain][s] * (in + y2[chain][s]) + b1[chain][s] * (x1[chain][s] + y1[chain][s]) - x2[chain][s];
-                x2[chain][s] = x1[chain][s];
-                x1[chain][s] = in;
-                y2[chain][s] = y1[chain][s];
-                y1[chain][s] = y;
-                in = y;
-            }
-            out[chain] = in;
-        }
-        // (z^-1 - a) / (1 - a z^-1)
-        delay_out = delay_in - warp * out[0] + warp * delay_out;
-        delay_in = out[0];
-        out_a[i] = (float) delay_out;
-        out_b[i] = (float) out[1];
+        const auto [a, b] = step (x[i]);
+        out_a[i] = a;
+        out_b[i] = b;
+    }
+}
+
+void WarpedHilbert::process_block_pair (WarpedHilbert& left, WarpedHilbert& right, const float* xl, const float* xr, float* al,
+                                        float* bl, float* ar, float* br, int n) noexcept
+{
+    if (left.warp == 0.0 && right.warp == 0.0)
+    {
+        HilbertTransformer::process_block_pair (left.plain, right.plain, xl, xr, al, bl, ar, br, n);
+        return;
+    }
+    left.process_block (xl, al, bl, n);
+    right.process_block (xr, ar, br, n);
+}
+
+void WarpedHilbert::process_block_four (WarpedHilbert* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
+                                        float* const (&b)[4], int n, bool snap) noexcept
+{
+    if (h[0]->warp == 0.0 && h[1]->warp == 0.0 && h[2]->warp == 0.0 && h[3]->warp == 0.0)
+    {
+        HilbertTransformer* const plains[4] = { &h[0]->plain, &h[1]->plain, &h[2]->plain, &h[3]->plain };
+        HilbertTransformer::process_block_four (plains, x, a, b, n, snap);
+        return;
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        h[c]->process_block (x[c], a[c], b[c], n);
+        if (snap)
+            h[c]->snap_to_zero();
     }
 }
 

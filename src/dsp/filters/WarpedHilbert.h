@@ -23,8 +23,26 @@ public:
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;
 
-    // The pair of each x: chain 1's output one (warped) sample late, chain 2's.
+    // The pair of x: chain 1's output one (warped) sample late, chain 2's.
+    std::pair<float, float> process (float x) noexcept
+    {
+        if (warp == 0.0)
+            return plain.process (x);
+        return step (x);
+    }
+
+    // The pair of each x: chain 1's output one (warped) sample late, chain 2's. The outputs may
+    // be the input.
     void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
+
+    // process_block of `left` on xl and of `right` on xr: at 48 kHz and below the two networks
+    // side by side in one vector (HilbertTransformer::process_block_pair), above it each alone.
+    static void process_block_pair (WarpedHilbert& left, WarpedHilbert& right, const float* xl, const float* xr, float* al,
+                                    float* bl, float* ar, float* br, int n) noexcept;
+    // process_block of four networks on four channels, then with `snap` snap_to_zero of each: at
+    // 48 kHz and below in the widest vectors (HilbertTransformer::process_block_four).
+    static void process_block_four (WarpedHilbert* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
+                                    float* const (&b)[4], int n, bool snap = false) noexcept;
 
     // The warp's allpass coefficient: 0 at 48 kHz and below.
     double get_warp() const noexcept { return warp; }
@@ -32,12 +50,14 @@ public:
 private:
     static constexpr int sections = HilbertTransformer::sections;
 
+    std::pair<float, float> step (float x) noexcept;
+
     HilbertTransformer plain;
     double warp = 0.0;
-    // Per chain and section, y = b0 (x + y2) + b1 (x1 + y1) - x2: the section c (x + y2) - x2
-    // with its delays warped.
-    double b0[2][sections] {}, b1[2][sections] {};
-    double x1[2][sections] {}, x2[2][sections] {}, y1[2][sections] {}, y2[2][sections] {};
+    // Per section and chain (the two chains side by side in the lanes of one vector), y = b0 (x +
+    // y2) + b1 (x1 + y1) - x2: the section c (x + y2) - x2 with its delays warped.
+    alignas (16) double b0[sections][2] {}, b1[sections][2] {};
+    alignas (16) double x1[sections][2] {}, x2[sections][2] {}, y1[sections][2] {}, y2[sections][2] {};
     // The warped one-sample delay on chain 1's output.
     double delay_in = 0.0, delay_out = 0.0;
 };

@@ -13,7 +13,7 @@ OrbModState::OrbModState()
     hp_left.cutoff = hp_right.cutoff = 10.0f;
 }
 
-void OrbModState::prepare (double rate) noexcept
+void OrbModState::prepare (double rate, bool band_in_hz) noexcept
 {
     sample_rate = rate;
     hp_left.make_butterworth_highpass (rate);
@@ -21,6 +21,8 @@ void OrbModState::prepare (double rate) noexcept
     chainsaw.prepare (rate);
     dc_left.prepare (rate);
     dc_right.prepare (rate);
+    for (auto* h : { &hilbert_mod, &hilbert_left, &hilbert_right })
+        h->prepare (band_in_hz ? rate : WarpedHilbert::reference_rate);
     q_rate = rate;
     if (q_freq > 0.0)
     {
@@ -86,15 +88,15 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
     DCBlocker* const blockers[4] = { &dc_left, &dc_right, &other.dc_left, &other.dc_right };
     DCBlocker::process_four (blockers, channels, n);
     ChainsawOscillator::skip_two (chainsaw, other.chainsaw, n);
-    HilbertTransformer* const networks[4] = { &hilbert_left, &hilbert_right, &other.hilbert_left, &other.hilbert_right };
+    WarpedHilbert* const networks[4] = { &hilbert_left, &hilbert_right, &other.hilbert_left, &other.hilbert_right };
     float unused[4][kSubBlockSize];
     for (int done = 0; done < n; done += kSubBlockSize)
     {
         const int m = std::min (kSubBlockSize, n - done);
         float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
         // The networks' tiny memories flushed after the last piece, as process does.
-        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
-                                                ends_cell && done + m >= n);
+        WarpedHilbert::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
+                                           ends_cell && done + m >= n);
     }
     Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
     Biquad::process_four (highPasses, channels, n);
@@ -174,7 +176,7 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
 
     const float k = 2.0f * amount;
     float* channels[] = { io.l, io.r };
-    HilbertTransformer* hilberts[] = { &hilbert_left, &hilbert_right };
+    WarpedHilbert* hilberts[] = { &hilbert_left, &hilbert_right };
 
     // A mix settled at 0 leaves the processed signal unheard for the whole block.
     const bool silent = ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f;
@@ -191,7 +193,7 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
             const int m = std::min (piece, n - done);
             float* l = io.l + done;
             float* r = io.r + done;
-            HilbertTransformer::process_block_pair (hilbert_left, hilbert_right, l, r, l, unusedLeft, r, unusedRight, m);
+            WarpedHilbert::process_block_pair (hilbert_left, hilbert_right, l, r, l, unusedLeft, r, unusedRight, m);
         }
     }
 

@@ -2,7 +2,7 @@
 
 #include "dsp/filters/Biquad.h"
 #include "dsp/core/Buffer.h"
-#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/filters/WarpedHilbert.h"
 #include "dsp/core/Smoother.h"
 #include "dsp/shaping/ChainsawOscillator.h"
 #include "dsp/filters/DCBlocker.h"
@@ -21,7 +21,11 @@ public:
 
     OrbModState();
 
-    void prepare (double rate) noexcept;
+    /** With `band_in_hz` the Hilbert pairs keep their band in Hz at every rate (WarpedHilbert): a
+        bass note's envelope, and the phase-shifted input's waveform, are at 192 kHz what they are
+        at 48. Without it the band is kept in samples, and with it the peak of an impulse's
+        response, which is where the effect block's reported latency lies at every rate. */
+    void prepare (double rate, bool band_in_hz = true) noexcept;
     void reset() noexcept;
     void set (float amount, float control, float baseHz, float octaveOffset, float offsetHz, float mix) noexcept;
     /** The effect block's view of set: the character is the amount, the ratio the control in
@@ -74,7 +78,7 @@ private:
     ChainsawOscillator chainsaw;
     // Quadrature oscillator for the plain-sine modulator.
     double qx = 1.0, qy = 0.0, qt = 0.0, qs = 0.0, q_rate = 44100.0, q_freq = -1.0;
-    HilbertTransformer hilbert_mod, hilbert_left, hilbert_right;
+    WarpedHilbert hilbert_mod, hilbert_left, hilbert_right;
     float amount = 0.0f;
     Smoother mix_smoother { 0.02f };
     double sample_rate = -1.0;

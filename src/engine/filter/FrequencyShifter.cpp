@@ -19,7 +19,7 @@ void FrequencyShifter::prepare (double rate) noexcept
     if (shift != -666.0f && rate > 0.0)
         increment = shift / rate;
     phase = 0.0;
-    hilbert.reset();
+    hilbert.prepare (rate);
     processed = false;
 }
 
@@ -201,7 +201,7 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         float Il[piece], Ql[piece], Ir[piece], Qr[piece];
         Waves wl, wr;
         oscillate_pair (left, right, wl, wr, m);
-        HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
+        WarpedHilbert::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
         mix_waves (xl, Il, Ql, *wl.use, m);
         mix_waves (xr, Ir, Qr, *wr.use, m);
     }
@@ -216,8 +216,8 @@ void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], flo
 {
     for (auto* s : shifters)
         s->processed = true;
-    HilbertTransformer* const networks[4] = { &shifters[0]->hilbert, &shifters[1]->hilbert, &shifters[2]->hilbert,
-                                              &shifters[3]->hilbert };
+    WarpedHilbert* const networks[4] = { &shifters[0]->hilbert, &shifters[1]->hilbert, &shifters[2]->hilbert,
+                                         &shifters[3]->hilbert };
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min (piece, n - done);
@@ -227,8 +227,8 @@ void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], flo
         oscillate_pair (*shifters[0], *shifters[1], waves[0], waves[1], m);
         oscillate_pair (*shifters[2], *shifters[3], waves[2], waves[3], m);
         // The networks' tiny memories flushed after the last piece, as process does.
-        HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
-                                                shifters[0]->ends_cell && done + m >= n);
+        WarpedHilbert::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
+                                           shifters[0]->ends_cell && done + m >= n);
         for (int c = 0; c < 4; ++c)
             mix_waves (x[c], I[c], Q[c], *waves[c].use, m);
     }

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/filters/WarpedHilbert.h"
 #include "dsp/core/Smoother.h"
 
 namespace tessaron
 {
 
 // Single-sideband shift of one channel by a fixed number of hertz (Hilbert pair times a
-// quadrature oscillator), blended with the unshifted in-phase signal. Latency 9 samples.
+// quadrature oscillator), blended with the unshifted in-phase signal. Latency 9 samples. The
+// Hilbert pair keeps its band in Hz at every rate (WarpedHilbert), so a bass note's sidebands
+// stay clean at 192 kHz as at 48.
 class FrequencyShifter
 {
 public:
@@ -64,7 +66,7 @@ private:
     double sample_rate = -1.0;
     double phase = 0.0;
     double increment = 0.0;
-    HilbertTransformer hilbert;
+    WarpedHilbert hilbert;
 };
 
 } // namespace tessaron

@@ -1,5 +1,7 @@
 #include "fx/reverb/CloudsReverb.h"
 
+#include "dsp/filters/DCBlocker.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -519,7 +521,8 @@ void MultiTap::clear() noexcept
 //==============================================================================
 RevLine::RevLine (int rate, Random15& random)
     : delay_line (rate, random),
-      late (rate, random)
+      late (rate, random),
+      dc_pole (DCBlocker::pole_at (0.995f, rate))
 {
     late.seed = 1;
     late.cross = 0.0;
@@ -551,7 +554,7 @@ void RevLine::process (const double* input, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const float x = (float) line_out[(size_t) i];
-        float y = x - dc_x1 + dc_y1 * 0.995f;
+        float y = x - dc_x1 + dc_y1 * dc_pole;
         dc_x1 = x;
         dc_y1 = y;
         feedback.push (y);
@@ -761,6 +764,7 @@ void RevChannel::set_sample_rate (int r)
         l.late.resize (rate);
         l.late.rate = rate;
         l.late.set_rate (l.late.mod_rate);
+        l.dc_pole = DCBlocker::pole_at (0.995f, rate);
     }
     early.rate = rate;
 

@@ -125,7 +125,8 @@ struct MultiTap
     std::array<int, max_taps> tap_positions {};
 };
 
-/** One feedback line: a late allpass chain and a modulated delay, fed back through a DC blocker. */
+/** One feedback line: a late allpass chain and a modulated delay, fed back through a DC blocker
+    whose corner stays in Hz at every rate (its pole 0.995 at 48 kHz). */
 struct RevLine
 {
     /** The feedback's own delay; the line's delay is shortened by it so the loop lasts the
@@ -143,6 +144,7 @@ struct RevLine
     std::array<double, chunk> line_out {}, line_in {};
     RingBuffer feedback { 2 * chunk, feedback_delay };
     float dc_x1 = 0.0f, dc_y1 = 0.0f;
+    float dc_pole = 0.995f;
     double feedback_gain = 0.0;
     bool diffuse_first = true;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +31,76 @@ TEST (WarpedHilbert, AtFortyEightKilohertzAndBelowIsTheNetworkItself)
         EXPECT_EQ (warped.get_warp(), 0.0) << rate;
         EXPECT_EQ (a, pa) << rate;
         EXPECT_EQ (b, pb) << rate;
+    }
+}
+
+// Sample by sample, two side by side and four side by side give what each network gives over
+// its blocks alone, at 48 kHz (the plain network's vector paths) and above it (the warped one's),
+// the guard against denormals included (two of the four channels as quiet as a dying tail).
+TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
+{
+    constexpr int n = 2048;
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        std::vector<float> x[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            x[c] = make_signal (SignalKind::noise, n, (unsigned) c + 1);
+            if (c >= 2)
+                for (auto& v : x[c])
+                    v *= 1.0e-18f;
+        }
+        WarpedHilbert alone[4], stepped, paired[4], four[4];
+        for (auto* set : { &alone, &paired, &four })
+            for (auto& h : *set)
+                h.prepare (rate);
+        stepped.prepare (rate);
+        using Outputs = std::array<std::vector<float>, 4>;
+        Outputs a, b, pa, pb, fa, fb;
+        for (auto* o : { &a, &b, &pa, &pb, &fa, &fb })
+            for (auto& v : *o)
+                v.assign ((size_t) n, 0.0f);
+        for (int at = 0; at < n; at += 32)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                alone[c].process_block (x[c].data() + at, a[c].data() + at, b[c].data() + at, 32);
+                alone[c].snap_to_zero();
+            }
+            for (int c = 0; c < 4; c += 2)
+            {
+                WarpedHilbert::process_block_pair (paired[c], paired[c + 1], x[c].data() + at, x[c + 1].data() + at,
+                                                   pa[c].data() + at, pb[c].data() + at, pa[c + 1].data() + at,
+                                                   pb[c + 1].data() + at, 32);
+                paired[c].snap_to_zero();
+                paired[c + 1].snap_to_zero();
+            }
+            WarpedHilbert* const h[4] = { &four[0], &four[1], &four[2], &four[3] };
+            const float* const in[4] = { x[0].data() + at, x[1].data() + at, x[2].data() + at, x[3].data() + at };
+            float* const outA[4] = { fa[0].data() + at, fa[1].data() + at, fa[2].data() + at, fa[3].data() + at };
+            float* const outB[4] = { fb[0].data() + at, fb[1].data() + at, fb[2].data() + at, fb[3].data() + at };
+            WarpedHilbert::process_block_four (h, in, outA, outB, 32, true);
+        }
+        // One by one on a loud channel, where the guard has nothing to flush.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto [p, q] = stepped.process (x[0][(size_t) i]);
+            ASSERT_EQ (p, a[0][(size_t) i]) << i;
+            ASSERT_EQ (q, b[0][(size_t) i]) << i;
+        }
+        // The first sample where two channels' outputs part, -1 where they never do.
+        const auto parts = [] (const std::vector<float>& x, const std::vector<float>& y) {
+            const auto m = std::mismatch (x.begin(), x.end(), y.begin());
+            return m.first == x.end() ? -1 : (int) (m.first - x.begin());
+        };
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_EQ (parts (pa[(size_t) c], a[(size_t) c]), -1) << "paired, channel " << c;
+            EXPECT_EQ (parts (pb[(size_t) c], b[(size_t) c]), -1) << "paired, channel " << c;
+            EXPECT_EQ (parts (fa[(size_t) c], a[(size_t) c]), -1) << "four, channel " << c;
+            EXPECT_EQ (parts (fb[(size_t) c], b[(size_t) c]), -1) << "four, channel " << c;
+        }
     }
 }
 

@@ -222,3 +222,54 @@ TEST (OrbModState, TheLowCornerStaysAtItsFrequencyAtEveryRate)
     for (double rate : { 8000.0, 192000.0 })
         EXPECT_NEAR (low_edge_db (rate), at_48k, 0.5) << "at " << rate << " Hz";
 }
+
+namespace
+{
+/** The first harmonics of a 60 Hz note bent by the chainsaw at its own pitch (the filter
+    section's SAW B setting), amplitudes over the second half of a second at the rate. */
+std::vector<double> orbit_harmonics (double rate)
+{
+    OrbModState s;
+    s.prepare (rate);
+    s.reset();
+    s.set (0.25f, 0.93f, 60.0f, 0.0f, 0.0f, 1.0f);
+    const int n = (int) rate;
+    std::vector<float> left ((size_t) n), right ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        left[(size_t) i] = right[(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 60.0 * i / rate));
+    for (int done = 0; done < n; done += 32)
+    {
+        auto io = StereoBuffer::view (left.data() + done, right.data() + done, std::min (32, n - done));
+        s.process (io, io.size());
+    }
+    std::vector<double> amplitudes;
+    for (int h = 1; h <= 8; ++h)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = n / 2; i < n; ++i)
+        {
+            re += left[(size_t) i] * std::cos (2.0 * M_PI * 60.0 * h * i / rate);
+            im += left[(size_t) i] * std::sin (2.0 * M_PI * 60.0 * h * i / rate);
+        }
+        amplitudes.push_back (2.0 * std::hypot (re, im) / (n - n / 2));
+    }
+    return amplitudes;
+}
+} // namespace
+
+// A bass note's waveform after the chainsaw is the same at every rate above 48 kHz as at 48: its
+// Hilbert pairs keep their band in Hz. Kept per sample, the band starts near 80 Hz at 192 kHz,
+// the envelope of a 60 Hz note swings with each cycle and its harmonics move (the fourth from
+// 0.18 of the fundamental to 0.05). The fundamental itself within 0.3 dB.
+TEST (OrbModState, ABassNotesHarmonicsAreTheSameAtEveryRate)
+{
+    const auto at_48k = orbit_harmonics (48000.0);
+    ASSERT_GT (at_48k[0], 0.1);
+    for (const double rate : { 96000.0, 192000.0, 384000.0 })
+    {
+        const auto at = orbit_harmonics (rate);
+        EXPECT_NEAR (20.0 * std::log10 (at[0] / at_48k[0]), 0.0, 0.3) << "the fundamental at " << rate << " Hz";
+        for (size_t h = 1; h < at.size(); ++h)
+            EXPECT_NEAR (at[h] / at[0], at_48k[h] / at_48k[0], 0.01) << "harmonic " << h + 1 << " at " << rate << " Hz";
+    }
+}

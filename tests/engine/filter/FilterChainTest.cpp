@@ -449,32 +449,43 @@ TEST (FilterChain, LinkedFilterBIgnoresItsOwnCutoff)
 
 struct ShiftCase
 {
-    double input, shift;
+    double input, shift, rate = kRate;
 };
 
 class FrequencyShifterMoves : public ::testing::TestWithParam<ShiftCase>
 {
 };
 
+// The input and its mirror image stay far under the shifted sine at every rate: a bass note too,
+// at 192 and 384 kHz (a Hilbert pair whose band is kept in samples starts near 80 Hz at 192 kHz:
+// the 60 Hz note's mirror comes up to -24 dB there and to -11 dB at 384 kHz).
 TEST_P (FrequencyShifterMoves, ASineByTheSetShift)
 {
-    const auto [input, shift] = GetParam();
+    const auto [input, shift, rate] = GetParam();
     FrequencyShifter shifter;
-    shifter.prepare (kRate);
+    shifter.prepare (rate);
     shifter.set ((float) shift, 1.0f);
-    auto x = sine (input, kRate, (int) kRate);
+    auto x = sine (input, rate, (int) rate);
     run_blocks (x, 32, [&] (float* p, int n) { shifter.process (p, n); });
 
-    const size_t from = (size_t) (kRate / 4);
-    const double moved = tone_amplitude (x, input + shift, kRate, from);
+    // Three quarters of a second: every frequency here a whole number of cycles.
+    const size_t from = (size_t) (rate / 4);
+    const double moved = tone_amplitude (x, input + shift, rate, from);
     EXPECT_NEAR (moved, 1.0, 0.02);
-    EXPECT_LT (db (tone_amplitude (x, input, kRate, from) / moved), -40.0);
-    EXPECT_LT (db (tone_amplitude (x, input - shift, kRate, from) / moved), -30.0);
+    EXPECT_LT (db (tone_amplitude (x, input, rate, from) / moved), -40.0);
+    EXPECT_LT (db (tone_amplitude (x, input - shift, rate, from) / moved), -30.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Shifts, FrequencyShifterMoves,
                           ::testing::Values (ShiftCase { 1000, 100 }, ShiftCase { 1000, -250 }, ShiftCase { 1000, 37.5 },
-                                             ShiftCase { 1000, -500 }));
+                                             ShiftCase { 1000, -500 }, ShiftCase { 60, 40 }, ShiftCase { 60, 40, 96000 },
+                                             ShiftCase { 60, 40, 192000 }, ShiftCase { 60, 40, 384000 },
+                                             ShiftCase { 1000, -500, 192000 }, ShiftCase { 60, 40, 8000 }),
+                          [] (const auto& info) {
+    const auto& c = info.param;
+    return std::to_string ((int) c.input) + "Hz" + (c.shift < 0.0 ? "Down" : "Up") + std::to_string ((int) std::abs (c.shift))
+         + "At" + std::to_string ((int) c.rate);
+});
 
 // A cell of the 32-sample grid cut into pieces (a host's blocks) gives the samples of the cell
 // run whole: the guard against denormals on the Hilbert pairs' memories runs only where a piece

@@ -410,6 +410,36 @@ TEST (CloudsReverbEngine, DefaultsDecayInTheirTimeAtEveryRate)
     }
 }
 
+// A low note's reverb lasts as long at 192 kHz as at 48: the lines' feedback DC blockers keep
+// their corner in Hz (kept per sample, it lies near 150 Hz at 192 kHz, and the band below 100 Hz
+// fell by 60 dB in 1.3 s against 5.4 s at 48 kHz).
+TEST (CloudsReverbEngine, ALowBandDecaysInItsTimeAtEveryRate)
+{
+    const auto low_decay = [] (double rate) {
+        CloudsReverb engine;
+        engine.size = 0.7f;
+        engine.space = 0.3f;
+        engine.early = 0.5f;
+        engine.lush = 0.5f;
+        engine.prepare (rate);
+        std::vector<float> right;
+        auto left = impulse_response (engine, rate, 6.0, right);
+        // Four one-pole low-passes at 100 Hz: the band under the blockers' old corner at 192 kHz.
+        const double a = std::exp (-2.0 * M_PI * 100.0 / rate);
+        for (auto* channel : { &left, &right })
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                double y = 0.0;
+                for (auto& v : *channel)
+                    v = (float) (y = (1.0 - a) * v + a * y);
+            }
+        return decay_seconds (left, right, rate);
+    };
+    const double at_48k = low_decay (48000.0);
+    EXPECT_GT (at_48k, 3.0);
+    EXPECT_NEAR (low_decay (192000.0), at_48k, 0.1 * at_48k);
+}
+
 TEST (CloudsReverbEngine, ControlsReachTheirEngineValues)
 {
     CloudsReverb engine;
