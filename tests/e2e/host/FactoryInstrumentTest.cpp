@@ -143,7 +143,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
         { "CLOSED_HAT", { "velocity 127 no harder than 110" } },
         { "FLOOR_TOM", { "velocity 127 no harder than 110" } },
-        { "FREE_BAR_ARP", { "PLUCKY, but a note has not decayed within a second" } },
         { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
         { "MUTED_HORNS", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
@@ -153,7 +152,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
         { "SYNC_SCREAMER", { "partials fold back over a run" } },
         { "TIGHT_SNARE", { "velocity 127 no harder than 110" } },
-        { "WINE_GLASS_RUB", { "pressure does nothing one hears" } },
     };
     // clang-format on
     return misses;
