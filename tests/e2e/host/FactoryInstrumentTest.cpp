@@ -148,9 +148,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
         { "ROOM_CLAP", { "velocity 127 no harder than 110" } },
         { "SLOW_BLOOM", { "a held note falls silent" } },
-        { "SOFT_FOCUS_KEYS", { "partials fold back over a run" } },
         { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
-        { "SYNC_SCREAMER", { "partials fold back over a run" } },
         { "TIGHT_SNARE", { "velocity 127 no harder than 110" } },
     };
     // clang-format on
