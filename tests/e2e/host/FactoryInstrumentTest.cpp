@@ -143,7 +143,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "CLOSED_HAT", { "velocity 127 no harder than 110" } },
         { "FLOOR_TOM", { "velocity 127 no harder than 110" } },
         { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
-        { "MUTED_HORNS", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
         { "ROOM_CLAP", { "velocity 127 no harder than 110" } },
         { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
