@@ -145,7 +145,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
         { "ROOM_CLAP", { "velocity 127 no harder than 110" } },
         { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
-        { "TIGHT_SNARE", { "velocity 127 no harder than 110" } },
     };
     // clang-format on
     return misses;
