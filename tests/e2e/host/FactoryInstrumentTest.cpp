@@ -142,7 +142,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
         { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
-        { "ROOM_CLAP", { "velocity 127 no harder than 110" } },
         { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
     };
     // clang-format on
