@@ -140,7 +140,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
         { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
-        { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
         { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
     };
