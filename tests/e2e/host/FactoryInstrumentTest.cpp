@@ -141,7 +141,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     static const std::map<std::string, std::vector<std::string>> misses {
         { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
-        { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
     };
     // clang-format on
     return misses;
