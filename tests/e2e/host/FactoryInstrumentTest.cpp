@@ -139,7 +139,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-        { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
     };
     // clang-format on
