@@ -139,21 +139,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-        { "AURORA_FIELD", { "a held note falls silent and comes back" } },
-        { "CELLO_ENSEMBLE", { "a note from C1 to C7 lies far from the median note" } },
-        { "CLOSED_HAT", { "velocity 127 no harder than 110" } },
-        { "FLOOR_TOM", { "velocity 127 no harder than 110" } },
-        { "FREE_BAR_ARP", { "PLUCKY, but a note has not decayed within a second" } },
-        { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
-        { "MUTED_HORNS", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
-        { "ROOM_CLAP", { "velocity 127 no harder than 110" } },
-        { "SLOW_BLOOM", { "a held note falls silent" } },
-        { "SOFT_FOCUS_KEYS", { "partials fold back over a run" } },
-        { "SOLO_VIOLIN_LEAD", { "a note from C1 to C7 lies far from the median note" } },
-        { "SYNC_SCREAMER", { "partials fold back over a run" } },
-        { "TIGHT_SNARE", { "velocity 127 no harder than 110" } },
-        { "WINE_GLASS_RUB", { "pressure does nothing one hears" } },
     };
     // clang-format on
     return misses;
