@@ -16,7 +16,8 @@
 // With --onsets N it strikes the chord N times (each onset's dearest callback, median and worst),
 // then prints the first onset and the same chord struck after 5 s of silence in which the instance
 // rests, with the page faults each took; --callgrind under valgrind's callgrind (started with
-// --collect-atstart=no) counts only the onsets' callbacks, each onset into a file of its own.
+// --collect-atstart=no) counts only the onsets' callbacks, each onset into two files of its own:
+// the callback the chord is struck in, then the onset's later callbacks.
 //
 // With --rest it measures instead what a silent instance costs: per patch (with "fx", the heavy
 // patch with six feedback effects in the strip), a short note, then silence until the instance
@@ -257,11 +258,12 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
         {
             auto midi = i == 0 ? chord (voices, true) : juce::MidiBuffer {};
             worst = std::max (worst, render (midi, true));
+            // Under callgrind each onset's count goes into two files of its own: the callback
+            // the chord is struck in, then the rest of the onset's callbacks.
+            if (collect && (i == 0 || i == onset_blocks - 1))
+                CALLGRIND_DUMP_STATS;
         }
         faults = minor_faults() - before;
-        // Under callgrind each onset's count goes into a file of its own.
-        if (collect)
-            CALLGRIND_DUMP_STATS;
         return worst;
     };
     std::vector<double> onsets, steady;
