@@ -306,6 +306,8 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
     };
     std::cout << voices << " voices, " << count << " onsets: onset callback median " << juce::String (1.0e6 * median (onsets), 1)
               << " us, max " << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
+              << " us, max after the first "
+              << juce::String (onsets.size() > 1 ? 1.0e6 * *std::max_element (onsets.begin() + 1, onsets.end()) : 0.0, 1)
               << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n"
               << "    the first onset " << juce::String (1.0e6 * onsets.front(), 1) << " us (" << first_faults
               << " page faults; the later ones " << later_faults << " together), after a 5 s rest "
