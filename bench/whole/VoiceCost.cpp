@@ -16,7 +16,8 @@
 // With --onsets N it strikes the chord N times (each onset's dearest callback, median and worst),
 // then prints the first onset and the same chord struck after 5 s of silence in which the instance
 // rests, with the page faults each took; --callgrind under valgrind's callgrind (started with
-// --collect-atstart=no) counts only the onsets' callbacks, each onset into a file of its own.
+// --collect-atstart=no) counts only the onsets' callbacks, each onset into two files of its own:
+// the callback the chord is struck in, then the onset's later callbacks.
 //
 // With --rest it measures instead what a silent instance costs: per patch (with "fx", the heavy
 // patch with six feedback effects in the strip), a short note, then silence until the instance
@@ -257,11 +258,12 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
         {
             auto midi = i == 0 ? chord (voices, true) : juce::MidiBuffer {};
             worst = std::max (worst, render (midi, true));
+            // Under callgrind each onset's count goes into two files of its own: the callback
+            // the chord is struck in, then the rest of the onset's callbacks.
+            if (collect && (i == 0 || i == onset_blocks - 1))
+                CALLGRIND_DUMP_STATS;
         }
         faults = minor_faults() - before;
-        // Under callgrind each onset's count goes into a file of its own.
-        if (collect)
-            CALLGRIND_DUMP_STATS;
         return worst;
     };
     std::vector<double> onsets, steady;
@@ -304,6 +306,8 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
     };
     std::cout << voices << " voices, " << count << " onsets: onset callback median " << juce::String (1.0e6 * median (onsets), 1)
               << " us, max " << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
+              << " us, max after the first "
+              << juce::String (onsets.size() > 1 ? 1.0e6 * *std::max_element (onsets.begin() + 1, onsets.end()) : 0.0, 1)
               << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n"
               << "    the first onset " << juce::String (1.0e6 * onsets.front(), 1) << " us (" << first_faults
               << " page faults; the later ones " << later_faults << " together), after a 5 s rest "
