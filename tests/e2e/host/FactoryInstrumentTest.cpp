@@ -138,9 +138,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
 {
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
-    static const std::map<std::string, std::vector<std::string>> misses {
-        { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
-    };
+    static const std::map<std::string, std::vector<std::string>> misses {};
     // clang-format on
     return misses;
 }
