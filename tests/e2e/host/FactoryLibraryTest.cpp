@@ -166,14 +166,15 @@ Phrase eight_voices()
 }
 
 /** An MPE note (on its own channel): pressure rises from 0.8 s; with `bend`, its own pitch bend
-    moves it up from 0.3 s. */
+    moves it up from 0.3 s. It ends inside the render (an end at the render's last sample would
+    fall past it and leave the note held into what is played next). */
 Phrase mpe_note (bool pressure, bool bend)
 {
     Phrase p;
     auto& s = p.notes;
     s.addEvent (juce::MidiMessage::channelPressureChange (2, 0), 0.0);
     s.addEvent (juce::MidiMessage::pitchWheel (2, 8192), 0.0);
-    add_note (s, 57, 0.001, 1.6, 100, 2);
+    add_note (s, 57, 0.001, 1.55, 100, 2);
     for (int i = 0; i <= 20; ++i)
     {
         if (bend)
@@ -277,7 +278,8 @@ struct Rendered
     LibraryPreset preset;
     test::SoundFeatures phrase, probe;
     Curves curves;
-    double cpu = 0.0; // as a share of the heavy patch's
+    double cpu = 0.0;                            // as a share of the heavy patch's
+    double cpu_held_db = 0.0, cpu_idle_db = 0.0; // the CPU measure's level with its notes and without
     double inharmonic = 0.0;
     int onsets = 0;
     double pressure_change = 0.0, pressure_noise = 0.0;
@@ -292,11 +294,18 @@ juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
     return plugin.render (phrase.notes, phrase.seconds, block);
 }
 
+/** The RMS level in dB of a render's first channel. */
+double level_db (const juce::AudioBuffer<float>& out)
+{
+    return test::to_db (out.getRMSLevel (0, 0, out.getNumSamples()));
+}
+
 /** 8 voices held (the notes start in the first block) in each of two instances side by side:
     the rendering thread's CPU time of each host block of each, the two instances taking turns
     block by block (which goes first alternates), so that both meet the machine as it is at
-    that moment. */
-std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second)
+    that moment. With `levels`, the RMS level (dB) of each instance's timed blocks. */
+std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second,
+                                                        std::array<double, 2>* levels = nullptr)
 {
     const auto phrase = eight_voices();
     juce::MidiMessageSequence starts, ends;
@@ -307,6 +316,7 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
     const int blocks = (int) (phrase.seconds * rate) / block;
     std::array<host::HostedPlugin*, 2> plugins { &first, &second };
     std::array<std::vector<double>, 2> costs { std::vector<double> ((size_t) blocks), std::vector<double> ((size_t) blocks) };
+    std::array<double, 2> energy {};
     for (auto* plugin : plugins)
         plugin->render ({}, 0.25, block);
     for (int i = 0; i < blocks; ++i)
@@ -314,11 +324,16 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
         {
             const int k = (i + turn) % 2;
             const double start = thread_cpu_seconds();
-            plugins[(size_t) k]->render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
+            const auto out = plugins[(size_t) k]->render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
             costs[(size_t) k][(size_t) i] = thread_cpu_seconds() - start;
+            const float rms = out.getRMSLevel (0, 0, out.getNumSamples());
+            energy[(size_t) k] += (double) rms * rms / blocks;
         }
     for (auto* plugin : plugins)
         plugin->render (ends, 0.25, block);
+    if (levels != nullptr)
+        for (size_t k = 0; k < 2; ++k)
+            (*levels)[k] = test::to_db (std::sqrt (energy[k]));
     return costs;
 }
 
@@ -327,9 +342,15 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
     block and in turns (above). Other work on the machine (a neighbour on the same core, the
     caches it takes) can only make a block dearer, so each block's least over several runs is
     the nearest to what the sound itself costs; the share is the sum of those. A preset that
-    lies near the heavy patch is timed over more runs before it is judged. */
-double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
+    lies near the heavy patch is timed over more runs before it is judged. The preset's levels
+    over the timed blocks with the notes held and, first, with none (its idle sound: a drone's
+    free-running source, a tail) land in `held_db` and `idle_db`. */
+double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy, double& held_db, double& idle_db)
 {
+    // The phrases' tails (a 2 s release into a large hall) are rendered away first.
+    plugin.render ({}, 3.0, block);
+    idle_db = level_db (plugin.render ({}, eight_voices().seconds, block));
+    held_db = 0.0;
     std::vector<double> preset_cost, heavy_cost;
     const auto least = [] (std::vector<double>& into, const std::vector<double>& run) {
         if (into.empty())
@@ -340,7 +361,9 @@ double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
     const auto time_runs = [&] (int runs) {
         for (int run = 0; run < runs; ++run)
         {
-            const auto costs = cpu_of_eight_voices (plugin, heavy);
+            std::array<double, 2> levels {};
+            const auto costs = cpu_of_eight_voices (plugin, heavy, &levels);
+            held_db = std::min (held_db, levels[0]);
             least (preset_cost, costs[0]);
             least (heavy_cost, costs[1]);
         }
@@ -397,7 +420,7 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
                                             bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate);
     r.bend_heard = std::abs (r.bend - bend_semitones) < 0.25;
 
-    r.cpu = cpu_share (plugin, heavy);
+    r.cpu = cpu_share (plugin, heavy, r.cpu_held_db, r.cpu_idle_db);
 
     // The envelope and the partials: one note, with the sequencer (if any) switched off.
     if (auto* seq = plugin.find_parameter ("seq_on"))
@@ -474,8 +497,8 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
     juce::String dearest_name;
     int pressure_presets = 0;
 
-    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr", "flat",
-                 "inh", "decay", "cpu", "ons", "mpe", "press", "bend", "tags");
+    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr",
+                 "flat", "inh", "decay", "cpu", "rise", "ons", "mpe", "press", "bend", "tags");
     for (const auto& r : rendered)
     {
         const auto& p = r.preset;
@@ -483,10 +506,10 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         const double flatness = r.probe.mean (&test::FeatureFrame::flatness);
         const double probe_peak = loudest_between (r.probe, 0.0, 1.6);
         const double late = loudest_between (r.probe, 1.0, 1.55);
-        std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n", p.name.toRawUTF8(),
-                     p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic, probe_peak - late,
-                     r.cpu, r.onsets, (int) r.pressure_heard, (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend,
-                     p.timbres.joinIntoString (" ").toRawUTF8());
+        std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %5.1f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n",
+                     p.name.toRawUTF8(), p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic,
+                     probe_peak - late, r.cpu, r.cpu_held_db - r.cpu_idle_db, r.onsets, (int) r.pressure_heard,
+                     (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend, p.timbres.joinIntoString (" ").toRawUTF8());
 
         EXPECT_TRUE (r.phrase.finite) << p.name << ": samples that are not numbers";
         EXPECT_LT (r.phrase.peak, 1.0) << p.name << ": above full scale after the master section";
@@ -522,6 +545,12 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
             EXPECT_GE (r.inharmonic, 0.2) << p.name << ": INHARMONIC, but its partials lie on the harmonic series";
         }
 
+        // What is timed is what a player hears: the held notes sound in every run of the measure,
+        // well above what the preset renders without them (a sequencer plays them a step at a time).
+        EXPECT_GT (r.cpu_held_db, -50.0) << p.name << ": the CPU measure's notes are not heard";
+        EXPECT_GT (r.cpu_held_db, r.cpu_idle_db + 6.0)
+            << p.name << ": the CPU measure's notes (" << r.cpu_held_db << " dB) barely rise above the preset without them ("
+            << r.cpu_idle_db << " dB)";
         EXPECT_LE (r.cpu, cpu_bound) << p.name << ": 8 voices cost " << r.cpu << " times the heavy patch's";
         if (! p.tutorial)
         {
