@@ -135,9 +135,9 @@ Phrase phrase_for (const juce::String& type)
         add_note (s, 48, 0.0, 2.5);
         p.seconds = 3.0;
     }
-    else // DRONE and FX: one held note
+    else // DRONE and FX: one held note, ending inside the render (as the MPE note below)
     {
-        add_note (s, type == "DRONE" ? 36 : 60, 0.0, 3.0);
+        add_note (s, type == "DRONE" ? 36 : 60, 0.0, 2.95);
         p.seconds = 3.0;
     }
     s.updateMatchedPairs();
