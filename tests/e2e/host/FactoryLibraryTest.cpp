@@ -23,6 +23,8 @@
 
 #include <array>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <map>
 #include <numeric>
 #include <set>
@@ -300,10 +302,47 @@ double level_db (const juce::AudioBuffer<float>& out)
     return test::to_db (out.getRMSLevel (0, 0, out.getNumSamples()));
 }
 
-/** 8 voices held (the notes start in the first block) in each of two instances side by side:
-    the rendering thread's CPU time of each host block of each, the two instances taking turns
-    block by block (which goes first alternates), so that both meet the machine as it is at
-    that moment. With `levels`, the RMS level (dB) of each instance's timed blocks. */
+/** All Sound Off, as a host sends it when it stops, and 0.3 s of silence: the instrument clears
+    its voices and its effects' tails, so that nothing of what it played before sounds or is
+    timed in what it renders next. */
+void all_sound_off (host::HostedPlugin& plugin)
+{
+    juce::MidiMessageSequence off;
+    off.addEvent (juce::MidiMessage::allSoundOff (1), 0.0);
+    plugin.render (off, 0.3, block);
+}
+
+/** Keeps the calling thread on the core it runs on while it lives, so that the blocks timed in
+    turns all meet the same core and its caches. */
+class OnOneCore
+{
+public:
+    OnOneCore()
+    {
+        pinned = pthread_getaffinity_np (pthread_self(), sizeof (before), &before) == 0;
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (std::max (0, sched_getcpu()), &one);
+        pinned = pinned && pthread_setaffinity_np (pthread_self(), sizeof (one), &one) == 0;
+    }
+    ~OnOneCore()
+    {
+        if (pinned)
+            pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
+    }
+    OnOneCore (const OnOneCore&) = delete;
+    OnOneCore& operator= (const OnOneCore&) = delete;
+
+private:
+    cpu_set_t before {};
+    bool pinned = false;
+};
+
+/** 8 voices held (the notes start in the first block) in each of two instances side by side,
+    each from All Sound Off (no voice of an earlier render still releasing): the rendering
+    thread's CPU time of each host block of each, the two instances taking turns block by block
+    (which goes first alternates) on one core, so that both meet the machine as it is at that
+    moment. With `levels`, the RMS level (dB) of each instance's timed blocks. */
 std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second,
                                                         std::array<double, 2>* levels = nullptr)
 {
@@ -318,7 +357,8 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
     std::array<std::vector<double>, 2> costs { std::vector<double> ((size_t) blocks), std::vector<double> ((size_t) blocks) };
     std::array<double, 2> energy {};
     for (auto* plugin : plugins)
-        plugin->render ({}, 0.25, block);
+        all_sound_off (*plugin);
+    const OnOneCore pinned;
     for (int i = 0; i < blocks; ++i)
         for (int turn = 0; turn < 2; ++turn)
         {
@@ -343,12 +383,12 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
     caches it takes) can only make a block dearer, so each block's least over several runs is
     the nearest to what the sound itself costs; the share is the sum of those. A preset that
     lies near the heavy patch is timed over more runs before it is judged. The preset's levels
-    over the timed blocks with the notes held and, first, with none (its idle sound: a drone's
-    free-running source, a tail) land in `held_db` and `idle_db`. */
+    over the timed blocks with the notes held and, first, with none (after All Sound Off: what
+    sounds then runs with no key held, a drone's free-running source) land in `held_db` and
+    `idle_db`. */
 double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy, double& held_db, double& idle_db)
 {
-    // The phrases' tails (a 2 s release into a large hall) are rendered away first.
-    plugin.render ({}, 3.0, block);
+    all_sound_off (plugin);
     idle_db = level_db (plugin.render ({}, eight_voices().seconds, block));
     held_db = 0.0;
     std::vector<double> preset_cost, heavy_cost;
@@ -795,6 +835,30 @@ TEST (FactoryLibrary, TheCpuMeasureLeavesNoNoteHeld)
     EXPECT_NEAR (test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)),
                                                 bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate),
                  bend_semitones, 0.25);
+}
+
+// The CPU measure hears and times only its own notes: a loud chord ended just before it, whose
+// release rings 2 s into a hall, adds nothing to the level of what it times.
+TEST (FactoryLibrary, TheCpuMeasureStartsFromSilence)
+{
+    LibraryFolders folders;
+    auto plugin = test::load_bundle (rate, block);
+    auto other = test::load_bundle (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (other, nullptr);
+    for (auto* instance : { plugin.get(), other.get() })
+        ASSERT_TRUE (load (*instance, folders.data().getChildFile ("FACTORY/Noor Halden/CELLO ENSEMBLE.tessaron")));
+
+    std::array<double, 2> alone {}, after_chord {};
+    cpu_of_eight_voices (*plugin, *other, &alone);
+    juce::MidiMessageSequence chord;
+    for (int note = 48; note <= 72; note += 3)
+        add_note (chord, note, 0.0, 1.0, 127);
+    chord.updateMatchedPairs();
+    plugin->render (chord, 1.05, block);
+    cpu_of_eight_voices (*plugin, *other, &after_chord);
+    EXPECT_NEAR (after_chord[0], alone[0], 0.2) << "the chord before the measure sounds in it";
+    EXPECT_NEAR (after_chord[1], alone[1], 0.2) << "the measure's own notes of the run before sound in it";
 }
 
 // Opening a tutorial as the patch bar opens a preset remembers it for the next session.
