@@ -45,6 +45,10 @@ constexpr double least_distance = 0.3;
 // are timed): the heavy patch carries no effect row, while a pad's width and space come from the
 // chorus and reverb of its own, and those cost the same however cheap the voices become.
 constexpr double cpu_bound = 1.6;
+// A NOISY preset's single note reads at least this noise-like within its own band (see
+// band_flatness): the NOISY ones read 0.30 to 0.33, the breathiest of the others (a pad on a noise
+// texture) 0.2, and most of them under 0.1.
+constexpr double least_noise = 0.25;
 // A note's own bend in the MPE phrase (4000 of 8192 up) over the default glide range of 2
 // semitones moves it this far; it is heard when the partials move by this within a quarter tone.
 constexpr double bend_semitones = 2.0 * 4000.0 / 8192.0;
@@ -253,6 +257,58 @@ double loudest_between (const test::SoundFeatures& f, double from, double to)
     return loudest;
 }
 
+/** How noise-like a stretch is within its own band: the flatness (the geometric over the
+    arithmetic mean of the power) of fine spectra (2^14 samples, 2.9 Hz apart at 48 kHz, so that
+    a low note's partials stand apart) from 50 Hz up to where 99 % of the power lies below,
+    averaged over the stretch's consecutive spectra weighted by level (those within 40 dB of the
+    loudest). Noise reads about 0.5 however dark a filter makes it, a tone near 0. Over the whole
+    band a filtered noise would read as a tone: the bins past its cutoff pull the geometric mean
+    down. */
+double band_flatness (const float* x, int n, double rate)
+{
+    constexpr int size = 1 << 14;
+    const double bin_hz = rate / size;
+    const int low = (int) (50.0 / bin_hz), high = std::min (size / 2, (int) (16000.0 / bin_hz));
+    std::vector<std::pair<double, double>> frames; // level (dB), flatness
+    for (int start = 0; start + size <= n; start += size)
+    {
+        const auto spectrum = test::long_spectrum (x + start, size);
+        std::vector<double> power ((size_t) high);
+        double all = 0.0, energy = 0.0;
+        for (int b = low; b < high; ++b)
+            all += power[(size_t) b] = (double) spectrum[(size_t) b] * spectrum[(size_t) b] + 1.0e-20;
+        for (int i = 0; i < size; ++i)
+            energy += (double) x[start + i] * x[start + i];
+        int top = high;
+        double below = 0.0;
+        for (int b = low; b < high; ++b)
+            if ((below += power[(size_t) b]) >= 0.99 * all)
+            {
+                top = b + 1;
+                break;
+            }
+        double sum = 0.0, log_sum = 0.0;
+        for (int b = low; b < top; ++b)
+        {
+            sum += power[(size_t) b];
+            log_sum += std::log (power[(size_t) b]);
+        }
+        const int bins = top - low;
+        frames.emplace_back (test::to_db (std::sqrt (energy / size)), std::exp (log_sum / bins) / (sum / bins));
+    }
+    double loudest = -180.0, sum = 0.0, weights = 0.0;
+    for (const auto& [level, flatness] : frames)
+        loudest = std::max (loudest, level);
+    for (const auto& [level, flatness] : frames)
+        if (level > loudest - 40.0)
+        {
+            const double w = std::pow (10.0, level / 20.0);
+            sum += w * flatness;
+            weights += w;
+        }
+    return weights > 0.0 ? sum / weights : 0.0;
+}
+
 /** Rises of the level envelope by 6 dB or more within a frame's step: note onsets. */
 int onsets_of (const juce::AudioBuffer<float>& out)
 {
@@ -283,6 +339,7 @@ struct Rendered
     double cpu = 0.0;                            // as a share of the heavy patch's
     double cpu_held_db = 0.0, cpu_idle_db = 0.0; // the CPU measure's level with its notes and without
     double inharmonic = 0.0;
+    double noise = 0.0; // the single note's band_flatness
     int onsets = 0;
     double pressure_change = 0.0, pressure_noise = 0.0;
     double bend = 0.0; // semitones the note's own bend moved its partials
@@ -471,6 +528,7 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
     mid.copyFrom (0, 0, probe, 0, 0, probe.getNumSamples());
     mid.addFrom (0, 0, probe, 1, 0, probe.getNumSamples());
     r.inharmonic = test::inharmonic_share (mid.getReadPointer (0, (int) (0.2 * rate)), (int) (0.5 * rate), rate, 261.626);
+    r.noise = band_flatness (mid.getReadPointer (0), mid.getNumSamples(), rate);
     return r;
 }
 
@@ -538,16 +596,15 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
     int pressure_presets = 0;
 
     std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr",
-                 "flat", "inh", "decay", "cpu", "rise", "ons", "mpe", "press", "bend", "tags");
+                 "noise", "inh", "decay", "cpu", "rise", "ons", "mpe", "press", "bend", "tags");
     for (const auto& r : rendered)
     {
         const auto& p = r.preset;
         const double centroid = r.probe.mean (&test::FeatureFrame::centroid);
-        const double flatness = r.probe.mean (&test::FeatureFrame::flatness);
         const double probe_peak = loudest_between (r.probe, 0.0, 1.6);
         const double late = loudest_between (r.probe, 1.0, 1.55);
         std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %5.1f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n",
-                     p.name.toRawUTF8(), p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic,
+                     p.name.toRawUTF8(), p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, r.noise, r.inharmonic,
                      probe_peak - late, r.cpu, r.cpu_held_db - r.cpu_idle_db, r.onsets, (int) r.pressure_heard,
                      (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend, p.timbres.joinIntoString (" ").toRawUTF8());
 
@@ -578,7 +635,7 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         }
         if (p.timbres.contains ("NOISY"))
         {
-            EXPECT_GE (flatness, 0.1) << p.name << ": NOISY, but its spectrum is not flat";
+            EXPECT_GE (r.noise, least_noise) << p.name << ": NOISY, but a note of it is not noise-like within its band";
         }
         if (p.timbres.contains ("INHARMONIC"))
         {
@@ -808,6 +865,50 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
     for (const auto& kind : effect_kinds)
         EXPECT_GE (uses["effect " + kind], 2) << kind;
     EXPECT_GE (factory_presets, 80);
+}
+
+// What the NOISY tag is judged on tells noise from a tone wherever a filter leaves its band: a
+// dark band of noise (a riser's start) reads as noise, a low note through the same filter as a tone.
+TEST (FactoryLibrary, NoiseReadsNoiseLikeWhereverItsBandLies)
+{
+    struct Case
+    {
+        const char* what;
+        double saw_hz;    // 0: white noise
+        double cutoff_hz; // four one-pole lowpasses; 0: none
+        bool noise;
+    };
+    const Case cases[] = {
+        { "white noise", 0.0, 0.0, true },
+        { "noise below 300 Hz", 0.0, 300.0, true },
+        { "noise below 2 kHz", 0.0, 2000.0, true },
+        { "a saw at C4", 261.626, 0.0, false },
+        { "a saw at C2 below 300 Hz", 65.406, 300.0, false },
+        { "a saw at C4 below 2 kHz", 261.626, 2000.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const int n = (int) (1.6 * rate);
+        juce::AudioBuffer<float> out (2, n);
+        juce::Random random (7);
+        std::array<double, 4> poles {};
+        const double k = c.cutoff_hz > 0.0 ? 1.0 - std::exp (-juce::MathConstants<double>::twoPi * c.cutoff_hz / rate) : 1.0;
+        for (int i = 0; i < n; ++i)
+        {
+            double x = c.saw_hz > 0.0 ? 2.0 * std::fmod (c.saw_hz * i / rate, 1.0) - 1.0 : 2.0 * random.nextDouble() - 1.0;
+            for (auto& y : poles)
+                x = y += k * (x - y);
+            out.setSample (0, i, (float) (0.3 * x));
+            out.setSample (1, i, (float) (0.3 * x));
+        }
+        const double noise = band_flatness (out.getReadPointer (0), n, rate);
+        if (c.noise)
+            EXPECT_GE (noise, least_noise) << c.what;
+        else
+            EXPECT_LT (noise, 0.1 * least_noise) << c.what;
+        std::printf ("%-26s noise %.4f, flatness over the whole band %.4f\n", c.what, noise,
+                     test::analyse (out, rate).mean (&test::FeatureFrame::flatness));
+    }
 }
 
 // The CPU measure ends the notes it holds in both instances: once their release has passed
