@@ -41,7 +41,7 @@ constexpr int block = 256;
 // about 0.15 apart (free-running phases and random sources), the closest two presets of the
 // library about 0.6.
 constexpr double least_distance = 0.3;
-// No preset's 8 voices may cost more than 1.6 times the heavy patch's (see cpu_share for how they
+// No preset's 8 voices may cost more than 1.6 times the heavy patch's (see CpuShare for how they
 // are timed): the heavy patch carries no effect row, while a pad's width and space come from the
 // chorus and reverb of its own, and those cost the same however cheap the voices become.
 constexpr double cpu_bound = 1.6;
@@ -331,20 +331,6 @@ int onsets_of (const juce::AudioBuffer<float>& out)
 
 juce::AudioBuffer<float> stretch (const juce::AudioBuffer<float>& out, int start, int length);
 
-struct Rendered
-{
-    LibraryPreset preset;
-    test::SoundFeatures phrase, probe;
-    Curves curves;
-    double cpu = 0.0;                            // as a share of the heavy patch's
-    double cpu_held_db = 0.0, cpu_idle_db = 0.0; // the CPU measure's level with its notes and without
-    double inharmonic = 0.0;
-    double noise = 0.0; // the single note's band_flatness
-    int onsets = 0;
-    double pressure_change = 0.0, pressure_noise = 0.0;
-    double bend = 0.0; // semitones the note's own bend moved its partials
-    bool pressure_heard = false, bend_heard = false;
-};
 
 /** Renders a phrase from silence: the previous sound's tails are rendered away first. */
 juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
@@ -359,14 +345,14 @@ double level_db (const juce::AudioBuffer<float>& out)
     return test::to_db (out.getRMSLevel (0, 0, out.getNumSamples()));
 }
 
-/** All Sound Off, as a host sends it when it stops, and 0.3 s of silence: the instrument clears
+/** All Sound Off, as a host sends it when it stops, and 0.1 s of silence: the instrument clears
     its voices and its effects' tails, so that nothing of what it played before sounds or is
     timed in what it renders next. */
 void all_sound_off (host::HostedPlugin& plugin)
 {
     juce::MidiMessageSequence off;
     off.addEvent (juce::MidiMessage::allSoundOff (1), 0.0);
-    plugin.render (off, 0.3, block);
+    plugin.render (off, 0.1, block);
 }
 
 /** Keeps the calling thread on the core it runs on while it lives, so that the blocks timed in
@@ -434,46 +420,54 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
     return costs;
 }
 
-/** What 8 voices of the preset cost beside 8 voices of the heavy patch. Both are timed in the
+/** What 8 voices of a preset cost beside 8 voices of the heavy patch. Both are timed in the
     rendering thread's own CPU time (time the machine gives other work is not counted), block by
     block and in turns (above). Other work on the machine (a neighbour on the same core, the
     caches it takes) can only make a block dearer, so each block's least over several runs is
-    the nearest to what the sound itself costs; the share is the sum of those. A preset that
-    lies near the heavy patch is timed over more runs before it is judged. The preset's levels
-    over the timed blocks with the notes held and, first, with none (after All Sound Off: what
-    sounds then runs with no key held, a drone's free-running source) land in `held_db` and
-    `idle_db`. */
-double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy, double& held_db, double& idle_db)
+    the nearest to what the sound itself costs; the share is the sum of those. */
+struct CpuShare
 {
-    all_sound_off (plugin);
-    idle_db = level_db (plugin.render ({}, eight_voices().seconds, block));
-    held_db = 0.0;
-    std::vector<double> preset_cost, heavy_cost;
-    const auto least = [] (std::vector<double>& into, const std::vector<double>& run) {
-        if (into.empty())
-            into = run;
-        for (size_t i = 0; i < into.size() && i < run.size(); ++i)
-            into[i] = std::min (into[i], run[i]);
-    };
-    const auto time_runs = [&] (int runs) {
+    std::vector<double> preset, heavy; // each block's least over the runs
+    double held_db = 0.0;              // the quietest run's level over its timed blocks
+
+    void time (host::HostedPlugin& plugin, host::HostedPlugin& heavy_patch, int runs)
+    {
+        const auto least = [] (std::vector<double>& into, const std::vector<double>& run) {
+            if (into.empty())
+                into = run;
+            for (size_t i = 0; i < into.size() && i < run.size(); ++i)
+                into[i] = std::min (into[i], run[i]);
+        };
         for (int run = 0; run < runs; ++run)
         {
             std::array<double, 2> levels {};
-            const auto costs = cpu_of_eight_voices (plugin, heavy, &levels);
+            const auto costs = cpu_of_eight_voices (plugin, heavy_patch, &levels);
             held_db = std::min (held_db, levels[0]);
-            least (preset_cost, costs[0]);
-            least (heavy_cost, costs[1]);
+            least (preset, costs[0]);
+            least (heavy, costs[1]);
         }
-    };
-    const auto share = [&] {
-        return std::accumulate (preset_cost.begin(), preset_cost.end(), 0.0)
-             / std::accumulate (heavy_cost.begin(), heavy_cost.end(), 0.0);
-    };
-    time_runs (4);
-    if (share() > 0.85)
-        time_runs (12);
-    return share();
-}
+    }
+
+    double share() const
+    {
+        return std::accumulate (preset.begin(), preset.end(), 0.0) / std::accumulate (heavy.begin(), heavy.end(), 0.0);
+    }
+};
+
+struct Rendered
+{
+    LibraryPreset preset;
+    test::SoundFeatures phrase, probe;
+    Curves curves;
+    CpuShare cpu;
+    double cpu_idle_db = 0.0; // the CPU measure's level without its notes
+    double inharmonic = 0.0;
+    double noise = 0.0; // the single note's band_flatness
+    int onsets = 0;
+    double pressure_change = 0.0, pressure_noise = 0.0;
+    double bend = 0.0; // semitones the note's own bend moved its partials
+    bool pressure_heard = false, bend_heard = false;
+};
 
 bool load (host::HostedPlugin& plugin, const juce::File& file)
 {
@@ -517,7 +511,14 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
                                             bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate);
     r.bend_heard = std::abs (r.bend - bend_semitones) < 0.25;
 
-    r.cpu = cpu_share (plugin, heavy, r.cpu_held_db, r.cpu_idle_db);
+    // What the preset sounds with no key held (after All Sound Off: a drone's free-running
+    // source), which its 8 voices must rise over; then the voices timed, a preset that lies near
+    // the heavy patch over more runs.
+    all_sound_off (plugin);
+    r.cpu_idle_db = level_db (plugin.render ({}, eight_voices().seconds, block));
+    r.cpu.time (plugin, heavy, 4);
+    if (r.cpu.share() > 0.85)
+        r.cpu.time (plugin, heavy, 12);
 
     // The envelope and the partials: one note, with the sequencer (if any) switched off.
     if (auto* seq = plugin.find_parameter ("seq_on"))
@@ -579,6 +580,11 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
     std::vector<Rendered> rendered;
     for (const auto& preset : presets)
         rendered.push_back (render_preset (*plugin, *heavy, preset));
+    // A preset near the bound is timed again in more runs once the others are done: the other work
+    // on the machine comes and goes, and each block keeps its least over the runs of both times.
+    for (auto& r : rendered)
+        if (r.cpu.share() > 0.9 * cpu_bound && load (*plugin, r.preset.file))
+            r.cpu.time (*plugin, *heavy, 16);
 
     // Medians of the probe's centroid per TYPE: what BRIGHT and DARK are judged against.
     std::map<juce::String, std::vector<double>> centroids;
@@ -605,7 +611,7 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         const double late = loudest_between (r.probe, 1.0, 1.55);
         std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %5.1f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n",
                      p.name.toRawUTF8(), p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, r.noise, r.inharmonic,
-                     probe_peak - late, r.cpu, r.cpu_held_db - r.cpu_idle_db, r.onsets, (int) r.pressure_heard,
+                     probe_peak - late, r.cpu.share(), r.cpu.held_db - r.cpu_idle_db, r.onsets, (int) r.pressure_heard,
                      (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend, p.timbres.joinIntoString (" ").toRawUTF8());
 
         EXPECT_TRUE (r.phrase.finite) << p.name << ": samples that are not numbers";
@@ -644,18 +650,18 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
 
         // What is timed is what a player hears: the held notes sound in every run of the measure,
         // well above what the preset renders without them (a sequencer plays them a step at a time).
-        EXPECT_GT (r.cpu_held_db, -50.0) << p.name << ": the CPU measure's notes are not heard";
-        EXPECT_GT (r.cpu_held_db, r.cpu_idle_db + 6.0)
-            << p.name << ": the CPU measure's notes (" << r.cpu_held_db << " dB) barely rise above the preset without them ("
+        EXPECT_GT (r.cpu.held_db, -50.0) << p.name << ": the CPU measure's notes are not heard";
+        EXPECT_GT (r.cpu.held_db, r.cpu_idle_db + 6.0)
+            << p.name << ": the CPU measure's notes (" << r.cpu.held_db << " dB) barely rise above the preset without them ("
             << r.cpu_idle_db << " dB)";
-        EXPECT_LE (r.cpu, cpu_bound) << p.name << ": 8 voices cost " << r.cpu << " times the heavy patch's";
+        EXPECT_LE (r.cpu.share(), cpu_bound) << p.name << ": 8 voices cost " << r.cpu.share() << " times the heavy patch's";
         if (! p.tutorial)
         {
             quietest = std::min (quietest, r.phrase.rms_db);
             loudest = std::max (loudest, r.phrase.rms_db);
         }
-        if (r.cpu > dearest)
-            dearest = r.cpu, dearest_name = p.name;
+        if (r.cpu.share() > dearest)
+            dearest = r.cpu.share(), dearest_name = p.name;
         if (r.pressure_heard && r.bend_heard)
             ++pressure_presets;
     }
