@@ -23,6 +23,8 @@
 
 #include <array>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <map>
 #include <numeric>
 #include <set>
@@ -39,10 +41,14 @@ constexpr int block = 256;
 // about 0.15 apart (free-running phases and random sources), the closest two presets of the
 // library about 0.6.
 constexpr double least_distance = 0.3;
-// No preset's 8 voices may cost more than 1.6 times the heavy patch's (see cpu_share for how they
+// No preset's 8 voices may cost more than 1.6 times the heavy patch's (see CpuShare for how they
 // are timed): the heavy patch carries no effect row, while a pad's width and space come from the
 // chorus and reverb of its own, and those cost the same however cheap the voices become.
 constexpr double cpu_bound = 1.6;
+// A NOISY preset's single note reads at least this noise-like within its own band (see
+// band_flatness): the NOISY ones read 0.30 to 0.33, the breathiest of the others (a pad on a noise
+// texture) 0.2, and most of them under 0.1.
+constexpr double least_noise = 0.25;
 // A note's own bend in the MPE phrase (4000 of 8192 up) over the default glide range of 2
 // semitones moves it this far; it is heard when the partials move by this within a quarter tone.
 constexpr double bend_semitones = 2.0 * 4000.0 / 8192.0;
@@ -135,9 +141,9 @@ Phrase phrase_for (const juce::String& type)
         add_note (s, 48, 0.0, 2.5);
         p.seconds = 3.0;
     }
-    else // DRONE and FX: one held note
+    else // DRONE and FX: one held note, ending inside the render (as the MPE note below)
     {
-        add_note (s, type == "DRONE" ? 36 : 60, 0.0, 3.0);
+        add_note (s, type == "DRONE" ? 36 : 60, 0.0, 2.95);
         p.seconds = 3.0;
     }
     s.updateMatchedPairs();
@@ -166,14 +172,15 @@ Phrase eight_voices()
 }
 
 /** An MPE note (on its own channel): pressure rises from 0.8 s; with `bend`, its own pitch bend
-    moves it up from 0.3 s. */
+    moves it up from 0.3 s. It ends inside the render (an end at the render's last sample would
+    fall past it and leave the note held into what is played next). */
 Phrase mpe_note (bool pressure, bool bend)
 {
     Phrase p;
     auto& s = p.notes;
     s.addEvent (juce::MidiMessage::channelPressureChange (2, 0), 0.0);
     s.addEvent (juce::MidiMessage::pitchWheel (2, 8192), 0.0);
-    add_note (s, 57, 0.001, 1.6, 100, 2);
+    add_note (s, 57, 0.001, 1.55, 100, 2);
     for (int i = 0; i <= 20; ++i)
     {
         if (bend)
@@ -250,6 +257,58 @@ double loudest_between (const test::SoundFeatures& f, double from, double to)
     return loudest;
 }
 
+/** How noise-like a stretch is within its own band: the flatness (the geometric over the
+    arithmetic mean of the power) of fine spectra (2^14 samples, 2.9 Hz apart at 48 kHz, so that
+    a low note's partials stand apart) from 50 Hz up to where 99 % of the power lies below,
+    averaged over the stretch's consecutive spectra weighted by level (those within 40 dB of the
+    loudest). Noise reads about 0.5 however dark a filter makes it, a tone near 0. Over the whole
+    band a filtered noise would read as a tone: the bins past its cutoff pull the geometric mean
+    down. */
+double band_flatness (const float* x, int n, double rate)
+{
+    constexpr int size = 1 << 14;
+    const double bin_hz = rate / size;
+    const int low = (int) (50.0 / bin_hz), high = std::min (size / 2, (int) (16000.0 / bin_hz));
+    std::vector<std::pair<double, double>> frames; // level (dB), flatness
+    for (int start = 0; start + size <= n; start += size)
+    {
+        const auto spectrum = test::long_spectrum (x + start, size);
+        std::vector<double> power ((size_t) high);
+        double all = 0.0, energy = 0.0;
+        for (int b = low; b < high; ++b)
+            all += power[(size_t) b] = (double) spectrum[(size_t) b] * spectrum[(size_t) b] + 1.0e-20;
+        for (int i = 0; i < size; ++i)
+            energy += (double) x[start + i] * x[start + i];
+        int top = high;
+        double below = 0.0;
+        for (int b = low; b < high; ++b)
+            if ((below += power[(size_t) b]) >= 0.99 * all)
+            {
+                top = b + 1;
+                break;
+            }
+        double sum = 0.0, log_sum = 0.0;
+        for (int b = low; b < top; ++b)
+        {
+            sum += power[(size_t) b];
+            log_sum += std::log (power[(size_t) b]);
+        }
+        const int bins = top - low;
+        frames.emplace_back (test::to_db (std::sqrt (energy / size)), std::exp (log_sum / bins) / (sum / bins));
+    }
+    double loudest = -180.0, sum = 0.0, weights = 0.0;
+    for (const auto& [level, flatness] : frames)
+        loudest = std::max (loudest, level);
+    for (const auto& [level, flatness] : frames)
+        if (level > loudest - 40.0)
+        {
+            const double w = std::pow (10.0, level / 20.0);
+            sum += w * flatness;
+            weights += w;
+        }
+    return weights > 0.0 ? sum / weights : 0.0;
+}
+
 /** Rises of the level envelope by 6 dB or more within a frame's step: note onsets. */
 int onsets_of (const juce::AudioBuffer<float>& out)
 {
@@ -272,18 +331,6 @@ int onsets_of (const juce::AudioBuffer<float>& out)
 
 juce::AudioBuffer<float> stretch (const juce::AudioBuffer<float>& out, int start, int length);
 
-struct Rendered
-{
-    LibraryPreset preset;
-    test::SoundFeatures phrase, probe;
-    Curves curves;
-    double cpu = 0.0; // as a share of the heavy patch's
-    double inharmonic = 0.0;
-    int onsets = 0;
-    double pressure_change = 0.0, pressure_noise = 0.0;
-    double bend = 0.0; // semitones the note's own bend moved its partials
-    bool pressure_heard = false, bend_heard = false;
-};
 
 /** Renders a phrase from silence: the previous sound's tails are rendered away first. */
 juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
@@ -292,11 +339,55 @@ juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
     return plugin.render (phrase.notes, phrase.seconds, block);
 }
 
-/** 8 voices held (the notes start in the first block) in each of two instances side by side:
-    the rendering thread's CPU time of each host block of each, the two instances taking turns
-    block by block (which goes first alternates), so that both meet the machine as it is at
-    that moment. */
-std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second)
+/** The RMS level in dB of a render's first channel. */
+double level_db (const juce::AudioBuffer<float>& out)
+{
+    return test::to_db (out.getRMSLevel (0, 0, out.getNumSamples()));
+}
+
+/** All Sound Off, as a host sends it when it stops, and 0.1 s of silence: the instrument clears
+    its voices and its effects' tails, so that nothing of what it played before sounds or is
+    timed in what it renders next. */
+void all_sound_off (host::HostedPlugin& plugin)
+{
+    juce::MidiMessageSequence off;
+    off.addEvent (juce::MidiMessage::allSoundOff (1), 0.0);
+    plugin.render (off, 0.1, block);
+}
+
+/** Keeps the calling thread on the core it runs on while it lives, so that the blocks timed in
+    turns all meet the same core and its caches. */
+class OnOneCore
+{
+public:
+    OnOneCore()
+    {
+        pinned = pthread_getaffinity_np (pthread_self(), sizeof (before), &before) == 0;
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (std::max (0, sched_getcpu()), &one);
+        pinned = pinned && pthread_setaffinity_np (pthread_self(), sizeof (one), &one) == 0;
+    }
+    ~OnOneCore()
+    {
+        if (pinned)
+            pthread_setaffinity_np (pthread_self(), sizeof (before), &before);
+    }
+    OnOneCore (const OnOneCore&) = delete;
+    OnOneCore& operator= (const OnOneCore&) = delete;
+
+private:
+    cpu_set_t before {};
+    bool pinned = false;
+};
+
+/** 8 voices held (the notes start in the first block) in each of two instances side by side,
+    each from All Sound Off (no voice of an earlier render still releasing): the rendering
+    thread's CPU time of each host block of each, the two instances taking turns block by block
+    (which goes first alternates) on one core, so that both meet the machine as it is at that
+    moment. With `levels`, the RMS level (dB) of each instance's timed blocks. */
+std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second,
+                                                        std::array<double, 2>* levels = nullptr)
 {
     const auto phrase = eight_voices();
     juce::MidiMessageSequence starts, ends;
@@ -307,53 +398,76 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
     const int blocks = (int) (phrase.seconds * rate) / block;
     std::array<host::HostedPlugin*, 2> plugins { &first, &second };
     std::array<std::vector<double>, 2> costs { std::vector<double> ((size_t) blocks), std::vector<double> ((size_t) blocks) };
+    std::array<double, 2> energy {};
     for (auto* plugin : plugins)
-        plugin->render ({}, 0.25, block);
+        all_sound_off (*plugin);
+    const OnOneCore pinned;
     for (int i = 0; i < blocks; ++i)
         for (int turn = 0; turn < 2; ++turn)
         {
             const int k = (i + turn) % 2;
             const double start = thread_cpu_seconds();
-            plugins[(size_t) k]->render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
+            const auto out = plugins[(size_t) k]->render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
             costs[(size_t) k][(size_t) i] = thread_cpu_seconds() - start;
+            const float rms = out.getRMSLevel (0, 0, out.getNumSamples());
+            energy[(size_t) k] += (double) rms * rms / blocks;
         }
     for (auto* plugin : plugins)
         plugin->render (ends, 0.25, block);
+    if (levels != nullptr)
+        for (size_t k = 0; k < 2; ++k)
+            (*levels)[k] = test::to_db (std::sqrt (energy[k]));
     return costs;
 }
 
-/** What 8 voices of the preset cost beside 8 voices of the heavy patch. Both are timed in the
+/** What 8 voices of a preset cost beside 8 voices of the heavy patch. Both are timed in the
     rendering thread's own CPU time (time the machine gives other work is not counted), block by
     block and in turns (above). Other work on the machine (a neighbour on the same core, the
     caches it takes) can only make a block dearer, so each block's least over several runs is
-    the nearest to what the sound itself costs; the share is the sum of those. A preset that
-    lies near the heavy patch is timed over more runs before it is judged. */
-double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
+    the nearest to what the sound itself costs; the share is the sum of those. */
+struct CpuShare
 {
-    std::vector<double> preset_cost, heavy_cost;
-    const auto least = [] (std::vector<double>& into, const std::vector<double>& run) {
-        if (into.empty())
-            into = run;
-        for (size_t i = 0; i < into.size() && i < run.size(); ++i)
-            into[i] = std::min (into[i], run[i]);
-    };
-    const auto time_runs = [&] (int runs) {
+    std::vector<double> preset, heavy; // each block's least over the runs
+    double held_db = 0.0;              // the quietest run's level over its timed blocks
+
+    void time (host::HostedPlugin& plugin, host::HostedPlugin& heavy_patch, int runs)
+    {
+        const auto least = [] (std::vector<double>& into, const std::vector<double>& run) {
+            if (into.empty())
+                into = run;
+            for (size_t i = 0; i < into.size() && i < run.size(); ++i)
+                into[i] = std::min (into[i], run[i]);
+        };
         for (int run = 0; run < runs; ++run)
         {
-            const auto costs = cpu_of_eight_voices (plugin, heavy);
-            least (preset_cost, costs[0]);
-            least (heavy_cost, costs[1]);
+            std::array<double, 2> levels {};
+            const auto costs = cpu_of_eight_voices (plugin, heavy_patch, &levels);
+            held_db = std::min (held_db, levels[0]);
+            least (preset, costs[0]);
+            least (heavy, costs[1]);
         }
-    };
-    const auto share = [&] {
-        return std::accumulate (preset_cost.begin(), preset_cost.end(), 0.0)
-             / std::accumulate (heavy_cost.begin(), heavy_cost.end(), 0.0);
-    };
-    time_runs (4);
-    if (share() > 0.85)
-        time_runs (12);
-    return share();
-}
+    }
+
+    double share() const
+    {
+        return std::accumulate (preset.begin(), preset.end(), 0.0) / std::accumulate (heavy.begin(), heavy.end(), 0.0);
+    }
+};
+
+struct Rendered
+{
+    LibraryPreset preset;
+    test::SoundFeatures phrase, probe;
+    Curves curves;
+    CpuShare cpu;
+    double cpu_idle_db = 0.0; // the CPU measure's level without its notes
+    double inharmonic = 0.0;
+    double noise = 0.0; // the single note's band_flatness
+    int onsets = 0;
+    double pressure_change = 0.0, pressure_noise = 0.0;
+    double bend = 0.0; // semitones the note's own bend moved its partials
+    bool pressure_heard = false, bend_heard = false;
+};
 
 bool load (host::HostedPlugin& plugin, const juce::File& file)
 {
@@ -397,7 +511,14 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
                                             bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate);
     r.bend_heard = std::abs (r.bend - bend_semitones) < 0.25;
 
-    r.cpu = cpu_share (plugin, heavy);
+    // What the preset sounds with no key held (after All Sound Off: a drone's free-running
+    // source), which its 8 voices must rise over; then the voices timed, a preset that lies near
+    // the heavy patch over more runs.
+    all_sound_off (plugin);
+    r.cpu_idle_db = level_db (plugin.render ({}, eight_voices().seconds, block));
+    r.cpu.time (plugin, heavy, 4);
+    if (r.cpu.share() > 0.85)
+        r.cpu.time (plugin, heavy, 12);
 
     // The envelope and the partials: one note, with the sequencer (if any) switched off.
     if (auto* seq = plugin.find_parameter ("seq_on"))
@@ -408,6 +529,7 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
     mid.copyFrom (0, 0, probe, 0, 0, probe.getNumSamples());
     mid.addFrom (0, 0, probe, 1, 0, probe.getNumSamples());
     r.inharmonic = test::inharmonic_share (mid.getReadPointer (0, (int) (0.2 * rate)), (int) (0.5 * rate), rate, 261.626);
+    r.noise = band_flatness (mid.getReadPointer (0), mid.getNumSamples(), rate);
     return r;
 }
 
@@ -458,6 +580,11 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
     std::vector<Rendered> rendered;
     for (const auto& preset : presets)
         rendered.push_back (render_preset (*plugin, *heavy, preset));
+    // A preset near the bound is timed again in more runs once the others are done: the other work
+    // on the machine comes and goes, and each block keeps its least over the runs of both times.
+    for (auto& r : rendered)
+        if (r.cpu.share() > 0.9 * cpu_bound && load (*plugin, r.preset.file))
+            r.cpu.time (*plugin, *heavy, 16);
 
     // Medians of the probe's centroid per TYPE: what BRIGHT and DARK are judged against.
     std::map<juce::String, std::vector<double>> centroids;
@@ -474,19 +601,18 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
     juce::String dearest_name;
     int pressure_presets = 0;
 
-    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr", "flat",
-                 "inh", "decay", "cpu", "ons", "mpe", "press", "bend", "tags");
+    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr",
+                 "noise", "inh", "decay", "cpu", "rise", "ons", "mpe", "press", "bend", "tags");
     for (const auto& r : rendered)
     {
         const auto& p = r.preset;
         const double centroid = r.probe.mean (&test::FeatureFrame::centroid);
-        const double flatness = r.probe.mean (&test::FeatureFrame::flatness);
         const double probe_peak = loudest_between (r.probe, 0.0, 1.6);
         const double late = loudest_between (r.probe, 1.0, 1.55);
-        std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n", p.name.toRawUTF8(),
-                     p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic, probe_peak - late,
-                     r.cpu, r.onsets, (int) r.pressure_heard, (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend,
-                     p.timbres.joinIntoString (" ").toRawUTF8());
+        std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %5.1f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n",
+                     p.name.toRawUTF8(), p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, r.noise, r.inharmonic,
+                     probe_peak - late, r.cpu.share(), r.cpu.held_db - r.cpu_idle_db, r.onsets, (int) r.pressure_heard,
+                     (int) r.bend_heard, r.pressure_change, r.pressure_noise, r.bend, p.timbres.joinIntoString (" ").toRawUTF8());
 
         EXPECT_TRUE (r.phrase.finite) << p.name << ": samples that are not numbers";
         EXPECT_LT (r.phrase.peak, 1.0) << p.name << ": above full scale after the master section";
@@ -515,21 +641,27 @@ TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
         }
         if (p.timbres.contains ("NOISY"))
         {
-            EXPECT_GE (flatness, 0.1) << p.name << ": NOISY, but its spectrum is not flat";
+            EXPECT_GE (r.noise, least_noise) << p.name << ": NOISY, but a note of it is not noise-like within its band";
         }
         if (p.timbres.contains ("INHARMONIC"))
         {
             EXPECT_GE (r.inharmonic, 0.2) << p.name << ": INHARMONIC, but its partials lie on the harmonic series";
         }
 
-        EXPECT_LE (r.cpu, cpu_bound) << p.name << ": 8 voices cost " << r.cpu << " times the heavy patch's";
+        // What is timed is what a player hears: the held notes sound in every run of the measure,
+        // well above what the preset renders without them (a sequencer plays them a step at a time).
+        EXPECT_GT (r.cpu.held_db, -50.0) << p.name << ": the CPU measure's notes are not heard";
+        EXPECT_GT (r.cpu.held_db, r.cpu_idle_db + 6.0)
+            << p.name << ": the CPU measure's notes (" << r.cpu.held_db << " dB) barely rise above the preset without them ("
+            << r.cpu_idle_db << " dB)";
+        EXPECT_LE (r.cpu.share(), cpu_bound) << p.name << ": 8 voices cost " << r.cpu.share() << " times the heavy patch's";
         if (! p.tutorial)
         {
             quietest = std::min (quietest, r.phrase.rms_db);
             loudest = std::max (loudest, r.phrase.rms_db);
         }
-        if (r.cpu > dearest)
-            dearest = r.cpu, dearest_name = p.name;
+        if (r.cpu.share() > dearest)
+            dearest = r.cpu.share(), dearest_name = p.name;
         if (r.pressure_heard && r.bend_heard)
             ++pressure_presets;
     }
@@ -741,6 +873,50 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
     EXPECT_GE (factory_presets, 80);
 }
 
+// What the NOISY tag is judged on tells noise from a tone wherever a filter leaves its band: a
+// dark band of noise (a riser's start) reads as noise, a low note through the same filter as a tone.
+TEST (FactoryLibrary, NoiseReadsNoiseLikeWhereverItsBandLies)
+{
+    struct Case
+    {
+        const char* what;
+        double saw_hz;    // 0: white noise
+        double cutoff_hz; // four one-pole lowpasses; 0: none
+        bool noise;
+    };
+    const Case cases[] = {
+        { "white noise", 0.0, 0.0, true },
+        { "noise below 300 Hz", 0.0, 300.0, true },
+        { "noise below 2 kHz", 0.0, 2000.0, true },
+        { "a saw at C4", 261.626, 0.0, false },
+        { "a saw at C2 below 300 Hz", 65.406, 300.0, false },
+        { "a saw at C4 below 2 kHz", 261.626, 2000.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const int n = (int) (1.6 * rate);
+        juce::AudioBuffer<float> out (2, n);
+        juce::Random random (7);
+        std::array<double, 4> poles {};
+        const double k = c.cutoff_hz > 0.0 ? 1.0 - std::exp (-juce::MathConstants<double>::twoPi * c.cutoff_hz / rate) : 1.0;
+        for (int i = 0; i < n; ++i)
+        {
+            double x = c.saw_hz > 0.0 ? 2.0 * std::fmod (c.saw_hz * i / rate, 1.0) - 1.0 : 2.0 * random.nextDouble() - 1.0;
+            for (auto& y : poles)
+                x = y += k * (x - y);
+            out.setSample (0, i, (float) (0.3 * x));
+            out.setSample (1, i, (float) (0.3 * x));
+        }
+        const double noise = band_flatness (out.getReadPointer (0), n, rate);
+        if (c.noise)
+            EXPECT_GE (noise, least_noise) << c.what;
+        else
+            EXPECT_LT (noise, 0.1 * least_noise) << c.what;
+        std::printf ("%-26s noise %.4f, flatness over the whole band %.4f\n", c.what, noise,
+                     test::analyse (out, rate).mean (&test::FeatureFrame::flatness));
+    }
+}
+
 // The CPU measure ends the notes it holds in both instances: once their release has passed
 // both are silent, and a later MPE note's own bend is heard as over a fresh load.
 TEST (FactoryLibrary, TheCpuMeasureLeavesNoNoteHeld)
@@ -766,6 +942,30 @@ TEST (FactoryLibrary, TheCpuMeasureLeavesNoNoteHeld)
     EXPECT_NEAR (test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)),
                                                 bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate),
                  bend_semitones, 0.25);
+}
+
+// The CPU measure hears and times only its own notes: a loud chord ended just before it, whose
+// release rings 2 s into a hall, adds nothing to the level of what it times.
+TEST (FactoryLibrary, TheCpuMeasureStartsFromSilence)
+{
+    LibraryFolders folders;
+    auto plugin = test::load_bundle (rate, block);
+    auto other = test::load_bundle (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (other, nullptr);
+    for (auto* instance : { plugin.get(), other.get() })
+        ASSERT_TRUE (load (*instance, folders.data().getChildFile ("FACTORY/Noor Halden/CELLO ENSEMBLE.tessaron")));
+
+    std::array<double, 2> alone {}, after_chord {};
+    cpu_of_eight_voices (*plugin, *other, &alone);
+    juce::MidiMessageSequence chord;
+    for (int note = 48; note <= 72; note += 3)
+        add_note (chord, note, 0.0, 1.0, 127);
+    chord.updateMatchedPairs();
+    plugin->render (chord, 1.05, block);
+    cpu_of_eight_voices (*plugin, *other, &after_chord);
+    EXPECT_NEAR (after_chord[0], alone[0], 0.2) << "the chord before the measure sounds in it";
+    EXPECT_NEAR (after_chord[1], alone[1], 0.2) << "the measure's own notes of the run before sound in it";
 }
 
 // Opening a tutorial as the patch bar opens a preset remembers it for the next session.
