@@ -493,7 +493,6 @@ constexpr double library_seconds = 1.6;
 const std::map<juce::String, juce::String>& still_apart()
 {
     static const std::map<juce::String, juce::String> presets {
-        { "ACID ORBIT", "mono play with a swept table at every block not a multiple of 32; not traced further" },
         { "AURORA FIELD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
         { "BITE LEAD",
           "the asymmetric drive's high-pass guard ran once per call; mended, alike in one library run since, not yet three" },
