@@ -493,15 +493,12 @@ constexpr double library_seconds = 1.6;
 const std::map<juce::String, juce::String>& still_apart()
 {
     static const std::map<juce::String, juce::String> presets {
-        { "AURORA FIELD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
         { "BITE LEAD",
           "the asymmetric drive's high-pass guard ran once per call; mended, alike in one library run since, not yet three" },
-        { "CHOIR OF GLASS", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
         { "ORBITAL DRONE", "the orbit block's guards ran once per call; mended, alike in one library run since, not yet three" },
         { "POWER FIFTHS STAB", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
         { "SINGING BOWL",
           "apart at blocks 1 and 31 until the effects' guards were mended, alike in one library run since, not yet three" },
-        { "STATIC BLOOM", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
         { "WIDE DETUNE LEAD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
         { "WIRE LEAD",
           "apart at blocks 1 and 7 until the effects' guards were mended, alike in one library run since, not yet three" },
