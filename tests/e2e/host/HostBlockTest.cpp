@@ -493,15 +493,9 @@ constexpr double library_seconds = 1.6;
 const std::map<juce::String, juce::String>& still_apart()
 {
     static const std::map<juce::String, juce::String> presets {
-        { "BITE LEAD",
-          "the asymmetric drive's high-pass guard ran once per call; mended, alike in one library run since, not yet three" },
-        { "ORBITAL DRONE", "the orbit block's guards ran once per call; mended, alike in one library run since, not yet three" },
-        { "POWER FIFTHS STAB", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "SINGING BOWL",
-          "apart at blocks 1 and 31 until the effects' guards were mended, alike in one library run since, not yet three" },
-        { "WIDE DETUNE LEAD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "WIRE LEAD",
-          "apart at blocks 1 and 7 until the effects' guards were mended, alike in one library run since, not yet three" },
+        { "WIDE DETUNE LEAD",
+          "its saturation block oversamples 8x through the framework's cascade, which clears memories within 1e-8 of zero "
+          "at the end of every call (alike with the block at 2x through our own stage, guarded where a call ends its cell)" },
     };
     return presets;
 }
