@@ -349,6 +349,7 @@ bool TheVoice::sources_after_oscs (StereoBuffer& buf, int n) noexcept
 {
     osc.process_osc2 (buf, n);
 
+    stages.set_ends_cell (shared.grid_phase + n >= kSubBlockSize);
     stages.process (buf, n);
 
     const auto on = switches->get();

@@ -55,6 +55,13 @@ public:
 
     // VIBE, then BITE, then FAT on the voice's buffer, in place.
     void process (StereoBuffer& io, int n) noexcept;
+    // Whether the calls that follow end a cell of the 32-sample grid: the phat shifters' guards
+    // against denormals run at the end of such a call only (FrequencyShifter::set_ends_cell).
+    void set_ends_cell (bool ends) noexcept
+    {
+        phat_left.set_ends_cell (ends);
+        phat_right.set_ends_cell (ends);
+    }
 
     void vibe_warm (StereoBuffer& io, int n) noexcept;
     void vibe_modern (StereoBuffer& io, int n) noexcept;

@@ -319,6 +319,25 @@ TEST_F (SynthFixture, GlideTimeAndLegatoFollowTheirParametersEverySubBlock)
     EXPECT_EQ (synth.mono_state.get_glide().get_steps_per_ramp(), (int) std::floor (time * 48000.0));
 }
 
+// The glide time moves once per grid cell, taken with the cell's first piece: a change that
+// reaches a later piece of a cell the host's blocks cut waits for the next cell, as it does for
+// a cell rendered whole.
+TEST_F (SynthFixture, TheGlideTimeIsTakenWithTheFirstPieceOfItsCell)
+{
+    set ("mono_mode", 1);
+    set ("porta_mode", 1);
+    set ("legato_time", 0.5f);
+    render (1);
+    ASSERT_NEAR (synth.mono_state.get_glide_time(), 0.5, 1e-6);
+
+    synth.render (out, {}, 7);
+    set ("legato_time", 0.2f);
+    synth.render (out, {}, 25);
+    EXPECT_NEAR (synth.mono_state.get_glide_time(), 0.5, 1e-6) << "the cell's later piece";
+    synth.render (out, {}, 32);
+    EXPECT_NEAR (synth.mono_state.get_glide_time(), 0.2, 1e-6) << "the next cell";
+}
+
 struct StripCase
 {
     int latency;

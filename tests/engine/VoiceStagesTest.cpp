@@ -225,6 +225,41 @@ TEST (VoiceStages, AHeldNoteFrequencyPlaysAsOneSetUpInEveryBlock)
     }
 }
 
+// The fat stage's shifters guard their memories against denormals where a call ends its grid
+// cell: a cell the host's blocks cut into pieces plays as the cell played whole. An input near the
+// guard's limit (1e-15) keeps it acting.
+TEST (VoiceStages, ACellCutIntoPiecesPlaysAsTheWholeCell)
+{
+    VoiceStages::Settings s;
+    s.phat_on = true;
+    StagesRig whole (s, 400.0f), cut (s, 400.0f);
+    const std::vector<std::vector<int>> pieces { { 1, 31 }, { 7, 25 }, { 31, 1 }, { 5, 9, 18 } };
+    juce::Random input (4);
+    std::vector<float> l0 (32), r0 (32), l1 (32), r1 (32);
+    for (int cell = 0; cell < 1000; ++cell)
+    {
+        for (int i = 0; i < 32; ++i)
+            l0[(size_t) i] = l1[(size_t) i] = 2.0e-12f * (input.nextFloat() - 0.5f),
+                        r0[(size_t) i] = r1[(size_t) i] = 2.0e-12f * (input.nextFloat() - 0.5f);
+        whole.stages.set_ends_cell (true);
+        auto io = StereoBuffer::view (l0.data(), r0.data(), 32);
+        whole.stages.process (io, 32);
+        int phase = 0;
+        for (int n : pieces[(size_t) cell % pieces.size()])
+        {
+            cut.stages.set_ends_cell (phase + n == 32);
+            auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
+            cut.stages.process (piece, n);
+            phase += n;
+        }
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (l1[(size_t) i], l0[(size_t) i]) << "cell " << cell << ", sample " << i;
+            ASSERT_EQ (r1[(size_t) i], r0[(size_t) i]) << "cell " << cell << ", sample " << i;
+        }
+    }
+}
+
 TEST (VoiceStages, FatShiftsHalfTheNoteAndGainsOneAndAHalf)
 {
     VoiceStages::Settings s;

@@ -330,8 +330,10 @@ void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
     const float resonances[num_models] = { 0.7f * r3, r, 0.99f * r, r3, r };
     // Only the models that can sound in this block get their coefficients: the one playing, the
     // one being switched to, and the one the switch will choose. The others are set when chosen
-    // and then warm up before they are heard.
-    for (int m = 0; m < num_models; ++m)
+    // and then warm up before they are heard. A cell's later pieces play with what its first
+    // piece set: a setting may step a model's own smoother (the diode model's resonance), once
+    // per cell however the cell is cut.
+    for (int m = 0; m < num_models && ! piece_continues; ++m)
     {
         const bool used = m == model_index || m == selector.get_current() || m == selector.get_target();
         if (used)

@@ -331,10 +331,13 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
         coeffs[4] = (float) ((K2 - K / Q + 1.0) / D);
     }
 
+    // The guard against denormals where the call ends its grid cell, wherever the host's blocks
+    // cut the cell.
     auto& filter = cut_filters[channel][mode];
     for (int i = 0; i < n; ++i)
         x[i] = filter.processSample (x[i]);
-    filter.snapToZero();
+    if (piece_ends_cell)
+        filter.snapToZero();
 }
 
 void FilterSection::open_piece (int n) noexcept
@@ -344,6 +347,7 @@ void FilterSection::open_piece (int n) noexcept
     piece_end = piece_phase >= 0 ? (piece_phase + n) % kSubBlockSize : -1;
     // A call outside the grid counts as a cell of its own.
     const bool ends_cell = piece_end <= 0;
+    piece_ends_cell = ends_cell;
     piece_phase = -1;
     chain.set_piece (piece_continues, piece_continues ? 0 : piece_cell_length, ends_cell);
     drive1.set_ends_cell (ends_cell);

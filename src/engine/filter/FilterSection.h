@@ -215,9 +215,10 @@ private:
     Smoother hpf_cutoff_smoother { 0.02f }, notch_cutoff_smoother { 0.02f };
     float cut_cutoffs[2][2] {}; // [channel][mode]: the cell's cutoffs
     // The next call's phase in its cell (-1: a cell of its own), where the last call ended (-1:
-    // nowhere), and whether this call continues the cell the last one opened.
+    // nowhere), whether this call continues the cell the last one opened and whether it ends its
+    // cell.
     int piece_phase = -1, piece_end = -1;
-    bool piece_continues = false;
+    bool piece_continues = false, piece_ends_cell = true;
     int piece_cell_length = 0;
     SwitchableStage cut_switch;
     ChannelStageSelector cut_selectors[2];

@@ -751,7 +751,6 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
 {
     const auto& s = settings;
     const int n = block_n;
-    const float depth = block_depth;
     const float* const fixed = targets;
     const bool settledLanes = plan.kernel == ScanBlockPlan::Kernel::settled_lanes;
     const bool movingLanes = plan.kernel == ScanBlockPlan::Kernel::moving_lanes;
@@ -795,10 +794,23 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     if (! settings.rose_inharmonic)
         rose_phase -= std::floor (rose_phase);
 
-    const float octaves = sync_octaves_memo.get (std::max (sm[s_sync].get_current(), 1.0e-6f),
-                                                 [] (float x) { return std::log2 (x); });
-    const float boost = octaves + std::max (s.fm_semi / 12.0f, 0.0f) + 0.5f * depth;
+    return boost_at (sm[s_sync].get_current());
+}
+
+float ScanGenerator::boost_at (float sync) noexcept
+{
+    const float octaves = sync_octaves_memo.get (std::max (sync, 1.0e-6f), [] (float x) { return std::log2 (x); });
+    const float boost = octaves + std::max (settings.fm_semi / 12.0f, 0.0f) + 0.5f * block_depth;
     return std::isfinite (boost) ? boost : 0.0f;
+}
+
+float ScanGenerator::boost_ahead (int samples) noexcept
+{
+    // The sync's smoother stepped on as the next blocks will step it, sample by sample.
+    Smoother sync = sm[s_sync];
+    for (int i = 0; i < samples && sync.is_smoothing(); ++i)
+        sync.next();
+    return boost_at (sync.get_current());
 }
 
 } // namespace tessaron

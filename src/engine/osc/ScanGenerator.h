@@ -141,6 +141,9 @@ public:
         stage = Stage::phases_stepped;
         return &lane;
     }
+    // The level boost end_process returned, as it will stand `samples` samples after the finished
+    // block, with the block's settings held: the sync's ramp run on.
+    float boost_ahead (int samples) noexcept;
     // The begun block's plan: which kernel computes it, and what it may leave out.
     const ScanBlockPlan& block_plan() const noexcept { return plan; }
     // The next process plays at the same moment as the last: it keeps the settings that one read.
@@ -317,6 +320,8 @@ private:
     bool step_rotation (int n, float rs, float* rotations, bool fillFixed = true) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
     float finish_process (ScanCoordinates& c) noexcept;
+    // The level boost for a sync factor, with the block's fm ratio and depth.
+    float boost_at (float sync) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
     // Whether the shaped block leaves the analytic pair out: its weight stands at 0 throughout and

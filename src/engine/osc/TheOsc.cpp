@@ -263,21 +263,29 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     // 48 kHz (a drive's in-band level 20 dB down at 192 kHz).
     // Worked out again only when the table or the highest pitch changed (the rate changes only
     // with a prepare, which forgets it).
-    const float highest = frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); });
-    if (! (clean_table == table.get() && same_bits (highest, clean_hz)))
-    {
-        clean_value = wt.clean_level (highest, std::min (sample_rate, richest_band_rate));
-        clean_table = table.get();
-        clean_hz = highest;
-    }
-    const float clean = clean_value;
-    level_smoother.set_target (clean + std::max (s.blur, 0.0f));
-
-    // The contrast moves once per grid cell, over the whole cell at its first piece.
+    // The level, like the contrast, is chosen once per grid cell, at its first piece, from the
+    // boost the cell's end reads (the sync's ramp run on over the cell's later pieces): a cell the
+    // host's blocks cut reads the level a whole cell reads.
     const bool continues_cell = piece_phase > 0 && piece_phase == piece_end;
     const int cell = piece_phase >= 0 ? kSubBlockSize - piece_phase : n;
     piece_end = piece_phase >= 0 ? (piece_phase + n) % kSubBlockSize : -1;
     piece_phase = -1;
+    if (! continues_cell || clean_table != table.get())
+    {
+        const float cell_boost = n < cell ? scan.boost_ahead (cell - n) : boost;
+        const float highest = frequency * boost_ratio.get (std::max (cell_boost, 0.0f), [] (float x) { return std::exp2 (x); });
+        if (! (clean_table == table.get() && same_bits (highest, clean_hz)))
+        {
+            clean_value = wt.clean_level (highest, std::min (sample_rate, richest_band_rate));
+            clean_table = table.get();
+            clean_hz = highest;
+        }
+        cell_clean = clean_value;
+        level_smoother.set_target (cell_clean + std::max (s.blur, 0.0f));
+    }
+    const float clean = cell_clean;
+
+    // The contrast moves once per grid cell, over the whole cell at its first piece.
     contrast_smoother.set_target (s.contrast);
     if (! continues_cell)
         cell_contrast = contrast_smoother.next();

@@ -152,6 +152,8 @@ private:
     // for (null: none).
     const TessaronWaveTable* clean_table = nullptr;
     float clean_hz = 0.0f, clean_value = 0.0f;
+    // The clean level the piece's cell chose at its first piece.
+    float cell_clean = 0.0f;
     static bool same_bits (float a, float b) noexcept
     {
         uint32_t x, y;

@@ -124,7 +124,7 @@ void GrainFxImpl::spawn_grain() noexcept
     g.offset = start;
 }
 
-void GrainFxImpl::process (const float* in_l, const float* in_r, float* out_l, float* out_r, int n) noexcept
+void GrainFxImpl::process (const float* in_l, const float* in_r, float* out_l, float* out_r, int n, int grid_phase) noexcept
 {
     if (ring_mask < 0 || sample_rate <= 0.0)
     {
@@ -133,14 +133,20 @@ void GrainFxImpl::process (const float* in_l, const float* in_r, float* out_l, f
         return;
     }
 
-    const int interval = spawn_interval (sample_rate, density);
-    samples_to_next = std::min (samples_to_next, interval);
-    normaliser.set_target (1.0f / (2.0f * (float) (active - 1) / 19.0f + 1.0f));
+    // The spawn interval and the normaliser's aim are taken where a cell opens, from the grains
+    // active then; the finished grains leave where it ends: a grain spawned or finished within
+    // the cell moves neither before the next cell, however the host's blocks cut this one.
+    if (grid_phase <= 0)
+    {
+        const int interval = spawn_interval (sample_rate, density);
+        samples_to_next = std::min (samples_to_next, interval);
+        normaliser.set_target (1.0f / (2.0f * (float) (active - 1) / 19.0f + 1.0f));
+    }
 
     const float ring_length = (float) ring_left.size();
     const float* ring_l = ring_left.data();
     const float* ring_r = ring_right.data();
-    bool finished_seen = false;
+    bool finished_seen = finished_in_cell;
 
     for (int i = 0; i < n; ++i)
     {
@@ -185,7 +191,8 @@ void GrainFxImpl::process (const float* in_l, const float* in_r, float* out_l, f
         out_r[i] = right * k;
     }
 
-    if (finished_seen)
+    finished_in_cell = finished_seen && grid_phase >= 0 && grid_phase + n < kSubBlockSize;
+    if (finished_seen && ! finished_in_cell)
         drop_finished_grains();
 }
 
@@ -274,7 +281,9 @@ void GrainFx::set_params (float overlap, float grain_seconds, float jitter_secon
 
 void GrainFx::process (const StereoBuffer& in, StereoBuffer& out, int n)
 {
-    impl->process (in.l, in.r, out.l, out.r, n);
+    impl->process (in.l, in.r, out.l, out.r, n, grid_phase);
+    // On along the grid for a caller that does not set the phase before each call.
+    grid_phase = (grid_phase + std::max (n, 0)) % kSubBlockSize;
 }
 
 void GrainFx::prepare (double rate)
@@ -289,6 +298,7 @@ void GrainFx::reset()
 {
     impl->normaliser.restart_from_zero();
     impl->active = 0;
+    impl->finished_in_cell = false;
     impl->clear_rings();
 }
 

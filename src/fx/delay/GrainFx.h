@@ -34,7 +34,9 @@ public:
     GrainFxImpl (int max_grains, float ring_seconds);
 
     void prepare (double rate);
-    void process (const float* in_l, const float* in_r, float* out_l, float* out_r, int n) noexcept;
+    /** `grid_phase`: where the call starts in its 32-sample grid cell (0 opens a cell, a call
+        that reaches the cell's end closes it; below 0 the call is a cell of its own). */
+    void process (const float* in_l, const float* in_r, float* out_l, float* out_r, int n, int grid_phase = -1) noexcept;
     void clear_rings() noexcept;
     void spawn_grain() noexcept;
     /** n samples of silent input, in blocks of 32 as the holder runs them: the writes, the
@@ -64,6 +66,8 @@ public:
     int max_grains;
     int active = 0;
     std::vector<Grain> grains;
+    // A grain finished in a piece of the cell that has not ended yet: it leaves at the cell's end.
+    bool finished_in_cell = false;
     ParamSmoother normaliser { 0.002f };
     /** The engine's own generator, seeded alike in every engine so that renders repeat. */
     juce::Random random { 20231 };

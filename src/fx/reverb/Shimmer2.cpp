@@ -9,6 +9,16 @@
 namespace tessaron
 {
 
+namespace
+{
+// The section the framework's coefficients describe (already divided by a0), its memories kept.
+void take_coefficients (Biquad& f, const juce::IIRCoefficients& c) noexcept
+{
+    f.b0 = c.coefficients[0], f.b1 = c.coefficients[1], f.b2 = c.coefficients[2];
+    f.a1 = c.coefficients[3], f.a2 = c.coefficients[4];
+}
+} // namespace
+
 Shimmer2::Shimmer2()
     : conv (std::make_shared<Conv>()),
       shifter (std::make_shared<PitchShift>()),
@@ -35,8 +45,8 @@ void Shimmer2::prepare (double rate)
     post_diffuser.set_params (0.31f, 0.05f, -0.26f);
     for (auto* dc : { &dc_in_left, &dc_in_right, &dc_left, &dc_right })
         dc->prepare (rate);
-    hp_left.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 30.0));
-    hp_right.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 30.0));
+    take_coefficients (hp_left, juce::IIRCoefficients::makeHighPass (rate, 30.0));
+    take_coefficients (hp_right, juce::IIRCoefficients::makeHighPass (rate, 30.0));
     // The dark filter is made for the new rate at the next block.
     dark_cutoff = -1.0f;
     reset();
@@ -81,13 +91,16 @@ void Shimmer2::process (const StereoBuffer& in, StereoBuffer& out, int n)
     if (cutoff != dark_cutoff)
     {
         const double c = std::clamp ((double) cutoff, 20.0, (double) max_stable_cutoff (sample_rate));
-        dark_filter.setCoefficients (juce::IIRCoefficients::makeLowPass (sample_rate, c));
+        take_coefficients (dark_filter, juce::IIRCoefficients::makeLowPass (sample_rate, c));
         dark_cutoff = cutoff;
     }
 
     pre_diffuser.set_params (0.25f, drunk, -0.25f);
     pre_diffuser.set_grid_phase (grid_phase);
     post_diffuser.set_grid_phase (grid_phase);
+
+    const bool endsCell = grid_phase + n >= kSubBlockSize;
+    dark_filter.ends_cell = hp_left.ends_cell = hp_right.ends_cell = endsCell;
 
     if (semitones != shifter->semitones)
         shifter->set_semitones (semitones);
@@ -104,15 +117,15 @@ void Shimmer2::process (const StereoBuffer& in, StereoBuffer& out, int n)
     dc_in_right.process_in_place (r, n);
 
     scratch.flush_below (flush_threshold, n);
-    hp_right.processSamples (r, n);
-    hp_left.processSamples (l, n);
+    hp_right.process_in_place (r, n);
+    hp_left.process_in_place (l, n);
 
     delay->process (scratch, scratch, n);
 
     for (int i = 0; i < n; ++i)
         l[i] = (l[i] + r[i]) * 0.5f;
 
-    dark_filter.processSamples (l, n);
+    dark_filter.process_in_place (l, n);
     shifter->process (l, l, n);
     conv->process (scratch, scratch, n);
     pre_diffuser.process (scratch, n);

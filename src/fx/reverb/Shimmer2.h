@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/filters/Biquad.h"
 #include "dsp/filters/DCBlocker.h"
 #include "dsp/filters/Diffuser.h"
 #include "dsp/core/RingBuffer.h"
@@ -41,12 +42,14 @@ public:
     std::shared_ptr<StereoDelay> delay;
     StereoDiffuser pre_diffuser { 2, 50.0f, 7218371 };
     StereoDiffuser post_diffuser { 2, 65.0f, 9321382 };
-    juce::SingleThreadedIIRFilter dark_filter;
+    // The dark low-pass and the loop's 30 Hz high-passes, their guards against denormals where a
+    // call ends its grid cell (Biquad::ends_cell).
+    Biquad dark_filter;
     float dark_cutoff = 20000.0f;
     StereoBuffer scratch { kSubBlockSize };
     RingBuffer loop_a { 64, 32 }, loop_b { 64, 32 };
     DCBlocker dc_in_right { 0.995f }, dc_in_left { 0.995f };
-    juce::SingleThreadedIIRFilter hp_left, hp_right;
+    Biquad hp_left, hp_right;
     DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
 };
 

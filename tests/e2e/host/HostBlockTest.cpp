@@ -493,25 +493,9 @@ constexpr double library_seconds = 1.6;
 const std::map<juce::String, juce::String>& still_apart()
 {
     static const std::map<juce::String, juce::String> presets {
-        { "ACID ORBIT", "mono play with a swept table at every block not a multiple of 32; not traced further" },
-        { "AURORA FIELD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "BITE LEAD",
-          "the asymmetric drive's high-pass guard ran once per call; mended, alike in one library run since, not yet three" },
-        { "CHOIR OF GLASS", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "GLASS LEAD", "the oscillator's sync through the filter, as SIREN SWEEP" },
-        { "GRANULAR MIST", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "ORBITAL DRONE", "the orbit block's guards ran once per call; mended, alike in one library run since, not yet three" },
-        { "POWER FIFTHS STAB", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "SINGING BOWL",
-          "apart at blocks 1 and 31 until the effects' guards were mended, alike in one library run since, not yet three" },
-        { "SIREN SWEEP", "the oscillator's sync through the filter: alike with either off; the sync's state across a cell's "
-                         "pieces lies in the scanline generator, not traced further" },
-        { "SNOWFIELD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "STATIC BLOOM", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "SYNC SCREAMER", "the oscillator's sync through the filter, as SIREN SWEEP" },
-        { "WIDE DETUNE LEAD", "apart at block 1 (and some at 7, 31 or 33) only, under 0.004 of its peak: not traced" },
-        { "WIRE LEAD",
-          "apart at blocks 1 and 7 until the effects' guards were mended, alike in one library run since, not yet three" },
+        { "WIDE DETUNE LEAD",
+          "its saturation block oversamples 8x through the framework's cascade, which clears memories within 1e-8 of zero "
+          "at the end of every call (alike with the block at 2x through our own stage, guarded where a call ends its cell)" },
     };
     return presets;
 }

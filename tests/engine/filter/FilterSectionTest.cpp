@@ -812,64 +812,68 @@ INSTANTIATE_TEST_SUITE_P (Cases, SharedSilentPartners,
                                              SharedPartnersCase { "at_96k", 48000.0, 96000.0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// Cutoffs on their way to new values move once per 32-sample cell of the grid: a cell the host's
-// blocks cut into pieces sounds as the cell played whole, through filter A, filter B and the cut
-// filter, whatever the cut.
+// Cutoffs and resonances on their way to new values move once per 32-sample cell of the grid, and
+// the guards against denormals run where a call ends its cell: a cell the host's blocks cut into
+// pieces sounds as the cell played whole, through each model of filter A, filter B and the cut
+// filter, whatever the cut. A quiet input keeps the memories near the guards' limit, where they act.
 TEST (FilterSection, MovingCutoffsSoundAlikeWhetherACellComesWholeOrInPieces)
 {
     const std::vector<std::vector<int>> cuts { { 25, 7 }, { 1, 31 }, { 7, 7, 7, 11 } };
-    for (const auto& pieces : cuts)
-    {
-        FilterSection whole, cut;
-        for (auto* section : { &whole, &cut })
-        {
-            auto& s = section->settings;
-            s.on = true;
-            s.drive_on = s.drive_on_two = s.inharm_on = s.chainsaw_on = false;
-            s.cutoff_a = 300.0f;
-            s.resonance_a = 0.5f;
-            s.b_on = s.serial = true;
-            s.cutoff_b = 5000.0f;
-            s.hpf_on = true;
-            s.hpf_cutoff = 60.0f;
-            section->prepare (48000.0);
-            section->start_note (220.0f);
-        }
-
-        juce::Random input (3);
-        std::vector<float> l0 (32), r0 (32), l1 (32), r1 (32);
-        float largest = 0.0f;
-        for (int cell = 0; cell < 64; ++cell)
-        {
-            if (cell == 4)
+    for (const float level : { 1.0f, 2.0e-5f })
+        for (int model = 0; model < 5; ++model)
+            for (const auto& pieces : cuts)
+            {
+                FilterSection whole, cut;
                 for (auto* section : { &whole, &cut })
                 {
-                    section->settings.cutoff_a = 4000.0f;
-                    section->settings.cutoff_b = 800.0f;
-                    section->settings.hpf_cutoff = 900.0f;
+                    auto& s = section->settings;
+                    s.type_a = model;
+                    s.on = true;
+                    s.drive_on = s.drive_on_two = s.inharm_on = s.chainsaw_on = false;
+                    s.cutoff_a = 300.0f;
+                    s.resonance_a = 0.5f;
+                    s.b_on = s.serial = true;
+                    s.cutoff_b = 5000.0f;
+                    s.hpf_on = true;
+                    s.hpf_cutoff = 60.0f;
+                    section->prepare (48000.0);
+                    section->start_note (220.0f);
                 }
-            for (int i = 0; i < 32; ++i)
-                l0[(size_t) i] = r0[(size_t) i] = l1[(size_t) i] = r1[(size_t) i] = input.nextFloat() * 2.0f - 1.0f;
 
-            whole.set_grid_phase (0);
-            auto io = StereoBuffer::view (l0.data(), r0.data(), 32);
-            whole.process (io, 32);
-            int phase = 0;
-            for (int n : pieces)
-            {
-                cut.set_grid_phase (phase);
-                auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
-                cut.process (piece, n);
-                phase += n;
+                juce::Random input (3);
+                std::vector<float> l0 (32), r0 (32), l1 (32), r1 (32);
+                float largest = 0.0f;
+                for (int cell = 0; cell < 256; ++cell)
+                {
+                    if (cell == 4)
+                        for (auto* section : { &whole, &cut })
+                        {
+                            section->settings.cutoff_a = 4000.0f;
+                            section->settings.resonance_a = 0.9f;
+                            section->settings.cutoff_b = 800.0f;
+                            section->settings.hpf_cutoff = 900.0f;
+                        }
+                    for (int i = 0; i < 32; ++i)
+                        l0[(size_t) i] = r0[(size_t) i] = l1[(size_t) i] = r1[(size_t) i] = level
+                                                                                          * (input.nextFloat() * 2.0f - 1.0f);
+
+                    whole.set_grid_phase (0);
+                    auto io = StereoBuffer::view (l0.data(), r0.data(), 32);
+                    whole.process (io, 32);
+                    int phase = 0;
+                    for (int n : pieces)
+                    {
+                        cut.set_grid_phase (phase);
+                        auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
+                        cut.process (piece, n);
+                        phase += n;
+                    }
+                    for (int i = 0; i < 32; ++i)
+                        largest = std::max (
+                            { largest, std::abs (l1[(size_t) i] - l0[(size_t) i]), std::abs (r1[(size_t) i] - r0[(size_t) i]) });
+                }
+                EXPECT_EQ (largest, 0.0f) << "level " << level << ", model " << model << ", cut after " << pieces[0];
             }
-            for (int i = 0; i < 32; ++i)
-                largest = std::max (
-                    { largest, std::abs (l1[(size_t) i] - l0[(size_t) i]), std::abs (r1[(size_t) i] - r0[(size_t) i]) });
-        }
-        // Within a millionth: the oversampler's guard against denormals clears its memories
-        // below 1e-8 once per piece.
-        EXPECT_LE (largest, 1.0e-6f) << "cut after " << pieces[0];
-    }
 }
 
 } // namespace

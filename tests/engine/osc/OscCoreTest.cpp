@@ -168,6 +168,46 @@ TEST (OscCore, ATablePublishedMidNoteReadsAtItsOwnCleanLevel)
     }
 }
 
+// The table's level is chosen once per grid cell, from the boost the cell's end reads: a cell cut
+// into pieces (by the host's blocks or by events) plays as the whole cell while the sync's ramp
+// moves the boost within it, and while it stands still.
+TEST (OscCore, ACellCutIntoPiecesReadsTheLevelOfTheWholeCell)
+{
+    auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
+    OscRig whole (saw, 48000.0, 83.21f), cut (saw, 48000.0, 83.21f); // about 1000 Hz
+    for (auto* rig : { &whole, &cut })
+    {
+        rig->osc.a.settings.blur = 0.0f;
+        rig->run (4800);
+        rig->osc.a.get_scan().settings.sync = 3.0f; // ramps over the next cells
+    }
+    const float before = whole.osc.a.get_level();
+    const std::vector<std::vector<int>> cells { { 1, 31 }, { 7, 25 }, { 31, 1 }, { 5, 9, 18 }, { 16, 16 }, { 3, 3, 26 } };
+    std::vector<float> l0 (32), r0 (32), l1 (32), r1 (32);
+    for (int round = 0; round < 12; ++round) // past the ramp's end
+        for (size_t k = 0; k < cells.size(); ++k)
+        {
+            std::fill (l0.begin(), l0.end(), 0.0f), std::fill (r0.begin(), r0.end(), 0.0f);
+            std::fill (l1.begin(), l1.end(), 0.0f), std::fill (r1.begin(), r1.end(), 0.0f);
+            whole.osc.set_grid_phase (0);
+            auto io = StereoBuffer::view (l0.data(), r0.data(), 32);
+            whole.osc.process (io, 32);
+            int phase = 0;
+            for (int n : cells[k])
+            {
+                cut.osc.set_grid_phase (phase);
+                auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
+                cut.osc.process (piece, n);
+                phase += n;
+            }
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ (l1[(size_t) i], l0[(size_t) i])
+                    << "round " << round << ", cut after " << cells[k][0] << ", sample " << i;
+            ASSERT_EQ (cut.osc.a.get_level(), whole.osc.a.get_level()) << "round " << round << ", cut after " << cells[k][0];
+        }
+    EXPECT_GT (whole.osc.a.get_level(), before + 0.5f) << "the sync raised the level";
+}
+
 // Each block at its own pitch shows which blocks a unison mode plays.
 TEST (OscCore, UnisonModesPlayTheirBlocks)
 {

@@ -86,6 +86,49 @@ TEST_F (GrainEngine, AGrainReadsBackwardsSoARisingRampPlaysFalling)
     EXPECT_NEAR (played.front() - played[1], 1.0f / 20000.0f, 1.0e-6f);
 }
 
+// The grains that spawn or finish within a cell move the normaliser's aim and leave the list only
+// from the next cell on: a cell the host's blocks cut into pieces plays as the cell played whole.
+TEST (GrainCells, ACellCutIntoPiecesPlaysAsTheWholeCell)
+{
+    GrainFx whole (20, 10.0f), cut (20, 10.0f);
+    for (auto* fx : { &whole, &cut })
+    {
+        fx->prepare (rate);
+        fx->impl->random.setSeed (77);
+        // Short, restless grains: several start and finish in most cells.
+        fx->set_params (8.0f, 0.004f, 0.05f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f);
+    }
+    const std::vector<std::vector<int>> pieces { { 1, 31 }, { 7, 25 }, { 31, 1 }, { 5, 9, 18 }, { 3, 3, 26 } };
+    juce::Random input (5);
+    std::vector<float> l0 (32), r0 (32), l1 (32), r1 (32);
+    int changes = 0, last_active = 0;
+    for (int cell = 0; cell < 1500; ++cell)
+    {
+        for (int i = 0; i < 32; ++i)
+            l0[(size_t) i] = l1[(size_t) i] = input.nextFloat() - 0.5f,
+                        r0[(size_t) i] = r1[(size_t) i] = input.nextFloat() - 0.5f;
+        whole.grid_phase = 0;
+        auto io = StereoBuffer::view (l0.data(), r0.data(), 32);
+        whole.process (io, io, 32);
+        int phase = 0;
+        for (int n : pieces[(size_t) cell % pieces.size()])
+        {
+            cut.grid_phase = phase;
+            auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
+            cut.process (piece, piece, n);
+            phase += n;
+        }
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (l1[(size_t) i], l0[(size_t) i]) << "cell " << cell << ", sample " << i;
+            ASSERT_EQ (r1[(size_t) i], r0[(size_t) i]) << "cell " << cell << ", sample " << i;
+        }
+        changes += whole.impl->active != last_active ? 1 : 0;
+        last_active = whole.impl->active;
+    }
+    EXPECT_GT (changes, 500) << "grains started and finished throughout";
+}
+
 TEST (GrainLimit, AtTheLimitNoGrainStartsAndNoRandomNumberIsDrawn)
 {
     // About twenty grains overlap at once; this engine may play four.

@@ -694,12 +694,53 @@ TEST (ShimmerEngine, AnOpenDarkFilterStaysStableAtLowRates)
     EXPECT_LT (loudest, 4.0f);
 
     // Both low-passes of the loop keep their poles clearly inside the unit circle.
-    const auto dark = engine.dark_filter.getCoefficients();
+    const auto& dark = engine.dark_filter;
     const auto& shifter = engine.shifter->in_lowpass;
-    for (const auto& [a1, a2] : { std::pair (dark.coefficients[3], dark.coefficients[4]), std::pair (shifter.a1, shifter.a2) })
+    for (const auto& [a1, a2] : { std::pair (dark.a1, dark.a2), std::pair (shifter.a1, shifter.a2) })
     {
         EXPECT_LT (std::abs (a2), 0.99f);
         EXPECT_LT (std::abs (a1), 1.0f + a2 - 0.01f);
+    }
+}
+
+// The loop's filters guard their memories against denormals where a call ends its grid cell: a
+// cell the host's blocks cut into pieces plays as the cell played whole. A quiet input keeps the
+// memories near the guard's limit, where it acts.
+TEST (ShimmerCells, ACellCutIntoPiecesPlaysAsTheWholeCell)
+{
+    Shimmer2 whole, cut;
+    for (auto* engine : { &whole, &cut })
+    {
+        engine->prepare (48000.0);
+        engine->size = 0.6f;
+        engine->semitones = 12.0f;
+        engine->cutoff = 8000.0f;
+    }
+    const std::vector<std::vector<int>> pieces { { 1, 31 }, { 7, 25 }, { 31, 1 }, { 5, 9, 18 }, { 3, 3, 26 } };
+    juce::Random input (9);
+    std::vector<float> l0 (32), r0 (32), l1 (32), r1 (32), lo (32), ro (32);
+    for (int cell = 0; cell < 1500; ++cell)
+    {
+        for (int i = 0; i < 32; ++i)
+            l0[(size_t) i] = l1[(size_t) i] = 2.0e-5f * (input.nextFloat() - 0.5f),
+                        r0[(size_t) i] = r1[(size_t) i] = 2.0e-5f * (input.nextFloat() - 0.5f);
+        whole.grid_phase = 0;
+        const auto in = StereoBuffer::view (l0.data(), r0.data(), 32);
+        auto out = StereoBuffer::view (lo.data(), ro.data(), 32);
+        whole.process (in, out, 32);
+        int phase = 0;
+        for (int n : pieces[(size_t) cell % pieces.size()])
+        {
+            cut.grid_phase = phase;
+            auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
+            cut.process (piece, piece, n);
+            phase += n;
+        }
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (l1[(size_t) i], lo[(size_t) i]) << "cell " << cell << ", sample " << i;
+            ASSERT_EQ (r1[(size_t) i], ro[(size_t) i]) << "cell " << cell << ", sample " << i;
+        }
     }
 }
 
