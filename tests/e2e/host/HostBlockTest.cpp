@@ -512,7 +512,8 @@ juce::AudioBuffer<float> render_preset (const juce::File& preset, int block)
 // instance prepared at its own block: what it moves once per cell of the grid moves on the same
 // samples whatever cuts the host makes. A preset whose renders at 512 differ among themselves
 // draws at random and is not judged: a second render tells most; a sequence that draws a step
-// only now and then may repeat by chance, so a block that differs is first held against more.
+// only now and then may repeat by chance, four renders in a row and more (MALLET SEQUENCE's one
+// step of probability 0.6), so a block that differs is first held against eight more.
 TEST_P (FactoryPresetAtHostBlock, RendersAsAtBlocksOf512)
 {
     test::InstalledFactoryLibrary folders;
@@ -543,7 +544,7 @@ TEST_P (FactoryPresetAtHostBlock, RendersAsAtBlocksOf512)
         if (difference > 1.0e-6f)
             differences.emplace_back (block, difference);
     }
-    if (! differences.empty() && draws_at_random (3))
+    if (! differences.empty() && draws_at_random (8))
         GTEST_SKIP() << "the preset draws at random";
     if (const auto known = still_apart().find (preset.getFileNameWithoutExtension()); known != still_apart().end())
         GTEST_SKIP() << "still apart at " << differences.size() << " of the blocks: " << known->second;
