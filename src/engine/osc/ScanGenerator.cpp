@@ -614,16 +614,8 @@ inline void ScanGenerator::bend_point (float c, SampleSteps& t) noexcept
 template <bool Settled>
 inline void ScanGenerator::step_turn() noexcept
 {
-    // 8. rotation; at speed 0 a started turn completes at one turn per second
-    const float rs = control<Settled> (s_rot_speed) * inv_rate;
-    rotation += rs;
-    if (rs == 0.0f && rotation > 0.0f)
-    {
-        rotation += inv_rate;
-        if (rotation > 1.0f)
-            rotation = 0.0f;
-    }
-    rotation -= floor_fast (rotation);
+    // 8. rotation
+    turn (rotation, control<Settled> (s_rot_speed) * inv_rate, inv_rate);
 }
 
 inline void ScanGenerator::step_brute() noexcept

@@ -174,6 +174,20 @@ public:
         return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
     }
 
+    // The rotation stepped by rs turns a sample; at speed 0 a started turn completes at one turn
+    // per second.
+    static void turn (float& rotation, float rs, float inv_rate) noexcept
+    {
+        rotation += rs;
+        if (rs == 0.0f && rotation > 0.0f)
+        {
+            rotation += inv_rate;
+            if (rotation > 1.0f)
+                rotation = 0.0f;
+        }
+        rotation -= floor_fast (rotation);
+    }
+
     // Angle of (a, b) from the a axis towards the b axis, in turns, 0..1.
     static float turn_angle (float a, float b) noexcept
     {

@@ -191,15 +191,7 @@ void ScanGenerator::run_moving_in_lanes() noexcept
         const float* const speeds = ctl[s_rot_speed];
         for (int i = 0; i < n; ++i)
         {
-            const float rs = speeds[i] * inv_rate;
-            rotation += rs;
-            if (rs == 0.0f && rotation > 0.0f)
-            {
-                rotation += inv_rate;
-                if (rotation > 1.0f)
-                    rotation = 0.0f;
-            }
-            rotation -= floor_fast (rotation);
+            turn (rotation, speeds[i] * inv_rate, inv_rate);
             rotations[i] = rotation;
         }
     }
