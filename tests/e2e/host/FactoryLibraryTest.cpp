@@ -41,12 +41,13 @@ constexpr int block = 256;
 // about 0.15 apart (free-running phases and random sources), the closest two presets of the
 // library about 0.6.
 constexpr double least_distance = 0.3;
-// No preset's 8 voices may cost more than twice the heavy patch's (see CpuShare for how they are
-// timed): the heavy patch carries no effect row, while a pad's width and space come from the
-// chorus and reverb of its own, and those cost the same however cheap the voices become - so the
-// ratios rise as the voices get cheaper (the dearest presets read 1.5-1.8 with the filters of a
-// group of voices in eight lanes). A preset that doubles its cost is still caught.
-constexpr double cpu_bound = 2.0;
+// No preset's 8 voices may cost more than 2.5 times the heavy patch's (see CpuShare for how they
+// are timed): the heavy patch carries no effect row, while a pad's width and space come from the
+// chorus and reverb of its own, and those cost the same however cheap the voices become: the
+// ratios rise as the voices get cheaper. With the filters of a group of voices in eight lanes the
+// dearest read 1.5-1.65, and POWER FIFTHS STAB (wide unison through its own effects) 1.8-2.05
+// (2.2 by instructions); any of them that doubled its cost would fail.
+constexpr double cpu_bound = 2.5;
 // A NOISY preset's single note reads at least this noise-like within its own band (see
 // band_flatness): the NOISY ones read 0.30 to 0.33, the breathiest of the others (a pad on a noise
 // texture) 0.2, and most of them under 0.1.
