@@ -18,10 +18,13 @@ public:
 
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
-    /** Clears the reverb; the DC blockers keep their state. */
+    /** Clears the reverb and its DC blockers: what the blockers still held would otherwise ring
+        on through the cleared reverb for seconds. */
     void reset() override
     {
         reverb.reset();
+        dc_left.reset();
+        dc_right.reset();
         silent_samples = 0;
         cleared = true;
     }

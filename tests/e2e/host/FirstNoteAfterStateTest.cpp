@@ -357,9 +357,7 @@ TEST_P (FactoryChordAfterAnotherSound, SoundsAsItDoesASecondLater)
     ASSERT_GT (state.getSize(), 0u);
     const auto reference = settled_chord (state, blocks);
     const auto switched = chord_right_after_a_set (start, state, blocks);
-    // A reverb's DC blockers keep what they held through a reset, so a reverb that took the
-    // killed voices' ends in the silence of the change rings on near -85 dBFS as the new sound
-    // fades in: the chord is found above that.
+    // The chord is found where it rises above -80 dBFS.
     const int ref_onset = onset (reference, 1.0e-4f);
     const int chord_onset = chord_onset_after_set (switched, 1.0e-4f);
     ASSERT_GE (ref_onset, 0);

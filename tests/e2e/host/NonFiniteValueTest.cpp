@@ -308,3 +308,33 @@ TEST (HostControllers, ResetAllControllersReturnsBendWheelPressureAndPedalToRest
 }
 
 } // namespace reset_controllers
+
+// All Sound Off through the bundle on factory presets whose strips together hold every effect kind
+// of the factory set: a chord held, then controller 120; from 20 ms on the output stays below
+// -120 dBFS (a reverb fed what its input filters still held as the fade ended rang on for seconds).
+TEST (HostControllers, AllSoundOffSilencesEveryEffectKindsTail)
+{
+    test::InstalledFactoryLibrary folders;
+    auto plugin = test::load_bundle (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    test::pump_messages (200);
+    juce::MidiMessageSequence off;
+    off.addEvent (juce::MidiMessage::allSoundOff (1), 0.0);
+    const int from = 960; // 20 ms
+
+    for (const char* path :
+         { "Noor Halden/DEEP TIME", "Quorvale Sound Design/ORBITAL DRONE", "Ines Calder/BARKING REED PIANO",
+           "Ines Calder/GLITCH MALLETS", "Ines Calder/SNOWFIELD", "Noor Halden/TOUCH HORN", "Ines Calder/BOWED METAL",
+           "Ines Calder/ORGAN DRAWBARS", "Ines Calder/PLUCKED HARP", "Noor Halden/AURORA FIELD", "Noor Halden/ENGINE ROOM",
+           "Noor Halden/GLITCH CASCADE", "Noor Halden/SOFT FOCUS KEYS", "Quorvale Sound Design/RISING TIDE",
+           "Quorvale Sound Design/WIRE LEAD" })
+    {
+        juce::String error;
+        ASSERT_TRUE (plugin->load_state_file (folders.preset (juce::String ("FACTORY/") + path), error)) << path << ": " << error;
+        test::pump_messages (50);
+        plugin->render (non_finite::chord_on ({ 48, 55, 60, 64 }), 0.3, 256);
+        const auto after = plugin->render (off, 0.2, 256);
+        const float peak = test::peak_of (after, from, after.getNumSamples() - from);
+        EXPECT_LT (peak, 1.0e-6f) << path << ": " << juce::Decibels::gainToDecibels (peak, -200.0f) << " dBFS after the fade";
+    }
+}

@@ -303,6 +303,28 @@ TEST (SimpleReverbEngine, AfterItsTailIsClearedANewSoundStartsFromClearMemories)
     }
 }
 
+// A reset in the middle of a sound (All Sound Off, a change of sound) leaves nothing to ring: zeros
+// after it come out as zeros, the DC blockers before the reverb holding nothing either.
+TEST (SimpleReverbEngine, AResetMidSoundLeavesDigitalSilence)
+{
+    SimpleReverb engine;
+    engine.prepare (48000.0);
+    auto l = make_signal (SignalKind::noise, 9600, 7), r = make_signal (SignalKind::noise, 9600, 8);
+    run_engine (engine, l, r);
+    engine.reset();
+
+    std::vector<float> quiet_l (48000, 0.0f), quiet_r (48000, 0.0f);
+    run_engine (engine, quiet_l, quiet_r);
+    const auto loudest = [] (const std::vector<float>& x) {
+        float m = 0.0f;
+        for (float v : x)
+            m = std::max (m, std::abs (v));
+        return m;
+    };
+    EXPECT_EQ (loudest (quiet_l), 0.0f);
+    EXPECT_EQ (loudest (quiet_r), 0.0f);
+}
+
 //==============================================================================
 // The cloud reverb's seeded sequences against the framework's SHA-256.
 
