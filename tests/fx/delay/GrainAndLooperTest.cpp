@@ -107,17 +107,8 @@ TEST (GrainCells, ACellCutIntoPiecesPlaysAsTheWholeCell)
         for (int i = 0; i < 32; ++i)
             l0[(size_t) i] = l1[(size_t) i] = input.nextFloat() - 0.5f,
                         r0[(size_t) i] = r1[(size_t) i] = input.nextFloat() - 0.5f;
-        whole.grid_phase = 0;
         auto io = StereoBuffer::view (l0.data(), r0.data(), 32);
-        whole.process (io, io, 32);
-        int phase = 0;
-        for (int n : pieces[(size_t) cell % pieces.size()])
-        {
-            cut.grid_phase = phase;
-            auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
-            cut.process (piece, piece, n);
-            phase += n;
-        }
+        test::play_cell_whole_and_cut (whole, cut, io, io, l1.data(), r1.data(), pieces[(size_t) cell % pieces.size()]);
         for (int i = 0; i < 32; ++i)
         {
             ASSERT_EQ (l1[(size_t) i], l0[(size_t) i]) << "cell " << cell << ", sample " << i;

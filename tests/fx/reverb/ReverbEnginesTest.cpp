@@ -1,4 +1,5 @@
 #include "support/StageRobustness.h"
+#include "support/StereoRun.h"
 
 #include "fx/reverb/CloudsReverb.h"
 #include "fx/FxHolder.h"
@@ -410,16 +411,22 @@ std::vector<float> impulse_response (CloudsReverb& engine, double rate, double s
     return left;
 }
 
+/** A middle-sized hall: size 0.7, space 0.3, early and lush 0.5. */
+void prepare_a_hall (CloudsReverb& engine, double rate)
+{
+    engine.size = 0.7f;
+    engine.space = 0.3f;
+    engine.early = 0.5f;
+    engine.lush = 0.5f;
+    engine.prepare (rate);
+}
+
 TEST (CloudsReverbEngine, DefaultsDecayInTheirTimeAtEveryRate)
 {
     for (double rate : { 44100.0, 96000.0 })
     {
         CloudsReverb engine;
-        engine.size = 0.7f;
-        engine.space = 0.3f;
-        engine.early = 0.5f;
-        engine.lush = 0.5f;
-        engine.prepare (rate);
+        prepare_a_hall (engine, rate);
 
         std::vector<float> right;
         const auto left = impulse_response (engine, rate, 6.0, right);
@@ -439,11 +446,7 @@ TEST (CloudsReverbEngine, ALowBandDecaysInItsTimeAtEveryRate)
 {
     const auto low_decay = [] (double rate) {
         CloudsReverb engine;
-        engine.size = 0.7f;
-        engine.space = 0.3f;
-        engine.early = 0.5f;
-        engine.lush = 0.5f;
-        engine.prepare (rate);
+        prepare_a_hall (engine, rate);
         std::vector<float> right;
         auto left = impulse_response (engine, rate, 6.0, right);
         // Four one-pole low-passes at 100 Hz: the band under the blockers' old corner at 192 kHz.
@@ -746,18 +749,9 @@ TEST (ShimmerCells, ACellCutIntoPiecesPlaysAsTheWholeCell)
         for (int i = 0; i < 32; ++i)
             l0[(size_t) i] = l1[(size_t) i] = 2.0e-5f * (input.nextFloat() - 0.5f),
                         r0[(size_t) i] = r1[(size_t) i] = 2.0e-5f * (input.nextFloat() - 0.5f);
-        whole.grid_phase = 0;
         const auto in = StereoBuffer::view (l0.data(), r0.data(), 32);
         auto out = StereoBuffer::view (lo.data(), ro.data(), 32);
-        whole.process (in, out, 32);
-        int phase = 0;
-        for (int n : pieces[(size_t) cell % pieces.size()])
-        {
-            cut.grid_phase = phase;
-            auto piece = StereoBuffer::view (l1.data() + phase, r1.data() + phase, n);
-            cut.process (piece, piece, n);
-            phase += n;
-        }
+        test::play_cell_whole_and_cut (whole, cut, in, out, l1.data(), r1.data(), pieces[(size_t) cell % pieces.size()]);
         for (int i = 0; i < 32; ++i)
         {
             ASSERT_EQ (l1[(size_t) i], lo[(size_t) i]) << "cell " << cell << ", sample " << i;
