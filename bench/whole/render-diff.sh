@@ -9,7 +9,8 @@
 # resources/factory and the library that BUILD_FOLDER's tessaron-factory makes.
 #
 #   bench/whole/render-diff.sh BEFORE.vst3 AFTER.vst3 [BUILD_FOLDER]   (default: build/release)
-#   NOTES=N,N,... the note counts (default 1,9); JOBS=N renders at once (default 2); RATE=HZ the rate.
+#   NOTES=N,N,... the note counts (default 1,9); JOBS=N renders at once (default 2); RATE=HZ the rate;
+#   ONLY=TEXT only the presets whose path holds TEXT.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -35,6 +36,7 @@ import array, concurrent.futures, math, os, subprocess, sys
 render, before, after, shared, out, jobs, rate = sys.argv[1:8]
 midis = sys.argv[8:]
 presets = sorted(os.path.join(root, f) for root, _, files in os.walk(shared) for f in files if f.endswith('.tessaron'))
+presets = [p for p in presets if os.environ.get('ONLY', '') in p]
 
 def samples(path):
     data = open(path, 'rb').read()
