@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # How far one build's sound lies from another's: every factory preset rendered through two VST3
 # bundles (the first one twice, to tell the presets that render alike every time from those whose
-# random sources or free-running modulation differ from run to run), 3 s at 48 kHz in host blocks
-# of 256 with 1 note and with 9 notes held from the start, and for each render the largest sample
-# difference between the bundles in dBFS (-999: the same samples) and the first bundle's peak.
+# random sources or free-running modulation differ from run to run), 3 s at 48 kHz (or RATE) in
+# host blocks of 256 with 1 note and with 9 notes held from the start, and for each render the
+# largest sample difference between the bundles in dBFS (-999: the same samples) and the first
+# bundle's peak.
 # The presets read their wavetables and bodies from a shared data folder made here from
 # resources/factory and the library that BUILD_FOLDER's tessaron-factory makes.
 #
 #   bench/whole/render-diff.sh BEFORE.vst3 AFTER.vst3 [BUILD_FOLDER]   (default: build/release)
-#   NOTES=N,N,... the note counts (default 1,9); JOBS=N renders at once (default 2).
+#   NOTES=N,N,... the note counts (default 1,9); JOBS=N renders at once (default 2); RATE=HZ the rate;
+#   ONLY=TEXT only the presets whose path holds TEXT.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -29,11 +31,12 @@ IFS=',' read -r -a notes <<< "${NOTES:-1,9}"
 for n in "${notes[@]}"; do midis+=("$WORK/voices_$n.mid"); done
 
 /usr/bin/env python3 - "$BUILD/tools/tessaron-render" "$BEFORE" "$AFTER" "$WORK/shared" "$WORK/renders" "${JOBS:-2}" \
-    "${midis[@]}" << 'PY'
+    "${RATE:-48000}" "${midis[@]}" << 'PY'
 import array, concurrent.futures, math, os, subprocess, sys
-render, before, after, shared, out, jobs = sys.argv[1:7]
-midis = sys.argv[7:]
+render, before, after, shared, out, jobs, rate = sys.argv[1:8]
+midis = sys.argv[8:]
 presets = sorted(os.path.join(root, f) for root, _, files in os.walk(shared) for f in files if f.endswith('.tessaron'))
+presets = [p for p in presets if os.environ.get('ONLY', '') in p]
 
 def samples(path):
     data = open(path, 'rb').read()
@@ -53,7 +56,7 @@ def samples(path):
 def take(bundle, preset, midi, tag):
     path = os.path.join(out, '%d_%s.wav' % (hash((preset, midi)) & 0xffffff, tag))
     env = dict(os.environ, TESSARON_SHARED_DATA_DIR=shared, TESSARON_USER_DATA_DIR=os.path.join(out, 'user_' + tag))
-    subprocess.run([render, bundle, '--preset', preset, '--midi', midi, '--rate', '48000', '--block', '256', '--seconds', '3',
+    subprocess.run([render, bundle, '--preset', preset, '--midi', midi, '--rate', rate, '--block', '256', '--seconds', '3',
                     '--out', path], env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     x = samples(path)
     os.remove(path)

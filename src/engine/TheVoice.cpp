@@ -249,7 +249,32 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
         }
         TheOsc::step_phases_together (oscs, count, kSubBlockSize);
         TheOsc::run_pairs_together (oscs, count, kSubBlockSize);
-        TheVoice* waiting = nullptr;
+        // The filter sections four at a time (what is left in pairs and alone), as the
+        // synthesiser's blocks run them; a voice without one finishes at once.
+        TheVoice* waiting[4];
+        int waiting_count = 0;
+        const auto filter_waiting = [&] {
+            if (waiting_count == 4)
+            {
+                FilterSection* const sections[4] = { &waiting[0]->filter, &waiting[1]->filter, &waiting[2]->filter,
+                                                     &waiting[3]->filter };
+                StereoBuffer* const io[4] = { &waiting[0]->filter_dry, &waiting[1]->filter_dry, &waiting[2]->filter_dry,
+                                              &waiting[3]->filter_dry };
+                FilterSection::process_four (sections, io, kSubBlockSize);
+            }
+            else
+            {
+                int w = 0;
+                for (; w + 2 <= waiting_count; w += 2)
+                    waiting[w]->filter.process_two (waiting[w + 1]->filter, waiting[w]->filter_dry, waiting[w + 1]->filter_dry,
+                                                    kSubBlockSize);
+                if (w < waiting_count)
+                    waiting[w]->filter.process (waiting[w]->filter_dry, kSubBlockSize);
+            }
+            for (int w = 0; w < waiting_count; ++w)
+                waiting[w]->sources_after_filter (waiting[w]->preroll, kSubBlockSize);
+            waiting_count = 0;
+        };
         for (int k = 0; k < count; ++k)
         {
             auto& v = *voices[k];
@@ -259,21 +284,11 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
                 v.sources_after_filter (v.preroll, kSubBlockSize);
                 continue;
             }
-            if (waiting == nullptr)
-            {
-                waiting = &v;
-                continue;
-            }
-            waiting->filter.process_two (v.filter, waiting->filter_dry, v.filter_dry, kSubBlockSize);
-            waiting->sources_after_filter (waiting->preroll, kSubBlockSize);
-            v.sources_after_filter (v.preroll, kSubBlockSize);
-            waiting = nullptr;
+            waiting[waiting_count++] = &v;
+            if (waiting_count == 4)
+                filter_waiting();
         }
-        if (waiting != nullptr)
-        {
-            waiting->filter.process (waiting->filter_dry, kSubBlockSize);
-            waiting->sources_after_filter (waiting->preroll, kSubBlockSize);
-        }
+        filter_waiting();
     }
 }
 

@@ -72,7 +72,7 @@ public:
     static void run_prerolls (TheVoice& a, TheVoice& b) noexcept;
     // The pending pre-rolls of `count` voices at once, as the synthesiser renders their blocks:
     // the oscillators' phase steps and analytic pairs side by side in vector lanes, the filter
-    // sections two at a time in voice order. Each voice is left as its own pre-roll alone leaves it.
+    // sections four at a time in voice order (the rest in pairs and alone). Each voice is left as its own pre-roll alone leaves it.
     static void run_prerolls (TheVoice* const* voices, int count) noexcept;
     void on_note_cleared() override;
     void release_display_slot() override;

@@ -610,7 +610,7 @@ TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
 }
 
 // The notes that start together leave their pre-rolls to the synthesiser, which runs them all at
-// once (the oscillators' scanlines side by side, the filter sections two in one loop) before it
+// once (the oscillators' scanlines side by side, the filter sections four in one loop) before it
 // renders: every sample is as when each voice runs its own pre-roll as it starts. An odd voice
 // out, a note bent at the instant it starts, chords of more scanlines than one group of lanes
 // takes, and patches where the two sections cannot run together are among the cases.
@@ -685,7 +685,10 @@ INSTANTIATE_TEST_SUITE_P (
                     { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
                     { 31, 36, 40, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 } },
         OnsetCase { "UnisonTwoOnSevenNotes", { { "unison", 1.0f }, { "fil_on", 1.0f } }, { 40, 47, 52, 55, 59, 62, 64 } },
-        OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
+        OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 },
+        OnsetCase { "InharmAndChainsawNineNotes",
+                    { { "fil_on", 1.0f }, { "fil_inharm_on", 1.0f }, { "fil_chainsaw_on", 1.0f }, { "fil_drive_on_two", 1.0f } },
+                    { 36, 40, 43, 48, 52, 55, 60, 64, 67 } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // A voice ends with the piece in which its envelope fell silent, and where that piece ends depends

@@ -1,5 +1,7 @@
 #include "dsp/filters/WarpedHilbert.h"
 
+#include "dsp/filters/WarpedFourKernel.h"
+
 namespace tessaron
 {
 
@@ -120,6 +122,17 @@ void WarpedHilbert::process_block_four (WarpedHilbert* const (&h)[4], const floa
     {
         HilbertTransformer* const plains[4] = { &h[0]->plain, &h[1]->plain, &h[2]->plain, &h[3]->plain };
         HilbertTransformer::process_block_four (plains, x, a, b, n, snap);
+        return;
+    }
+    if (h[0]->warp != 0.0 && h[1]->warp != 0.0 && h[2]->warp != 0.0 && h[3]->warp != 0.0)
+    {
+        WarpedMemory memory[4];
+        for (int c = 0; c < 4; ++c)
+            memory[c] = { h[c]->b0, h[c]->b1,        h[c]->x1,         h[c]->x2,  h[c]->y1,
+                          h[c]->y2, &h[c]->delay_in, &h[c]->delay_out, h[c]->warp };
+        // The plain network's memories stay at zero while the warped one runs: the kernel's
+        // snap is the whole of snap_to_zero.
+        warped_four_block (memory, x, a, b, n, snap);
         return;
     }
     for (int c = 0; c < 4; ++c)

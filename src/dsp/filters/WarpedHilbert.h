@@ -40,7 +40,8 @@ public:
     static void process_block_pair (WarpedHilbert& left, WarpedHilbert& right, const float* xl, const float* xr, float* al,
                                     float* bl, float* ar, float* br, int n) noexcept;
     // process_block of four networks on four channels, then with `snap` snap_to_zero of each: at
-    // 48 kHz and below in the widest vectors (HilbertTransformer::process_block_four).
+    // 48 kHz and below in the widest vectors (HilbertTransformer::process_block_four), above it
+    // the four warped networks side by side in double lanes (warped_four_block).
     static void process_block_four (WarpedHilbert* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
                                     float* const (&b)[4], int n, bool snap = false) noexcept;
 

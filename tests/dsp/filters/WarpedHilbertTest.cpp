@@ -35,12 +35,14 @@ TEST (WarpedHilbert, AtFortyEightKilohertzAndBelowIsTheNetworkItself)
 }
 
 // Sample by sample, two side by side and four side by side give what each network gives over
-// its blocks alone, at 48 kHz (the plain network's vector paths) and above it (the warped one's),
-// the guard against denormals included (two of the four channels as quiet as a dying tail).
+// its blocks alone, at 48 kHz (the plain network's vector paths) and above it (the warped one's
+// lanes), the guard against denormals included (two of the four channels as quiet as a dying
+// tail), four whose first outputs overwrite their inputs, and four that take turns between running
+// side by side and each alone (as a voice's grouping changes from block to block).
 TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
 {
     constexpr int n = 2048;
-    for (const double rate : { 48000.0, 192000.0 })
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
         std::vector<float> x[4];
@@ -51,16 +53,18 @@ TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
                 for (auto& v : x[c])
                     v *= 1.0e-18f;
         }
-        WarpedHilbert alone[4], stepped, paired[4], four[4];
-        for (auto* set : { &alone, &paired, &four })
+        WarpedHilbert alone[4], stepped, paired[4], four[4], inPlace[4], turns[4];
+        for (auto* set : { &alone, &paired, &four, &inPlace, &turns })
             for (auto& h : *set)
                 h.prepare (rate);
         stepped.prepare (rate);
         using Outputs = std::array<std::vector<float>, 4>;
-        Outputs a, b, pa, pb, fa, fb;
-        for (auto* o : { &a, &b, &pa, &pb, &fa, &fb })
+        Outputs a, b, pa, pb, fa, fb, ia, ib, ta, tb;
+        for (auto* o : { &a, &b, &pa, &pb, &fa, &fb, &ib, &ta, &tb })
             for (auto& v : *o)
                 v.assign ((size_t) n, 0.0f);
+        for (int c = 0; c < 4; ++c)
+            ia[(size_t) c] = x[c];
         for (int at = 0; at < n; at += 32)
         {
             for (int c = 0; c < 4; ++c)
@@ -81,6 +85,23 @@ TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
             float* const outA[4] = { fa[0].data() + at, fa[1].data() + at, fa[2].data() + at, fa[3].data() + at };
             float* const outB[4] = { fb[0].data() + at, fb[1].data() + at, fb[2].data() + at, fb[3].data() + at };
             WarpedHilbert::process_block_four (h, in, outA, outB, 32, true);
+            WarpedHilbert* const hi[4] = { &inPlace[0], &inPlace[1], &inPlace[2], &inPlace[3] };
+            float* const io[4] = { ia[0].data() + at, ia[1].data() + at, ia[2].data() + at, ia[3].data() + at };
+            float* const ioB[4] = { ib[0].data() + at, ib[1].data() + at, ib[2].data() + at, ib[3].data() + at };
+            WarpedHilbert::process_block_four (hi, { io[0], io[1], io[2], io[3] }, io, ioB, 32, true);
+            float* const turnA[4] = { ta[0].data() + at, ta[1].data() + at, ta[2].data() + at, ta[3].data() + at };
+            float* const turnB[4] = { tb[0].data() + at, tb[1].data() + at, tb[2].data() + at, tb[3].data() + at };
+            if (at / 32 % 3 == 2)
+                for (int c = 0; c < 4; ++c)
+                {
+                    turns[c].process_block (in[c], turnA[c], turnB[c], 32);
+                    turns[c].snap_to_zero();
+                }
+            else
+            {
+                WarpedHilbert* const ht[4] = { &turns[0], &turns[1], &turns[2], &turns[3] };
+                WarpedHilbert::process_block_four (ht, in, turnA, turnB, 32, true);
+            }
         }
         // One by one on a loud channel, where the guard has nothing to flush.
         for (int i = 0; i < n; ++i)
@@ -100,6 +121,10 @@ TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
             EXPECT_EQ (parts (pb[(size_t) c], b[(size_t) c]), -1) << "paired, channel " << c;
             EXPECT_EQ (parts (fa[(size_t) c], a[(size_t) c]), -1) << "four, channel " << c;
             EXPECT_EQ (parts (fb[(size_t) c], b[(size_t) c]), -1) << "four, channel " << c;
+            EXPECT_EQ (parts (ia[(size_t) c], a[(size_t) c]), -1) << "four in place, channel " << c;
+            EXPECT_EQ (parts (ib[(size_t) c], b[(size_t) c]), -1) << "four in place, channel " << c;
+            EXPECT_EQ (parts (ta[(size_t) c], a[(size_t) c]), -1) << "four by turns, channel " << c;
+            EXPECT_EQ (parts (tb[(size_t) c], b[(size_t) c]), -1) << "four by turns, channel " << c;
         }
     }
 }
