@@ -9,6 +9,7 @@
 #include "ui/framework/kit/Resources.h"
 #include "ui/framework/layout/TabbedLayout.h"
 #include "ui/framework/VoskFocusTraverser.h"
+#include "ui/framework/WindowPaint.h"
 #include "ui/framework/gl/OGL_Layout.h"
 
 #include <algorithm>
@@ -189,6 +190,8 @@ PluginUi::PluginUi (PluginProcessor& processor, const juce::File& given_colours_
 PluginUi::~PluginUi()
 {
     closing = true;
+    if (auto* heard = grip_heard.getComponent())
+        heard->removeMouseListener (&grip_release);
     stopTimer();
     DesktopOpener::reap_ended();
     if (auto* settings = get_settings())
@@ -378,6 +381,22 @@ void PluginUi::paint (juce::Graphics& g)
 {
     if (plugin_processor != nullptr)
         g.fillAll (background.colour());
+}
+
+void PluginUi::paintOverChildren (juce::Graphics&)
+{
+    // The framework's Linux window puts its picture on its frame timer and leaves it in the
+    // connection's buffer until the next frame: sent as soon as it is put, it shows a frame sooner.
+    if (picture_send_posted)
+        return;
+    picture_send_posted = true;
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PluginUi> (this)] {
+        if (auto* ui = self.getComponent())
+        {
+            ui->picture_send_posted = false;
+            send_pictures_to_window_system();
+        }
+    });
 }
 
 float PluginUi::content_scale() const
@@ -590,8 +609,18 @@ void PluginUi::resized()
     // A drag of the grip moves faster than a layout at a high content scale: each move's layout
     // would queue behind the last, and the window would show old layouts long after the
     // pointer stopped.
-    if (resizableCorner != nullptr && resizableCorner->isMouseButtonDown())
+    if (grip_held())
     {
+        if (grip_heard != resizableCorner.get())
+        {
+            if (auto* heard = grip_heard.getComponent())
+                heard->removeMouseListener (&grip_release);
+            resizableCorner->addMouseListener (&grip_release, false);
+            grip_heard = resizableCorner.get();
+        }
+        if (! grip_painter.isTimerRunning())
+            grip_painter.startTimer (4);
+
         if (! layout_pending)
         {
             layout_pending = true;
@@ -635,6 +664,42 @@ void PluginUi::lay_out_now()
         plugin_processor->last_editor_height = getHeight();
     }
 
+    // Painted now, not on the window's next frame, and the size kept once the grip is let go:
+    // the settings file is not written at each step.
+    if (grip_held())
+    {
+        paint_window_now (*this);
+        size_store_pending = size_store_pending || size_store_enabled;
+        return;
+    }
+
+    on_resized_store();
+}
+
+bool PluginUi::grip_held() const
+{
+    return resizableCorner != nullptr && resizableCorner->isMouseButtonDown();
+}
+
+void PluginUi::GripPainter::timerCallback()
+{
+    // Let go where the release was not heard (a new size limit made the resizer anew mid-drag).
+    if (! owner.grip_held())
+    {
+        owner.on_grip_released();
+        return;
+    }
+    // A size whose layout waits is painted with its layout, not before it.
+    if (! owner.layout_pending)
+        paint_window_now (owner);
+}
+
+void PluginUi::on_grip_released()
+{
+    grip_painter.stopTimer();
+    if (! size_store_pending || closing)
+        return;
+    size_store_pending = false;
     on_resized_store();
 }
 

@@ -82,11 +82,15 @@ public:
     void show_error (const juce::String& text);
 
     void paint (juce::Graphics& g) override;
+    /** Has the picture sent to the window system on the message loop's next turn, once the
+        framework has put it into the window. */
+    void paintOverChildren (juce::Graphics& g) override;
     /** Lays the editor out for its size. While the corner grip is dragged the layout waits for
         the message loop's next turn, so that the size steps the pointer's moves made meanwhile
         are laid out once, for the newest. */
     void resized() override;
-    /** Runs a layout that waits, at once; nothing when none waits. */
+    /** Runs a layout that waits, at once; nothing when none waits. While the grip is held the
+        window is painted with it and the size is remembered once the grip is let go. */
     void lay_out_now();
     void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
@@ -107,6 +111,9 @@ public:
     // A new content scale arrived while a host's wrapper held the editor off the screen.
     bool size_for_scale_when_shown = false;
     bool layout_pending = false;
+    // A size the grip set that the settings file is to keep once the grip is let go.
+    bool size_store_pending = false;
+    bool picture_send_posted = false;
     int stored_height = -1;
     int reference_height = -1;
     int dev_tick_count = 0;
@@ -252,6 +259,34 @@ private:
         PluginUi& owner;
     };
     SettingsWatch settings_watch { *this };
+
+    /** Hears the release of the framework's corner resizer, which a new size limit makes anew. */
+    struct GripRelease : juce::MouseListener
+    {
+        explicit GripRelease (PluginUi& owner_)
+            : owner (owner_)
+        {
+        }
+        void mouseUp (const juce::MouseEvent&) override { owner.on_grip_released(); }
+        PluginUi& owner;
+    };
+    GripRelease grip_release { *this };
+
+    /** While the grip is held, paints at once what waits to be painted: the parts of the window
+        the host uncovers as its own window follows the editor's new size. */
+    struct GripPainter : juce::Timer
+    {
+        explicit GripPainter (PluginUi& owner_)
+            : owner (owner_)
+        {
+        }
+        void timerCallback() override;
+        PluginUi& owner;
+    };
+    GripPainter grip_painter { *this };
+    juce::Component::SafePointer<juce::Component> grip_heard;
+    bool grip_held() const;
+    void on_grip_released();
 };
 
 } // namespace tessaron

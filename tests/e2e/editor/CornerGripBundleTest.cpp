@@ -323,10 +323,12 @@ protected:
 // The grip is drawn in the editor's own bottom-right corner: once the window has grown, it shows
 // in the window's new corner at each step, no longer where the drag began, and no band of the
 // host's ground is left along the window's right and bottom edges. Each step is shown laid out
-// within three changes of the picture after the host took the new size (the picture from before
-// the resize reached the server, the grown window before its new edges are drawn, the laid-out
-// editor), and within a second of the pointer's move; an editor that lays out only once the
-// drag rests shows frames of the old layout for over a second.
+// within a second of the pointer's move (an editor that lays out only once the drag rests shows
+// frames of the old layout for over a second), and in software the laid-out editor is the first
+// picture after the one from before the resize: painted with its layout, it never shows the
+// grown window before its new edges are drawn, which an editor painted on the window's next frame
+// shows at every scale. Through OpenGL the composed frame comes on its own tick: three pictures.
+// Wall times are told, not judged: on a loaded machine they move more than the step gains.
 TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBeforeTheRelease)
 {
     const auto start = window->getBounds();
@@ -343,6 +345,7 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
     test::pump_messages (200);
 
     ScreenWatch watch (screen_w, screen_h);
+    const int most_pictures = GetParam().opengl ? 3 : 2;
     // Far above a frame of the software rasteriser at scale 2 on a busy machine (up to 300 ms),
     // far below the seconds of an editor that lays out only once the drag rests.
     const double bound_ms = 1000.0 * test::wait_scale;
@@ -378,8 +381,8 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
         EXPECT_TRUE (seen.shown) << at << ": grip in the corner " << grip_pixels (seen.screen, screen_w, now)
                                  << ", where the drag began " << grip_pixels (seen.screen, screen_w, start) << " of " << at_start
                                  << ", host ground in the edges " << black_band (seen.screen, screen_w, now);
-        EXPECT_LE (seen.frames, 3) << at << ": laid out in the " << seen.frames << "th frame after the host took the size, "
-                                   << waited << " ms after the move";
+        EXPECT_LE (seen.frames, most_pictures) << at << ": laid out in the " << seen.frames
+                                               << "th picture after the host took the size, " << waited << " ms after the move";
         EXPECT_LT (waited, bound_ms) << at << ": laid out " << waited << " ms after the pointer's move";
         if (steps == 3)
             test::keep_screen (input, screen_w, screen_h,
@@ -395,10 +398,9 @@ TEST_P (CornerGripBundle, EachStepOfADragShowsTheEditorLaidOutForTheWindowBefore
         std::sort (waits.begin(), waits.end());
         std::cout << "laid out and drawn after the pointer's move, ms: median " << waits[waits.size() / 2] << ", longest "
                   << waits.back() << " over " << waits.size() << " steps; frames: at most " << most_frames << "\n";
-        // Told, not judged: a step waits mostly for the window system's frames and, at scale 2,
-        // for the editor's own paint of four times the pixels, and on a loaded machine the
-        // medians of the old and new layout overlap (52-57 against 79-116 ms in software at
-        // scale 1).
+        // Told, not judged: at scale 2 a step waits mostly for the editor's own paint of four
+        // times the pixels and for the framework's new picture of the grown window, and on a
+        // loaded machine the medians move by more than a frame from run to run.
     }
 }
 

@@ -1,9 +1,16 @@
 // The corner grip dragged in the editor's window: the size steps the pointer makes between two
-// turns of the message loop are laid out once, for the newest, on the next turn; a size the host
-// sets is laid out at once.
+// turns of the message loop are laid out once, for the newest, on the next turn, and painted and
+// sent to the window system in that turn; the size is kept in the settings once the grip is let
+// go; a size the host sets is laid out at once.
 
 #include "ui/XRequests.h"
 #include "ui/pages/EditorPagesFixture.h"
+
+// The framework's own single step of the Linux message loop (tests/support/MessageLoop.cpp).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace tessaron
 {
@@ -21,6 +28,40 @@ struct LayoutCount : juce::ComponentListener
 
     std::vector<juce::Rectangle<int>> sizes;
 };
+
+/** Counts the paints of the part of the window it lies over; draws nothing. */
+struct GripPaintProbe : juce::Component
+{
+    GripPaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+/** The probe's paints when the master layout is given a new size. */
+struct GripPaintsAtLayout : juce::ComponentListener
+{
+    explicit GripPaintsAtLayout (const GripPaintProbe& p)
+        : probe (p)
+    {
+    }
+    void componentMovedOrResized (juce::Component&, bool, bool resized) override
+    {
+        if (resized)
+            paints = probe.paints;
+    }
+    const GripPaintProbe& probe;
+    int paints = -1;
+};
+
+/** The DEFAULT_UI_SCALE the settings file on disk holds; empty when it holds none. */
+juce::String grip_scale_on_disk (const juce::File& file)
+{
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr)
+        return {};
+    const auto* value = xml->getChildByAttribute ("name", "DEFAULT_UI_SCALE");
+    return value != nullptr ? value->getStringAttribute ("val") : juce::String();
+}
 
 using CornerGrip = test::EditorPages;
 
@@ -54,6 +95,64 @@ TEST_F (CornerGrip, TheStepsOfADragBetweenTwoTurnsOfTheLoopAreLaidOutOnceForTheN
     EXPECT_EQ (count.sizes.back(), editor->getLocalBounds());
 
     master->removeComponentListener (&count);
+}
+
+// The window's own frames come at the display's rate, and the framework leaves each frame's
+// picture in the connection to the X server until the frame after: a step painted that way shows
+// two frames or more after its layout. Each step is painted in the turn of the message loop that
+// lays it out (and sent then: WindowPaintTest). The settings file, a user's file written whole, is written once, with
+// the size the grip was let go at, not at each step.
+TEST_F (CornerGrip, AStepIsPaintedAndSentWithItsLayoutAndTheSizeKeptAtTheRelease)
+{
+    auto* master = widget ("ogl_master");
+    ASSERT_NE (master, nullptr);
+    auto& editor_base = dynamic_cast<PluginUi&> (*editor);
+    GripPaintProbe probe;
+    editor->addAndMakeVisible (probe);
+    probe.setBounds (editor->getLocalBounds());
+    GripPaintsAtLayout at_layout (probe);
+    master->addComponentListener (&at_layout);
+    pump_messages (100);
+
+    auto& settings = *processor->settings;
+    const auto scale_before = settings.getValue ("DEFAULT_UI_SCALE");
+    const auto disk_before = grip_scale_on_disk (settings.getFile());
+
+    const auto start = editor->getBounds();
+    const juce::Point<float> corner ((float) start.getWidth() - 4.0f, (float) start.getHeight() - 4.0f);
+    mouse->down (corner);
+    for (const int d : { 30, 60, 90 })
+    {
+        SCOPED_TRACE (d);
+        at_layout.paints = -1;
+        const int width_before = editor->getWidth();
+        mouse->drag (corner + juce::Point<float> ((float) d, (float) d));
+        ASSERT_GT (editor->getWidth(), width_before) << "the drag sized the editor";
+
+        // The loop's turns one at a time, up to the one that lays the step out.
+        const auto give_up = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (at_layout.paints < 0 && juce::Time::getMillisecondCounterHiRes() < give_up)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        ASSERT_GE (at_layout.paints, 0) << "the step was not laid out";
+        EXPECT_GT (probe.paints, at_layout.paints) << "the step was not painted in the turn that laid it out";
+
+        EXPECT_EQ (settings.getValue ("DEFAULT_UI_SCALE"), scale_before) << "the size kept while the grip is held";
+        EXPECT_EQ (grip_scale_on_disk (settings.getFile()), disk_before) << "the settings file written while the grip is held";
+        // The window's frames and the framework's replies to the picture.
+        pump_messages (50);
+    }
+
+    const auto end = corner + juce::Point<float> (90.0f, 90.0f);
+    mouse->up (end);
+    pump_messages (50);
+    ASSERT_GT (editor_base.reference_height, 0);
+    const double scale = (double) editor->getHeight() / (double) editor_base.reference_height;
+    EXPECT_NEAR (settings.getDoubleValue ("DEFAULT_UI_SCALE"), scale, 1e-6) << "the size the grip was let go at";
+    EXPECT_NEAR (grip_scale_on_disk (settings.getFile()).getDoubleValue(), scale, 1e-6) << "the settings file on disk";
+
+    master->removeComponentListener (&at_layout);
+    editor->removeChildComponent (&probe);
 }
 
 // The framework asks the window system whether the window is minimised for each shown component

@@ -1,0 +1,59 @@
+// A window painted at once: what waits to be painted is painted in the call, and its picture is
+// sent to the X server then, not left in the connection until the window's next frame.
+
+#include "ui/XRequests.h"
+#include "ui/framework/WindowPaint.h"
+
+#include "support/MessageLoop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+struct CountedWindow : juce::Component
+{
+    CountedWindow()
+    {
+        setOpaque (true);
+        setBounds (40, 40, 300, 200);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~CountedWindow() override { removeFromDesktop(); }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::darkgrey);
+    }
+    int paints = 0;
+};
+
+TEST (WindowPaint, PaintsWhatWaitsAndSendsThePictureInTheCall)
+{
+    CountedWindow window;
+    ASSERT_NE (window.getPeer(), nullptr);
+    ASSERT_TRUE (test::pump_until ([&] { return window.paints > 0; }, 5000)) << "the window never painted";
+    // The server's word that the first picture was taken, after which the window paints again.
+    test::pump_messages (100);
+
+    const int before = window.paints;
+    window.repaint (10, 10, 50, 50);
+    paint_window_now (window);
+    EXPECT_EQ (window.paints, before + 1) << "painted in the call";
+    EXPECT_FALSE (test::x_requests_waiting()) << "the picture waits in the connection to the X server";
+
+    // Nothing waits: nothing is painted.
+    test::pump_messages (100);
+    const int after = window.paints;
+    paint_window_now (window);
+    EXPECT_EQ (window.paints, after);
+}
+
+
+} // namespace
+} // namespace tessaron
