@@ -32,8 +32,9 @@ public:
     virtual std::shared_ptr<Playhead> get_playhead() const = 0;
     virtual std::shared_ptr<UserMessage> get_user_message() const = 0;
     virtual juce::PropertiesFile* get_settings() const = 0;
-    /** Any thread: the latency the frame reports to the host next. Called on the message thread
-        of a prepared frame, it reaches the host at once. */
+    /** Any thread: the latency the frame reports to the host next, in the model's samples (the
+        frame turns it into the host's). Called on the message thread of a prepared frame, it
+        reaches the host at once. */
     virtual void set_latency_samples (int samples) = 0;
     /** The frame's bypass switch, or null when it has none. */
     virtual HostBoolParameter* get_bypass() const { return nullptr; }

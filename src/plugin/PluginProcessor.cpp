@@ -8,6 +8,8 @@
 #include "plugin/SimdSelfTest.h"
 #include "model/Model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tessaron
@@ -81,10 +83,7 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
 
     auto model = get_model();
     if (model != nullptr)
-    {
-        model->prepare_to_play (sample_rate);
-        rate_readied = sample_rate;
-    }
+        ready_model (*model, sample_rate);
 
     // The host reads the latency once the instance is active, and may render at once: it hears
     // of it here, before the first block, not a timer tick later. No block runs while the host
@@ -92,8 +91,35 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
     const juce::ScopedLock held (latency_report_lock);
     prepared = true;
     if (model != nullptr)
-        _latency_samples = model->get_latency_samples();
+        _latency_samples = host_latency (model->get_latency_samples());
     report_latency();
+}
+
+int PluginProcessor::engine_factor (double host_rate) noexcept
+{
+    int factor = 1;
+    while (host_rate > 0.0 && host_rate * factor < lowest_engine_rate && factor < Decimator::max_factor)
+        factor *= 2;
+    return factor;
+}
+
+int PluginProcessor::host_latency (int model_samples) const noexcept
+{
+    const int factor = get_engine_factor();
+    if (factor == 1)
+        return model_samples;
+    return (int) std::lround ((double) model_samples / factor) + Decimator::latency_for (factor);
+}
+
+void PluginProcessor::ready_model (Model& model, double host_rate)
+{
+    const int factor = engine_factor (host_rate);
+    model.prepare_to_play (host_rate * factor);
+    decimator.prepare (factor);
+    engine_factor_now.store (factor, std::memory_order_relaxed);
+    if (playhead != nullptr)
+        playhead->samples_per_host_sample = factor;
+    rate_readied = host_rate;
 }
 
 void PluginProcessor::report_latency_before_prepare (double rate)
@@ -103,12 +129,9 @@ void PluginProcessor::report_latency_before_prepare (double rate)
         return;
 
     if (rate != rate_readied)
-    {
-        model->prepare_to_play (rate);
-        rate_readied = rate;
-    }
+        ready_model (*model, rate);
     const juce::ScopedLock held (latency_report_lock);
-    _latency_samples = model->get_latency_samples();
+    _latency_samples = host_latency (model->get_latency_samples());
     // Held for the host's next read; a host that listens already hears of a change (the
     // framework's client passes a latency change on from the setup).
     setLatencySamples (_latency_samples.load());
@@ -133,7 +156,7 @@ int PluginProcessor::latency_for_host()
 
 void PluginProcessor::set_latency_samples (int samples)
 {
-    _latency_samples = samples;
+    _latency_samples = host_latency (samples);
 
     // A change the message thread makes (the limiter switched from the editor or the host's
     // controller) reaches the host at once, before the next block it processes. So does the end
@@ -185,7 +208,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
     }
 
-    _latency_samples = model->get_latency_samples();
+    _latency_samples = host_latency (model->get_latency_samples());
     if (report_while_processing)
         report_latency();
 
@@ -211,6 +234,15 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     {
         for (const auto event : midi)
             carried_midi.addEvent (event.data, event.numBytes, event.samplePosition);
+        midi.clear();
+        return;
+    }
+
+    if (const int factor = get_engine_factor(); factor > 1)
+    {
+        process_at_multiple (*model, midi, left, right, num_samples, active, factor);
+        for (int ch = 2; ch < num_channels; ++ch)
+            buffer.clear (ch, 0, num_samples);
         midi.clear();
         return;
     }
@@ -274,6 +306,77 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         buffer.clear (ch, 0, num_samples);
 
     midi.clear();
+}
+
+void PluginProcessor::process_at_multiple (Model& model, juce::MidiBuffer& midi, float* left, float* right, int num_samples,
+                                           bool active, int factor) noexcept
+{
+    // The block as the model's samples: every host sample is `factor` of them, and the
+    // decimator turns each group of `factor` back into one, so every block leaves it at a
+    // group's start.
+    const int total = num_samples * factor;
+    int written = 0;
+
+    // The sound rendered ahead comes first, as at the host's rate.
+    int ahead = 0;
+    while (ahead < total)
+    {
+        const int want = std::min (ahead_piece, total - ahead);
+        const int k = model.take_rendered_ahead (ahead_left.data(), ahead_right.data(), want);
+        if (k <= 0)
+            break;
+        written += bring_down (ahead_left.data(), ahead_right.data(), k, left, right, written, active);
+        ahead += k;
+        if (k < want)
+            break;
+    }
+    if (ahead >= total)
+    {
+        for (const auto event : midi)
+            carried_midi.addEvent (event.data, event.numBytes, 0);
+        return;
+    }
+
+    int start = ahead;
+    int remaining = total - ahead;
+    while (remaining > 0)
+    {
+        const int n = std::min (model.samples_left_in_cell (sub_block_size), remaining);
+        const bool first = start == ahead, last = remaining == n;
+
+        // An event at host sample p falls on the model's sample p x factor, the first of its
+        // group; those outside the block go to its first or last sample, as at the host's rate.
+        chunk_midi.clear();
+        if (first)
+        {
+            for (const auto event : carried_midi)
+                chunk_midi.addEvent (event.data, event.numBytes, 0);
+            carried_midi.clear();
+        }
+        for (auto it = first ? midi.cbegin() : midi.findNextSamplePosition ((start + factor - 1) / factor); it != midi.cend();
+             ++it)
+        {
+            const auto event = *it;
+            const int at = juce::jlimit (-1, num_samples, event.samplePosition) * factor;
+            if (! last && at >= start + n)
+                break;
+            chunk_midi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, at - start));
+        }
+
+        model.process_block (chunk_midi, n);
+        written += bring_down (model.output_left.data(), model.output_right.data(), n, left, right, written, active);
+
+        start += n;
+        remaining -= n;
+    }
+    jassert (written == num_samples);
+}
+
+int PluginProcessor::bring_down (const float* l, const float* r, int n, float* left, float* right, int at, bool active) noexcept
+{
+    float* out_left = active && left != nullptr ? left + at : unheard_left.data();
+    float* out_right = active && right != nullptr ? right + at : unheard_right.data();
+    return decimator.process (l, r, n, out_left, out_right);
 }
 
 void PluginProcessor::report_latency()

@@ -5,12 +5,14 @@
 #include "foundation/app/TheLog.h"
 #include "foundation/app/Playhead.h"
 #include "foundation/app/UserMessage.h"
+#include "dsp/filters/Decimator.h"
 #include "model/ModelHost.h"
 #include "plugin/HostBlockSplitter.h"
 #include "state/VoskUndoManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -28,8 +30,11 @@ EditorFactory& editor_factory();
 
 /** The generic frame every host instance meets: buses, logging identity, settings, undo manager,
     playhead, user message line, bypass, and the loop that hands each host block to the model in
-    sub-blocks of at most 32 samples with their MIDI moved to position 0. It renders nothing
-    itself. */
+    sub-blocks of at most 32 samples with their MIDI moved to position 0. Below
+    `lowest_engine_rate` the model runs at the host's rate times the smallest power of two that
+    reaches it, and its output is brought down to the host's rate by a decimator: every position
+    and length the model is told is in its own samples, and the host reads the model's latency
+    divided by that factor plus the decimator's. It renders nothing itself. */
 class PluginProcessor : public juce::AudioProcessor,
                         public ModelHost,
                         public Logging,
@@ -96,6 +101,18 @@ public:
     void set_latency_samples (int samples) override;
     HostBoolParameter* get_bypass() const override { return bypass.get(); }
 
+    /** The lowest rate the model runs at: a host rate below it runs the model at a power-of-two
+        multiple of the host's. From here up the model runs at the host's own rate. */
+    static constexpr double lowest_engine_rate = 32000.0;
+    /** The model's samples per host sample at a host rate: 1 from lowest_engine_rate up, else
+        the smallest power of two (up to Decimator::max_factor) that reaches it. */
+    static int engine_factor (double host_rate) noexcept;
+    /** The latency, in host samples, of a model latency in the model's samples at the rate the
+        model stands readied at: the model's divided by the factor, rounded, plus the
+        decimator's. Any thread. */
+    int host_latency (int model_samples) const noexcept;
+    int get_engine_factor() const noexcept { return engine_factor_now.load (std::memory_order_relaxed); }
+
     void report_latency();
     void report_latency_from_timer();
     /** Before the host activates the instance: readies the model at the rate (unless it stands
@@ -105,7 +122,7 @@ public:
         again at its own rate. */
     void report_latency_before_prepare (double rate);
     static constexpr double rate_before_prepare = 44100.0;
-    // The rate the model was last readied at; 0 before the first time.
+    // The host rate the model was last readied for; 0 before the first time.
     double rate_readied = 0.0;
     /** Tells the host the value each parameter kept where it refused one that was not finite:
         the host's own copy then reads the value the instance plays, not the one it offered.
@@ -136,6 +153,25 @@ public:
     HostBlockSplitter block_splitter { *this, *this };
 
 private:
+    /** Readies the model for the host rate: at that rate times engine_factor, with the decimator
+        and the playhead set for the factor. No block runs meanwhile. */
+    void ready_model (Model& model, double host_rate);
+    /** The host block rendered at a multiple of its rate and brought down into left and right
+        (either may be null; while inactive the output is not heard). */
+    void process_at_multiple (Model& model, juce::MidiBuffer& midi, float* left, float* right, int num_samples, bool active,
+                              int factor) noexcept;
+    /** n of the model's samples through the decimator into the host's channels from `at` on;
+        returns the host samples written. */
+    int bring_down (const float* l, const float* r, int n, float* left, float* right, int at, bool active) noexcept;
+
+    std::atomic<int> engine_factor_now { 1 };
+    Decimator decimator;
+    // The model's sound rendered ahead, taken in pieces of this many of its samples, and the
+    // decimator's output where it is not heard.
+    static constexpr int ahead_piece = 256;
+    std::array<float, ahead_piece> ahead_left {}, ahead_right {};
+    std::array<float, ahead_piece> unheard_left {}, unheard_right {};
+
     // What the host's setup tells the instance, and the latency it reads.
     void processing_set_up (double sample_rate) override;
     int latency_for_host() override;

@@ -51,16 +51,21 @@ juce::MidiMessageSequence chord_phrase (double seconds)
 
 } // namespace
 
+class AudioPathAtRate : public ::testing::TestWithParam<double>
+{
+};
+
 // The audio path renders a phrase with every voice, expression and controllers while the
-// message thread adds and removes modulations and moves parameters: no heap allocation.
-TEST (AudioPath, RendersAPhraseUnderModulationEditsWithoutAllocating)
+// message thread adds and removes modulations and moves parameters: no heap allocation. At 8 kHz
+// the engine runs at four times the rate and the processor brings it down.
+TEST_P (AudioPathAtRate, RendersAPhraseUnderModulationEditsWithoutAllocating)
 {
     test::LogCapture log;
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     test::InstalledFactorySet factory;
 
-    constexpr double rate = 48000.0;
+    const double rate = GetParam();
     constexpr int block = 256;
     TheProcessor processor;
     processor.setPlayConfigDetails (0, 2, rate, block);
@@ -121,3 +126,6 @@ TEST (AudioPath, RendersAPhraseUnderModulationEditsWithoutAllocating)
     EXPECT_GT (edits, 0);
     EXPECT_EQ (allocations.load(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, AudioPathAtRate, ::testing::Values (48000.0, 8000.0),
+                          [] (const auto& info) { return "At" + std::to_string ((int) info.param); });

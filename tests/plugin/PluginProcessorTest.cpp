@@ -29,7 +29,7 @@ struct RecordingModel final : Model
         std::vector<int> event_positions;
     };
 
-    void prepare_to_play (double) override {}
+    void prepare_to_play (double rate) override { prepared_rate = rate; }
     void release_resources() override {}
     int get_latency_samples() override { return latency; }
     void prepare_for_close() override {}
@@ -41,10 +41,16 @@ struct RecordingModel final : Model
         for (const auto event : midi)
             call.event_positions.push_back (event.samplePosition);
         calls.push_back (call);
-        rendered += n;
 
         std::fill_n (output_left.data(), n, level);
         std::fill_n (output_right.data(), n, -level);
+        // An event comes out as an impulse its latency later.
+        if (impulses)
+            for (const auto event : midi)
+                pending_impulse = rendered + event.samplePosition + latency;
+        if (pending_impulse >= rendered && pending_impulse < rendered + n)
+            output_left[(size_t) (pending_impulse - rendered)] = output_right[(size_t) (pending_impulse - rendered)] = 1.0f;
+        rendered += n;
     }
 
     int samples_left_in_cell (int sub_block_size) const noexcept override
@@ -59,6 +65,9 @@ struct RecordingModel final : Model
     const char* section = nullptr;
     float level = 0.25f;
     int latency = 0;
+    double prepared_rate = 0.0;
+    bool impulses = false;
+    std::int64_t pending_impulse = -1;
 };
 
 struct RecordingProcessor final : PluginProcessor
@@ -275,6 +284,104 @@ TEST_F (PluginProcessorTest, LatencyReachesTheHostAtPrepareAndLaterChangesFromTh
         processor.timerCallback();
     }
     EXPECT_EQ (processor.getLatencySamples(), 40);
+}
+
+struct LowRateCase
+{
+    double host_rate;
+    int factor;
+};
+
+class PluginProcessorLowRate : public PluginProcessorTest, public ::testing::WithParamInterface<LowRateCase>
+{
+};
+
+// Below 32 kHz the model runs at a power-of-two multiple of the host's rate: it is prepared at it,
+// renders that many of its samples per host sample in sub-blocks of its own 32, hears each event
+// on the first of its host sample's group and the transport's position in its samples, and its
+// output comes down to the host's rate at its level.
+TEST_P (PluginProcessorLowRate, TheModelRunsAtAMultipleAndHearsEverythingInItsSamples)
+{
+    const auto c = GetParam();
+    struct Transport final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (1000);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } transport;
+    processor.setPlayHead (&transport);
+    processor.model->keeps_grid = true;
+    processor.prepareToPlay (c.host_rate, 512);
+    EXPECT_DOUBLE_EQ (processor.model->prepared_rate, c.host_rate * c.factor);
+
+    juce::AudioBuffer<float> buffer (2, 100);
+    auto midi = notes_at ({ 0, 5, 99 });
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.get_playhead()->time_in_samples, 1000.0 * c.factor);
+
+    std::vector<std::int64_t> events;
+    std::int64_t at = 0;
+    for (const auto& call : processor.model->calls)
+    {
+        EXPECT_LE (call.n, 32);
+        EXPECT_EQ ((at + call.n) % 32 == 0 || &call == &processor.model->calls.back(), true) << "a sub-block off the grid";
+        for (int p : call.event_positions)
+            events.push_back (at + p);
+        at += call.n;
+    }
+    EXPECT_EQ (at, 100 * c.factor);
+    EXPECT_EQ (events, (std::vector<std::int64_t> { 0, 5 * c.factor, 99 * c.factor }));
+
+    // The constant level, once through the decimator's filling.
+    for (int block = 0; block < 3; ++block)
+        processor.processBlock (buffer, midi);
+    EXPECT_NEAR (buffer.getSample (0, 99), 0.25f, 1.0e-5f);
+    EXPECT_NEAR (buffer.getSample (1, 99), -0.25f, 1.0e-5f);
+    processor.setPlayHead (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, PluginProcessorLowRate,
+                          ::testing::Values (LowRateCase { 8000.0, 4 }, LowRateCase { 11025.0, 4 }, LowRateCase { 16000.0, 2 },
+                                             LowRateCase { 22050.0, 2 }, LowRateCase { 24000.0, 2 }, LowRateCase { 32000.0, 1 },
+                                             LowRateCase { 44100.0, 1 }, LowRateCase { 4000.0, 8 }),
+                          [] (const auto& info) { return "At" + std::to_string ((int) info.param.host_rate); });
+
+// What the host reads at a low rate is where the sound comes out: a note's impulse, which the
+// model sends out its own latency later, reaches the host's output exactly the reported latency
+// after the note, whatever block sizes the host uses.
+TEST_F (PluginProcessorTest, AtALowRateTheReportedLatencyIsWhereAnImpulseComesOut)
+{
+    processor.model->latency = 12;
+    processor.model->impulses = true;
+    processor.model->level = 0.0f;
+    processor.model->keeps_grid = true;
+    processor.prepareToPlay (8000.0, 512);
+    const int reported = processor.getLatencySamples();
+    EXPECT_EQ (reported, 12 / 4 + Decimator::latency_for (4));
+
+    for (int block : { 512, 7, 1 })
+    {
+        std::vector<float> out;
+        const int note_at = 10;
+        for (int start = 0; start < 200; start += block)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            auto midi = start <= note_at && note_at < start + block ? notes_at ({ note_at - start }) : juce::MidiBuffer();
+            processor.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        const auto peak = std::max_element (out.begin(), out.end());
+        EXPECT_EQ ((int) (peak - out.begin()), note_at + reported) << "block " << block;
+        EXPECT_GT (*peak, 0.2f) << "block " << block;
+    }
+
+    // A change the model reports later reaches the host in host samples too.
+    processor.set_latency_samples (40);
+    EXPECT_EQ (processor.getLatencySamples(), 40 / 4 + Decimator::latency_for (4));
 }
 
 // The host deactivates before it removes its listener from its own thread; the timer's report

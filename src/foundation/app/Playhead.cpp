@@ -68,7 +68,7 @@ void Playhead::update (int n)
     bpm = position.bpm;
     is_playing = position.isPlaying;
     ppq_position = position.ppqPosition;
-    time_in_samples = (double) position.timeInSamples;
+    time_in_samples = (double) position.timeInSamples * samples_per_host_sample;
     ppq_position_of_last_bar_start = position.ppqPositionOfLastBarStart;
 
     // The start pulse lasts exactly one block.
@@ -89,7 +89,7 @@ void Playhead::update (int n)
         if (next_block_start == -1.0 || next_block_start != time_in_samples)
             on_position_jump();
 
-        next_block_start = time_in_samples + n;
+        next_block_start = time_in_samples + (double) n * samples_per_host_sample;
     }
 }
 

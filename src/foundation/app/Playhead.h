@@ -18,7 +18,7 @@ class Playhead
 public:
     explicit Playhead (juce::AudioProcessor& processor);
 
-    /** Called at the start of every non-empty block with its sample count. */
+    /** Called at the start of every non-empty block with its sample count at the host's rate. */
     void update (int n);
 
     std::function<void()> on_position_jump;
@@ -30,6 +30,9 @@ public:
     /** Written by the audio thread, read by the message thread's tempo displays. */
     std::atomic<double> bpm { 120.0 };
     double ppq_position = 0.0;
+    /** The engine's samples per host sample: the engine may run at a multiple of the host's
+        rate, and the position in samples below is counted in the engine's. */
+    int samples_per_host_sample = 1;
     double time_in_samples = 0.0;
     double ppq_position_of_last_bar_start = 0.0;
     bool has_started = false;

@@ -125,62 +125,25 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     their figures are printed, not judged. */
 const std::map<juce::String, juce::String>& still_apart()
 {
+    // Below 32 kHz the engine runs at 2x or 4x the host's rate (8 kHz: 32 kHz), so what is left
+    // at 8 kHz is what the engine does at 32 kHz: each row's 8 kHz figures are its figures at
+    // 32 kHz, and apart from 48 kHz there already.
     static const std::map<juce::String, juce::String> presets {
-        // Quieter at 8 kHz: the table's level is chosen so that nothing folds back within 80 dB, and
-        // the levels are an octave apart with soft edges, so at 8 kHz the level read keeps far fewer
-        // partials below 3.5 kHz than 48 kHz does (SQUARE HERO: level 6.6 against 3.0, its harmonics
-        // 9 to 15 gone though they lie below 4 kHz). Mending it needs the oscillator run at 48 kHz or
-        // more and brought down to the rate, not a level choice.
-        { "05 REVERB AND DELAY WET", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "06 PRESSURE AND BEND", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "AURORA FIELD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "BENT GLASS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "BOWED METAL", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "CELLO ENSEMBLE", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "CHAPEL ORGAN", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "CHOIR OF GLASS", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "CLOSED HAT",
-          "louder at 8 kHz (+4.9 dB; +0.2 with its scanline noise off): the noise shape's partials lie above any table level's "
-          "band and fold back below 3.5 kHz at 8 kHz: needs the oscillator run at a multiple of the rate (above)" },
-        { "CONCERT GRAND PIANO", "its tail at 8 kHz shorter (0.04 s against 0.10 at 48 kHz): not traced yet" },
-        { "DARK MATTER",
-          "its tail at 8 kHz shorter (8.0 s against 9.2 at 48 kHz): likely the duller level at low rates (above), not traced" },
-        { "DUAL FILTER PAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "FM GROWL", "its tail at 8 kHz longer (0.48 s against 0.40 at 48 kHz): not traced yet" },
-        { "GLITCH MALLETS", "its tail at 8 kHz longer (1.8 s against 1.6 at 48 kHz): not traced yet" },
-        { "GLOWING CHORD PAD", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "GRANULAR MIST", "quieter at 8 kHz (-4.7 dB against 48 kHz): not traced yet" },
-        { "HOLLOW WIND",
-          "louder at 8 kHz (+12.2 dB, and +9.2 with its scanline noise off, +7.5 with the filter section off; its limiter "
-          "holds it at 8 kHz only, 20 dB less gain into it takes 1.3 dB off there): not traced yet" },
-        { "INDEX SEQUENCE", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "MPE STRING SWELL", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "NOTCHED KEYS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "PRESSURE CELLO", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "PULSE ARPEGGIO", "louder at 8 kHz (+4.9 dB, and +5.1 with the scanline's square off): not traced yet" },
-        { "ROOM CLAP", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "ROSE LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "SAW CATHEDRAL", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "SIREN SWEEP", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "SOLO VIOLIN LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "SPICCATO STRINGS", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "SQUARE HERO",
-          "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz and comes out 30 dB quieter: the level "
-          "rule at low rates (above)" },
-        { "STEP MACHINE", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "STRUCK PLATE",
-          "louder at 8 kHz (+4.0 dB; +1.4 with its scanline noise off): the noise shape's partials lie above any table level's "
-          "band and fold back below 3.5 kHz at 8 kHz: needs the oscillator run at a multiple of the rate (above)" },
-        { "SYNC SCREAMER",
-          "louder at 8 kHz (+3.7 dB; +1.7 with the oscillator sync off): the sync's partials lie above any table level's band "
-          "and fold back below 3.5 kHz at 8 kHz: needs the oscillator run at a multiple of the rate (above)" },
-        { "UNISON SQUARE LEAD", "its tail at 8 kHz shorter: likely the duller level at low rates (above), not traced" },
-        { "UNISON SYNC LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "VELVET ELECTRIC PIANO",
-          "louder at 8 kHz (+3.9 dB; +1.0 with the scanline FM off): the FM's sidebands lie above the table level's band and "
-          "fold back below 3.5 kHz at 8 kHz: needs the oscillator run at a multiple of the rate (above)" },
-        { "VOCAL LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
-        { "WIRE LEAD", "quieter at 8 kHz: likely the level rule at low rates (above), traced on SQUARE HERO only" },
+        // Its held level moves with its sequence's random step, so most runs skip it; its tail does
+        // not: 0.00 s at 8 and 32 kHz in every render, 0.39 at 48 and 192.
+        { "ACID TRACKS", "its tail at 8 kHz gone (0.00 s against 0.39 at 48 kHz), the same at 32 kHz itself: not traced" },
+        { "AURORA FIELD", "its tail at 8 kHz shorter (6.2 s against 7.4 at 48 kHz), the same at 32 kHz itself: not traced" },
+        { "CONCERT GRAND PIANO",
+          "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: not traced" },
+        // Traced in part: from 0.15 s after the note-off its tail is a DC offset alone, dying away
+        // at the same 4.2 dB per 100 ms at 32 and 48 kHz, but starting 9 dB higher at 48 kHz (-56.4
+        // against -65.5 dB), so it takes 0.24 s instead of 0.11 to fall below -60 dB: the rate moves
+        // the offset's size, not a time kept in samples. Where the offset comes from (the row's
+        // limiter on the asymmetric bass wave is the suspect) is not traced.
+        { "DEEP CURRENT",
+          "its tail at 8 kHz shorter (0.10 s against 0.24 at 48 kHz; 0.11 at 32 kHz itself, 0.22 at 44.1): a DC offset that "
+          "dies away alike at every rate starts 9 dB lower at 32 kHz (above)" },
+        { "NOTCHED KEYS", "its tail at 8 kHz shorter (0.22 s against 0.28 at 48 kHz), the same at 32 kHz itself: not traced" },
     };
     return presets;
 }
@@ -284,10 +247,62 @@ INSTANTIATE_TEST_SUITE_P (Library, FactoryRate, ::testing::ValuesIn (test::facto
                           [] (const auto& info) { return test::preset_case_name (info.param); });
 
 // A pad whose row runs a chorus, a looper, a second chorus and a limiter, at every rate from a
-// telephone's to four times a studio's.
+// telephone's to four times a studio's (below 32 kHz the engine runs at 2x or 4x the rate).
 TEST (FactoryRateRange, TapeMemorySoundsAlikeFrom8To384kHz)
 {
-    expect_alike_at ("FACTORY/Noor Halden/TAPE MEMORY.tessaron", { 8000.0, 11025.0, 44100.0, 96000.0, 192000.0, 384000.0 });
+    expect_alike_at ("FACTORY/Noor Halden/TAPE MEMORY.tessaron",
+                     { 8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0 });
 }
+
+namespace
+{
+class FactoryRateBlocks : public ::testing::TestWithParam<const char*>
+{
+};
+
+/** The preset at 8 kHz on a fresh instance prepared at the block: a chord from the first sample,
+    two notes off the host's and the engine's grids, the chord's release. */
+juce::AudioBuffer<float> render_at_8khz (const juce::File& preset, int block)
+{
+    constexpr double rate = 8000.0;
+    auto plugin = test::load_bundle (rate, block);
+    if (plugin == nullptr)
+        return {};
+    juce::String error;
+    EXPECT_TRUE (plugin->load_state_file (preset, error)) << error;
+    test::pump_messages (50);
+    juce::MidiMessageSequence seq;
+    const auto note = [&seq] (int key, int on, int off) {
+        seq.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), on / rate);
+        seq.addEvent (juce::MidiMessage::noteOff (1, key), off / rate);
+    };
+    for (int key : { 48, 55, 60, 64 })
+        note (key, 0, 9000);
+    note (67, 2057, 6001);
+    note (72, 4999, 10003);
+    seq.updateMatchedPairs();
+    return plugin->render (seq, 1.6, block);
+}
+} // namespace
+
+// At a low rate the engine runs at a multiple of the host's and the decimator brings it down:
+// whatever the host's block, the engine's sub-blocks, events and the decimator's groups fall on
+// the same samples, so every block renders as blocks of 512 do.
+TEST_P (FactoryRateBlocks, At8kHzEveryHostBlockRendersAsBlocksOf512)
+{
+    test::InstalledFactoryLibrary folders;
+    const auto preset = folders.data().getChildFile (GetParam());
+    ASSERT_TRUE (preset.existsAsFile()) << preset.getFullPathName();
+    const auto expected = render_at_8khz (preset, 512);
+    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f) << "the preset is silent";
+    for (int block : { 1, 7, 33 })
+        EXPECT_LE (test::largest_difference (render_at_8khz (preset, block), expected), 1.0e-6f) << "block " << block;
+}
+
+// A sync lead and a sequence whose steps follow the engine's own samples.
+INSTANTIATE_TEST_SUITE_P (Presets, FactoryRateBlocks,
+                          ::testing::Values ("FACTORY/Teo Varga/SYNC SCREAMER.tessaron",
+                                             "FACTORY/Noor Halden/INDEX SEQUENCE.tessaron"),
+                          [] (const auto& info) { return test::preset_case_name (info.param); });
 
 } // namespace factory_rate

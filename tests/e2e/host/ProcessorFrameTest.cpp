@@ -118,7 +118,9 @@ TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItS
         double rate;
         int without_limiter, with_limiter; // the multiband's 1 ms, then the limiter's 1 ms more
     };
-    for (const auto& c : { Case { 48000.0, 48, 96 }, Case { 96000.0, 96, 192 } })
+    // At 8 kHz the engine runs at 32 kHz: its 32 and 64 samples are 8 and 16 of the host's, and
+    // the decimator that brings it down adds its 35.
+    for (const auto& c : { Case { 48000.0, 48, 96 }, Case { 96000.0, 96, 192 }, Case { 8000.0, 43, 51 } })
     {
         SCOPED_TRACE (c.rate);
         auto plugin = test::load_bundle (c.rate, 512);
