@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,10 +95,10 @@ ThreadCounts thread_counts()
     there at the moment of a reading and to a rare lasting step: the floor (the least reading) of
     each run of ten, and the median of the rises from one floor to the next. A buffer still alive
     at a reading lifts one reading, never a floor; a keep of every open lifts every floor. */
-double rise_per_cycle (const std::vector<double>& readings)
+double rise_per_cycle (const std::vector<double>& readings, std::vector<double>& floors)
 {
     constexpr size_t run = 10;
-    std::vector<double> floors, rises;
+    std::vector<double> rises;
     for (size_t i = 0; i + run <= readings.size(); i += run)
         floors.push_back (
             *std::min_element (readings.begin() + (std::ptrdiff_t) i, readings.begin() + (std::ptrdiff_t) (i + run)));
@@ -185,7 +186,17 @@ struct Lifetime
     long waits = 0, faults = 0, waits_with_faults = 0;
     int threads_kept = 0;
     float peak = 0.0f;
+    std::vector<double> resident_floors, heap_floors; // bytes, the least reading of each run of ten
 };
+
+/** The floors in KB, for a failure's message. */
+std::string in_kb (const std::vector<double>& floors)
+{
+    std::string text;
+    for (const auto f : floors)
+        text += std::to_string ((long) (f / 1024.0)) + " ";
+    return text;
+}
 
 /** One editor opened in the host's window, shown for a while, and closed. */
 void open_and_close (juce::AudioPluginInstance& instance, int shown_ms)
@@ -235,8 +246,8 @@ Lifetime open_and_close_many (bool opengl)
     host.measuring = false;
 
     test::pump_messages (200);
-    result.resident_slope = rise_per_cycle (resident) / 1024.0;
-    result.heap_slope = rise_per_cycle (heap) / 1024.0;
+    result.resident_slope = rise_per_cycle (resident, result.resident_floors) / 1024.0;
+    result.heap_slope = rise_per_cycle (heap, result.heap_floors) / 1024.0;
     result.resident_whole = (resident_bytes() - resident_before) / cycles / 1024.0;
     result.heap_whole = (heap_in_use() - heap_before) / cycles / 1024.0;
     result.longest_block_ms = host.longest_ms;
@@ -273,8 +284,10 @@ TEST_P (EditorLifetime, AnOpenAndACloseKeepNothingAndTheAudioKeepsItsTime)
     // Judged from the twentieth open and close on: with OpenGL each open's rasteriser threads
     // take up a pool of the allocator, and new pools are made until there are as many as such
     // threads ever ran at once (about twenty opens here); from then on an open keeps nothing.
-    EXPECT_LT (r.resident_slope, largest_kept_per_cycle) << "resident KB kept per open and close";
-    EXPECT_LT (r.heap_slope, largest_kept_per_cycle) << "heap KB kept per open and close";
+    EXPECT_LT (r.resident_slope, largest_kept_per_cycle)
+        << "resident KB kept per open and close; floors of each ten, KB: " << in_kb (r.resident_floors);
+    EXPECT_LT (r.heap_slope, largest_kept_per_cycle)
+        << "heap KB kept per open and close; floors of each ten, KB: " << in_kb (r.heap_floors);
     // The editor's building is never on the audio thread's path: no block waits on a lock the
     // editor holds, a message or the disk. What remains is the system's: a page fault that
     // meets another thread mapping memory, or a page the system is moving (compaction), each
