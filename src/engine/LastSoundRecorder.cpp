@@ -2,6 +2,7 @@
 
 #include "foundation/app/TheLog.h"
 #include "foundation/files/DataFolders.h"
+#include "platform/AudioPages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,6 +16,26 @@ namespace
 {
 constexpr float silence_threshold = 1.0e-5f;
 constexpr int silent_recording_length = 1000;
+
+/** The recording's two channels in one block of pages of their own, which the audio thread fills
+    without a page fault (platform::AudioPages). */
+struct RecordingPages
+{
+    platform::AudioPages pages;
+    StereoBuffer channels;
+};
+
+std::shared_ptr<StereoBuffer> make_recording_buffer (int length)
+{
+    auto held = std::make_shared<RecordingPages>();
+    held->pages = platform::AudioPages ((std::size_t) length * 2);
+
+    if (held->pages.data() == nullptr)
+        return std::make_shared<StereoBuffer> (0);
+
+    held->channels = StereoBuffer::view (held->pages.data(), held->pages.data() + length, length);
+    return { held, &held->channels };
+}
 
 // Copies from the block at `from` onwards; true when this call filled the buffer.
 bool record_span (LastSoundRecording& recording, const float* left, const float* right, int n) noexcept
@@ -175,7 +196,7 @@ void LastSoundRecorder::prepare (double rate)
     const double samples = (double) seconds * rate;
     const int length = samples > 0.0 && samples < (double) std::numeric_limits<int>::max() ? (int) samples : 0;
 
-    recording.buffer = std::make_shared<StereoBuffer> (length);
+    recording.buffer = make_recording_buffer (length);
     recording.sample_rate = rate;
     recording.write_index = 0;
     reached_end = false;

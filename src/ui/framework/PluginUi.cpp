@@ -220,12 +220,15 @@ PluginUi::~PluginUi()
     layout_reader.reset();
     colour_updater.reset();
 
-    // Every open starts drawing threads of its own (OpenGL's above all), and the allocator keeps
-    // what such a thread freed in that thread's pool, where the next open's threads do not take
-    // it up again: each open and close left 1.4 MB resident. The editor's threads have ended by
-    // now; the free pages go back to the system (message thread; nothing in use moves).
+    // An editor that draws with OpenGL starts the rasteriser's threads on every open, and the
+    // allocator keeps what such a thread freed in that thread's pool: without this the process
+    // held about 100 MB more after twenty opens and closes (then no more, the pools all made).
+    // The threads have ended by now; the free pages go back to the system (message thread;
+    // nothing in use moves). Software drawing starts no threads and keeps nothing (0.0 KB an
+    // open and close without this): it leaves the process's allocator alone.
 #if defined(__GLIBC__)
-    malloc_trim (0);
+    if (! opengl_disabled)
+        malloc_trim (0);
 #endif
 }
 

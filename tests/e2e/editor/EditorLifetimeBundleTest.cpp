@@ -16,11 +16,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace tessaron;
 
@@ -32,7 +35,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 constexpr int cycles = 100;
-constexpr double largest_kept_per_cycle = 50.0 * 1024.0;
+constexpr int settled_cycles = 20;
+constexpr double largest_kept_per_cycle = 50.0; // KB
 
 /** The process's resident memory in bytes, as the system counts it: free pages the allocator
     keeps count too, as a host's user sees them. */
@@ -72,13 +76,39 @@ double thread_cpu_ms()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
-/** How often the calling thread has given up the processor of its own accord (waited on a lock,
-    a condition, a sleep or the disk) so far; a preempted thread does not count. */
-long voluntary_switches()
+/** What the calling thread has counted so far: the times it gave up the processor of its own
+    accord (waited on a lock, a condition, a sleep or the disk; a preempted thread does not count)
+    and the page faults it took. */
+struct ThreadCounts
+{
+    long waits = 0, faults = 0;
+};
+
+ThreadCounts thread_counts()
 {
     rusage usage {};
     getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+    return { usage.ru_nvcsw, usage.ru_minflt + usage.ru_majflt };
+}
+
+/** How much READINGS (one after each open and close) rise a cycle, robust to what is only
+    there at the moment of a reading and to a rare lasting step: the floor (the least reading) of
+    each run of ten, and the median of the rises from one floor to the next. A buffer still alive
+    at a reading lifts one reading, never a floor; a keep of every open lifts every floor. */
+double rise_per_cycle (const std::vector<double>& readings, std::vector<double>& floors)
+{
+    constexpr size_t run = 10;
+    std::vector<double> rises;
+    for (size_t i = 0; i + run <= readings.size(); i += run)
+        floors.push_back (
+            *std::min_element (readings.begin() + (std::ptrdiff_t) i, readings.begin() + (std::ptrdiff_t) (i + run)));
+    for (size_t i = 1; i < floors.size(); ++i)
+        rises.push_back ((floors[i] - floors[i - 1]) / (double) run);
+    if (rises.empty())
+        return 0.0;
+    const auto middle = rises.begin() + (std::ptrdiff_t) (rises.size() / 2);
+    std::nth_element (rises.begin(), middle, rises.end());
+    return *middle;
 }
 
 /** The host's audio thread at the pace of the clock: a chord held from the first block, each
@@ -91,6 +121,7 @@ public:
     {
         running = true;
         thread = std::thread ([this, &processor] {
+            pthread_setname_np (pthread_self(), "audio"); // for a trace of the process
             juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;
             const auto period = std::chrono::microseconds ((long long) (block * 1.0e6 / rate));
@@ -104,9 +135,11 @@ public:
                         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
                 const auto began = std::chrono::steady_clock::now();
                 const auto cpu_began = thread_cpu_ms();
-                const auto switches_before = voluntary_switches();
+                const auto counts_before = thread_counts();
                 processor.processBlock (buffer, midi);
-                const auto waited = voluntary_switches() - switches_before;
+                const auto counts_after = thread_counts();
+                const auto waited = counts_after.waits - counts_before.waits;
+                const auto faulted = counts_after.faults - counts_before.faults;
                 const auto cpu = thread_cpu_ms() - cpu_began;
                 const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
                 if (measuring)
@@ -114,6 +147,9 @@ public:
                     longest_ms = std::max (longest_ms.load(), took);
                     longest_cpu_ms = std::max (longest_cpu_ms.load(), cpu);
                     waits += waited;
+                    faults += faulted;
+                    if (waited > 0 && faulted > 0)
+                        waits_with_faults += waited;
                 }
                 peak = std::max (peak.load(), buffer.getMagnitude (0, block));
                 next += period;
@@ -134,7 +170,7 @@ public:
     std::atomic<bool> measuring { false };
     std::atomic<double> longest_ms { 0.0 };
     std::atomic<double> longest_cpu_ms { 0.0 };
-    std::atomic<long> waits { 0 };
+    std::atomic<long> waits { 0 }, faults { 0 }, waits_with_faults { 0 };
     std::atomic<float> peak { 0.0f };
 
 private:
@@ -144,11 +180,23 @@ private:
 
 struct Lifetime
 {
-    double kept_per_cycle = 0.0, heap_per_cycle = 0.0, longest_block_ms = 0.0, longest_block_cpu_ms = 0.0;
-    long waits = 0;
+    // KB a cycle: the slope over the later cycles, and the whole run's end against its start.
+    double resident_slope = 0.0, heap_slope = 0.0, resident_whole = 0.0, heap_whole = 0.0;
+    double longest_block_ms = 0.0, longest_block_cpu_ms = 0.0;
+    long waits = 0, faults = 0, waits_with_faults = 0;
     int threads_kept = 0;
     float peak = 0.0f;
+    std::vector<double> resident_floors, heap_floors; // bytes, the least reading of each run of ten
 };
+
+/** The floors in KB, for a failure's message. */
+std::string in_kb (const std::vector<double>& floors)
+{
+    std::string text;
+    for (const auto f : floors)
+        text += std::to_string ((long) (f / 1024.0)) + " ";
+    return text;
+}
 
 /** One editor opened in the host's window, shown for a while, and closed. */
 void open_and_close (juce::AudioPluginInstance& instance, int shown_ms)
@@ -184,24 +232,39 @@ Lifetime open_and_close_many (bool opengl)
     const double resident_before = resident_bytes(), heap_before = heap_in_use();
     const int threads_before = thread_count();
 
+    std::vector<double> resident, heap;
     host.measuring = true;
     for (int i = 0; i < cycles; ++i)
+    {
         open_and_close (plugin->instance(), 150);
+        if (i >= settled_cycles)
+        {
+            resident.push_back (resident_bytes());
+            heap.push_back (heap_in_use());
+        }
+    }
     host.measuring = false;
 
     test::pump_messages (200);
-    result.kept_per_cycle = (resident_bytes() - resident_before) / cycles;
-    result.heap_per_cycle = (heap_in_use() - heap_before) / cycles;
+    result.resident_slope = rise_per_cycle (resident, result.resident_floors) / 1024.0;
+    result.heap_slope = rise_per_cycle (heap, result.heap_floors) / 1024.0;
+    result.resident_whole = (resident_bytes() - resident_before) / cycles / 1024.0;
+    result.heap_whole = (heap_in_use() - heap_before) / cycles / 1024.0;
     result.longest_block_ms = host.longest_ms;
     result.longest_block_cpu_ms = host.longest_cpu_ms;
     result.waits = host.waits;
+    result.faults = host.faults;
+    result.waits_with_faults = host.waits_with_faults;
     result.threads_kept = thread_count() - threads_before;
     result.peak = host.peak;
     host.stop();
-    std::printf ("%s: %.1f KB resident and %.1f KB of heap kept per open and close over %d, %d threads more, the longest audio "
-                 "block %.2f ms of %.2f by the clock, %.2f ms of the thread's processor, %ld waits in the audio blocks\n",
-                 opengl ? "OpenGL" : "software", result.kept_per_cycle / 1024.0, result.heap_per_cycle / 1024.0, cycles,
-                 result.threads_kept, result.longest_block_ms, block / rate * 1000.0, result.longest_block_cpu_ms, result.waits);
+    std::printf ("%s: KB kept per open and close, from cycle %d to %d: %.1f resident, %.1f heap; over all %d: %.1f "
+                 "resident, %.1f heap; %d threads more; the longest audio block %.2f ms of %.2f by the clock, %.2f ms "
+                 "of the thread's processor; in the audio blocks %ld waits (%ld in blocks with a page fault), %ld page "
+                 "faults\n",
+                 opengl ? "OpenGL" : "software", settled_cycles, cycles, result.resident_slope, result.heap_slope, cycles,
+                 result.resident_whole, result.heap_whole, result.threads_kept, result.longest_block_ms, block / rate * 1000.0,
+                 result.longest_block_cpu_ms, result.waits, result.waits_with_faults, result.faults);
     return result;
 }
 
@@ -218,21 +281,25 @@ TEST_P (EditorLifetime, AnOpenAndACloseKeepNothingAndTheAudioKeepsItsTime)
 
     const auto r = open_and_close_many (GetParam());
     EXPECT_GT (r.peak, 0.01f) << "the chord never sounded";
-    // What the allocator holds for us is judged in both modes. The resident figure in OpenGL is
-    // printed only: Mesa's software rasteriser keeps 13 to 95 KB an open and close from run to
-    // run outside the allocator (its code and caches of each context), none of it on our heap.
-    EXPECT_LT (r.heap_per_cycle, largest_kept_per_cycle) << "heap kept per open and close";
-    if (! GetParam())
-    {
-        EXPECT_LT (r.kept_per_cycle, largest_kept_per_cycle) << "resident memory kept per open and close";
-    }
-    // The editor's building is never on the audio thread's path: no block waits (on a lock the
-    // editor holds, a message, the disk), and none takes more of the thread's own processor
-    // than its time. The clock's figure is printed only: on a machine shared with builds and a
-    // rasteriser that draws on every core, it measures the machine.
-    // A lock each open holds against the audio thread gives a wait an open (100); one run in a
-    // few shows a single wait, not yet traced.
+    // Judged from the twentieth open and close on: with OpenGL each open's rasteriser threads
+    // take up a pool of the allocator, and new pools are made until there are as many as such
+    // threads ever ran at once (about twenty opens here); from then on an open keeps nothing.
+    EXPECT_LT (r.resident_slope, largest_kept_per_cycle)
+        << "resident KB kept per open and close; floors of each ten, KB: " << in_kb (r.resident_floors);
+    EXPECT_LT (r.heap_slope, largest_kept_per_cycle)
+        << "heap KB kept per open and close; floors of each ten, KB: " << in_kb (r.heap_floors);
+    // The editor's building is never on the audio thread's path: no block waits on a lock the
+    // editor holds, a message or the disk. What remains is the system's: a page fault that
+    // meets another thread mapping memory, or a page the system is moving (compaction), each
+    // seen as a wait in a block that faulted. The audio thread's own buffers fault not at all
+    // (the last phrase's recording, written a page every few blocks, faulted on every page
+    // after the first fork: 2300 faults over the run); the rare fault left is on code or data
+    // pages the system dropped or moved. None takes more of the thread's own processor than its
+    // time; the clock's figure is printed only: on a machine shared with builds and a rasteriser
+    // that draws on every core, it measures the machine.
+    EXPECT_EQ (r.waits - r.waits_with_faults, 0) << "waits on something other than memory inside audio blocks";
     EXPECT_LT (r.waits, cycles / 10) << "times the audio thread waited inside a block while editors were built";
+    EXPECT_LT (r.faults, cycles) << "page faults the audio thread took inside its blocks";
     EXPECT_LT (r.longest_block_cpu_ms, block / rate * 1000.0) << "the longest block's processor time, ms";
 }
 
