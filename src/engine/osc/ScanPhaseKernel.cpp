@@ -124,6 +124,103 @@ void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
         l.wraps = (uint32_t) wraps[g];
     }
 }
+
+// The lanes' `m` samples from i0 on, from four rows to each lane's own array.
+inline void store_columns (__m128 (&rows)[4], float* const* out, int count, int i0, int m) noexcept
+{
+    _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+    for (int g = 0; g < count; ++g)
+    {
+        if (m == 4)
+            _mm_storeu_ps (out[g] + i0, rows[g]);
+        else
+        {
+            alignas (16) float column[4];
+            _mm_store_ps (column, rows[g]);
+            std::memcpy (out[g] + i0, column, sizeof (float) * (size_t) m);
+        }
+    }
+}
+
+// step_eight for at most four lanes, in half the registers: one four-lane double register for the
+// cycle phase and one four-lane float register for each of the other two, four samples at a time
+// from rows to the lanes' arrays. A group of one to four scanlines (a voice alone in its group)
+// costs half an eight-lane pass.
+template <bool Keep>
+void step_four (ScanPhaseLane* const* lanes, int count, int n) noexcept
+{
+    alignas (32) double ph[4] {}, inc[4] {};
+    alignas (16) float fm[4] {}, fmStep[4] {}, rose[4] {}, roseStep[4] {};
+    float* phaseOut[4];
+    float* fmOut[4];
+    float* roseOut[4];
+    for (int g = 0; g < count; ++g)
+    {
+        const auto& l = *lanes[g];
+        ph[g] = l.phase, inc[g] = l.increment;
+        fm[g] = l.fm, fmStep[g] = l.fm_step;
+        rose[g] = l.rose, roseStep[g] = l.rose_step;
+        phaseOut[g] = l.phases;
+    }
+    alignas (16) float spare[4][32];
+    if constexpr (Keep)
+        for (int g = 0; g < count; ++g)
+        {
+            fmOut[g] = lanes[g]->fm_phases != nullptr ? lanes[g]->fm_phases : spare[g];
+            roseOut[g] = lanes[g]->rose_phases != nullptr ? lanes[g]->rose_phases : spare[g];
+        }
+
+    __m256d p = _mm256_load_pd (ph);
+    const __m256d step = _mm256_load_pd (inc);
+    __m128 f = _mm_load_ps (fm), r = _mm_load_ps (rose);
+    const __m128 fs = _mm_load_ps (fmStep), rs = _mm_load_ps (roseStep);
+    const __m256d one = _mm256_set1_pd (1.0);
+    __m256i bit = _mm256_set1_epi64x (1), wrap = _mm256_setzero_si256();
+
+    for (int i0 = 0; i0 < n; i0 += 4)
+    {
+        const int m = n - i0 < 4 ? n - i0 : 4;
+        __m128 P[4], F[4], R[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            if (j < m)
+            {
+                const __m256d a = _mm256_add_pd (p, step);
+                const __m256d w = _mm256_cmp_pd (a, one, _CMP_GT_OQ);
+                p = _mm256_blendv_pd (a, _mm256_sub_pd (a, one), w);
+                wrap = _mm256_or_si256 (wrap, _mm256_and_si256 (_mm256_castpd_si256 (w), bit));
+                bit = _mm256_add_epi64 (bit, bit);
+                P[j] = _mm256_cvtpd_ps (p);
+                f = _mm_add_ps (f, fs);
+                f = _mm_sub_ps (f, _mm_floor_ps (f));
+                r = _mm_add_ps (r, rs);
+                r = _mm_sub_ps (r, _mm_floor_ps (r));
+                if constexpr (Keep)
+                    F[j] = f, R[j] = r;
+            }
+            else
+                P[j] = F[j] = R[j] = _mm_setzero_ps();
+        }
+        store_columns (P, phaseOut, count, i0, m);
+        if constexpr (Keep)
+        {
+            store_columns (F, fmOut, count, i0, m);
+            store_columns (R, roseOut, count, i0, m);
+        }
+    }
+
+    _mm256_store_pd (ph, p);
+    _mm_store_ps (fm, f);
+    _mm_store_ps (rose, r);
+    alignas (32) uint64_t wraps[4];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (wraps), wrap);
+    for (int g = 0; g < count; ++g)
+    {
+        auto& l = *lanes[g];
+        l.phase = ph[g], l.fm = fm[g], l.rose = rose[g];
+        l.wraps = (uint32_t) wraps[g];
+    }
+}
 #endif
 
 void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
@@ -134,10 +231,11 @@ void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
     bool keep = false;
     for (int g = 0; g < count; ++g)
         keep |= lanes[g]->fm_phases != nullptr;
-    if (keep)
-        step_eight<true> (lanes, count, n < 32 ? n : 32);
+    n = n < 32 ? n : 32;
+    if (count <= 4)
+        keep ? step_four<true> (lanes, count, n) : step_four<false> (lanes, count, n);
     else
-        step_eight<false> (lanes, count, n < 32 ? n : 32);
+        keep ? step_eight<true> (lanes, count, n) : step_eight<false> (lanes, count, n);
 #else
     constexpr int G = scan_phase_group;
     constexpr int max_n = 32;

@@ -382,7 +382,9 @@ void AnalogADSR::next_block (float* out, int n)
 
 void AnalogADSR::next_blocks (AnalogADSR* const* envs, float* const* outs, int count, int n)
 {
-    constexpr int group = 8;
+    // The lane kernel's width: a group of its own for every four envelopes, so that one left over
+    // runs alone rather than in a pass of four lanes.
+    constexpr int group = 4;
     if (n > 32)
     {
         for (int k = 0; k < count; ++k)
@@ -394,7 +396,9 @@ void AnalogADSR::next_blocks (AnalogADSR* const* envs, float* const* outs, int c
     AnalogADSR* owners[group];
     int grouped = 0;
     const auto step_group = [&] {
-        if (grouped > 0 && step_envelope_segments (stepped, grouped, n))
+        if (grouped == 1)
+            owners[0]->run<true> (stepped[0]->out, n);
+        else if (grouped > 0 && step_envelope_segments (stepped, grouped, n))
             for (int k = 0; k < grouped; ++k)
             {
                 if (stepped[k]->held)
