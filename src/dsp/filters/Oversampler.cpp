@@ -101,10 +101,13 @@ struct Oversampler::Halfband
         // numbers) become zero.
         void snap_to_zero() noexcept
         {
+            // A stage's four memories at once: what is not outside the band goes, NaN with it.
+            const __m128 low = _mm_set1_ps (-1.0e-8f), high = _mm_set1_ps (1.0e-8f);
             for (int k = 0; k < stages; ++k)
-                for (auto& v : state[k])
-                    if (! (v < -1.0e-8f || v > 1.0e-8f))
-                        v = 0.0f;
+            {
+                const __m128 v = _mm_load_ps (state[k]);
+                _mm_store_ps (state[k], _mm_and_ps (_mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high)), v));
+            }
         }
     };
 

@@ -34,14 +34,28 @@ void WarpedHilbert::reset() noexcept
 void WarpedHilbert::snap_to_zero() noexcept
 {
     plain.snap_to_zero();
+    // Unwarped, the network never steps its own memories: they stay as the last prepare cleared them.
+    if (warp == 0.0)
+        return;
     const auto snap = [] (double& v) {
         if (v > -1.0e-15 && v < 1.0e-15)
             v = 0.0;
     };
+#if defined(__SSE2__)
+    // The same test on both chains at once (NaN compares false and stays).
+    const __m128d low = _mm_set1_pd (-1.0e-15), high = _mm_set1_pd (1.0e-15);
+    for (auto* state : { &x1, &x2, &y1, &y2 })
+        for (auto& chain : *state)
+        {
+            const __m128d v = _mm_load_pd (chain);
+            _mm_store_pd (chain, _mm_andnot_pd (_mm_and_pd (_mm_cmpgt_pd (v, low), _mm_cmplt_pd (v, high)), v));
+        }
+#else
     for (auto* state : { &x1, &x2, &y1, &y2 })
         for (auto& chain : *state)
             for (auto& v : chain)
                 snap (v);
+#endif
     snap (delay_in);
     snap (delay_out);
 }

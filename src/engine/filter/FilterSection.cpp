@@ -403,11 +403,12 @@ void FilterSection::process_four (FilterSection* const (&sections)[4], StereoBuf
         sections[v]->process_front (*io[v], n);
     FilterChain* const chains[4] = { &a.chain, &b.chain, &c.chain, &d.chain };
     FilterChain::process_four (chains, io, n);
+    process_resonators_four (sections, io, n);
     for (int v = 0; v < 4; v += 2)
     {
         auto& first = *sections[v];
         auto& second = *sections[v + 1];
-        first.process_back_two (second, *io[v], *io[v + 1], n);
+        first.process_shifts_two (second, *io[v], *io[v + 1], n);
         run_drives (first.drive2_switch, first.drive2, second.drive2_switch, second.drive2, *io[v], *io[v + 1], n);
         DCBlocker* const blockers[4] = { &first.dc_blockers[0], &first.dc_blockers[1], &second.dc_blockers[0],
                                          &second.dc_blockers[1] };
@@ -484,6 +485,13 @@ void FilterSection::process_front (StereoBuffer& io, int n) noexcept
 
 void FilterSection::process_resonator (StereoBuffer& io, int n) noexcept
 {
+    open_resonator (io, n);
+    res_switch.process (io, n);
+    mix_resonator (io, n);
+}
+
+void FilterSection::open_resonator (StereoBuffer& io, int n) noexcept
+{
     const auto& s = settings;
     chain_latency.store (chain.get_latency_samples(), std::memory_order_relaxed);
 
@@ -491,13 +499,44 @@ void FilterSection::process_resonator (StereoBuffer& io, int n) noexcept
     Buffer::copy_from (dry_left.data, io.l, n);
     Buffer::copy_from (dry_right.data, io.r, n);
 
-    // 5. Resonator
+    // 5. Resonator (run by the caller)
     res_amount_smoother.set_target (s.res_amount);
     player.transpose = s.res_trans;
     player.set_resonance (s.res_reso);
     res_switch.set_on (s.res_on);
-    res_switch.process (io, n);
+}
 
+void FilterSection::process_resonators_four (FilterSection* const (&sections)[4], StereoBuffer* const (&io)[4], int n) noexcept
+{
+    bool alone = true;
+    for (int v = 0; v < 4; ++v)
+    {
+        sections[v]->open_resonator (*io[v], n);
+        alone = alone && sections[v]->res_switch.is_fully_on();
+    }
+    // All four fully on, each switch would run its step alone: the step's input gain voice by
+    // voice, then the four players together.
+    if (alone)
+    {
+        for (int v = 0; v < 4; ++v)
+        {
+            auto& s = *sections[v];
+            s.res_gain_smoother.set_target (s.current_settings().res_gain);
+            apply_resonator_gain (s.res_gain_smoother, io[v]->l, io[v]->r, n, &s.res_gain_factor);
+        }
+        ModalBankPlayer* const players[4] = { &sections[0]->player, &sections[1]->player, &sections[2]->player,
+                                              &sections[3]->player };
+        ModalBankPlayer::process_four (players, io, n);
+    }
+    else
+        for (int v = 0; v < 4; ++v)
+            sections[v]->res_switch.process (*io[v], n);
+    for (int v = 0; v < 4; ++v)
+        sections[v]->mix_resonator (*io[v], n);
+}
+
+void FilterSection::mix_resonator (StereoBuffer& io, int n) noexcept
+{
     // 6. Resonator amount
     if (res_amount_smoother.is_smoothing())
     {
@@ -552,6 +591,11 @@ void FilterSection::process_back_two (FilterSection& other, StereoBuffer& io, St
 {
     process_resonator (io, n);
     other.process_resonator (otherIo, n);
+    process_shifts_two (other, io, otherIo, n);
+}
+
+void FilterSection::process_shifts_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
     float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
 
     // Both stages fully on run alone (no crossfade), so the two voices can share their loops.

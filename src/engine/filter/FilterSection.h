@@ -180,6 +180,14 @@ private:
     void process_back_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     // Steps 4 to 6: the dry copy, the resonator and its amount.
     void process_resonator (StereoBuffer& io, int n) noexcept;
+    // process_resonator in its parts: the dry copy and the resonator's settings; the amount.
+    void open_resonator (StereoBuffer& io, int n) noexcept;
+    void mix_resonator (StereoBuffer& io, int n) noexcept;
+    // process_resonator of four sections, their banks' last steps in the lanes of one vector where
+    // all four resonators play alone (ModalBankPlayer::process_four).
+    static void process_resonators_four (FilterSection* const (&sections)[4], StereoBuffer* const (&io)[4], int n) noexcept;
+    // Steps 7 and 8 (the inharm shift and the chainsaw) of this section and `other`.
+    void process_shifts_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     void set_inharm() noexcept;
     void set_chainsaw() noexcept;
     // Two voices' drive stages behind their switches: one loop where both play alone.

@@ -324,28 +324,72 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
         modal_sums_pair (left, right, xl, xr, len);
         left.gains_for (gl, len);
         right.gains_for (gr, len);
-        // The gains, the two high-passes and clippers side by side: each channel finish_sample's
-        // operations on its sum.
-        auto& hl = left.highpass;
-        auto& hr = right.highpass;
-        ModalFinishLanes finish;
-        const Biquad* both[2] = { &hl, &hr };
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto& h = *both[c];
-            finish.b0[c] = h.b0;
-            finish.b1[c] = h.b1;
-            finish.b2[c] = h.b2;
-            finish.a1[c] = h.a1;
-            finish.a2[c] = h.a2;
-            finish.s1[c] = h.s1;
-            finish.s2[c] = h.s2;
-        }
-        modal_finish_pair (finish, xl, xr, gl, gr, len);
-        hl.s1 = finish.s1[0];
-        hl.s2 = finish.s2[0];
-        hr.s1 = finish.s1[1];
-        hr.s2 = finish.s2[1];
+        finish_pair (left, right, xl, xr, gl, gr, len);
+    }
+}
+
+void ModalBank::finish_pair (ModalBank& left, ModalBank& right, float* l, float* r, const float* gl, const float* gr,
+                             int n) noexcept
+{
+    // The gains, the two high-passes and clippers side by side: each channel finish_sample's
+    // operations on its sum.
+    auto& hl = left.highpass;
+    auto& hr = right.highpass;
+    ModalFinishLanes finish;
+    const Biquad* both[2] = { &hl, &hr };
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& h = *both[c];
+        finish.b0[c] = h.b0;
+        finish.b1[c] = h.b1;
+        finish.b2[c] = h.b2;
+        finish.a1[c] = h.a1;
+        finish.a2[c] = h.a2;
+        finish.s1[c] = h.s1;
+        finish.s2[c] = h.s2;
+    }
+    modal_finish_pair (finish, l, r, gl, gr, n);
+    hl.s1 = finish.s1[0];
+    hl.s2 = finish.s2[0];
+    hr.s1 = finish.s1[1];
+    hr.s2 = finish.s2[1];
+}
+
+void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (&io)[8], int n) noexcept
+{
+    jassert (n <= kSubBlockSize);
+    n = std::min (n, (int) kSubBlockSize);
+    float gains[8][kSubBlockSize];
+    for (int c = 0; c < 8; c += 2)
+    {
+        modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
+        banks[c]->gains_for (gains[c], n);
+        banks[c + 1]->gains_for (gains[c + 1], n);
+    }
+
+    ModalFinishEight finish;
+    for (int c = 0; c < 8; ++c)
+    {
+        const auto& h = banks[c]->highpass;
+        finish.b0[c] = h.b0;
+        finish.b1[c] = h.b1;
+        finish.b2[c] = h.b2;
+        finish.a1[c] = h.a1;
+        finish.a2[c] = h.a2;
+        finish.s1[c] = h.s1;
+        finish.s2[c] = h.s2;
+    }
+    const float* const g[8] = { gains[0], gains[1], gains[2], gains[3], gains[4], gains[5], gains[6], gains[7] };
+    if (! modal_finish_eight (finish, io, g, n))
+    {
+        for (int c = 0; c < 8; c += 2)
+            finish_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], gains[c], gains[c + 1], n);
+        return;
+    }
+    for (int c = 0; c < 8; ++c)
+    {
+        banks[c]->highpass.s1 = finish.s1[c];
+        banks[c]->highpass.s2 = finish.s2[c];
     }
 }
 

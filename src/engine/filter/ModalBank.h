@@ -61,6 +61,10 @@ public:
     // process of `left` on l and of `right` on r, the two banks' high-passes and clippers in the
     // lanes of one vector: the samples of each alone.
     static void process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept;
+    // process_pair of four voices' banks (banks[2 v] on io[2 v], banks[2 v + 1] on io[2 v + 1]) on
+    // one sub-block, each voice's sums alone and the four pairs' gains, high-passes and clippers in
+    // the lanes of one vector: the samples of each pair alone. Eight distinct banks.
+    static void process_four_pairs (ModalBank* const (&banks)[8], float* const (&io)[8], int n) noexcept;
     // The same samples as process, computed one sample and one mode at a time (the plain form).
     void process_per_sample (float* channel, int n) noexcept;
 
@@ -103,6 +107,10 @@ private:
     int update_lanes() const noexcept { return get_num_modes() <= 16 ? 16 : max_modes; }
     // The gain of each sample of a block.
     void gains_for (float* gains, int n) noexcept;
+    // process_pair's last steps on one sub-block of sums (l, r) with the gains gl and gr: the two
+    // high-passes and clippers side by side.
+    static void finish_pair (ModalBank& left, ModalBank& right, float* l, float* r, const float* gl, const float* gr,
+                             int n) noexcept;
     // The number of modes sounding, whole and fractional, for the active-modes value d.
     void active (float d, int& j, float& lastWeight) const noexcept;
     // The count of sounding modes for a block: a settled count is its target all block long.

@@ -10,6 +10,7 @@
 #include <hwy/highway.h>
 
 #include "dsp/core/Buffer.h"
+#include "dsp/core/TransposeEight-inl.h"
 #include "engine/filter/ModalKernel.h"
 
 #if HWY_TARGET == HWY_AVX2
@@ -170,6 +171,30 @@ int ModalPairSums (const float* products, int stride, const ModalSumShape& shape
 #endif
 }
 
+// One sample of the banks' high-pass on its lanes: its output within `floor` of zero flushed, the
+// memories moved on.
+template <class V>
+HWY_INLINE V high_pass_step (V b0, V b1, V b2, V a1, V a2, V floor, V& s1, V& s2, V x)
+{
+    V B = hn::Add (hn::Mul (b0, x), s1);
+    B = hn::IfThenZeroElse (hn::Le (hn::Abs (B), floor), B);
+    s1 = hn::Add (hn::Sub (hn::Mul (b1, x), hn::Mul (a1, B)), s2);
+    s2 = hn::Sub (hn::Mul (b2, x), hn::Mul (a2, B));
+    return B;
+}
+
+// soft_clip_parabolic, its branches as masks (NaN takes the branches it takes there).
+template <class DD, class V>
+HWY_INLINE V clip_parabolic (DD dd, V x)
+{
+    const auto one = hn::Set (dd, 1.0f), minusOne = hn::Set (dd, -1.0f);
+    const auto sign = hn::IfThenElse (hn::Gt (x, hn::Zero (dd)), one, minusOne);
+    const auto t = hn::Sub (hn::Mul (hn::Set (dd, 1.5f), x), sign);
+    auto y = hn::Mul (sign, hn::Sub (one, hn::Mul (t, t)));
+    y = hn::IfThenElse (hn::Le (x, hn::Set (dd, -2.0f / 3.0f)), minusOne, y);
+    return hn::IfThenElse (hn::Ge (x, hn::Set (dd, 2.0f / 3.0f)), one, y);
+}
+
 void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const float* leftGains, const float* rightGains, int n)
 {
     const hn::CappedTag<float, 8> d;
@@ -196,32 +221,17 @@ void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const floa
         const V2 a1 = hn::Load (d2, q.a1 + c), a2 = hn::Load (d2, q.a2 + c), floor = hn::Set (d2, 1.0e-8f);
         V2 s1 = hn::Load (d2, q.s1 + c), s2 = hn::Load (d2, q.s2 + c);
         for (s = 0; s < n; ++s)
-        {
-            const V2 x = hn::Load (d2, pairs + 2 * s + c);
-            V2 B = hn::Add (hn::Mul (b0, x), s1);
-            B = hn::IfThenZeroElse (hn::Le (hn::Abs (B), floor), B);
-            s1 = hn::Add (hn::Sub (hn::Mul (b1, x), hn::Mul (a1, B)), s2);
-            s2 = hn::Sub (hn::Mul (b2, x), hn::Mul (a2, B));
-            hn::Store (B, d2, pairs + 2 * s + c);
-        }
+            hn::Store (high_pass_step (b0, b1, b2, a1, a2, floor, s1, s2, hn::Load (d2, pairs + 2 * s + c)), d2,
+                       pairs + 2 * s + c);
         hn::Store (s1, d2, q.s1 + c);
         hn::Store (s2, d2, q.s2 + c);
     }
 
-    // soft_clip_parabolic, its branches as masks (NaN takes the branches it takes there).
-    const auto clip = [] (auto dd, auto x) {
-        const auto one = hn::Set (dd, 1.0f), minusOne = hn::Set (dd, -1.0f);
-        const auto sign = hn::IfThenElse (hn::Gt (x, hn::Zero (dd)), one, minusOne);
-        const auto t = hn::Sub (hn::Mul (hn::Set (dd, 1.5f), x), sign);
-        auto y = hn::Mul (sign, hn::Sub (one, hn::Mul (t, t)));
-        y = hn::IfThenElse (hn::Le (x, hn::Set (dd, -2.0f / 3.0f)), minusOne, y);
-        return hn::IfThenElse (hn::Ge (x, hn::Set (dd, 2.0f / 3.0f)), one, y);
-    };
     int i = 0;
     for (; i + N <= 2 * n; i += N)
-        hn::Store (clip (d, hn::Load (d, pairs + i)), d, pairs + i);
+        hn::Store (clip_parabolic (d, hn::Load (d, pairs + i)), d, pairs + i);
     for (; i < 2 * n; i += N2)
-        hn::Store (clip (d2, hn::Load (d2, pairs + i)), d2, pairs + i);
+        hn::Store (clip_parabolic (d2, hn::Load (d2, pairs + i)), d2, pairs + i);
 
     s = 0;
     for (; s + N <= n; s += N)
@@ -238,6 +248,50 @@ void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const floa
     }
 }
 
+bool ModalFinishEightLanes (ModalFinishEight& q, float* const (&io)[8], const float* const (&gains)[8], int n)
+{
+#if HWY_TARGET == HWY_AVX2
+    if (n <= 0 || n > kSubBlockSize || n % 8 != 0)
+        return false;
+    const hn::CappedTag<float, 8> d;
+    using V = hn::Vec<decltype (d)>;
+
+    // The gained sums turned to frames of the eight channels: sample s's at frames[8 s].
+    HWY_ALIGN float frames[8 * kSubBlockSize];
+    for (int s = 0; s < n; s += 8)
+    {
+        __m256 r[8];
+        for (int c = 0; c < 8; ++c)
+            r[c] = _mm256_mul_ps (_mm256_loadu_ps (io[c] + s), _mm256_loadu_ps (gains[c] + s));
+        transpose_eight (r);
+        for (int t = 0; t < 8; ++t)
+            _mm256_store_ps (frames + 8 * (s + t), r[t]);
+    }
+
+    const V b0 = hn::Load (d, q.b0), b1 = hn::Load (d, q.b1), b2 = hn::Load (d, q.b2);
+    const V a1 = hn::Load (d, q.a1), a2 = hn::Load (d, q.a2), floor = hn::Set (d, 1.0e-8f);
+    V s1 = hn::Load (d, q.s1), s2 = hn::Load (d, q.s2);
+    for (int s = 0; s < n; ++s)
+        hn::Store (high_pass_step (b0, b1, b2, a1, a2, floor, s1, s2, hn::Load (d, frames + 8 * s)), d, frames + 8 * s);
+    hn::Store (s1, d, q.s1);
+    hn::Store (s2, d, q.s2);
+
+    for (int s = 0; s < n; s += 8)
+    {
+        __m256 r[8];
+        for (int t = 0; t < 8; ++t)
+            r[t] = clip_parabolic (d, hn::Load (d, frames + 8 * (s + t))).raw;
+        transpose_eight (r);
+        for (int c = 0; c < 8; ++c)
+            _mm256_storeu_ps (io[c] + s, r[c]);
+    }
+    return true;
+#else
+    (void) q, (void) io, (void) gains, (void) n;
+    return false;
+#endif
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -252,6 +306,7 @@ namespace
 const auto pair_updates = TESSARON_VECTOR_CHOICE (ModalPairUpdates);
 const auto finish_pair = TESSARON_VECTOR_CHOICE (ModalFinishPair);
 const auto pair_sums = TESSARON_VECTOR_CHOICE (ModalPairSums);
+const auto finish_eight = TESSARON_VECTOR_CHOICE (ModalFinishEightLanes);
 } // namespace
 
 int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n) noexcept
@@ -268,6 +323,11 @@ void modal_finish_pair (ModalFinishLanes& lanes, float* left, float* right, cons
                         int n) noexcept
 {
     finish_pair (lanes, left, right, leftGains, rightGains, n);
+}
+
+bool modal_finish_eight (ModalFinishEight& lanes, float* const (&io)[8], const float* const (&gains)[8], int n) noexcept
+{
+    return finish_eight (lanes, io, gains, n);
 }
 
 } // namespace tessaron

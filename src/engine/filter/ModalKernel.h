@@ -55,4 +55,16 @@ struct ModalFinishLanes
 void modal_finish_pair (ModalFinishLanes& lanes, float* left, float* right, const float* leftGains, const float* rightGains,
                         int n) noexcept;
 
+// The same last steps for four voices' left and right channels (lane c: channel io[c], voice c / 2's
+// left where c is even, its right where odd) in the eight lanes of one vector, each lane the
+// operations modal_finish_pair gives its channel. Only where the vectors hold eight lanes and n is
+// a multiple of eight up to a sub-block: false (nothing done) otherwise.
+struct ModalFinishEight
+{
+    alignas (32) float b0[8] {}, b1[8] {}, b2[8] {}, a1[8] {}, a2[8] {};
+    alignas (32) float s1[8] {}, s2[8] {};
+};
+
+bool modal_finish_eight (ModalFinishEight& lanes, float* const (&io)[8], const float* const (&gains)[8], int n) noexcept;
+
 } // namespace tessaron

@@ -129,6 +129,47 @@ TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
     }
 }
 
+// The guard against denormals, unwarped (48 kHz) and warped (192 kHz): after a block of a tail
+// as quiet as 1e-16, the guard leaves every memory at zero, so the next silent block is digital
+// silence where a network left unguarded still rings; after a loud block it keeps the memories,
+// and the silent block rings as the unguarded one's does.
+TEST (WarpedHilbert, TheGuardFlushesAQuietTailAndKeepsALoudOne)
+{
+    for (const double rate : { 48000.0, 192000.0 })
+        for (const float level : { 1.0e-16f, 0.5f })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, level " << level);
+            auto x = make_signal (SignalKind::noise, 32, 5);
+            for (auto& v : x)
+                v *= level;
+            x.resize (64, 0.0f);
+            WarpedHilbert guarded, unguarded;
+            guarded.prepare (rate);
+            unguarded.prepare (rate);
+            std::vector<float> a (64), b (64), ua (64), ub (64);
+            guarded.process_block (x.data(), a.data(), b.data(), 32);
+            unguarded.process_block (x.data(), ua.data(), ub.data(), 32);
+            guarded.snap_to_zero();
+            guarded.process_block (x.data() + 32, a.data() + 32, b.data() + 32, 32);
+            unguarded.process_block (x.data() + 32, ua.data() + 32, ub.data() + 32, 32);
+
+            const auto silent = [] (const std::vector<float>& v) {
+                return std::all_of (v.begin() + 32, v.end(), [] (float s) { return s == 0.0f; });
+            };
+            ASSERT_FALSE (silent (ua) && silent (ub)) << "the unguarded network stops ringing by itself";
+            if (level < 1.0e-15f)
+            {
+                EXPECT_TRUE (silent (a));
+                EXPECT_TRUE (silent (b));
+            }
+            else
+            {
+                EXPECT_EQ (a, ua);
+                EXPECT_EQ (b, ub);
+            }
+        }
+}
+
 struct PairCase
 {
     double rate, hz;

@@ -643,6 +643,9 @@ struct TwoSectionCase
     bool chainsaw_silent = false;
     int voices = 2;
     bool mixed_routing = false; // each voice's own model A and serial or parallel filter B (four voices)
+    // The first settings held all along, so that the smoothers settle and the resonators' last steps
+    // run in lanes (four voices).
+    bool held = false;
 };
 
 void PrintTo (const TwoSectionCase& c, std::ostream* os)
@@ -702,7 +705,7 @@ void expect_sections_as_alone (const TwoSectionCase& c)
     }
 
     expect_group_as_alone<FilterSection, V> (together, alone, input, c.name, [&] (int i) {
-        if (i > 0 && i % 1024 == 0)
+        if (i > 0 && i % 1024 == 0 && ! c.held)
             for (int v = 0; v < V; ++v)
                 settle (v, i);
     });
@@ -728,7 +731,9 @@ INSTANTIATE_TEST_SUITE_P (
                        TwoSectionCase { "four_all_on_48k", 48000.0, 19, false, false, false, 4 },
                        TwoSectionCase { "four_all_on_96k", 96000.0, 20, false, false, false, 4 },
                        TwoSectionCase { "four_drives_switch_48k", 48000.0, 21, true, false, false, 4 },
-                       TwoSectionCase { "four_mixed_routing_48k", 48000.0, 22, false, false, false, 4, true }),
+                       TwoSectionCase { "four_mixed_routing_48k", 48000.0, 22, false, false, false, 4, true },
+                       TwoSectionCase { "four_held_48k", 48000.0, 23, false, false, false, 4, false, true },
+                       TwoSectionCase { "four_held_one_resonator_48k", 48000.0, 24, false, true, false, 4, false, true }),
     [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
 
 // The voices of a synthesiser share one set of silent partners and play alone in turn: each

@@ -497,6 +497,74 @@ TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
     }
 }
 
+// Four voices' players run together give each player's samples alone, bit for bit: banks of 16
+// and 32 modes and of different sizes within a voice, through faint, quiet, loud and silent input
+// (the high-pass's flush included), in pieces of a sub-block, of a multiple of eight and of
+// neither; then with one voice's resonance gliding from the middle on, and with one voice playing
+// one bank on both sides (which the lanes cannot take).
+struct FourPlayersCase
+{
+    const char* name;
+    int gliding_voice = -1, shared_voice = -1;
+};
+
+TEST (ModalBankPlayer, FourTogetherGiveEachPlayersSamplesAlone)
+{
+    const int sizes[4][2] = { { 16, 16 }, { 32, 32 }, { 5, 29 }, { 16, 7 } };
+    const int pieces[] = { 32, 24, 13, 32, 8, 1, 32, 19 };
+    for (const auto& c : { FourPlayersCase { "settled" }, FourPlayersCase { "one gliding", 2 },
+                           FourPlayersCase { "one bank on both sides", -1, 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        LockedSharedPtr<ModalBank> slots[2][4][2];
+        std::unique_ptr<ModalBankPlayer> players[2][4];
+        std::vector<float> io[2][4][2];
+        for (int way = 0; way < 2; ++way)
+            for (int v = 0; v < 4; ++v)
+            {
+                auto left = spread_bank (sizes[v][0], 48000.0);
+                auto right = v == c.shared_voice ? left : spread_bank (sizes[v][1], 48000.0);
+                slots[way][v][0].publish_to_both (left);
+                slots[way][v][1].publish_to_both (right);
+                players[way][v] = std::make_unique<ModalBankPlayer> (slots[way][v][0], slots[way][v][1]);
+                players[way][v]->prepare (48000.0);
+                players[way][v]->set_note_frequency (110.0f * (float) (v + 1));
+                players[way][v]->set_resonance (0.2f + 0.2f * (float) v);
+                for (int ch = 0; ch < 2; ++ch)
+                    io[way][v][ch] = bank_input (40 + 2 * v + ch, 12000);
+            }
+
+        const int length = (int) io[0][0][0].size();
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = std::min (pieces[k % std::size (pieces)], length - start);
+            if (start >= length / 2 && c.gliding_voice >= 0)
+                for (int way = 0; way < 2; ++way)
+                    players[way][c.gliding_voice]->set_resonance (0.9f - 0.3f * (float) start / (float) length);
+            StereoBuffer buffers[2][4];
+            for (int way = 0; way < 2; ++way)
+                for (int v = 0; v < 4; ++v)
+                    buffers[way][v] = StereoBuffer::view (io[way][v][0].data() + start, io[way][v][1].data() + start, n);
+            StereoBuffer* const together[4] = { &buffers[0][0], &buffers[0][1], &buffers[0][2], &buffers[0][3] };
+            ModalBankPlayer* const four[4] = { players[0][0].get(), players[0][1].get(), players[0][2].get(),
+                                               players[0][3].get() };
+            ModalBankPlayer::process_four (four, together, n);
+            for (int v = 0; v < 4; ++v)
+                players[1][v]->process (buffers[1][v], n);
+            start += n;
+        }
+        for (int v = 0; v < 4; ++v)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto& a = io[0][v][ch];
+                const auto& b = io[1][v][ch];
+                const auto m = std::mismatch (a.begin(), a.end(), b.begin(),
+                                              [] (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; });
+                EXPECT_TRUE (m.first == a.end()) << "voice " << v << " channel " << ch << " sample " << (m.first - a.begin());
+            }
+    }
+}
+
 // The player tunes both banks to the note transposed by whole semitones, and follows a new
 // transposition from the next block on.
 TEST (ModalBankPlayer, TunesTheBanksToTheNoteTransposedByWholeSemitonesEveryBlock)

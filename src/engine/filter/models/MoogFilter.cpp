@@ -260,6 +260,23 @@ struct MoogFilter::Lanes
 
 void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept
 {
+    if (! gliding() && ! right.gliding())
+    {
+        // Settled factors: the four-lane kernel, whose input curves run over the block first, with
+        // two silent lanes beside the pair (factors and memories zero, fed and giving zeros); far
+        // fewer operations than the pair's ticks, the same samples.
+        MoogFilter* const two[2] = { this, &right };
+        MoogQuadLanes quad;
+        to_lanes (two, 2, quad);
+        alignas (16) float silent[2][kSubBlockSize] {};
+        for (int done = 0; done < n; done += kSubBlockSize)
+        {
+            float* const part[4] = { left + done, rightChannel + done, silent[0], silent[1] };
+            moog_quad_run (quad, part, std::min (kSubBlockSize, n - done));
+        }
+        from_lanes (quad, two, 2);
+        return;
+    }
     Lanes lanes (*this, right);
     for (int i = 0; i < n; ++i)
         lanes.tick (left[i], rightChannel[i]);
