@@ -152,6 +152,9 @@ void SaturationBlockOS::process (StereoBuffer& buffer, int n)
     if (params.size() < 4 || n <= 0)
         return;
 
+    // The oversamplers' guards against denormals run where the call ends its cell of the grid.
+    for (auto* os : { &left, &right })
+        os->set_ends_cell (grid_phase + n >= kSubBlockSize);
     auto up_l = left.process_up (buffer.l, n);
     auto up_r = right.process_up (buffer.r, n);
     shape (up_l.data, up_r.data, std::min (up_l.size, up_r.size));

@@ -127,6 +127,30 @@ struct Oversampler::Halfband
     }
 };
 
+// Orders 2 to 4: one twice-the-rate stage per order, each laid out in four lanes as the
+// twice-the-rate stage is (Halfband::Path). The first stage's way up reads the host-rate
+// channels and its way down writes them; stage k's way up writes 2 n << k samples of each
+// channel into its buffers, which the next stage reads and its way down writes back.
+struct Oversampler::Cascade
+{
+    struct Stage
+    {
+        Halfband::Path up, down;
+        float delay_down[2] {};
+        std::vector<float> buffer[2];
+    };
+
+    std::vector<Stage> stages;
+
+    explicit Cascade (int order);
+    void clear() noexcept;
+    // n host-rate samples up (right may be null), the memories flushed where `guard`.
+    void up (const float* left, const float* right, int n, bool guard) noexcept;
+    // The top stage's buffers back down to n host-rate samples.
+    void down (float* left, float* right, int n, bool guard) noexcept;
+    float* top (int channel) noexcept { return stages.back().buffer[channel].data(); }
+};
+
 namespace
 {
 // The coefficients of one of the framework's 2x stages, in the framework's order: the direct
@@ -288,26 +312,26 @@ void Oversampler::prepare (double rate)
         return;
 
     using Os = juce::dsp::Oversampling<float>;
-    auto framework = std::make_unique<Os> ((size_t) num_channels, (size_t) order, Os::filterHalfBandPolyphaseIIR, true,
-                                           integer_latency);
-    framework->initProcessing ((size_t) kSubBlockSize);
-    latency = framework->getLatencyInSamples();
+    // The framework's own object tells the latency (its delay is set as it prepares).
+    Os framework ((size_t) 1, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, integer_latency);
+    framework.initProcessing ((size_t) kSubBlockSize);
+    latency = framework.getLatencyInSamples();
     if (order > 1)
+        cascade = std::make_unique<Cascade> (order);
+    else
     {
-        cascade = std::move (framework);
-        return;
+        // The framework's maximum-quality first stage (transition widths and stop-band levels).
+        halfband = std::make_unique<Halfband>();
+        halfband->up.set (halfband_coefficients (0.10f * 0.5f, -90.0f));
+        halfband->down.set (halfband_coefficients (0.12f * 0.5f, -75.0f));
+        halfband->clear();
     }
-
-    // The framework's maximum-quality first stage (transition widths and stop-band levels).
-    halfband = std::make_unique<Halfband>();
-    halfband->up.set (halfband_coefficients (0.10f * 0.5f, -90.0f));
-    halfband->down.set (halfband_coefficients (0.12f * 0.5f, -75.0f));
-    halfband->clear();
 
     if (integer_latency)
     {
         // The framework's fractional delay that rounds the latency up to whole samples.
-        const float uncompensated = Os ((size_t) 1, (size_t) 1, Os::filterHalfBandPolyphaseIIR, true, false).getLatencyInSamples();
+        const float uncompensated =
+            Os ((size_t) 1, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, false).getLatencyInSamples();
         float fraction = 1.0f - (uncompensated - std::floor (uncompensated));
         if (fraction == 1.0f)
             fraction = 0.0f;
@@ -364,7 +388,7 @@ void Oversampler::reset() noexcept
         halfband->clear();
     delay.clear();
     if (cascade != nullptr)
-        cascade->reset();
+        cascade->clear();
 }
 
 namespace
@@ -470,6 +494,73 @@ struct DownLanes
 };
 
 } // namespace
+
+Oversampler::Cascade::Cascade (int order)
+{
+    stages.resize ((size_t) juce::jlimit (2, 4, order));
+    for (size_t k = 0; k < stages.size(); ++k)
+    {
+        // The framework's maximum quality: the first stage's bands half as wide, each later
+        // stage's stop bands 10 dB higher.
+        const float width = k == 0 ? 0.5f : 1.0f;
+        auto& stage = stages[k];
+        stage.up.set (halfband_coefficients (0.10f * width, -90.0f + 10.0f * (float) k));
+        stage.down.set (halfband_coefficients (0.12f * width, -75.0f + 10.0f * (float) k));
+        for (auto& b : stage.buffer)
+            b.assign ((size_t) (2 * kSubBlockSize) << k, 0.0f);
+    }
+}
+
+void Oversampler::Cascade::clear() noexcept
+{
+    for (auto& stage : stages)
+    {
+        stage.up.clear();
+        stage.down.clear();
+        stage.delay_down[0] = stage.delay_down[1] = 0.0f;
+        for (auto& b : stage.buffer)
+            std::fill (b.begin(), b.end(), 0.0f);
+    }
+}
+
+void Oversampler::Cascade::up (const float* left, const float* right, int n, bool guard) noexcept
+{
+    for (auto& stage : stages)
+    {
+        const UpLanes io { left, right, stage.buffer[0].data(), stage.buffer[1].data() };
+        run_path (
+            stage.up, n, [io] (int i) { return io.load (i); }, [io] (int i, __m128 v) { io.store (i, v); });
+        if (guard)
+            stage.up.snap_to_zero();
+        left = stage.buffer[0].data();
+        right = right != nullptr ? stage.buffer[1].data() : nullptr;
+        n *= 2;
+    }
+}
+
+void Oversampler::Cascade::down (float* left, float* right, int n, bool guard) noexcept
+{
+    const __m128 half = _mm_set1_ps (0.5f);
+    for (size_t k = stages.size(); k-- > 0;)
+    {
+        auto& stage = stages[k];
+        const float* inL = stage.buffer[0].data();
+        const float* inR = stage.buffer[1].data();
+        // Down into the buffers of the stage below, the last into the channels.
+        float* outL = k > 0 ? stages[k - 1].buffer[0].data() : left;
+        float* outR = right == nullptr ? nullptr : k > 0 ? stages[k - 1].buffer[1].data() : right;
+        __m128 delayed = _mm_setr_ps (stage.delay_down[0], stage.delay_down[1], 0.0f, 0.0f);
+        auto load = [inL, inR] (int i) { return DownLanes::load (inL, inR, i); };
+        auto store = [&delayed, half, outL, outR] (int i, __m128 v) { DownLanes::store (delayed, half, outL, outR, i, v); };
+        run_path (stage.down, n << k, load, store);
+        alignas (16) float last[4];
+        _mm_store_ps (last, delayed);
+        stage.delay_down[0] = last[0];
+        stage.delay_down[1] = last[1];
+        if (guard)
+            stage.down.snap_to_zero();
+    }
+}
 
 void Oversampler::up (float* left, float* right, int n) noexcept
 {
@@ -665,10 +756,8 @@ Buffer Oversampler::process_up (float* channel, int n) noexcept
         return Buffer::view (halfband->buffer[0], 2 * n);
     }
 
-    float* channels[] = { channel };
-    const juce::dsp::AudioBlock<const float> in (channels, 1, (size_t) n);
-    auto block = cascade->processSamplesUp (in);
-    return Buffer::view (block.getChannelPointer (0), (int) block.getNumSamples());
+    cascade->up (channel, nullptr, n, ends_cell);
+    return Buffer::view (cascade->top (0), n << order);
 }
 
 StereoBuffer Oversampler::process_up (float* left, float* right, int n) noexcept
@@ -685,10 +774,8 @@ StereoBuffer Oversampler::process_up (float* left, float* right, int n) noexcept
         return StereoBuffer::view (halfband->buffer[0], halfband->buffer[1], 2 * n);
     }
 
-    float* channels[] = { left, right };
-    const juce::dsp::AudioBlock<const float> in (channels, 2, (size_t) n);
-    auto block = cascade->processSamplesUp (in);
-    return StereoBuffer::view (block.getChannelPointer (0), block.getChannelPointer (1), (int) block.getNumSamples());
+    cascade->up (left, right, n, ends_cell);
+    return StereoBuffer::view (cascade->top (0), cascade->top (1), n << order);
 }
 
 void Oversampler::process_down (float* channel, int n) noexcept
@@ -703,9 +790,9 @@ void Oversampler::process_down (float* channel, int n) noexcept
         down (channel, nullptr, n);
     else
     {
-        float* channels[] = { channel };
-        juce::dsp::AudioBlock<float> out (channels, 1, (size_t) n);
-        cascade->processSamplesDown (out);
+        cascade->down (channel, nullptr, n, ends_cell);
+        if (delay.on)
+            delay.process (0, channel, n);
     }
     flush_tail (channel, n);
 }
@@ -722,9 +809,9 @@ void Oversampler::process_down (float* left, float* right, int n) noexcept
         down (left, right, n);
     else
     {
-        float* channels[] = { left, right };
-        juce::dsp::AudioBlock<float> out (channels, 2, (size_t) n);
-        cascade->processSamplesDown (out);
+        cascade->down (left, right, n, ends_cell);
+        if (delay.on)
+            delay.process_pair (left, right, n);
     }
     flush_tail (left, n);
     flush_tail (right, n);

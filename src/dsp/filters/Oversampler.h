@@ -17,8 +17,9 @@ namespace tessaron
 //
 // Twice the rate runs the framework's half-band polyphase IIR design (its maximum-quality
 // coefficients and the same arithmetic per sample, so the samples are the framework's) with both
-// channels and both allpass paths in the four lanes of one vector; higher orders go through the
-// framework's own cascade.
+// channels and both allpass paths in the four lanes of one vector; higher orders run the
+// framework's cascade of such stages (each stage's design for its place in the cascade) in the
+// same way, one stage after the other.
 class Oversampler
 {
 public:
@@ -61,9 +62,9 @@ public:
     static int effective_order (int requestedOrder, double rate) noexcept;
 
     // Whether the calls that follow end a cell of the 32-sample grid (so until told otherwise):
-    // the guard against denormals on the twice-the-rate memories runs at the end of such a call
-    // only, so that where it runs does not follow where a host's blocks cut the cells. A pair's
-    // calls follow the first one's.
+    // the guard against denormals on the stages' memories runs at the end of such a call only,
+    // so that where it runs does not follow where a host's blocks cut the cells. A pair's calls
+    // follow the first one's.
     void set_ends_cell (bool ends) noexcept { ends_cell = ends; }
 
     int get_order() const noexcept { return order; }
@@ -76,6 +77,8 @@ public:
     int measure_peak_delay() const;
 
     struct Halfband;
+    // The stages of orders 2 to 4.
+    struct Cascade;
 
     // The framework's first-order Thiran delay line for a constant delay: the same arithmetic
     // per sample, kept in a few registers' worth of history.
@@ -116,7 +119,7 @@ private:
     float latency = 0.0f;
     std::unique_ptr<Halfband> halfband;
     ThiranDelay delay;
-    std::unique_ptr<juce::dsp::Oversampling<float>> cascade;
+    std::unique_ptr<Cascade> cascade;
 };
 
 } // namespace tessaron

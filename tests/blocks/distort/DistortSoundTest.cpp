@@ -219,6 +219,51 @@ TEST_F (DistortSound, SaturatorReportsTheDelayOfItsDryPath)
     EXPECT_EQ (y[0], 1.0f);
 }
 
+// The oversamplers guard their memories against denormals where a call ends its cell of the
+// grid: a cell the host's blocks cut into pieces plays as the cell played whole, on a quiet tail
+// that falls through the guards' limit.
+TEST_F (DistortSound, SaturatorPlaysACellCutIntoPiecesAsTheWholeCell)
+{
+    auto& whole = block<SaturationBlockOS> ("Saturate_1");
+    auto& cut = block<SaturationBlockOS> ("Saturate_2");
+    for (int instance : { 1, 2 })
+        set ("Saturate", "Drive", 4.0f, instance);
+    ready (whole, 48000.0);
+    ready (cut, 48000.0);
+
+    const std::vector<std::vector<int>> pieces { { 1, 31 }, { 7, 25 }, { 31, 1 }, { 5, 9, 18 }, { 3, 3, 26 } };
+    const auto play = [] (SaturationBlockOS& b, float* l, float* r, int phase, int n) {
+        Buffer::copy_from (b.dry->l, l, n);
+        Buffer::copy_from (b.dry->r, r, n);
+        b.grid_phase = phase;
+        auto buffer = StereoBuffer::view (l, r, n);
+        b.process (buffer, n);
+    };
+    juce::Random input (5);
+    std::vector<float> l (kSubBlockSize), r (kSubBlockSize);
+    for (int cell = 0; cell < 400; ++cell)
+    {
+        const float level = 1.0e-5f * std::exp (-(float) cell / 20.0f);
+        for (auto& x : l)
+            x = level * (input.nextFloat() - 0.5f);
+        for (auto& x : r)
+            x = level * (input.nextFloat() - 0.5f);
+        auto cl = l, cr = r;
+        play (whole, l.data(), r.data(), 0, kSubBlockSize);
+        int phase = 0;
+        for (int n : pieces[(size_t) cell % pieces.size()])
+        {
+            play (cut, cl.data() + phase, cr.data() + phase, phase, n);
+            phase += n;
+        }
+        for (int i = 0; i < kSubBlockSize; ++i)
+        {
+            ASSERT_EQ (cl[(size_t) i], l[(size_t) i]) << "cell " << cell << ", sample " << i << ", left";
+            ASSERT_EQ (cr[(size_t) i], r[(size_t) i]) << "cell " << cell << ", sample " << i << ", right";
+        }
+    }
+}
+
 // Outside a chain nothing builds its engine: the block shapes at the host rate, without delay.
 TEST (SaturatorOutsideAChain, ShapesAtTheHostRateWithoutLatency)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -225,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P (
     Kinds, OversamplerSameAsFramework,
     ::testing::Values (SameAsFrameworkCase { 1, 1, false, 48000.0 }, SameAsFrameworkCase { 1, 1, true, 44100.0 },
                        SameAsFrameworkCase { 1, 2, true, 48000.0 }, SameAsFrameworkCase { 1, 2, false, 44100.0 },
-                       SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
+                       SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 },
+                       SameAsFrameworkCase { 3, 1, true, 48000.0 }, SameAsFrameworkCase { 3, 2, false, 44100.0 },
+                       SameAsFrameworkCase { 4, 1, false, 48000.0 }, SameAsFrameworkCase { 4, 2, true, 44100.0 }));
 
 // Two oversamplers run together (two voices' filters) give each one's samples of running alone:
 // the twice-the-rate design in one loop, plain and with the whole-sample delay; a higher order and
@@ -380,17 +383,24 @@ INSTANTIATE_TEST_SUITE_P (Delays, OversamplerTanhPair,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A cell of the grid cut into pieces (a host's blocks) gives the samples of the cell run whole,
-// the twice-the-rate memories' guard against denormals running only where a piece ends its
-// cell: alone, as a pair through the frames and as a pair with the tanh curve in one loop, on a
-// quiet tail that falls through the guard's 1e-8. The same pieces with the guard at every piece
-// end apart from the whole cells, so the tail does reach it.
+// the memories' guard against denormals running only where a piece ends its cell: twice the rate
+// alone, as a pair through the frames and as a pair with the tanh curve in one loop, and the
+// cascades of the higher orders on one channel and on two, on a quiet tail that falls through
+// the guard's 1e-8. The same pieces with the guard at every piece end apart from the whole
+// cells, so the tail does reach it.
 enum class OversamplerPath { alone, frames, tanh };
 
 struct CellCase
 {
     const char* name;
     OversamplerPath path;
+    int order = 1, channels = 2;
 };
+
+void PrintTo (const CellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OversamplerCells : public ::testing::TestWithParam<CellCase>
 {
@@ -398,16 +408,25 @@ class OversamplerCells : public ::testing::TestWithParam<CellCase>
 
 TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
 {
-    const auto path = GetParam().path;
+    const auto c = GetParam();
+    const auto path = c.path;
+    const int order = c.order, channels = c.channels;
     constexpr int length = 96 * kSubBlockSize;
     const float gain[4] = { 1.3f, 1.3f, 2.1f, 2.1f }, divisor[4] = { 0.9f, 0.9f, 0.97f, 0.97f };
 
     // Four channels through two stereo oversamplers, each cell cut into `pieces`, the guard told
     // at every piece end (`every_piece`) or at the cells' ends.
     const auto run = [&] (const std::vector<int>& pieces, bool every_piece) {
-        Oversampler a (1, false, 2), b (1, false, 2);
+        Oversampler a (order, false, 2), b (order, false, 2);
         a.prepare (48000.0);
         b.prepare (48000.0);
+        // One channel each: the four channels through four oversamplers.
+        std::vector<Oversampler> mono;
+        for (int ch = 0; ch < 4 && channels == 1; ++ch)
+        {
+            mono.emplace_back (order, false, 1);
+            mono.back().prepare (48000.0);
+        }
         std::vector<std::vector<float>> x;
         for (std::uint32_t seed = 21; seed < 25; ++seed)
         {
@@ -425,7 +444,16 @@ TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
             float* p[4];
             for (size_t ch = 0; ch < 4; ++ch)
                 p[ch] = x[ch].data() + start;
-            if (path == OversamplerPath::alone)
+            if (channels == 1)
+                for (size_t ch = 0; ch < 4; ++ch)
+                {
+                    mono[ch].set_ends_cell (ends);
+                    auto up = mono[ch].process_up (p[ch], n);
+                    for (int i = 0; i < up.size; ++i)
+                        up[i] *= 0.8f;
+                    mono[ch].process_down (p[ch], n);
+                }
+            else if (path == OversamplerPath::alone)
                 for (auto [o, l, r] : { std::tuple { &a, p[0], p[1] }, std::tuple { &b, p[2], p[3] } })
                 {
                     auto up = o->process_up (l, r, n);
@@ -455,8 +483,13 @@ TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
     {
         const auto cut = run (pieces, false);
         for (size_t ch = 0; ch < 4; ++ch)
-            ASSERT_EQ (std::memcmp (cut[ch].data(), whole[ch].data(), length * sizeof (float)), 0)
-                << "pieces of " << pieces[0] << ", channel " << ch;
+            if (std::memcmp (cut[ch].data(), whole[ch].data(), length * sizeof (float)) != 0)
+            {
+                const auto at = (size_t) (std::mismatch (cut[ch].begin(), cut[ch].end(), whole[ch].begin()).first
+                                          - cut[ch].begin());
+                FAIL() << "pieces of " << pieces[0] << ", channel " << ch << ", sample " << at << ": " << cut[ch][at] << " vs "
+                       << whole[ch][at];
+            }
     }
     EXPECT_NE (run ({ 7, 7, 7, 7, 4 }, true), whole) << "the tail never reaches the guard";
 }
@@ -464,7 +497,10 @@ TEST_P (OversamplerCells, APieceGuardsItsMemoriesOnlyWhereItEndsTheCell)
 INSTANTIATE_TEST_SUITE_P (Paths, OversamplerCells,
                           ::testing::Values (CellCase { "Alone", OversamplerPath::alone },
                                              CellCase { "PairFrames", OversamplerPath::frames },
-                                             CellCase { "PairWithTheCurve", OversamplerPath::tanh }),
+                                             CellCase { "PairWithTheCurve", OversamplerPath::tanh },
+                                             CellCase { "FourTimes", OversamplerPath::alone, 2, 2 },
+                                             CellCase { "EightTimesOneChannel", OversamplerPath::alone, 3, 1 },
+                                             CellCase { "SixteenTimes", OversamplerPath::alone, 4, 2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

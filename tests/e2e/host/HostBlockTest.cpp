@@ -488,18 +488,6 @@ juce::MidiMessageSequence library_phrase()
 // Past the chord's release; short, as the library's every preset renders at seven blocks.
 constexpr double library_seconds = 1.6;
 
-/** The presets whose renders still follow the host's block, by name, with what they run that does:
-    their figures are printed, not judged. */
-const std::map<juce::String, juce::String>& still_apart()
-{
-    static const std::map<juce::String, juce::String> presets {
-        { "WIDE DETUNE LEAD",
-          "its saturation block oversamples 8x through the framework's cascade, which clears memories within 1e-8 of zero "
-          "at the end of every call (alike with the block at 2x through our own stage, guarded where a call ends its cell)" },
-    };
-    return presets;
-}
-
 juce::AudioBuffer<float> render_preset (const juce::File& preset, int block)
 {
     auto plugin = load_with (preset, block);
@@ -546,8 +534,6 @@ TEST_P (FactoryPresetAtHostBlock, RendersAsAtBlocksOf512)
     }
     if (! differences.empty() && draws_at_random (8))
         GTEST_SKIP() << "the preset draws at random";
-    if (const auto known = still_apart().find (preset.getFileNameWithoutExtension()); known != still_apart().end())
-        GTEST_SKIP() << "still apart at " << differences.size() << " of the blocks: " << known->second;
     for (const auto& [block, difference] : differences)
         ADD_FAILURE() << "block " << block << ": " << difference << " apart, " << difference / level << " of the preset's peak";
 }
