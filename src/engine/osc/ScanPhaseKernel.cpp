@@ -41,33 +41,57 @@ inline void store_columns (__m256 (&rows)[8], float* const* out, int count, int 
     }
 }
 
+// The lanes' phases and steps gathered into arrays of N, where the registers load them from and
+// store them back to, and the arrays each lane's samples go to.
+template <int N, bool Keep>
+struct GatheredLanes
+{
+    alignas (32) double ph[N] {}, inc[N] {};
+    alignas (32) float fm[N] {}, fmStep[N] {}, rose[N] {}, roseStep[N] {};
+    float* phaseOut[N];
+    float* fmOut[N];
+    float* roseOut[N];
+    // A lane that wants no phase-modulation and rose phases beside one that does writes them here.
+    alignas (32) float spare[N][32];
+
+    GatheredLanes (ScanPhaseLane* const* lanes, int count) noexcept
+    {
+        for (int g = 0; g < count; ++g)
+        {
+            const auto& l = *lanes[g];
+            ph[g] = l.phase, inc[g] = l.increment;
+            fm[g] = l.fm, fmStep[g] = l.fm_step;
+            rose[g] = l.rose, roseStep[g] = l.rose_step;
+            phaseOut[g] = l.phases;
+        }
+        if constexpr (Keep)
+            for (int g = 0; g < count; ++g)
+            {
+                fmOut[g] = lanes[g]->fm_phases != nullptr ? lanes[g]->fm_phases : spare[g];
+                roseOut[g] = lanes[g]->rose_phases != nullptr ? lanes[g]->rose_phases : spare[g];
+            }
+    }
+
+    // The phases as the registers left them, back to their lanes with each lane's wraps.
+    void write_back (ScanPhaseLane* const* lanes, int count, const uint64_t* wraps) const noexcept
+    {
+        for (int g = 0; g < count; ++g)
+        {
+            auto& l = *lanes[g];
+            l.phase = ph[g], l.fm = fm[g], l.rose = rose[g];
+            l.wraps = (uint32_t) wraps[g];
+        }
+    }
+};
+
 // All eight lanes in two four-lane double registers for the cycle phase and one eight-lane float
 // register for each of the other two; eight samples at a time go from rows to the lanes' arrays
 // (the phase-modulation and rose phases only when some lane wants them).
 template <bool Keep>
 void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
 {
-    alignas (32) double ph[8] {}, inc[8] {};
-    alignas (32) float fm[8] {}, fmStep[8] {}, rose[8] {}, roseStep[8] {};
-    float* phaseOut[8];
-    float* fmOut[8];
-    float* roseOut[8];
-    for (int g = 0; g < count; ++g)
-    {
-        const auto& l = *lanes[g];
-        ph[g] = l.phase, inc[g] = l.increment;
-        fm[g] = l.fm, fmStep[g] = l.fm_step;
-        rose[g] = l.rose, roseStep[g] = l.rose_step;
-        phaseOut[g] = l.phases;
-    }
-    // A lane that wants no phase-modulation and rose phases beside one that does writes them here.
-    alignas (32) float spare[8][32];
-    if constexpr (Keep)
-        for (int g = 0; g < count; ++g)
-        {
-            fmOut[g] = lanes[g]->fm_phases != nullptr ? lanes[g]->fm_phases : spare[g];
-            roseOut[g] = lanes[g]->rose_phases != nullptr ? lanes[g]->rose_phases : spare[g];
-        }
+    GatheredLanes<8, Keep> in (lanes, count);
+    auto& [ph, inc, fm, fmStep, rose, roseStep, phaseOut, fmOut, roseOut, spare] = in;
 
     __m256d lo = _mm256_load_pd (ph), hi = _mm256_load_pd (ph + 4);
     const __m256d incLo = _mm256_load_pd (inc), incHi = _mm256_load_pd (inc + 4);
@@ -117,12 +141,7 @@ void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
     alignas (32) uint64_t wraps[8];
     _mm256_store_si256 (reinterpret_cast<__m256i*> (wraps), wrapLo);
     _mm256_store_si256 (reinterpret_cast<__m256i*> (wraps + 4), wrapHi);
-    for (int g = 0; g < count; ++g)
-    {
-        auto& l = *lanes[g];
-        l.phase = ph[g], l.fm = fm[g], l.rose = rose[g];
-        l.wraps = (uint32_t) wraps[g];
-    }
+    in.write_back (lanes, count, wraps);
 }
 
 // The lanes' `m` samples from i0 on, from four rows to each lane's own array.
@@ -149,26 +168,8 @@ inline void store_columns (__m128 (&rows)[4], float* const* out, int count, int 
 template <bool Keep>
 void step_four (ScanPhaseLane* const* lanes, int count, int n) noexcept
 {
-    alignas (32) double ph[4] {}, inc[4] {};
-    alignas (16) float fm[4] {}, fmStep[4] {}, rose[4] {}, roseStep[4] {};
-    float* phaseOut[4];
-    float* fmOut[4];
-    float* roseOut[4];
-    for (int g = 0; g < count; ++g)
-    {
-        const auto& l = *lanes[g];
-        ph[g] = l.phase, inc[g] = l.increment;
-        fm[g] = l.fm, fmStep[g] = l.fm_step;
-        rose[g] = l.rose, roseStep[g] = l.rose_step;
-        phaseOut[g] = l.phases;
-    }
-    alignas (16) float spare[4][32];
-    if constexpr (Keep)
-        for (int g = 0; g < count; ++g)
-        {
-            fmOut[g] = lanes[g]->fm_phases != nullptr ? lanes[g]->fm_phases : spare[g];
-            roseOut[g] = lanes[g]->rose_phases != nullptr ? lanes[g]->rose_phases : spare[g];
-        }
+    GatheredLanes<4, Keep> in (lanes, count);
+    auto& [ph, inc, fm, fmStep, rose, roseStep, phaseOut, fmOut, roseOut, spare] = in;
 
     __m256d p = _mm256_load_pd (ph);
     const __m256d step = _mm256_load_pd (inc);
@@ -214,12 +215,7 @@ void step_four (ScanPhaseLane* const* lanes, int count, int n) noexcept
     _mm_store_ps (rose, r);
     alignas (32) uint64_t wraps[4];
     _mm256_store_si256 (reinterpret_cast<__m256i*> (wraps), wrap);
-    for (int g = 0; g < count; ++g)
-    {
-        auto& l = *lanes[g];
-        l.phase = ph[g], l.fm = fm[g], l.rose = rose[g];
-        l.wraps = (uint32_t) wraps[g];
-    }
+    in.write_back (lanes, count, wraps);
 }
 #endif
 
