@@ -328,18 +328,16 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
     }
 }
 
-void ModalBank::finish_pair (ModalBank& left, ModalBank& right, float* l, float* r, const float* gl, const float* gr,
-                             int n) noexcept
+namespace
 {
-    // The gains, the two high-passes and clippers side by side: each channel finish_sample's
-    // operations on its sum.
-    auto& hl = left.highpass;
-    auto& hr = right.highpass;
-    ModalFinishLanes finish;
-    const Biquad* both[2] = { &hl, &hr };
-    for (int c = 0; c < 2; ++c)
+// The channels' high-passes, coefficients and memories, into a finishing kernel's lanes, one lane
+// a channel, and their memories back from them.
+template <typename Lanes, size_t N>
+void load_highpasses (Lanes& finish, Biquad* const (&highpasses)[N]) noexcept
+{
+    for (size_t c = 0; c < N; ++c)
     {
-        const auto& h = *both[c];
+        const auto& h = *highpasses[c];
         finish.b0[c] = h.b0;
         finish.b1[c] = h.b1;
         finish.b2[c] = h.b2;
@@ -348,11 +346,29 @@ void ModalBank::finish_pair (ModalBank& left, ModalBank& right, float* l, float*
         finish.s1[c] = h.s1;
         finish.s2[c] = h.s2;
     }
+}
+
+template <typename Lanes, size_t N>
+void store_highpasses (const Lanes& finish, Biquad* const (&highpasses)[N]) noexcept
+{
+    for (size_t c = 0; c < N; ++c)
+    {
+        highpasses[c]->s1 = finish.s1[c];
+        highpasses[c]->s2 = finish.s2[c];
+    }
+}
+} // namespace
+
+void ModalBank::finish_pair (ModalBank& left, ModalBank& right, float* l, float* r, const float* gl, const float* gr,
+                             int n) noexcept
+{
+    // The gains, the two high-passes and clippers side by side: each channel finish_sample's
+    // operations on its sum.
+    Biquad* const both[2] = { &left.highpass, &right.highpass };
+    ModalFinishLanes finish;
+    load_highpasses (finish, both);
     modal_finish_pair (finish, l, r, gl, gr, n);
-    hl.s1 = finish.s1[0];
-    hl.s2 = finish.s2[0];
-    hr.s1 = finish.s1[1];
-    hr.s2 = finish.s2[1];
+    store_highpasses (finish, both);
 }
 
 void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (&io)[8], int n) noexcept
@@ -367,18 +383,11 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
         banks[c + 1]->gains_for (gains[c + 1], n);
     }
 
-    ModalFinishEight finish;
+    Biquad* highpasses[8];
     for (int c = 0; c < 8; ++c)
-    {
-        const auto& h = banks[c]->highpass;
-        finish.b0[c] = h.b0;
-        finish.b1[c] = h.b1;
-        finish.b2[c] = h.b2;
-        finish.a1[c] = h.a1;
-        finish.a2[c] = h.a2;
-        finish.s1[c] = h.s1;
-        finish.s2[c] = h.s2;
-    }
+        highpasses[c] = &banks[c]->highpass;
+    ModalFinishEight finish;
+    load_highpasses (finish, highpasses);
     const float* const g[8] = { gains[0], gains[1], gains[2], gains[3], gains[4], gains[5], gains[6], gains[7] };
     if (! modal_finish_eight (finish, io, g, n))
     {
@@ -386,11 +395,7 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
             finish_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], gains[c], gains[c + 1], n);
         return;
     }
-    for (int c = 0; c < 8; ++c)
-    {
-        banks[c]->highpass.s1 = finish.s1[c];
-        banks[c]->highpass.s2 = finish.s2[c];
-    }
+    store_highpasses (finish, highpasses);
 }
 
 namespace
