@@ -270,23 +270,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         const int n = std::min (model->samples_left_in_cell (sub_block_size), remaining);
         const bool first = start == ahead, last = remaining == n;
 
-        // Events outside the block (a host may put a note-off at the block's length) are moved
-        // into its first or last sample, never dropped: a lost note-off would hang its note.
-        chunk_midi.clear();
-        if (first)
-        {
-            for (const auto event : carried_midi)
-                chunk_midi.addEvent (event.data, event.numBytes, 0);
-            carried_midi.clear();
-        }
-        for (auto it = first ? midi.cbegin() : midi.findNextSamplePosition (start); it != midi.cend(); ++it)
-        {
-            const auto event = *it;
-            if (! last && event.samplePosition >= start + n)
-                break;
-            chunk_midi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, event.samplePosition - start));
-        }
-
+        take_chunk_events (midi, start, n, first, last, num_samples, 1);
         model->process_block (chunk_midi, n);
 
         if (active)
@@ -344,25 +328,7 @@ void PluginProcessor::process_at_multiple (Model& model, juce::MidiBuffer& midi,
         const int n = std::min (model.samples_left_in_cell (sub_block_size), remaining);
         const bool first = start == ahead, last = remaining == n;
 
-        // An event at host sample p falls on the model's sample p x factor, the first of its
-        // group; those outside the block go to its first or last sample, as at the host's rate.
-        chunk_midi.clear();
-        if (first)
-        {
-            for (const auto event : carried_midi)
-                chunk_midi.addEvent (event.data, event.numBytes, 0);
-            carried_midi.clear();
-        }
-        for (auto it = first ? midi.cbegin() : midi.findNextSamplePosition ((start + factor - 1) / factor); it != midi.cend();
-             ++it)
-        {
-            const auto event = *it;
-            const int at = juce::jlimit (-1, num_samples, event.samplePosition) * factor;
-            if (! last && at >= start + n)
-                break;
-            chunk_midi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, at - start));
-        }
-
+        take_chunk_events (midi, start, n, first, last, num_samples, factor);
         model.process_block (chunk_midi, n);
         written += bring_down (model.output_left.data(), model.output_right.data(), n, left, right, written, active);
 
@@ -370,6 +336,29 @@ void PluginProcessor::process_at_multiple (Model& model, juce::MidiBuffer& midi,
         remaining -= n;
     }
     jassert (written == num_samples);
+}
+
+void PluginProcessor::take_chunk_events (const juce::MidiBuffer& midi, int start, int n, bool first, bool last, int num_samples,
+                                         int factor) noexcept
+{
+    // An event at host sample p falls on the model's sample p x factor, the first of its group.
+    // Events outside the block (a host may put a note-off at the block's length) are moved into
+    // its first or last sample, never dropped: a lost note-off would hang its note.
+    chunk_midi.clear();
+    if (first)
+    {
+        for (const auto event : carried_midi)
+            chunk_midi.addEvent (event.data, event.numBytes, 0);
+        carried_midi.clear();
+    }
+    for (auto it = first ? midi.cbegin() : midi.findNextSamplePosition ((start + factor - 1) / factor); it != midi.cend(); ++it)
+    {
+        const auto event = *it;
+        const int at = juce::jlimit (-1, num_samples, event.samplePosition) * factor;
+        if (! last && at >= start + n)
+            break;
+        chunk_midi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, at - start));
+    }
 }
 
 int PluginProcessor::bring_down (const float* l, const float* r, int n, float* left, float* right, int at, bool active) noexcept

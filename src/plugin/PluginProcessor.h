@@ -160,6 +160,10 @@ private:
         (either may be null; while inactive the output is not heard). */
     void process_at_multiple (Model& model, juce::MidiBuffer& midi, float* left, float* right, int num_samples, bool active,
                               int factor) noexcept;
+    /** The events of the chunk of n model samples from `start` on (the host block's first or last
+        chunk takes those before or after the block) into chunk_midi, the carried ones first. */
+    void take_chunk_events (const juce::MidiBuffer& midi, int start, int n, bool first, bool last, int num_samples,
+                            int factor) noexcept;
     /** n of the model's samples through the decimator into the host's channels from `at` on;
         returns the host samples written. */
     int bring_down (const float* l, const float* r, int n, float* left, float* right, int at, bool active) noexcept;
