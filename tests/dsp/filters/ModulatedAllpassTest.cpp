@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tessaron
 {
 namespace
@@ -28,34 +30,52 @@ int first_nonzero (const std::vector<float>& x)
 }
 
 //==============================================================================
+// The delay a still sweep rests on is a time: half the ring the length takes at 48 kHz, the same
+// number of milliseconds at every rate (a ring rounded to a power of two at each rate would put
+// it at 32 ms at 32 kHz and 46 ms at 44.1 kHz for a 50 ms stage, 43 ms at 48 kHz).
 struct AllpassRingCase
 {
     double rate;
     float lengthMs;
-    int ringSize;
+    int ringAt48k;
 };
 
 class ModulatedAllpassRing : public ::testing::TestWithParam<AllpassRingCase>
 {
 };
 
-TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingPlusOne)
+TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingAt48kHzInTime)
 {
     const auto c = GetParam();
     ModulatedAllpass ap (c.lengthMs);
     ap.prepare (c.rate);
-    EXPECT_EQ (ap.get_ring_size(), c.ringSize);
+    const double delay = 0.5 * c.ringAt48k * c.rate / 48000.0;
+    EXPECT_GE (ap.get_ring_size(), (int) std::ceil (0.95 * 2.0 * delay) + 2) << "the ring holds the full swing";
 
-    // g = 0: a modulated delay of D + 1 samples; depth 0: D is half the ring.
-    const auto y = impulse_response (ap, 2 * c.ringSize);
-    EXPECT_EQ (first_nonzero (y), c.ringSize / 2 + 1);
-    EXPECT_FLOAT_EQ (y[(size_t) (c.ringSize / 2 + 1)], 1.0f);
+    // g = 0: a delay of D + 1 samples, read between two places; its centre of mass is D + 1.
+    const auto y = impulse_response (ap, 2 * ap.get_ring_size());
+    double sum = 0.0, moment = 0.0;
+    for (size_t i = 0; i < y.size(); ++i)
+    {
+        sum += y[i];
+        moment += (double) i * y[i];
+    }
+    EXPECT_NEAR (sum, 1.0, 1.0e-6);
+    EXPECT_NEAR ((moment / sum - 1.0) / c.rate * 1000.0, delay / c.rate * 1000.0, 1.0e-4) << "ms at " << c.rate;
+    if (c.rate == 48000.0)
+    {
+        // At 48 kHz, exactly the samples it always had.
+        EXPECT_EQ (first_nonzero (y), c.ringAt48k / 2 + 1);
+        EXPECT_FLOAT_EQ (y[(size_t) (c.ringAt48k / 2 + 1)], 1.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, ModulatedAllpassRing,
                           ::testing::Values (AllpassRingCase { 48000.0, 10.0f, 512 }, AllpassRingCase { 48000.0, 11.0f, 1024 },
                                              AllpassRingCase { 48000.0, 5.0f, 512 }, // same power of two as 10 ms
-                                             AllpassRingCase { 44100.0, 50.0f, 4096 }));
+                                             AllpassRingCase { 48000.0, 50.0f, 4096 }, AllpassRingCase { 32000.0, 50.0f, 4096 },
+                                             AllpassRingCase { 44100.0, 50.0f, 4096 }, AllpassRingCase { 96000.0, 65.0f, 4096 },
+                                             AllpassRingCase { 192000.0, 50.0f, 4096 }));
 
 TEST (ModulatedAllpass, NewObjectHasAFourSampleRing)
 {
