@@ -143,7 +143,6 @@ const std::map<juce::String, juce::String>& still_apart()
         { "DEEP CURRENT",
           "its tail at 8 kHz shorter (0.10 s against 0.24 at 48 kHz; 0.11 at 32 kHz itself, 0.22 at 44.1): a DC offset that "
           "dies away alike at every rate starts 9 dB lower at 32 kHz (above)" },
-        { "NOTCHED KEYS", "its tail at 8 kHz shorter (0.22 s against 0.28 at 48 kHz), the same at 32 kHz itself: not traced" },
     };
     return presets;
 }
