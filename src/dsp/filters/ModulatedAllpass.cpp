@@ -27,9 +27,11 @@ float ModulatedAllpass::fast_sin_cycles (double ph) noexcept
 float ModulatedAllpass::span_at (float lengthMs, double rate) noexcept
 {
     // The span is a time: the ring's size at 48 kHz, where it was first tuned, taken to the rate.
+    // Its half is kept whole, so that a still sweep reads one place (a delay between two places
+    // would low-pass what the allpass passes flat).
     constexpr double tuned_rate = 48000.0;
     const int tuned = RingBuffer::next_power_of_two (std::max (4, (int) (lengthMs * 0.001 * tuned_rate + 32.0)));
-    return (float) ((double) tuned * rate / tuned_rate);
+    return 2.0f * (float) std::max (1.0, std::round (0.5 * (double) tuned * rate / tuned_rate));
 }
 
 void ModulatedAllpass::prepare (double rate)

@@ -38,7 +38,7 @@ public:
     double get_phase() const noexcept { return phase; }
     float get_delay_samples() const noexcept { return cached_delay; }
     /** The delay the sweep centres on is half the span (in samples at the rate): the same time
-        at every rate, exactly the ring's size at 48 kHz. */
+        at every rate to the nearest whole sample, exactly the ring's size at 48 kHz. */
     static float span_at (float lengthMs, double rate) noexcept;
     float get_span() const noexcept { return span; }
 

@@ -49,25 +49,17 @@ TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingAt48kHzInTime)
     const auto c = GetParam();
     ModulatedAllpass ap (c.lengthMs);
     ap.prepare (c.rate);
-    const double delay = 0.5 * c.ringAt48k * c.rate / 48000.0;
+    const double delay = 0.5 * c.ringAt48k * c.rate / 48000.0, whole = std::round (delay);
     EXPECT_GE (ap.get_ring_size(), (int) std::ceil (0.95 * 2.0 * delay) + 2) << "the ring holds the full swing";
 
-    // g = 0: a delay of D + 1 samples, read between two places; its centre of mass is D + 1.
+    // g = 0: a delay of D + 1 samples, D whole (one place read, every frequency passed flat),
+    // the nearest to the time at 48 kHz; at 48 kHz exactly the samples it always had.
     const auto y = impulse_response (ap, 2 * ap.get_ring_size());
-    double sum = 0.0, moment = 0.0;
-    for (size_t i = 0; i < y.size(); ++i)
-    {
-        sum += y[i];
-        moment += (double) i * y[i];
-    }
-    EXPECT_NEAR (sum, 1.0, 1.0e-6);
-    EXPECT_NEAR ((moment / sum - 1.0) / c.rate * 1000.0, delay / c.rate * 1000.0, 1.0e-4) << "ms at " << c.rate;
-    if (c.rate == 48000.0)
-    {
-        // At 48 kHz, exactly the samples it always had.
-        EXPECT_EQ (first_nonzero (y), c.ringAt48k / 2 + 1);
-        EXPECT_FLOAT_EQ (y[(size_t) (c.ringAt48k / 2 + 1)], 1.0f);
-    }
+    const int at = first_nonzero (y);
+    EXPECT_EQ (at, (int) whole + 1) << "at " << c.rate << " Hz: " << (at - 1) / c.rate * 1000.0 << " ms against "
+                                    << delay / c.rate * 1000.0;
+    ASSERT_GE (at, 0);
+    EXPECT_FLOAT_EQ (y[(size_t) at], 1.0f) << "read between two places at " << c.rate << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, ModulatedAllpassRing,
