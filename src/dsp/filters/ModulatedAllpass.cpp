@@ -24,10 +24,23 @@ float ModulatedAllpass::fast_sin_cycles (double ph) noexcept
     return -(((-55.9f * u + 59.87f) * u - 19.45375f) * u + 0.9975f);
 }
 
+float ModulatedAllpass::span_at (float lengthMs, double rate) noexcept
+{
+    // The span is a time: the ring's size at 48 kHz, where it was first tuned, taken to the rate.
+    // Its half is kept whole, so that a still sweep reads one place (a delay between two places
+    // would low-pass what the allpass passes flat).
+    constexpr double tuned_rate = 48000.0;
+    const int tuned = RingBuffer::next_power_of_two (std::max (4, (int) (lengthMs * 0.001 * tuned_rate + 32.0)));
+    return 2.0f * (float) std::max (1.0, std::round (0.5 * (double) tuned * rate / tuned_rate));
+}
+
 void ModulatedAllpass::prepare (double rate)
 {
     sample_rate = rate;
-    const int size = RingBuffer::next_power_of_two (std::max (4, (int) (length_ms * 0.001 * rate + 32.0)));
+    span = span_at (length_ms, rate);
+    // The sweep reaches 0.95 of the span; the ring holds at least the span and the length.
+    const int size = RingBuffer::next_power_of_two (
+        std::max ({ 4, (int) (length_ms * 0.001 * rate + 32.0), (int) std::ceil (span) }));
     ring.assign ((size_t) size, 0.0f);
     mask = size - 1;
     max_delay = (float) mask;
@@ -82,7 +95,7 @@ void ModulatedAllpass::start_cell (int samples) noexcept
     phase += (double) samples * phase_increment;
     phase -= std::floor (phase);
 
-    delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
+    delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * span);
 }
 
 void ModulatedAllpass::process (float* channel, int n) noexcept
@@ -175,7 +188,7 @@ void ModulatedAllpass::skip (std::int64_t n) noexcept
             const int length = k == 0 ? first : kSubBlockSize;
             phase += (double) length * phase_increment;
             phase -= std::floor (phase);
-            delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
+            delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * span);
             step_glide ((int) std::min<std::int64_t> (length, left - consumed));
             consumed += length;
         }

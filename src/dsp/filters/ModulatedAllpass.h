@@ -37,6 +37,10 @@ public:
     void set_phase (double cycles) noexcept { phase = cycles; }
     double get_phase() const noexcept { return phase; }
     float get_delay_samples() const noexcept { return cached_delay; }
+    /** The delay the sweep centres on is half the span (in samples at the rate): the same time
+        at every rate to the nearest whole sample, exactly the ring's size at 48 kHz. */
+    static float span_at (float lengthMs, double rate) noexcept;
+    float get_span() const noexcept { return span; }
 
     float g = 0.0f;
     float mod_rate = 0.0f;
@@ -49,6 +53,7 @@ private:
     std::vector<float> ring;
     int mask = 3;
     float max_delay = 3.0f;
+    float span = 4.0f;
     int write = 0;
     // How many places just behind `write` were written since the last reset (at most the ring's
     // size). A reset leaves the line as it is: places further back are read as the zeros a

@@ -26,10 +26,11 @@ TEST (Diffuser, SeedGivesTheSameFactorsEveryTime)
     EXPECT_NEAR (d.right.rate_factors[1], 0.992658f, 1.0e-6f);
 }
 
-TEST (Diffuser, AtDepthZeroWithNoCoefficientEachStageDelaysByHalfItsLinePlusOne)
+TEST (Diffuser, AtDepthZeroWithNoCoefficientEachStageDelaysByHalfItsLinePlusOneAt48kHz)
 {
+    // At other rates the delay is the same time (ModulatedAllpassRing), not half the line.
     Diffuser d (1, 50.0f, 1);
-    d.prepare (44100.0);
+    d.prepare (48000.0);
     d.reset();
     EXPECT_EQ (d.get_stage (0).get_ring_size(), 4096);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tessaron
 {
 namespace
@@ -28,34 +30,44 @@ int first_nonzero (const std::vector<float>& x)
 }
 
 //==============================================================================
+// The delay a still sweep rests on is a time: half the ring the length takes at 48 kHz, the same
+// number of milliseconds at every rate (a ring rounded to a power of two at each rate would put
+// it at 32 ms at 32 kHz and 46 ms at 44.1 kHz for a 50 ms stage, 43 ms at 48 kHz).
 struct AllpassRingCase
 {
     double rate;
     float lengthMs;
-    int ringSize;
+    int ringAt48k;
 };
 
 class ModulatedAllpassRing : public ::testing::TestWithParam<AllpassRingCase>
 {
 };
 
-TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingPlusOne)
+TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingAt48kHzInTime)
 {
     const auto c = GetParam();
     ModulatedAllpass ap (c.lengthMs);
     ap.prepare (c.rate);
-    EXPECT_EQ (ap.get_ring_size(), c.ringSize);
+    const double delay = 0.5 * c.ringAt48k * c.rate / 48000.0, whole = std::round (delay);
+    EXPECT_GE (ap.get_ring_size(), (int) std::ceil (0.95 * 2.0 * delay) + 2) << "the ring holds the full swing";
 
-    // g = 0: a modulated delay of D + 1 samples; depth 0: D is half the ring.
-    const auto y = impulse_response (ap, 2 * c.ringSize);
-    EXPECT_EQ (first_nonzero (y), c.ringSize / 2 + 1);
-    EXPECT_FLOAT_EQ (y[(size_t) (c.ringSize / 2 + 1)], 1.0f);
+    // g = 0: a delay of D + 1 samples, D whole (one place read, every frequency passed flat),
+    // the nearest to the time at 48 kHz; at 48 kHz exactly the samples it always had.
+    const auto y = impulse_response (ap, 2 * ap.get_ring_size());
+    const int at = first_nonzero (y);
+    EXPECT_EQ (at, (int) whole + 1) << "at " << c.rate << " Hz: " << (at - 1) / c.rate * 1000.0 << " ms against "
+                                    << delay / c.rate * 1000.0;
+    ASSERT_GE (at, 0);
+    EXPECT_FLOAT_EQ (y[(size_t) at], 1.0f) << "read between two places at " << c.rate << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, ModulatedAllpassRing,
                           ::testing::Values (AllpassRingCase { 48000.0, 10.0f, 512 }, AllpassRingCase { 48000.0, 11.0f, 1024 },
                                              AllpassRingCase { 48000.0, 5.0f, 512 }, // same power of two as 10 ms
-                                             AllpassRingCase { 44100.0, 50.0f, 4096 }));
+                                             AllpassRingCase { 48000.0, 50.0f, 4096 }, AllpassRingCase { 32000.0, 50.0f, 4096 },
+                                             AllpassRingCase { 44100.0, 50.0f, 4096 }, AllpassRingCase { 96000.0, 65.0f, 4096 },
+                                             AllpassRingCase { 192000.0, 50.0f, 4096 }));
 
 TEST (ModulatedAllpass, NewObjectHasAFourSampleRing)
 {

@@ -132,9 +132,14 @@ const std::map<juce::String, juce::String>& still_apart()
         // Its held level moves with its sequence's random step, so most runs skip it; its tail does
         // not: 0.00 s at 8 and 32 kHz in every render, 0.39 at 48 and 192.
         { "ACID TRACKS", "its tail at 8 kHz gone (0.00 s against 0.39 at 48 kHz), the same at 32 kHz itself: not traced" },
-        { "AURORA FIELD", "its tail at 8 kHz shorter (6.2 s against 7.4 at 48 kHz), the same at 32 kHz itself: not traced" },
+        // The shimmer's loop: without the shimmer the tail is 2.04 s at 8 kHz and 2.11 at 48. Its
+        // two diffusers now rest on the same time at every rate; what else in its loop moves with
+        // the rate is not traced.
+        { "AURORA FIELD", "its tail at 8 kHz shorter (5.8 s against 7.4 at 48 kHz), the same at 32 kHz itself: the shimmer" },
+        // The reverb: at Wet 0 the tail is 0.06 s at 8 kHz and 0.07 at 48. Neither its damping
+        // (0.16 s at Damp 0 too) nor the row's limiter (0.16 s without it) moves it.
         { "CONCERT GRAND PIANO",
-          "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: not traced" },
+          "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: the reverb, not traced further" },
         // Traced in part: from 0.15 s after the note-off its tail is a DC offset alone, dying away
         // at the same 4.2 dB per 100 ms at 32 and 48 kHz, but starting 9 dB higher at 48 kHz (-56.4
         // against -65.5 dB), so it takes 0.24 s instead of 0.11 to fall below -60 dB: the rate moves
@@ -143,7 +148,6 @@ const std::map<juce::String, juce::String>& still_apart()
         { "DEEP CURRENT",
           "its tail at 8 kHz shorter (0.10 s against 0.24 at 48 kHz; 0.11 at 32 kHz itself, 0.22 at 44.1): a DC offset that "
           "dies away alike at every rate starts 9 dB lower at 32 kHz (above)" },
-        { "NOTCHED KEYS", "its tail at 8 kHz shorter (0.22 s against 0.28 at 48 kHz), the same at 32 kHz itself: not traced" },
     };
     return presets;
 }
