@@ -147,8 +147,9 @@ inline juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state, co
         return {};
     fresh->set_state (state);
     // A host's state load is complete when the call returns; no grace time mutes it (that
-    // follows a patch file's load). The pump lets the message thread run what the load posted.
-    pump_messages (400);
+    // follows a patch file's load). What the load posted for the message thread is delivered
+    // before the first block.
+    EXPECT_TRUE (deliver_posted_messages());
     return fresh->render (notes, seconds, 512);
 }
 

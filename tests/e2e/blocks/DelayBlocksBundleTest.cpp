@@ -51,7 +51,7 @@ juce::AudioBuffer<float> render_in_bundle (const juce::MemoryBlock& state, const
         return {};
 
     plugin->set_state (test::as_host_state (plugin->get_state(), state));
-    test::pump_messages (400); // a loaded state mutes the instrument for its grace time
+    EXPECT_TRUE (test::deliver_posted_messages()); // a host state load has ended when the call returns
 
     for (const auto& [id, value] : automation)
     {

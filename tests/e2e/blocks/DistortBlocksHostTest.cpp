@@ -159,7 +159,7 @@ TEST_P (DistortThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
         auto plugin = test::load_bundle (rate, 256);
         EXPECT_NE (plugin, nullptr);
         plugin->set_chunk (state);
-        test::pump_messages (400);
+        EXPECT_TRUE (test::deliver_posted_messages()); // a host state load has ended when the call returns
         auto first = plugin->render (test::held_note (note, 0.9), 1.0, 256);
 
         std::vector<float> second;

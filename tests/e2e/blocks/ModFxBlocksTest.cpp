@@ -138,7 +138,7 @@ std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> render_pair (const
         if (plugin == nullptr)
             return {};
         plugin->set_state (test::as_host_state (plugin->get_state(), state));
-        test::pump_messages (400); // the loaded state's grace time
+        EXPECT_TRUE (test::deliver_posted_messages()); // a host state load has ended when the call returns
 
         const auto first = plugin->render (test::held_note (45, 10.0), 1.0, 256);
         if (automated == 1)

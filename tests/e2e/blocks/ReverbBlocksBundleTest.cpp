@@ -56,7 +56,7 @@ juce::AudioBuffer<float> play (const juce::MemoryBlock& chunk, const juce::Strin
     if (plugin == nullptr)
         return {};
     plugin->set_chunk (chunk);
-    test::pump_messages (400);
+    EXPECT_TRUE (test::deliver_posted_messages()); // a host state load has ended when the call returns
     if (automated_id.isNotEmpty())
     {
         auto* p = plugin->find_parameter (automated_id);

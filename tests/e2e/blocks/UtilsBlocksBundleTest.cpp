@@ -123,7 +123,7 @@ Stereo render (const juce::MemoryBlock& state, const char* automated = nullptr, 
     if (plugin == nullptr)
         return {};
     plugin->set_chunk (state);
-    test::pump_messages (400);
+    EXPECT_TRUE (test::deliver_posted_messages()); // a host state load has ended when the call returns
     if (automated != nullptr)
     {
         auto* p = plugin->find_parameter (automated);

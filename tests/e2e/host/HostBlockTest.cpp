@@ -121,7 +121,9 @@ std::unique_ptr<host::HostedPlugin> load_with (const juce::File& preset, int blo
         return {};
     juce::String error;
     EXPECT_TRUE (plugin->load_state_file (preset, error)) << error;
-    test::pump_messages (400);
+    // The load runs on this, the message thread, and has ended when the call returns; what it
+    // posted for the message thread is delivered before the first block.
+    EXPECT_TRUE (test::deliver_posted_messages());
     return plugin;
 }
 
@@ -290,7 +292,7 @@ std::unique_ptr<host::HostedPlugin> load_state (const juce::MemoryBlock& chunk, 
     if (plugin == nullptr)
         return {};
     plugin->set_state (test::as_host_state (plugin->get_state(), chunk));
-    test::pump_messages (400);
+    EXPECT_TRUE (test::deliver_posted_messages());
     return plugin;
 }
 

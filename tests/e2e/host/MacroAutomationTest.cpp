@@ -47,8 +47,9 @@ TEST (MacroAutomation, HostMovesTheMacroAndTheDestinationFollowsInTheAudio)
         ASSERT_NE (plugin, nullptr);
         plugin->set_state (test::as_host_state (plugin->get_state(), state));
         // A host's state load is complete when the call returns; no grace time mutes it (that
-        // follows a patch file's load). The pump lets the message thread run what the load posted.
-        test::pump_messages (400);
+        // follows a patch file's load). What the load posted for the message thread runs before
+        // the first block.
+        EXPECT_TRUE (test::deliver_posted_messages());
         auto* macro = test::find_by_name (plugin->instance(), "Macro 1");
         ASSERT_NE (macro, nullptr);
 

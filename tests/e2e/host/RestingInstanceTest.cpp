@@ -69,7 +69,7 @@ juce::AudioBuffer<float> render (const RestCase& c, const juce::MemoryBlock& sta
     if (plugin == nullptr)
         return {};
     plugin->set_state (test::as_host_state (plugin->get_state(), state));
-    test::pump_messages (400);
+    EXPECT_TRUE (test::deliver_posted_messages()); // a host state load has ended when the call returns
 
     auto notes = test::held_note (60, c.note_seconds);
     notes.addTimeToMessages (c.note_at);
