@@ -129,20 +129,9 @@ const std::map<juce::String, juce::String>& still_apart()
     // at 8 kHz is what the engine does at 32 kHz: each row's 8 kHz figures are its figures at
     // 32 kHz, and apart from 48 kHz there already.
     static const std::map<juce::String, juce::String> presets {
-        // Its held level moves with its sequence's random step, so most runs skip it; its tail does
-        // not: 0.00 s at 8 and 32 kHz in every render, 0.39 at 48 and 192.
-        { "ACID TRACKS", "its tail at 8 kHz gone (0.00 s against 0.39 at 48 kHz), the same at 32 kHz itself: not traced" },
         { "AURORA FIELD", "its tail at 8 kHz shorter (6.2 s against 7.4 at 48 kHz), the same at 32 kHz itself: not traced" },
         { "CONCERT GRAND PIANO",
           "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: not traced" },
-        // Traced in part: from 0.15 s after the note-off its tail is a DC offset alone, dying away
-        // at the same 4.2 dB per 100 ms at 32 and 48 kHz, but starting 9 dB higher at 48 kHz (-56.4
-        // against -65.5 dB), so it takes 0.24 s instead of 0.11 to fall below -60 dB: the rate moves
-        // the offset's size, not a time kept in samples. Where the offset comes from (the row's
-        // limiter on the asymmetric bass wave is the suspect) is not traced.
-        { "DEEP CURRENT",
-          "its tail at 8 kHz shorter (0.10 s against 0.24 at 48 kHz; 0.11 at 32 kHz itself, 0.22 at 44.1): a DC offset that "
-          "dies away alike at every rate starts 9 dB lower at 32 kHz (above)" },
         { "NOTCHED KEYS", "its tail at 8 kHz shorter (0.22 s against 0.28 at 48 kHz), the same at 32 kHz itself: not traced" },
     };
     return presets;
