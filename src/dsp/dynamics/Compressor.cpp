@@ -62,8 +62,10 @@ void Compressor::prepare (double rate)
 {
     sample_rate = rate;
     detector.prepare (rate);
-    hilbert.prepare (rate);
-    hilbert_right.prepare (rate);
+    // Below 48 kHz too: an envelope smoother or rougher than at 48 kHz moves the gain with the
+    // waveform by another amount, and an asymmetric wave comes out with another DC offset.
+    hilbert.prepare (rate, true);
+    hilbert_right.prepare (rate, true);
     rebuild_rings (std::max (samples_for_ms (lookahead_ms), 2));
     for (auto* s : { &threshold, &ratio, &knee })
         s->prepare (rate);

@@ -16,7 +16,8 @@ namespace tessaron
 // Feed-forward stereo compressor with an optional lookahead. The gain comes from an envelope
 // of the left channel (Hilbert magnitude through a ballistics filter), or of the louder channel
 // with detect_louder_channel set, and is applied to both. The Hilbert network's band is held in Hz
-// (WarpedHilbert), so that a bass note's envelope is as smooth at 192 kHz as at 48.
+// (WarpedHilbert, below 48 kHz as well), so that a bass note's envelope is as smooth at 32 or 192 kHz
+// as at 48.
 class Compressor
 {
 public:

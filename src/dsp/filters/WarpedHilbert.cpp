@@ -5,9 +5,9 @@
 namespace tessaron
 {
 
-void WarpedHilbert::prepare (double rate) noexcept
+void WarpedHilbert::prepare (double rate, bool below_too) noexcept
 {
-    const double k = rate > reference_rate ? rate / reference_rate : 1.0;
+    const double k = rate > reference_rate || (below_too && rate > 0.0) ? rate / reference_rate : 1.0;
     warp = (k - 1.0) / (k + 1.0);
     const double a2 = warp * warp;
     for (int chain = 0; chain < 2; ++chain)

@@ -18,7 +18,10 @@ class WarpedHilbert
 public:
     static constexpr double reference_rate = 48000.0;
 
-    void prepare (double rate) noexcept;
+    /** With `below_too`, a rate below 48 kHz is warped as well (a < 0 moves the lowest
+        frequencies to where they lie at 48 kHz), for a reader whose result must not depend on the
+        rate, such as a detector's envelope; without it the network there is the plain one. */
+    void prepare (double rate, bool below_too = false) noexcept;
     void reset() noexcept;
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;
@@ -45,7 +48,7 @@ public:
     static void process_block_four (WarpedHilbert* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
                                     float* const (&b)[4], int n, bool snap = false) noexcept;
 
-    // The warp's allpass coefficient: 0 at 48 kHz and below.
+    // The warp's allpass coefficient: 0 at 48 kHz, and below it unless prepared `below_too`.
     double get_warp() const noexcept { return warp; }
 
 private:

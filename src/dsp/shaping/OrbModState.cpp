@@ -22,7 +22,7 @@ void OrbModState::prepare (double rate, bool band_in_hz) noexcept
     dc_left.prepare (rate);
     dc_right.prepare (rate);
     for (auto* h : { &hilbert_mod, &hilbert_left, &hilbert_right })
-        h->prepare (band_in_hz ? rate : WarpedHilbert::reference_rate);
+        h->prepare (band_in_hz ? rate : WarpedHilbert::reference_rate, true);
     q_rate = rate;
     if (q_freq > 0.0)
     {

@@ -22,8 +22,8 @@ public:
     OrbModState();
 
     /** With `band_in_hz` the Hilbert pairs keep their band in Hz at every rate (WarpedHilbert): a
-        bass note's envelope, and the phase-shifted input's waveform, are at 192 kHz what they are
-        at 48. Without it the band is kept in samples, and with it the peak of an impulse's
+        bass note's envelope, and the phase-shifted input's waveform, are at 32 or 192 kHz what
+        they are at 48. Without it the band is kept in samples, and with it the peak of an impulse's
         response, which is where the effect block's reported latency lies at every rate. */
     void prepare (double rate, bool band_in_hz = true) noexcept;
     void reset() noexcept;

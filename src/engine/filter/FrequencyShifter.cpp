@@ -19,7 +19,7 @@ void FrequencyShifter::prepare (double rate) noexcept
     if (shift != -666.0f && rate > 0.0)
         increment = shift / rate;
     phase = 0.0;
-    hilbert.prepare (rate);
+    hilbert.prepare (rate, true);
     processed = false;
 }
 

@@ -8,8 +8,9 @@ namespace tessaron
 
 // Single-sideband shift of one channel by a fixed number of hertz (Hilbert pair times a
 // quadrature oscillator), blended with the unshifted in-phase signal. Latency 9 samples. The
-// Hilbert pair keeps its band in Hz at every rate (WarpedHilbert), so a bass note's sidebands
-// stay clean at 192 kHz as at 48.
+// Hilbert pair keeps its band in Hz at every rate (WarpedHilbert, below 48 kHz as well), so a bass
+// note's sidebands stay clean at 192 kHz as at 48, and at no shift its waveform keeps its shape at
+// 32 kHz as at 48.
 class FrequencyShifter
 {
 public:

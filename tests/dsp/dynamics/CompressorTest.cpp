@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace tessaron
 {
 namespace
@@ -181,6 +184,49 @@ TEST (Compressor, ALimitedBassNoteIsAsCleanAtEveryRate)
     const double at48 = third_harmonic_db (48000.0);
     for (const double rate : { 96000.0, 192000.0, 384000.0 })
         EXPECT_LT (third_harmonic_db (rate), at48 + 3.0) << rate << " Hz against " << at48 << " dB at 48 kHz";
+}
+
+// An asymmetric bass wave (a 40 Hz sine and its octave) limited as an effect row's limiter does:
+// the gain, moving with the waveform, leaves a DC offset that a DC blocker downstream turns into a
+// tail after the note ends. Its size, against the fundamental, is the same at every rate as at
+// 48 kHz, below it as above (read through the plain network, 1.8 dB lower at 32 kHz and 0.3 dB
+// at 44.1).
+TEST (Compressor, ALimitedAsymmetricWaveKeepsItsOffsetAtEveryRate)
+{
+    const auto offset_db = [] (double rate) {
+        Compressor c;
+        c.detect_louder_channel = true;
+        c.set_detector (1);
+        c.set_hold_ceiling (true);
+        c.set_ratio (40.0f);
+        c.set_attack_ms (1.0f);
+        c.set_lookahead_ms (1.0f);
+        c.automatic_makeup = false;
+        c.prepare (rate);
+        c.set_threshold (-12.0f);
+        c.set_knee (3.0f);
+        c.set_release_ms (80.0f);
+        const int n = (int) rate;
+        std::vector<float> l ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = 2.0 * juce::MathConstants<double>::pi * 40.0 * i / rate;
+            l[(size_t) i] = (float) (std::sin (t) + 0.5 * std::cos (2.0 * t));
+        }
+        auto r = l;
+        render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+        // Whole cycles of the second half.
+        const int from = n / 2, to = from + (int) std::lround (10.0 / 40.0 * rate);
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += l[(size_t) i];
+        const std::vector<float> settled (l.begin() + from, l.begin() + to);
+        return to_db (std::abs (sum / (to - from)) / (2.0 * magnitude_at (settled, 40.0, rate) / (to - from)));
+    };
+    const double at48 = offset_db (48000.0);
+    ASSERT_GT (at48, -60.0) << "the fixture leaves no offset to compare";
+    for (const double rate : { 32000.0, 44100.0, 96000.0, 192000.0 })
+        EXPECT_NEAR (offset_db (rate), at48, 0.2) << rate << " Hz against " << at48 << " dB at 48 kHz";
 }
 
 } // namespace

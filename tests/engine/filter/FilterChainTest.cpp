@@ -487,6 +487,36 @@ INSTANTIATE_TEST_SUITE_P (Shifts, FrequencyShifterMoves,
          + "At" + std::to_string ((int) c.rate);
 });
 
+// Every voice with its filter section on passes through the shifter, at no shift as well: its
+// in-phase path is an all-pass whose phase at a bass note's partials sets the waveform's shape,
+// and with it the offset a saturation or limiter after it leaves. A 40 Hz sine and its octave
+// keep the phase between them (a delay moves it not) as at 48 kHz, below it as above: the pair
+// with its band kept in samples turns it by 29 degrees at 32 kHz and by 5.7 at 44.1.
+TEST (FrequencyShifter, AtNoShiftABassWaveKeepsItsShapeAtEveryRate)
+{
+    const auto shape_degrees = [] (double rate) {
+        FrequencyShifter shifter;
+        shifter.prepare (rate);
+        shifter.set (0.0f, 1.0f);
+        const int n = (int) rate;
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = (float) (std::sin (kTwoPi * 40.0 * i / rate) + 0.5 * std::sin (kTwoPi * 80.0 * i / rate));
+        run_blocks (x, 32, [&] (float* p, int k) { shifter.process (p, k); });
+        const auto phase = [&] (double hz) {
+            std::complex<double> acc;
+            for (size_t i = (size_t) (n / 2); i < x.size(); ++i)
+                acc += (double) x[i] * std::polar (1.0, -kTwoPi * hz * (double) i / rate);
+            return std::arg (acc);
+        };
+        const double d = (phase (80.0) - 2.0 * phase (40.0)) * 360.0 / kTwoPi;
+        return std::remainder (d, 360.0);
+    };
+    const double at48 = shape_degrees (48000.0);
+    for (const double rate : { 32000.0, 44100.0, 96000.0, 192000.0 })
+        EXPECT_NEAR (shape_degrees (rate), at48, 0.3) << rate << " Hz against " << at48 << " degrees at 48 kHz";
+}
+
 // A cell of the 32-sample grid cut into pieces (a host's blocks) gives the samples of the cell
 // run whole: the guard against denormals on the Hilbert pairs' memories runs only where a piece
 // ends its cell, alone, as a pair and as four. A quiet tail falls through the guard's 1e-15; the
