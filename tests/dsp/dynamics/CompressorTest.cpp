@@ -156,6 +156,23 @@ TEST (Compressor, ResetClearsTheLookaheadLine)
         EXPECT_EQ (v, 0.0f);
 }
 
+// A limiter as an effect row's: the louder channel's peak, held under its ceiling at 40:1 from
+// -12 dB, a millisecond's attack and look-ahead, no make-up gain.
+void set_up_as_a_rows_limiter (Compressor& c, double rate, float knee_db, float release_ms)
+{
+    c.detect_louder_channel = true;
+    c.set_detector (1);
+    c.set_hold_ceiling (true);
+    c.set_ratio (40.0f);
+    c.set_attack_ms (1.0f);
+    c.set_lookahead_ms (1.0f);
+    c.automatic_makeup = false;
+    c.prepare (rate);
+    c.set_threshold (-12.0f);
+    c.set_knee (knee_db);
+    c.set_release_ms (release_ms);
+}
+
 // A limiter's detector reads a bass note's envelope as smoothly at every rate: a 40 Hz sine held
 // far over the threshold comes out with the gain still through each cycle, its third harmonic
 // (the gain swinging with the waveform) as faint at 96, 192 and 384 kHz as at 48 kHz.
@@ -163,17 +180,7 @@ TEST (Compressor, ALimitedBassNoteIsAsCleanAtEveryRate)
 {
     const auto third_harmonic_db = [] (double rate) {
         Compressor c;
-        c.detect_louder_channel = true;
-        c.set_detector (1);
-        c.set_hold_ceiling (true);
-        c.set_ratio (40.0f);
-        c.set_attack_ms (1.0f);
-        c.set_lookahead_ms (1.0f);
-        c.automatic_makeup = false;
-        c.prepare (rate);
-        c.set_threshold (-12.0f);
-        c.set_knee (0.0f);
-        c.set_release_ms (10.0f);
+        set_up_as_a_rows_limiter (c, rate, 0.0f, 10.0f);
         const int n = (int) rate;
         auto l = make_sine (40.0, rate, 4.0f, n);
         auto r = l;
@@ -195,17 +202,7 @@ TEST (Compressor, ALimitedAsymmetricWaveKeepsItsOffsetAtEveryRate)
 {
     const auto offset_db = [] (double rate) {
         Compressor c;
-        c.detect_louder_channel = true;
-        c.set_detector (1);
-        c.set_hold_ceiling (true);
-        c.set_ratio (40.0f);
-        c.set_attack_ms (1.0f);
-        c.set_lookahead_ms (1.0f);
-        c.automatic_makeup = false;
-        c.prepare (rate);
-        c.set_threshold (-12.0f);
-        c.set_knee (3.0f);
-        c.set_release_ms (80.0f);
+        set_up_as_a_rows_limiter (c, rate, 3.0f, 80.0f);
         const int n = (int) rate;
         std::vector<float> l ((size_t) n);
         for (int i = 0; i < n; ++i)

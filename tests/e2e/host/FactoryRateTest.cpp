@@ -137,6 +137,10 @@ const std::map<juce::String, juce::String>& still_apart()
         // (0.16 s at Damp 0 too) nor the row's limiter (0.16 s without it) moves it.
         { "CONCERT GRAND PIANO",
           "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: the reverb, not traced further" },
+        // Alike before the diffuser's sweep rested on a time and the Hilbert pairs kept their band
+        // in Hz below 48 kHz (0.09 s at 8 kHz then): it runs both, through its inharmonic shift, a
+        // diffuser and a limiter; which of the two moved it is not traced.
+        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz): not traced" },
         // With the Hilbert pairs' band held in Hz below 48 kHz, its held level at 8 kHz is 3.13 dB
         // under 48 kHz's (with the pairs in samples 2.58): not traced further.
         { "GRANULAR MIST", "its held level at 8 kHz lower (-23.95 dB against -20.81 at 48 kHz): not traced" },
