@@ -129,14 +129,13 @@ const std::map<juce::String, juce::String>& still_apart()
     // at 8 kHz is what the engine does at 32 kHz: each row's 8 kHz figures are its figures at
     // 32 kHz, and apart from 48 kHz there already.
     static const std::map<juce::String, juce::String> presets {
-        // The shimmer's loop: without the shimmer the tail is 2.04 s at 8 kHz and 2.11 at 48. Its
-        // two diffusers now rest on the same time at every rate; what else in its loop moves with
-        // the rate is not traced.
-        { "AURORA FIELD", "its tail at 8 kHz shorter (5.8 s against 7.4 at 48 kHz), the same at 32 kHz itself: the shimmer" },
-        // The reverb: at Wet 0 the tail is 0.06 s at 8 kHz and 0.07 at 48. Neither its damping
-        // (0.16 s at Damp 0 too) nor the row's limiter (0.16 s without it) moves it.
-        { "CONCERT GRAND PIANO",
-          "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: the reverb, not traced further" },
+        // Its voice, not its shimmer (whose loop decays alike at every rate): at 32 kHz a middle C
+        // reads a duller level of its table than at 48 kHz (each level is the frames smoothed and
+        // normalised on its own), and as the LFOs scan into the table's wide clusters its partials
+        // 2-14 stand 5-19 dB lower and its fundamental 4.4 dB higher; the shimmer's loop carries
+        // the difference into the tail (without the shimmer 2.04 s at 8 kHz, 2.11 at 48). Read at
+        // 48 kHz's level, 8 kHz gives -20.30 dB and 7.46 s; with the scan's LFOs off, 7.24 s.
+        { "AURORA FIELD", "its tail at 8 kHz shorter (5.9 s against 7.4 at 48 kHz): the table level its note reads at 32 kHz" },
         // Alike before the diffuser's sweep rested on a time and the Hilbert pairs kept their band
         // in Hz below 48 kHz (0.09 s at 8 kHz then): it runs both, through its inharmonic shift, a
         // diffuser and a limiter; which of the two moved it is not traced.

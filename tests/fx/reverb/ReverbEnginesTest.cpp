@@ -793,5 +793,85 @@ TEST (ShimmerEngine, EachPassOfTheLoopRisesAnOctave)
     EXPECT_GT (flat_fundamental, 4.0 * flat_second_octave);
 }
 
+
+//==============================================================================
+// The shimmer's loop and the room reverb keep their times in seconds: after a tone burst each
+// tail decays in the same time, and stands at the same level against the burst, at every rate.
+
+struct TailFigures
+{
+    double decay_seconds = 0.0;
+    double level_db = 0.0;
+};
+
+/** A 1 s burst of middle C (its partials under 3 kHz at 1/h) into the engine, then silence: the
+    tail's decay time, and the energy of its first second against the burst's. */
+template <typename Engine>
+TailFigures tail_after_burst (Engine& engine, double rate, double seconds)
+{
+    const int n = (int) (rate * seconds), burst = (int) rate;
+    std::vector<float> l ((size_t) n, 0.0f);
+    for (int i = 0; i < burst; ++i)
+        for (int h = 1; h * 261.63 < 3000.0; ++h)
+            l[(size_t) i] += (float) (0.02 / h * std::sin (2.0 * M_PI * h * 261.63 * i / rate));
+    double burst_energy = 0.0;
+    for (int i = 0; i < burst; ++i)
+        burst_energy += 2.0 * (double) l[(size_t) i] * l[(size_t) i];
+    auto r = l;
+    run_engine (engine, l, r);
+
+    const std::vector<float> tail_l (l.begin() + burst, l.end()), tail_r (r.begin() + burst, r.end());
+    double first_second = 0.0;
+    for (int i = 0; i < burst; ++i)
+        first_second += (double) tail_l[(size_t) i] * tail_l[(size_t) i] + (double) tail_r[(size_t) i] * tail_r[(size_t) i];
+    return { decay_seconds (tail_l, tail_r, rate), 10.0 * std::log10 (first_second / burst_energy) };
+}
+
+/** The engine as `make` sets it up, at 32, 44.1 and 96 kHz against 48 kHz: its decay within 5 %,
+    its tail's level within 1 dB; at 48 kHz the decay lies in the range given. */
+template <typename Engine>
+void expect_tail_alike_at_every_rate (void (*make) (Engine&), double seconds, double shortest, double longest)
+{
+    const auto at = [&] (double rate) {
+        Engine engine;
+        make (engine);
+        engine.prepare (rate);
+        return tail_after_burst (engine, rate, seconds);
+    };
+    const auto reference = at (48000.0);
+    EXPECT_GT (reference.decay_seconds, shortest);
+    EXPECT_LT (reference.decay_seconds, longest);
+    for (const double rate : { 32000.0, 44100.0, 96000.0 })
+    {
+        const auto figures = at (rate);
+        EXPECT_NEAR (figures.decay_seconds, reference.decay_seconds, 0.05 * reference.decay_seconds)
+            << "decay at " << rate << " Hz";
+        EXPECT_NEAR (figures.level_db, reference.level_db, 1.0) << "tail level at " << rate << " Hz";
+    }
+}
+
+void set_up_the_shimmer (Shimmer2& e)
+{
+    e.size = 0.5f;
+    e.drunk = 0.25f;
+    e.cutoff = Shimmer2::cutoff_for_dark (0.0f);
+}
+
+void set_up_the_room (SimpleReverb& e)
+{
+    e.size = 0.6f;
+    e.damp = 0.5f;
+}
+
+TEST (TailsByRate, TheShimmersLoopDecaysInItsTimeAtEveryRate)
+{
+    expect_tail_alike_at_every_rate (set_up_the_shimmer, 9.0, 6.0, 12.0);
+}
+
+TEST (TailsByRate, TheRoomReverbDecaysInItsTimeAtEveryRate)
+{
+    expect_tail_alike_at_every_rate (set_up_the_room, 4.0, 1.0, 2.5);
+}
+
 } // namespace
 } // namespace tessaron::test
