@@ -282,7 +282,7 @@ void OGL_Layout::release_composed_texture()
 
 bool OGL_Layout::pass_repaint (juce::Component& child, juce::Rectangle<int> area)
 {
-    if (! composes_in_software())
+    if (! composes_in_software() || repaints_at_once)
         return true;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -296,6 +296,13 @@ bool OGL_Layout::pass_repaint (juce::Component& child, juce::Rectangle<int> area
     if (! repaint_gate.isTimerRunning())
         repaint_gate.startTimer (juce::jmax (1, (int) std::ceil (last_composed_repaint_ms + composed_frame_period_ms - now)));
     return false;
+}
+
+void OGL_Layout::set_repaints_at_once (bool on)
+{
+    repaints_at_once = on;
+    if (on && ! held_repaints.isEmpty())
+        release_held_repaints();
 }
 
 void OGL_Layout::release_held_repaints()

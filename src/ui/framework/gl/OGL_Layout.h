@@ -75,6 +75,11 @@ public:
     int composed_frames() const { return composed_frame_count.load(); }
     juce::int64 composed_pixels() const { return composed_pixel_count.load(); }
 
+    /** While on (the corner grip is held), a covered child's repaint goes on to the framework at
+        once and what was held goes now: each step is composed with its layout, not at the next
+        composed frame's time. */
+    void set_repaints_at_once (bool on);
+
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
@@ -145,6 +150,7 @@ private:
     static constexpr double composed_frame_period_ms = SharedTicker::period_ms;
     double last_composed_repaint_ms = 0.0;
     juce::RectangleList<int> held_repaints;
+    bool repaints_at_once = false;
     struct RepaintGate : juce::Timer
     {
         explicit RepaintGate (OGL_Layout& l)

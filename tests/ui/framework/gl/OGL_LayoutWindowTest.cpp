@@ -226,6 +226,55 @@ TEST_F (GLChildLayoutWindow, ComposedFramesShowEveryChangeWhereItIsAtContentScal
     }
 }
 
+// Composed frames keep a pace: a child's repaint soon after the last one passed waits for the
+// next frame's time. While repaints go at once (the corner grip is held) two changes made in one
+// turn, in tiles far apart, are both in the very next composed frame, whether the switch came
+// before them or after the second was held.
+TEST_F (LayoutWindow, WhileRepaintsGoAtOnceTwoChangesAreInTheNextComposedFrame)
+{
+    struct SwitchCase
+    {
+        const char* name;
+        bool on_before;
+    };
+    const SwitchCase cases[] = { { "switched on before the repaints", true }, { "switched on once one is held", false } };
+    const juce::Rectangle<int> area_a (0, 0, 32, 32), area_b (128, 96, 32, 32);
+    const auto both = (juce::int64) area_a.getWidth() * area_a.getHeight() + (juce::int64) area_b.getWidth() * area_b.getHeight();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorWindow window (200, 150, true);
+        Patch ground, a, b;
+        ground.colour = juce::Colour (0xff204060);
+        a.colour = b.colour = juce::Colour (0xff0000ffu);
+        for (auto* patch : { &ground, &a, &b })
+            window.layout->addAndMakeVisible (*patch);
+        ground.setBounds (window.layout->getLocalBounds());
+        a.setBounds (area_a);
+        b.setBounds (area_b);
+        window.show();
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() >= 2; }, 10000));
+        ASSERT_TRUE (window.layout->composes_in_software());
+        // Past the pace of the last frame: the next repaint goes on at once by itself.
+        pump_messages (200);
+
+        const auto frames = window.layout->composed_frames();
+        const auto pixels = window.layout->composed_pixels();
+        if (c.on_before)
+            window.layout->set_repaints_at_once (true);
+        a.colour = b.colour = juce::Colour (0xffff0000u);
+        a.repaint();
+        b.repaint();
+        if (! c.on_before)
+            window.layout->set_repaints_at_once (true);
+
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() > frames; }, 10000));
+        EXPECT_GE (window.layout->composed_pixels() - pixels, both) << "both changes in one frame";
+        window.layout->set_repaints_at_once (false);
+    }
+}
+
 TEST_F (LayoutWindow, AChildDestroyedWhileFramesRenderIsNeverCalledAgain)
 {
     EditorWindow window;
