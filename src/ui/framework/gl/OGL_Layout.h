@@ -139,9 +139,14 @@ private:
     juce::Image composed;
     bool painting_composed = false;
     /** GL thread: the composed image as a texture in the window's byte order, rows top down,
-        attached to a frame buffer of its own; made again for a new frame size. */
+        attached to a frame buffer of its own; made again when the image is. The frame last put
+        up is its top left part. */
     GLuint composed_texture = 0, composed_frame_buffer = 0;
     juce::Rectangle<int> composed_texture_size;
+    /** The image's and the texture's size: the frame's, each side taken up to a multiple of the
+        room step. */
+    juce::Rectangle<int> composed_texture_room;
+    static constexpr int composed_room = 128;
     std::atomic<int> composed_frame_count { 0 };
     std::atomic<juce::int64> composed_pixel_count { 0 };
 
