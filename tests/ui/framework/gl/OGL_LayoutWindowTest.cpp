@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tessaron
 {
 namespace
@@ -222,6 +224,64 @@ TEST_F (GLChildLayoutWindow, ComposedFramesShowEveryChangeWhereItIsAtContentScal
                 }
             }
             EXPECT_EQ (pixels[(size_t) (area.getHeight() - 4) * (size_t) area.getWidth() + 3], 0xff204060u);
+        }
+    }
+}
+
+// A window that grows by a step of the corner grip keeps the composed image and its texture
+// when the new frame fits them: the frame at the new size shows its new layout whole, the moved
+// corner where it now is and nothing left where it was, no pixel of the old frame or unpainted.
+TEST_F (GLChildLayoutWindow, AComposedFrameThatGrowsShowsItsNewLayoutWholeAtContentScalesOneAndTwo)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    const juce::Colour ground_colour (0xff204060), corner_colour (0xffff0000u);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE ("content scale " + juce::String (scale));
+        EditorWindow window (200, 150, true);
+        Patch ground, corner;
+        ground.colour = ground_colour;
+        corner.colour = corner_colour;
+        window.layout->addAndMakeVisible (ground);
+        window.layout->addAndMakeVisible (corner);
+        const auto lay_out = [&] (int width, int height) {
+            window.editor->setSize (width, height);
+            window.layout->setBounds (window.editor->getLocalBounds());
+            ground.setBounds (window.layout->getLocalBounds());
+            corner.setBounds (width - 10, height - 10, 10, 10);
+        };
+        lay_out (200, 150);
+        window.show (scale);
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() >= 2; }, 10000));
+        pump_messages (200);
+
+        // Two steps, each a few pixels past the last frame in both directions.
+        for (const auto size : { juce::Point<int> (215, 161), juce::Point<int> (230, 172) })
+        {
+            const auto frames = window.layout->composed_frames();
+            lay_out (size.x, size.y);
+            window.host_window.setSize (juce::roundToInt ((float) size.x * scale), juce::roundToInt ((float) size.y * scale));
+            ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() > frames; }, 10000));
+            pump_messages (200);
+
+            auto* peer = window.host_window.getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto area = peer->getBounds();
+            const auto pixels = test::grab_screen (area);
+            ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+
+            const auto shown = bounds_of (pixels, area.getWidth(), corner_colour.getARGB());
+            const auto expected = (corner.getBounds().toFloat() * scale).toNearestInt();
+            EXPECT_NEAR (shown.getX(), expected.getX(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getY(), expected.getY(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getRight(), expected.getRight(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getBottom(), expected.getBottom(), 1) << shown.toString();
+            const auto others = std::count_if (pixels.begin(), pixels.end(), [&] (uint32_t p) {
+                return p != ground_colour.getARGB() && p != corner_colour.getARGB();
+            });
+            EXPECT_EQ (others, 0) << "pixels neither the ground's nor the corner's at " << size.toString();
         }
     }
 }
