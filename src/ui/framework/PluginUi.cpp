@@ -622,7 +622,12 @@ void PluginUi::resized()
             grip_heard = resizableCorner.get();
         }
         if (! grip_painter.isTimerRunning())
+        {
             grip_painter.startTimer (4);
+            // Through OpenGL each step is composed with its layout, not at the composed frames' pace.
+            if (auto* master = dynamic_cast<OGL_Layout*> (kit != nullptr ? kit->find_component ("ogl_master") : nullptr))
+                master->set_repaints_at_once (true);
+        }
 
         if (! layout_pending)
         {
@@ -700,7 +705,12 @@ void PluginUi::GripPainter::timerCallback()
 void PluginUi::on_grip_released()
 {
     grip_painter.stopTimer();
-    if (! size_store_pending || closing)
+    if (closing)
+        return;
+    // At rest the composed frames keep their pace.
+    if (auto* master = dynamic_cast<OGL_Layout*> (kit != nullptr ? kit->find_component ("ogl_master") : nullptr))
+        master->set_repaints_at_once (false);
+    if (! size_store_pending)
         return;
     size_store_pending = false;
     on_resized_store();

@@ -167,8 +167,15 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
     if (frame.isEmpty())
         return;
 
-    if (composed.getWidth() != frame.getWidth() || composed.getHeight() != frame.getHeight())
-        composed = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true, juce::SoftwareImageType());
+    // The image and its texture are kept while the frame fits them, with room for the steps of a
+    // growing window (the corner grip): a step paints and uploads without making 4-14 MB anew.
+    const bool new_size = composed_texture_size != frame;
+    if (composed.getWidth() < frame.getWidth() || composed.getHeight() < frame.getHeight())
+    {
+        const auto room = [] (int n) { return (n + composed_room - 1) / composed_room * composed_room; };
+        composed = juce::Image (juce::Image::ARGB, room (frame.getWidth()), room (frame.getHeight()), true,
+                                juce::SoftwareImageType());
+    }
 
     // The tiles of the frame that g's clip (the framework's invalid region) touches. Under a
     // scaling transform the renderer answers an intersection from the clip's bounds alone, so
@@ -203,6 +210,10 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
             }
     }
 
+    // At a new size the whole frame is put up anew.
+    if (new_size)
+        dirty = juce::RectangleList<int> (frame);
+
     dirty.consolidate();
     if (dirty.isEmpty())
         return;
@@ -226,25 +237,27 @@ void OGL_Layout::compose_in_software (juce::Graphics& g)
     // image holds them, and from there to the window's buffer with a blit that turns the rows
     // (the window's rows run the other way): a rasteriser on the processor copies that as
     // memory, the framework's own frame is not touched and no thread of the rasteriser wakes.
-    if (composed_texture == 0 || composed_texture_size != frame)
+    if (composed_texture == 0 || composed_texture_room != composed.getBounds())
     {
         release_composed_texture();
         glGenTextures (1, &composed_texture);
         glBindTexture (GL_TEXTURE_2D, composed_texture);
         glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, frame.getWidth(), frame.getHeight(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA, composed.getWidth(), composed.getHeight(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                      nullptr);
         glGenFramebuffers (1, &composed_frame_buffer);
         glBindFramebuffer (GL_FRAMEBUFFER, composed_frame_buffer);
         glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, composed_texture, 0);
         glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) frame_buffer);
-        composed_texture_size = frame;
+        composed_texture_room = composed.getBounds();
         dirty = juce::RectangleList<int> (frame);
     }
+    composed_texture_size = frame;
 
     glBindTexture (GL_TEXTURE_2D, composed_texture);
     glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei (GL_UNPACK_ROW_LENGTH, frame.getWidth());
+    glPixelStorei (GL_UNPACK_ROW_LENGTH, composed.getWidth());
     {
         const juce::Image::BitmapData all (composed, juce::Image::BitmapData::readOnly);
         for (const auto& r : dirty)
@@ -278,11 +291,12 @@ void OGL_Layout::release_composed_texture()
     composed_frame_buffer = 0;
     composed_texture = 0;
     composed_texture_size = {};
+    composed_texture_room = {};
 }
 
 bool OGL_Layout::pass_repaint (juce::Component& child, juce::Rectangle<int> area)
 {
-    if (! composes_in_software())
+    if (! composes_in_software() || repaints_at_once)
         return true;
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -296,6 +310,13 @@ bool OGL_Layout::pass_repaint (juce::Component& child, juce::Rectangle<int> area
     if (! repaint_gate.isTimerRunning())
         repaint_gate.startTimer (juce::jmax (1, (int) std::ceil (last_composed_repaint_ms + composed_frame_period_ms - now)));
     return false;
+}
+
+void OGL_Layout::set_repaints_at_once (bool on)
+{
+    repaints_at_once = on;
+    if (on && ! held_repaints.isEmpty())
+        release_held_repaints();
 }
 
 void OGL_Layout::release_held_repaints()

@@ -75,6 +75,11 @@ public:
     int composed_frames() const { return composed_frame_count.load(); }
     juce::int64 composed_pixels() const { return composed_pixel_count.load(); }
 
+    /** While on (the corner grip is held), a covered child's repaint goes on to the framework at
+        once and what was held goes now: each step is composed with its layout, not at the next
+        composed frame's time. */
+    void set_repaints_at_once (bool on);
+
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
@@ -134,9 +139,14 @@ private:
     juce::Image composed;
     bool painting_composed = false;
     /** GL thread: the composed image as a texture in the window's byte order, rows top down,
-        attached to a frame buffer of its own; made again for a new frame size. */
+        attached to a frame buffer of its own; made again when the image is. The frame last put
+        up is its top left part. */
     GLuint composed_texture = 0, composed_frame_buffer = 0;
     juce::Rectangle<int> composed_texture_size;
+    /** The image's and the texture's size: the frame's, each side taken up to a multiple of the
+        room step. */
+    juce::Rectangle<int> composed_texture_room;
+    static constexpr int composed_room = 128;
     std::atomic<int> composed_frame_count { 0 };
     std::atomic<juce::int64> composed_pixel_count { 0 };
 
@@ -145,6 +155,7 @@ private:
     static constexpr double composed_frame_period_ms = SharedTicker::period_ms;
     double last_composed_repaint_ms = 0.0;
     juce::RectangleList<int> held_repaints;
+    bool repaints_at_once = false;
     struct RepaintGate : juce::Timer
     {
         explicit RepaintGate (OGL_Layout& l)

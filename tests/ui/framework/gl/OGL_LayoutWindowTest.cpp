@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tessaron
 {
 namespace
@@ -223,6 +225,113 @@ TEST_F (GLChildLayoutWindow, ComposedFramesShowEveryChangeWhereItIsAtContentScal
             }
             EXPECT_EQ (pixels[(size_t) (area.getHeight() - 4) * (size_t) area.getWidth() + 3], 0xff204060u);
         }
+    }
+}
+
+// A window that grows by a step of the corner grip keeps the composed image and its texture
+// when the new frame fits them: the frame at the new size shows its new layout whole, the moved
+// corner where it now is and nothing left where it was, no pixel of the old frame or unpainted.
+TEST_F (GLChildLayoutWindow, AComposedFrameThatGrowsShowsItsNewLayoutWholeAtContentScalesOneAndTwo)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    const juce::Colour ground_colour (0xff204060), corner_colour (0xffff0000u);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE ("content scale " + juce::String (scale));
+        EditorWindow window (200, 150, true);
+        Patch ground, corner;
+        ground.colour = ground_colour;
+        corner.colour = corner_colour;
+        window.layout->addAndMakeVisible (ground);
+        window.layout->addAndMakeVisible (corner);
+        const auto lay_out = [&] (int width, int height) {
+            window.editor->setSize (width, height);
+            window.layout->setBounds (window.editor->getLocalBounds());
+            ground.setBounds (window.layout->getLocalBounds());
+            corner.setBounds (width - 10, height - 10, 10, 10);
+        };
+        lay_out (200, 150);
+        window.show (scale);
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() >= 2; }, 10000));
+        pump_messages (200);
+
+        // Two steps, each a few pixels past the last frame in both directions.
+        for (const auto size : { juce::Point<int> (215, 161), juce::Point<int> (230, 172) })
+        {
+            const auto frames = window.layout->composed_frames();
+            lay_out (size.x, size.y);
+            window.host_window.setSize (juce::roundToInt ((float) size.x * scale), juce::roundToInt ((float) size.y * scale));
+            ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() > frames; }, 10000));
+            pump_messages (200);
+
+            auto* peer = window.host_window.getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto area = peer->getBounds();
+            const auto pixels = test::grab_screen (area);
+            ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+
+            const auto shown = bounds_of (pixels, area.getWidth(), corner_colour.getARGB());
+            const auto expected = (corner.getBounds().toFloat() * scale).toNearestInt();
+            EXPECT_NEAR (shown.getX(), expected.getX(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getY(), expected.getY(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getRight(), expected.getRight(), 1) << shown.toString();
+            EXPECT_NEAR (shown.getBottom(), expected.getBottom(), 1) << shown.toString();
+            const auto others = std::count_if (pixels.begin(), pixels.end(), [&] (uint32_t p) {
+                return p != ground_colour.getARGB() && p != corner_colour.getARGB();
+            });
+            EXPECT_EQ (others, 0) << "pixels neither the ground's nor the corner's at " << size.toString();
+        }
+    }
+}
+
+// Composed frames keep a pace: a child's repaint soon after the last one passed waits for the
+// next frame's time. While repaints go at once (the corner grip is held) two changes made in one
+// turn, in tiles far apart, are both in the very next composed frame, whether the switch came
+// before them or after the second was held.
+TEST_F (LayoutWindow, WhileRepaintsGoAtOnceTwoChangesAreInTheNextComposedFrame)
+{
+    struct SwitchCase
+    {
+        const char* name;
+        bool on_before;
+    };
+    const SwitchCase cases[] = { { "switched on before the repaints", true }, { "switched on once one is held", false } };
+    const juce::Rectangle<int> area_a (0, 0, 32, 32), area_b (128, 96, 32, 32);
+    const auto both = (juce::int64) area_a.getWidth() * area_a.getHeight() + (juce::int64) area_b.getWidth() * area_b.getHeight();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorWindow window (200, 150, true);
+        Patch ground, a, b;
+        ground.colour = juce::Colour (0xff204060);
+        a.colour = b.colour = juce::Colour (0xff0000ffu);
+        for (auto* patch : { &ground, &a, &b })
+            window.layout->addAndMakeVisible (*patch);
+        ground.setBounds (window.layout->getLocalBounds());
+        a.setBounds (area_a);
+        b.setBounds (area_b);
+        window.show();
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() >= 2; }, 10000));
+        ASSERT_TRUE (window.layout->composes_in_software());
+        // Past the pace of the last frame: the next repaint goes on at once by itself.
+        pump_messages (200);
+
+        const auto frames = window.layout->composed_frames();
+        const auto pixels = window.layout->composed_pixels();
+        if (c.on_before)
+            window.layout->set_repaints_at_once (true);
+        a.colour = b.colour = juce::Colour (0xffff0000u);
+        a.repaint();
+        b.repaint();
+        if (! c.on_before)
+            window.layout->set_repaints_at_once (true);
+
+        ASSERT_TRUE (pump_until ([&] { return window.layout->composed_frames() > frames; }, 10000));
+        EXPECT_GE (window.layout->composed_pixels() - pixels, both) << "both changes in one frame";
+        window.layout->set_repaints_at_once (false);
     }
 }
 
