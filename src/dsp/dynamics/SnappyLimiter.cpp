@@ -347,7 +347,16 @@ void SimpleCompressor::push_in_lanes (const float* values, int n) noexcept
     const int length = (int) lookahead.size();
     const float span = (float) lookahead_samples;
     constexpr int chunk = 64;
-    float fresh[chunk], nexts[chunk], steps[chunk];
+    float fresh[chunk];
+    // A value's ramp: its first step below it and the step, as the walk takes them.
+    const auto ramp = [span] (float x, float w, float& next, float& step) {
+        next = 0.0f, step = 0.0f;
+        if (! (x > 0.0f))
+        {
+            step = -w / span;
+            next = w + step;
+        }
+    };
     for (int start = 0; start < n; start += chunk)
     {
         const int m = std::min (chunk, n - start);
@@ -365,15 +374,13 @@ void SimpleCompressor::push_in_lanes (const float* values, int n) noexcept
             const __m128 v = _mm_loadu_ps (x + k);
             const __m128 over = _mm_cmpgt_ps (v, zero);
             const __m128 w = _mm_andnot_ps (over, v);
-            const __m128 step = _mm_andnot_ps (over, _mm_div_ps (_mm_xor_ps (w, sign), samples));
+            const __m128 step = _mm_div_ps (_mm_xor_ps (w, sign), samples);
             const __m128 next = _mm_andnot_ps (over, _mm_add_ps (w, step));
             // The value before each: the last of the four before, then these shifted by one.
             const __m128 prior = _mm_castsi128_ps (
                 _mm_or_si128 (_mm_slli_si128 (_mm_castps_si128 (w), 4), _mm_srli_si128 (_mm_castps_si128 (last), 12)));
             walks |= (std::uint64_t) _mm_movemask_ps (_mm_cmpnle_ps (prior, next)) << k;
             _mm_storeu_ps (fresh + k, w);
-            _mm_storeu_ps (steps + k, step);
-            _mm_storeu_ps (nexts + k, next);
             last = w;
         }
         if (k > 0)
@@ -381,20 +388,13 @@ void SimpleCompressor::push_in_lanes (const float* values, int n) noexcept
 #endif
         for (; k < m; ++k)
         {
-            float next = 0.0f, step = 0.0f, w = x[k];
-            if (w > next)
-                w = next;
-            else
-            {
-                step = -w / span;
-                next = w + step;
-            }
+            const float w = x[k] > 0.0f ? 0.0f : x[k];
+            float next, step;
+            ramp (x[k], w, next, step);
             if (! (before <= next))
                 walks |= std::uint64_t { 1 } << k;
             before = w;
             fresh[k] = w;
-            steps[k] = step;
-            nexts[k] = next;
         }
 
         const int first = write_position;
@@ -406,7 +406,9 @@ void SimpleCompressor::push_in_lanes (const float* values, int n) noexcept
         for (; walks != 0; walks &= walks - 1)
         {
             const int j = __builtin_ctzll (walks);
-            walk_back ((first + j) % length, nexts[j], steps[j]);
+            float next, step;
+            ramp (x[j], fresh[j], next, step);
+            walk_back ((first + j) % length, next, step);
         }
     }
 }
