@@ -31,28 +31,7 @@ public:
         // The usual call, every block: the target it has already.
         if (x == target && ! jump)
             return;
-        if (jump)
-        {
-            current = target = x;
-            steps_left = 0;
-            jump = false;
-            return;
-        }
-
-        if (nearly_equal (x, target))
-            return;
-
-        target = x;
-        if (ramp_steps > 0)
-        {
-            steps_left = ramp_steps;
-            step = (target - current) / (float) steps_left;
-        }
-        else
-        {
-            current = x;
-            steps_left = 0;
-        }
+        retarget (x);
     }
 
     float next() noexcept
@@ -120,6 +99,36 @@ public:
         return diff <= 1.17549435e-38f || diff <= 1.1920929e-7f * std::max (std::abs (a), std::abs (b));
     }
 
+private:
+    // Out of line, so that the usual call stays small enough to be inlined wherever it is made,
+    // whatever else its translation unit holds.
+    [[gnu::noinline]] void retarget (float x) noexcept
+    {
+        if (jump)
+        {
+            current = target = x;
+            steps_left = 0;
+            jump = false;
+            return;
+        }
+
+        if (nearly_equal (x, target))
+            return;
+
+        target = x;
+        if (ramp_steps > 0)
+        {
+            steps_left = ramp_steps;
+            step = (target - current) / (float) steps_left;
+        }
+        else
+        {
+            current = x;
+            steps_left = 0;
+        }
+    }
+
+public:
     float current = 0.0f;
     float target = 0.0f;
     int steps_left = 0;

@@ -130,6 +130,67 @@ void ApplyDbGains (const float* gain_db, const float* dl, const float* dr, float
     }
 }
 
+// The limiter's curve over levels in lanes: each lane the scalar steps below in their order.
+void KneeReductions (const float* x, float* out, int n, const KneeCurve& c, float* loudest, float* loudest_quiet)
+{
+    const hn::CappedTag<float, 8> d;
+    const int N = (int) hn::Lanes (d);
+    const auto zero = hn::Zero (d), below = hn::Set (d, c.quiet_below), threshold = hn::Set (d, c.threshold);
+    const auto half_knee = hn::Set (d, c.half_knee), low = hn::Set (d, -c.half_knee), slope = hn::Set (d, c.slope);
+    const auto two_knee = hn::Set (d, c.two_knee), none = hn::Set (d, -1.0f);
+    const auto silent = hn::Set (d, -std::numeric_limits<float>::infinity());
+    auto top = hn::Set (d, *loudest), top_quiet = hn::Set (d, *loudest_quiet);
+    int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        const auto a = hn::LoadU (d, x + i);
+        const auto quiet = hn::Lt (a, below);
+        auto level = hn::IfThenElse (hn::Gt (a, zero), GainToDb (d, a), a);
+        level = hn::IfThenElse (hn::Eq (a, zero), silent, level);
+        // The loudest of each kind: a lane that is not a number leaves the loudest as it was.
+        const auto q = hn::IfThenElse (quiet, a, none);
+        top_quiet = hn::IfThenElse (hn::Gt (q, top_quiet), q, top_quiet);
+        const auto l = hn::IfThenElse (quiet, silent, level);
+        top = hn::IfThenElse (hn::Gt (l, top), l, top);
+        const auto over = hn::Sub (level, threshold);
+        const auto t = hn::Add (over, half_knee);
+        const auto in_knee = hn::Div (hn::Mul (hn::Mul (slope, t), t), two_knee);
+        auto r = hn::IfThenElse (hn::Le (over, half_knee), in_knee, hn::Mul (slope, over));
+        r = hn::IfThenZeroElse (hn::Or (quiet, hn::Le (over, low)), r);
+        hn::StoreU (r, d, out + i);
+    }
+    alignas (64) float tops[8], quiet_tops[8];
+    hn::Store (top, d, tops);
+    hn::Store (top_quiet, d, quiet_tops);
+    float most = *loudest, most_quiet = *loudest_quiet;
+    for (int k = 0; k < N; ++k)
+    {
+        most = tops[k] > most ? tops[k] : most;
+        most_quiet = quiet_tops[k] > most_quiet ? quiet_tops[k] : most_quiet;
+    }
+    for (; i < n; ++i)
+    {
+        const float a = x[i];
+        if (a < c.quiet_below)
+        {
+            most_quiet = a > most_quiet ? a : most_quiet;
+            out[i] = 0.0f;
+            continue;
+        }
+        const float level = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
+        most = level > most ? level : most;
+        const float over = level - c.threshold;
+        if (over <= -c.half_knee)
+            out[i] = 0.0f;
+        else if (over <= c.half_knee)
+            out[i] = c.slope * (over + c.half_knee) * (over + c.half_knee) / c.two_knee;
+        else
+            out[i] = c.slope * over;
+    }
+    *loudest = most;
+    *loudest_quiet = most_quiet;
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -150,11 +211,17 @@ namespace
 const auto apply_gains = TESSARON_VECTOR_CHOICE (ApplyDbGains);
 const auto levels = TESSARON_VECTOR_CHOICE (LevelsDb);
 const auto reductions = TESSARON_VECTOR_CHOICE (ApplyReductions);
+const auto knee_curve = TESSARON_VECTOR_CHOICE (KneeReductions);
 } // namespace
 
 void levels_db (const float* x, float* out, int n) noexcept
 {
     (levels != nullptr ? levels : &TESSARON_BASE_NS::LevelsDb) (x, out, n);
+}
+
+void knee_reductions (const float* x, float* out, int n, const KneeCurve& c, float& loudest, float& loudest_quiet) noexcept
+{
+    (knee_curve != nullptr ? knee_curve : &TESSARON_BASE_NS::KneeReductions) (x, out, n, c, &loudest, &loudest_quiet);
 }
 
 void apply_reductions (const float* reduction, float makeup, float makeup_gain, float* left, float* right, int n) noexcept

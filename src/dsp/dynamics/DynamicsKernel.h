@@ -17,6 +17,20 @@ void levels_db (const float* x, float* out, int n) noexcept;
 // below -100 dB; bit for bit, in the widest vector unit the machine offers.
 void apply_reductions (const float* reduction, float makeup, float makeup_gain, float* left, float* right, int n) noexcept;
 
+// The limiter's gain computer's curve, with the level below which it is 0 whatever the level.
+struct KneeCurve
+{
+    float quiet_below, threshold, half_knee, two_knee, slope;
+};
+
+// out[i] = 0 for a level x[i] (never negative) below c.quiet_below, else the curve at x[i]'s level in
+// dB (fast_gain_to_db): 0 to -half_knee over the threshold, slope (over + half_knee)^2 / two_knee
+// through the knee, slope times over above it. `loudest` takes the loudest such level in dB and
+// `loudest_quiet` the loudest x[i] below c.quiet_below, as std::max would one sample at a time
+// (a sample that is not a number leaves each as it was); bit for bit, in the widest vector unit
+// the machine offers.
+void knee_reductions (const float* x, float* out, int n, const KneeCurve& c, float& loudest, float& loudest_quiet) noexcept;
+
 // out[i] = the magnitude of (p[i], q[i]): the library's single-precision hypot, which for finite
 // values is the double sum of squares (exact) with its root rounded once to float; four at a time
 // in the vector unit while the values are finite.

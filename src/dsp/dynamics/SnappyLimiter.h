@@ -66,8 +66,14 @@ public:
 
 private:
     static float coefficient_for (float seconds, double rate) noexcept;
-    void compute_gain (const float* side, float* reduction, int n) noexcept;
-    void push_and_fade (const float* values, int n) noexcept;
+    // True where every reduction is 0 (the state at rest all run long).
+    bool compute_gain (const float* side, float* reduction, int n) noexcept;
+    void curve_in_lanes (const float* side, float* reduction, int n, float quiet_below, float& loudest, float& loudest_quiet,
+                         float& deepest) noexcept;
+    // zeros: every value is 0.
+    void push_and_fade (const float* values, int n, bool zeros) noexcept;
+    void push_in_lanes (const float* values, int n) noexcept;
+    void walk_back (int index, float next, float step) noexcept;
     void read_faded (float* out, int n) noexcept;
 
     // Gain computer; the level below which the curve is 0, for the threshold and knee it was found for.

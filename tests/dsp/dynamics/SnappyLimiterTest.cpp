@@ -206,12 +206,12 @@ void PrintTo (const PiecesCase& c, std::ostream* os)
     *os << c.name;
 }
 
-TEST_P (LimiterPieces, GiveTheSameSamplesAsWholeBlocks)
+// A loud, uneven signal: a chord swelling and fading, peaks from below the knee to +18 dB, the
+// channels apart.
+void swelling_chord (std::vector<float>& left, std::vector<float>& right, int total)
 {
-    // A loud, uneven signal: a chord swelling and fading, peaks from below the knee to +18 dB,
-    // the channels apart.
-    constexpr int total = 24000;
-    std::vector<float> left ((size_t) total), right ((size_t) total);
+    left.resize ((size_t) total);
+    right.resize ((size_t) total);
     for (int i = 0; i < total; ++i)
     {
         const double t = i / 48000.0;
@@ -221,6 +221,13 @@ TEST_P (LimiterPieces, GiveTheSameSamplesAsWholeBlocks)
                                        + 0.5 * std::sin (2.0 * M_PI * 1630.0 * t)));
         right[(size_t) i] = (float) (swell * (0.7 * std::sin (2.0 * M_PI * 165.0 * t) + std::sin (2.0 * M_PI * 311.0 * t + 1.0)));
     }
+}
+
+TEST_P (LimiterPieces, GiveTheSameSamplesAsWholeBlocks)
+{
+    constexpr int total = 24000;
+    std::vector<float> left, right;
+    swelling_chord (left, right, total);
 
     auto run = [&] (const std::vector<int>& lengths) {
         SnappyLimiter limiter (0.001f);
@@ -252,6 +259,79 @@ INSTANTIATE_TEST_SUITE_P (Lengths, LimiterPieces,
                                              PiecesCase { "Uneven", { 32, 7, 1, 25, 32, 13, 31, 2, 19 } },
                                              // A host block of 100: three whole sub-blocks and one of 4.
                                              PiecesCase { "HostBlockOf100", { 32, 32, 32, 4 } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The quick path (the curve in vector lanes, a ramp walked only where it lowers the value before
+// it) against every sample through the whole gain computer and every ramp walked, bit for bit.
+struct QuickCase
+{
+    const char* name;
+    int block;                // the prepared block size
+    std::vector<int> lengths; // the pieces, repeated to the end of the stream
+};
+
+class LimiterQuickPath : public ::testing::TestWithParam<QuickCase>
+{
+};
+
+void PrintTo (const QuickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P (LimiterQuickPath, GivesTheWholePathsSamplesBitForBit)
+{
+    const auto& c = GetParam();
+    // The chord, then silence (the limiter at rest), a held level inside the knee, single peaks
+    // deepening one after another (each ramp reaching back over the ones before) and a release.
+    std::vector<float> left, right;
+    swelling_chord (left, right, 12000);
+    left.resize (20000, 0.0f);
+    right.resize (20000, 0.0f);
+    for (int i = 13000; i < 16000; ++i)
+        left[(size_t) i] = right[(size_t) i] = (i % 2 == 0 ? 0.7f : -0.7f);
+    for (int k = 0; k < 40; ++k)
+        left[(size_t) (16000 + 7 * k)] = 1.0f + 0.25f * (float) k;
+    const int total = (int) left.size();
+
+    // The samples and each piece's deepest reduction (what the indicator reads).
+    struct Run
+    {
+        std::vector<float> l, r, deepest;
+    };
+    auto run = [&] (bool shortcuts) {
+        SnappyLimiter limiter (0.001f);
+        limiter.prepare ({ 48000.0, (juce::uint32) c.block, 2 });
+        set_up_limiter (limiter);
+        limiter.shortcuts = shortcuts;
+        Run out { left, right, {} };
+        size_t piece = 0;
+        for (int pos = 0; pos < total;)
+        {
+            const int n = std::min (c.lengths[piece++ % c.lengths.size()], total - pos);
+            limiter.process (out.l.data() + pos, out.r.data() + pos, n);
+            out.deepest.push_back (limiter.get_max_gain_reduction());
+            pos += n;
+        }
+        return out;
+    };
+    const auto whole = run (false);
+    const auto quick = run (true);
+    ASSERT_LT (*std::min_element (whole.deepest.begin(), whole.deepest.end()), -12.0f) << "the limiter has nothing to do";
+    for (size_t k = 0; k < whole.deepest.size(); ++k)
+        ASSERT_EQ (quick.deepest[k], whole.deepest[k]) << "piece " << k;
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (quick.l[(size_t) i], whole.l[(size_t) i]) << "left, sample " << i;
+        ASSERT_EQ (quick.r[(size_t) i], whole.r[(size_t) i]) << "right, sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pieces, LimiterQuickPath,
+                          ::testing::Values (QuickCase { "SubBlocks", 32, { 32 } },
+                                             QuickCase { "UnevenPieces", 32, { 32, 7, 1, 25, 32, 13, 31, 2, 19 } },
+                                             // Longer than the lanes' chunk: a run of the ring's whole length.
+                                             QuickCase { "LongBlocks", 300, { 300, 129, 64, 3 } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (SnappyLimiter, TheLouderChannelSetsOneGainForBoth)
