@@ -93,21 +93,25 @@ ThreadCounts thread_counts()
 
 /** How much READINGS (one after each open and close) rise a cycle, robust to what is only
     there at the moment of a reading and to a rare lasting step: the floor (the least reading) of
-    each run of ten, and the median of the rises from one floor to the next. A buffer still alive
-    at a reading lifts one reading, never a floor; a keep of every open lifts every floor. */
+    each run of ten, and the median of the slopes between every two floors. A buffer still alive
+    at a reading lifts one reading, never a floor; a keep of every open lifts every floor. A
+    drawing whose floors swing (OpenGL's driver maps and gives back megabytes at its own pace)
+    moves the slope between two neighbouring floors by far more than a keep of 50 KB a cycle,
+    but barely moves the median over every pair, in which the distant pairs weigh as much. */
 double rise_per_cycle (const std::vector<double>& readings, std::vector<double>& floors)
 {
     constexpr size_t run = 10;
-    std::vector<double> rises;
+    std::vector<double> slopes;
     for (size_t i = 0; i + run <= readings.size(); i += run)
         floors.push_back (
             *std::min_element (readings.begin() + (std::ptrdiff_t) i, readings.begin() + (std::ptrdiff_t) (i + run)));
-    for (size_t i = 1; i < floors.size(); ++i)
-        rises.push_back ((floors[i] - floors[i - 1]) / (double) run);
-    if (rises.empty())
+    for (size_t i = 0; i < floors.size(); ++i)
+        for (size_t j = i + 1; j < floors.size(); ++j)
+            slopes.push_back ((floors[j] - floors[i]) / (double) (run * (j - i)));
+    if (slopes.empty())
         return 0.0;
-    const auto middle = rises.begin() + (std::ptrdiff_t) (rises.size() / 2);
-    std::nth_element (rises.begin(), middle, rises.end());
+    const auto middle = slopes.begin() + (std::ptrdiff_t) (slopes.size() / 2);
+    std::nth_element (slopes.begin(), middle, slopes.end());
     return *middle;
 }
 
@@ -273,6 +277,44 @@ class EditorLifetime : public ::testing::TestWithParam<bool>
 };
 
 } // namespace
+
+namespace
+{
+/** Readings of 80 cycles whose floors of each ten are FLOORS_KB plus KEPT_KB a cycle, with a
+    buffer alive at every other reading. */
+std::vector<double> readings_with_floors (const std::vector<double>& floors_kb, double kept_kb)
+{
+    std::vector<double> readings;
+    for (size_t f = 0; f < floors_kb.size(); ++f)
+        for (int i = 0; i < 10; ++i)
+        {
+            const double cycle = (double) (f * 10 + (size_t) i);
+            readings.push_back ((floors_kb[f] + kept_kb * cycle + (i % 2 == 1 ? 3000.0 : 0.0)) * 1024.0);
+        }
+    return readings;
+}
+} // namespace
+
+TEST (EditorLifetimeRise, SwingingFloorsReadAsNoKeepAndASteadyKeepIsSeenThroughThem)
+{
+    // The resident floors of an OpenGL run on two cores, which swing by 16 MB with no trend.
+    const std::vector<double> swinging { 230784, 234196, 226412, 231084, 218336, 231200, 234656, 226676 };
+    const std::vector<double> flat (8, 200000.0);
+    struct Case
+    {
+        const std::vector<double>* floors;
+        double kept_kb;
+        bool over;
+    };
+    for (const auto& c : { Case { &flat, 0.0, false }, Case { &flat, 60.0, true }, Case { &swinging, 0.0, false },
+                           Case { &swinging, 120.0, true } })
+    {
+        std::vector<double> floors;
+        const double kb = rise_per_cycle (readings_with_floors (*c.floors, c.kept_kb), floors) / 1024.0;
+        EXPECT_EQ (kb > largest_kept_per_cycle, c.over)
+            << (c.floors == &flat ? "flat" : "swinging") << " floors, " << c.kept_kb << " KB kept a cycle: read as " << kb;
+    }
+}
 
 TEST_P (EditorLifetime, AnOpenAndACloseKeepNothingAndTheAudioKeepsItsTime)
 {
