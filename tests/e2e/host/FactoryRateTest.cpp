@@ -141,9 +141,6 @@ const std::map<juce::String, juce::String>& still_apart()
         // in Hz below 48 kHz (0.09 s at 8 kHz then): it runs both, through its inharmonic shift, a
         // diffuser and a limiter; which of the two moved it is not traced.
         { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz): not traced" },
-        // With the Hilbert pairs' band held in Hz below 48 kHz, its held level at 8 kHz is 3.13 dB
-        // under 48 kHz's (with the pairs in samples 2.58): not traced further.
-        { "GRANULAR MIST", "its held level at 8 kHz lower (-23.95 dB against -20.81 at 48 kHz): not traced" },
         // With the Hilbert pairs' band held in Hz below 48 kHz, its tail at 8 kHz is 0.37 s from 48 kHz's
         // (0.335 allowed; with the pairs in samples it was 3.34 s): not traced further.
         { "ROSE LEAD", "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz): not traced" },
