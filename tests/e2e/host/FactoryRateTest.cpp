@@ -137,13 +137,23 @@ const std::map<juce::String, juce::String>& still_apart()
         // (0.16 s at Damp 0 too) nor the row's limiter (0.16 s without it) moves it.
         { "CONCERT GRAND PIANO",
           "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: the reverb, not traced further" },
-        // Alike before the diffuser's sweep rested on a time and the Hilbert pairs kept their band
-        // in Hz below 48 kHz (0.09 s at 8 kHz then): it runs both, through its inharmonic shift, a
-        // diffuser and a limiter; which of the two moved it is not traced.
-        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz): not traced" },
-        // With the Hilbert pairs' band held in Hz below 48 kHz, its tail at 8 kHz is 0.37 s from 48 kHz's
-        // (0.335 allowed; with the pairs in samples it was 3.34 s): not traced further.
-        { "ROSE LEAD", "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz): not traced" },
+        // The tail at 32 kHz is a DC offset left at the note-off (-60 dB against -82 at 48 kHz)
+        // that the output's DC blocker lets down over 0.2 s. It comes with the filter section's
+        // inharmonic shift once its pair keeps its band in Hz (-69 dB with the pair in samples,
+        // the tail 0.11 s then; -72 at no shift); the shifter alone gives a struck bar's DC alike
+        // at every rate, so what turns its output into an offset further on is not traced. Not
+        // the diffuser's sweep (0.14 s at Sugar 0), the bar's body (0.15 s without it) or the
+        // limiter (0.14 s at a 0 dB threshold).
+        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz), 0.14 s at 32 kHz itself: a DC offset after "
+                          "its inharmonic shift" },
+        // Alike at 32 kHz itself (3.15 s, -23.99 dB against -24.04): the 8 kHz figures are apart
+        // by the common band, whose four sections, bent by the bilinear transform near 8 kHz's
+        // Nyquist frequency, pass 3 kHz there 6.5 dB louder than at 48 kHz (-0.9 dB against
+        // -7.4), and this lead is bright. Read through a band alike in Hz at every rate (an
+        // elliptic low-pass, flat to 3.3 kHz) it is alike (3.37 s at 8 kHz against 3.51), but five
+        // presets that pass here are then apart at 8 kHz.
+        { "ROSE LEAD",
+          "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz), alike at 32 kHz itself: the common band's shape at 8 kHz" },
     };
     return presets;
 }
