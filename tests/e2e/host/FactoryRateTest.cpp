@@ -137,15 +137,14 @@ const std::map<juce::String, juce::String>& still_apart()
         // (0.16 s at Damp 0 too) nor the row's limiter (0.16 s without it) moves it.
         { "CONCERT GRAND PIANO",
           "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: the reverb, not traced further" },
-        // The tail at 32 kHz is a DC offset left at the note-off (-60 dB against -82 at 48 kHz)
-        // that the output's DC blocker lets down over 0.2 s. It comes with the filter section's
-        // inharmonic shift once its pair keeps its band in Hz (-69 dB with the pair in samples,
-        // the tail 0.11 s then; -72 at no shift); the shifter alone gives a struck bar's DC alike
-        // at every rate, so what turns its output into an offset further on is not traced. Not
-        // the diffuser's sweep (0.14 s at Sugar 0), the bar's body (0.15 s without it) or the
-        // limiter (0.14 s at a 0 dB threshold).
-        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz), 0.14 s at 32 kHz itself: a DC offset after "
-                          "its inharmonic shift" },
+        // Apart at 32 kHz itself (0.14 s; 0.11 at 44.1, 48 and 96 kHz). The tail is the faint
+        // return of its diffuser (Wet 0.03) at the floor: at Wet 0 it is 0.00 s at 48 kHz and
+        // 0.02 at 32, at Wet 1 0.25 s at every rate. At 32 kHz a low residue decays more slowly
+        // (-71 dB 0.29 s after the note-off against -89 at 48 kHz; its 10 ms means -60 dB
+        // against -82). The shift's pair kept in samples gives 0.11 s at 32 kHz; the shifter
+        // alone gives a struck bar's offset alike at every rate. Not the diffuser's sweep (0.14 s
+        // at Sugar 0), the bar's body (0.15 s without it) or the limiter (0.13 s without it).
+        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz), 0.14 s at 32 kHz itself: not traced" },
         // Alike at 32 kHz itself (3.15 s, -23.99 dB against -24.04): the 8 kHz figures are apart
         // by the common band, whose four sections, bent by the bilinear transform near 8 kHz's
         // Nyquist frequency, pass 3 kHz there 6.5 dB louder than at 48 kHz (-0.9 dB against
