@@ -209,6 +209,8 @@ void ScanGenerator::prepare (double rate) noexcept
 {
     sample_rate = rate;
     inv_rate = (float) (1.0 / rate);
+    warped.prepare (rate, true);
+    warped.reset();
     for (auto& s : sm)
         s.prepare (rate);
     targets_settled = false;
@@ -754,7 +756,15 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     // caller's pass over `c`.
     auto& p = shaped;
     if (! pairTaken && ! leave_pair_out())
-        hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, plan.pair_optional);
+    {
+        if (warped.get_warp() != 0.0)
+        {
+            pair_bounded = pair_bounded && PipelinedHilbert::within_bound (p.xs, n);
+            warped.process_block (p.xs, p.as, p.bs, n);
+        }
+        else
+            hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, plan.pair_optional);
+    }
     c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
     // A pair weighted by 0 and not written: (1 - 0) x + 0 a is x but for the sign of a zero while

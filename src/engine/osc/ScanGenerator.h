@@ -3,6 +3,7 @@
 #include "dsp/core/BlockLanes.h"
 #include "dsp/core/FastMath.h"
 #include "dsp/filters/HilbertTransformer.h"
+#include "dsp/filters/WarpedHilbert.h"
 #include "dsp/core/LastResult.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "dsp/core/Smoother.h"
@@ -124,10 +125,12 @@ public:
         }
         stage = Stage::shaped;
     }
-    // False when the block leaves the pair out (its weight stands at 0 throughout): the caller
-    // then runs nothing for it.
+    // False when the block leaves the pair out (its weight stands at 0 throughout) or runs it warped
+    // (at a rate other than 48 kHz, in finish_process): the caller then runs nothing for it.
     bool take_pair_block (PipelinedHilbert::Block& pair) noexcept
     {
+        if (warped.get_warp() != 0.0)
+            return false;
         if (leave_pair_out())
             return false;
         stage = Stage::pair_taken;
@@ -353,6 +356,7 @@ private:
         if (pair_resting)
         {
             hilbert.reset();
+            warped.reset();
             pair_resting = false;
             pair_bounded = true;
         }
@@ -388,6 +392,10 @@ private:
     float sine[sine_buffer_size] {};
     bool sine_needed = true;
     PipelinedHilbert hilbert;
+    // The pair at a rate other than 48 kHz, its band held in Hz: the network's phase at a note's
+    // partials, and with it the shape of the path bio blends in, stays what it is at 48 kHz (the
+    // pair in samples turns a bass note's path otherwise at each rate). At 48 kHz it is not run.
+    WarpedHilbert warped;
     // Whether the pair has taken only inputs within PipelinedHilbert::input_bound since its memory
     // was cleared (as built, or after a rest), so that its outputs are finite; a NaN or an
     // infinity taken stays in its memory (a pair that holds one never rests).

@@ -136,16 +136,22 @@ const std::map<juce::String, juce::String>& still_apart()
         // the difference into the tail (without the shimmer 2.04 s at 8 kHz, 2.11 at 48). Read at
         // 48 kHz's level, 8 kHz gives -20.30 dB and 7.46 s; with the scan's LFOs off, 7.24 s.
         { "AURORA FIELD", "its tail at 8 kHz shorter (5.9 s against 7.4 at 48 kHz): the table level its note reads at 32 kHz" },
-        // Alike before the diffuser's sweep rested on a time and the Hilbert pairs kept their band
-        // in Hz below 48 kHz (0.09 s at 8 kHz then): it runs both, through its inharmonic shift, a
-        // diffuser and a limiter; which of the two moved it is not traced.
-        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz): not traced" },
-        // With the Hilbert pairs' band held in Hz below 48 kHz, its held level at 8 kHz is 3.13 dB
-        // under 48 kHz's (with the pairs in samples 2.58): not traced further.
-        { "GRANULAR MIST", "its held level at 8 kHz lower (-23.95 dB against -20.81 at 48 kHz): not traced" },
-        // With the Hilbert pairs' band held in Hz below 48 kHz, its tail at 8 kHz is 0.37 s from 48 kHz's
-        // (0.335 allowed; with the pairs in samples it was 3.34 s): not traced further.
-        { "ROSE LEAD", "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz): not traced" },
+        // Apart at 32 kHz itself (0.14 s; 0.11 at 44.1, 48 and 96 kHz). The tail is the faint
+        // return of its diffuser (Wet 0.03) at the floor: at Wet 0 it is 0.00 s at 48 kHz and
+        // 0.02 at 32, at Wet 1 0.25 s at every rate. At 32 kHz a low residue decays more slowly
+        // (-71 dB 0.29 s after the note-off against -89 at 48 kHz; its 10 ms means -60 dB
+        // against -82). The shift's pair kept in samples gives 0.11 s at 32 kHz; the shifter
+        // alone gives a struck bar's offset alike at every rate. Not the diffuser's sweep (0.14 s
+        // at Sugar 0), the bar's body (0.15 s without it) or the limiter (0.13 s without it).
+        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz), 0.14 s at 32 kHz itself: not traced" },
+        // Alike at 32 kHz itself (3.15 s, -23.99 dB against -24.04): the 8 kHz figures are apart
+        // by the common band, whose four sections, bent by the bilinear transform near 8 kHz's
+        // Nyquist frequency, pass 3 kHz there 6.5 dB louder than at 48 kHz (-0.9 dB against
+        // -7.4), and this lead is bright. Read through a band alike in Hz at every rate (an
+        // elliptic low-pass, flat to 3.3 kHz) it is alike (3.37 s at 8 kHz against 3.51), but five
+        // presets that pass here are then apart at 8 kHz.
+        { "ROSE LEAD",
+          "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz), alike at 32 kHz itself: the common band's shape at 8 kHz" },
     };
     return presets;
 }

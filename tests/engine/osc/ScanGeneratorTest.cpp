@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -106,6 +107,31 @@ TEST (ScanGenerator, AtRestThePhaseRisesLinearlyAndTheFrameStaysCentred)
     EXPECT_NEAR (lo, 0.0003f, 1e-4f);
     EXPECT_NEAR (hi, 0.9997f - 0.99937f / 480.0f, 1e-4f);
     EXPECT_FLOAT_EQ (s.boost, 0.0f);
+}
+
+// Bio blends the analytic pair of the scan's points into its path: the pair's all-pass phase at a
+// note's partials shapes the path, and with it the wave read and its level. A bass note's path
+// keeps the phase between its first two partials (a delay moves it not) as at 48 kHz, below it
+// as above: the pair with its band kept in samples turns it by 28 degrees at 32 kHz, 5 at 44.1
+// and 40 at 96.
+TEST (ScanGenerator, BioKeepsABassNotesPathAtEveryRate)
+{
+    const auto shape_degrees = [] (double rate) {
+        constexpr double hz = 50.0;
+        ScanRun s (hz, rate);
+        s.gen.settings.bio = 1.0f;
+        s.run ((int) rate);
+        const auto phase = [&] (double f) {
+            std::complex<double> acc;
+            for (size_t i = s.phase.size() / 2; i < s.phase.size(); ++i)
+                acc += (double) s.phase[i] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double) i / rate);
+            return std::arg (acc);
+        };
+        return std::remainder ((phase (2.0 * hz) - 2.0 * phase (hz)) * 180.0 / juce::MathConstants<double>::pi, 360.0);
+    };
+    const double at48 = shape_degrees (48000.0);
+    for (const double rate : { 32000.0, 44100.0, 96000.0, 192000.0 })
+        EXPECT_NEAR (shape_degrees (rate), at48, 0.3) << rate << " Hz against " << at48 << " degrees at 48 kHz";
 }
 
 TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
