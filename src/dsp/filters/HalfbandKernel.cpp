@@ -96,6 +96,15 @@ HWY_INLINE void scatter (const hn::Vec<DD>* v, float* a, float* b) noexcept
     }
 }
 
+// The guard against denormals on memories about to be stored: within 1e-8 of zero, or not a
+// number, becomes zero (the oversampler's own test, on both oversamplers' lanes at once).
+template <class VV>
+HWY_INLINE VV guarded (VV v) noexcept
+{
+    const hn::DFromV<VV> d;
+    return hn::IfThenElseZero (hn::Or (hn::Lt (v, hn::Set (d, -1.0e-8f)), hn::Gt (v, hn::Set (d, 1.0e-8f))), v);
+}
+
 // The eight lanes' coefficients and memories in registers for a block; Stages < 0 takes the
 // design's own count (a shape no block form is built for).
 template <int Stages, int Full>
@@ -128,12 +137,16 @@ struct Path
         }
     }
 
-    // The memories back as they stand: the oversampler flushes them where a call ends a cell
-    // of the grid.
-    void store() noexcept
+    // The memories back, guarded where the call ends a cell of the grid.
+    void store (bool guard) noexcept
     {
         for (int k = 0; k < stages; ++k)
+        {
+            if (guard)
+                for (int c = 0; c < Vectors; ++c)
+                    s[k][c] = guarded (s[k][c]);
             scatter (s[k], first[k], second[k]);
+        }
     }
 
     // One sample of the lanes of vector c through every stage.
@@ -201,12 +214,15 @@ struct PathRegisters
         return x;
     }
 
-    // As Path::store: the memories back as they stand.
-    HWY_INLINE void store (HalfbandPairLanes::State& first, HalfbandPairLanes::State& second) const noexcept
+    // As Path::store: the memories back, guarded where the call ends a cell.
+    HWY_INLINE void store (HalfbandPairLanes::State& first, HalfbandPairLanes::State& second, bool guard) const noexcept
     {
         const V s[4] = { s0, s1, s2, s3 };
         for (int k = 0; k < Stages; ++k)
-            scatter (&s[k], first[k], second[k]);
+        {
+            const V v = guard ? guarded (s[k]) : s[k];
+            scatter (&v, first[k], second[k]);
+        }
     }
 };
 
@@ -256,7 +272,7 @@ HWY_INLINE hn::Vec<DD> both_paths_input (const float* frame, int c) noexcept
 
 template <int Stages, int Full>
 HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                          const float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n) noexcept
+                          const float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n, bool guard) noexcept
 {
     const D d;
     if constexpr (Stages >= 1 && Stages <= 4 && lanes_of() == 8)
@@ -266,7 +282,7 @@ HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::Sta
         path.load (lanes, first, second);
         for (int i = 0; i < n; ++i)
             hn::Store (path.run (hn::LoadDup128 (d, in + 4 * i)), d, frames + 8 * i);
-        path.store (first, second);
+        path.store (first, second, guard);
     }
     else
     {
@@ -278,7 +294,7 @@ HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::Sta
             for (int c = 0; c < Path<Stages, Full>::Vectors; ++c)
                 hn::StoreU (path.run (both_paths_input (in + 4 * i, c), c), d, frames + 8 * i + c * N);
         }
-        path.store();
+        path.store (guard);
     }
 }
 
@@ -377,7 +393,7 @@ struct Tail
 // (Flush); in the same loop where the lanes hold a frame.
 template <int Stages, int Full, bool Delay, bool Flush>
 HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                            const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n) noexcept
+                            const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n, bool guard) noexcept
 {
     const D4 d4;
     constexpr int N4 = (int) hn::MaxLanes (D4());
@@ -423,7 +439,7 @@ HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::S
                 tail.keep (delay, c);
         }
     }
-    path.store();
+    path.store (guard);
 }
 
 // The way up, the curve and the way down of one sample of the four channels at a time, the
@@ -434,7 +450,7 @@ HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairL
                                  HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
                                  HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                                  const float* HWY_RESTRICT in, float* delayed, HalfbandPairDelay* delay, const TanhScale& curve,
-                                 float* HWY_RESTRICT out, int n) noexcept
+                                 float* HWY_RESTRICT out, int n, bool guard) noexcept
 {
     static_assert (hn::MaxLanes (DD()) == 8, "two frames to a vector");
     const DD d;
@@ -461,8 +477,8 @@ HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairL
     hn::StoreU (last, d4, delayed);
     if constexpr (Delay)
         tail.keep (delay);
-    up.store (upFirst, upSecond);
-    down.store (downFirst, downSecond);
+    up.store (upFirst, upSecond, guard);
+    down.store (downFirst, downSecond, guard);
 }
 
 #if HWY_TARGET == HWY_AVX2
@@ -473,7 +489,8 @@ template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bo
 HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst,
                                     HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
                                     HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond, float* delayed,
-                                    HalfbandPairDelay* delay, const TanhScale& curve, float* const (&io)[4], int n) noexcept
+                                    HalfbandPairDelay* delay, const TanhScale& curve, float* const (&io)[4], int n,
+                                    bool guard) noexcept
 {
     const D4 d4;
     const hn::Half<D> dh;
@@ -505,8 +522,8 @@ HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPa
     hn::StoreU (last, d4, delayed);
     if constexpr (Delay)
         tail.keep (delay);
-    up.store (upFirst, upSecond);
-    down.store (downFirst, downSecond);
+    up.store (upFirst, upSecond, guard);
+    down.store (downFirst, downSecond, guard);
 }
 #endif
 
@@ -520,31 +537,32 @@ void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
 } // namespace
 
 void HalfbandPairUp (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                     const float* const (&in)[4], float* frames, int n)
+                     const float* const (&in)[4], float* frames, int n, bool guard)
 {
     HWY_ALIGN float interleaved[4 * kSubBlockSize];
     n = n < kSubBlockSize ? n : kSubBlockSize;
     to_frames (in, interleaved, n);
     with_shape (lanes, [&] (auto stages, auto full) {
-        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n);
+        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n, guard);
     });
 }
 
 void HalfbandPairDown (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                       const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n)
+                       const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n,
+                       bool guard)
 {
     HWY_ALIGN float y[4 * kSubBlockSize];
     n = n < kSubBlockSize ? n : kSubBlockSize;
     with_shape (lanes, [&] (auto stages, auto full) {
         constexpr int S = decltype (stages)::value, F = decltype (full)::value;
         if (delay != nullptr && flush)
-            down_block<S, F, true, true> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, true, true> (lanes, first, second, frames, delayed, delay, y, n, guard);
         else if (delay != nullptr)
-            down_block<S, F, true, false> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, true, false> (lanes, first, second, frames, delayed, delay, y, n, guard);
         else if (flush)
-            down_block<S, F, false, true> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, false, true> (lanes, first, second, frames, delayed, delay, y, n, guard);
         else
-            down_block<S, F, false, false> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, false, false> (lanes, first, second, frames, delayed, delay, y, n, guard);
     });
     from_frames (y, out, n);
 }
@@ -594,7 +612,7 @@ template <class DD>
 bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                 const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                 const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
-                const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+                const float (&divisor)[4], float* const (&out)[4], int n, bool guard) noexcept
 {
     if constexpr (hn::MaxLanes (DD()) == 8)
     {
@@ -611,7 +629,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
                                                                                                           delay,
                                                                                                           TanhScale (gain,
                                                                                                                      divisor),
-                                                                                                          out, n);
+                                                                                                          out, n, guard);
             };
             with_two_flags (delay != nullptr, flush, run);
             return true;
@@ -627,7 +645,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
                                                                                                        down, downFirst,
                                                                                                        downSecond, frames,
                                                                                                        delayed, delay, curve, y,
-                                                                                                       n);
+                                                                                                       n, guard);
         };
         with_two_flags (delay != nullptr, flush, run);
         from_frames (y, out, n);
@@ -636,7 +654,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
     else
     {
         (void) up, (void) upFirst, (void) upSecond, (void) down, (void) downFirst, (void) downSecond, (void) in, (void) delayed;
-        (void) delay, (void) flush, (void) gain, (void) divisor, (void) out, (void) n;
+        (void) delay, (void) flush, (void) gain, (void) divisor, (void) out, (void) n, (void) guard;
         return false;
     }
 }
@@ -645,9 +663,10 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
 bool HalfbandPairTanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                        const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                        const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
-                       const float (&divisor)[4], float* const (&out)[4], int n)
+                       const float (&divisor)[4], float* const (&out)[4], int n, bool guard)
 {
-    return tanh_pair<D> (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
+    return tanh_pair<D> (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n,
+                         guard);
 }
 
 } // namespace tessaron::HWY_NAMESPACE
@@ -670,22 +689,23 @@ const auto pair_tanh = TESSARON_VECTOR_CHOICE (HalfbandPairTanh);
 bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                          const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                          const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush,
-                         const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+                         const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n, bool guard) noexcept
 {
-    return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
+    return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n,
+                      guard);
 }
 
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                       const float* const (&in)[4], float* frames, int n) noexcept
+                       const float* const (&in)[4], float* frames, int n, bool guard) noexcept
 {
-    pair_up (lanes, first, second, in, frames, n);
+    pair_up (lanes, first, second, in, frames, n, guard);
 }
 
 void halfband_pair_down (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                         const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4],
-                         int n) noexcept
+                         const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n,
+                         bool guard) noexcept
 {
-    pair_down (lanes, first, second, frames, delayed, delay, flush, out, n);
+    pair_down (lanes, first, second, frames, delayed, delay, flush, out, n, guard);
 }
 
 void tanh_scaled_frames (float* frames, int m, const float (&gain)[4], const float (&divisor)[4]) noexcept

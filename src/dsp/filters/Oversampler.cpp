@@ -657,12 +657,8 @@ float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Overs
     auto& ha = *a.halfband;
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
-    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n);
-    if (a.ends_cell)
-    {
-        ha.up.snap_to_zero();
-        hb.up.snap_to_zero();
-    }
+    // The pair's cell is the first one's: the two voices render the same pieces.
+    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n, a.ends_cell);
     return ha.frames;
 }
 
@@ -675,14 +671,9 @@ bool Oversampler::finish_down_frames (Oversampler& a, Oversampler& b, float* con
     HalfbandPairDelay delays;
     const bool inLanes = delays_in_lanes (a.delay, b.delay, delays);
     const bool alone = ! inLanes && (a.delay.on || b.delay.on);
+    // The kernels guard the memories where the pair's cell (the first one's) ends.
     if (! down (delayed, inLanes ? &delays : nullptr, ! alone))
         return false;
-    // The pair's cell is the first one's: the two voices render the same pieces.
-    if (a.ends_cell)
-    {
-        ha.down.snap_to_zero();
-        hb.down.snap_to_zero();
-    }
     float* l = out[0];
     float* r = out[1];
     float* ol = out[2];
@@ -713,7 +704,8 @@ void Oversampler::process_down_frames (Oversampler& a, float* l, float* r, Overs
     auto& ha = *a.halfband;
     float* const out[4] = { l, r, ol, orr };
     finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
-        halfband_pair_down (ha.down.pair, ha.down.state, b.halfband->down.state, ha.frames, delayed, delays, flush, out, n);
+        halfband_pair_down (ha.down.pair, ha.down.state, b.halfband->down.state, ha.frames, delayed, delays, flush, out, n,
+                            a.ends_cell);
         return true;
     });
 }
@@ -728,16 +720,10 @@ bool Oversampler::process_tanh_frames (Oversampler& a, float* l, float* r, Overs
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
     float* const out[4] = { l, r, ol, orr };
-    const bool ran = finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
+    return finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
         return halfband_pair_tanh (ha.up.pair, ha.up.state, hb.up.state, ha.down.pair, ha.down.state, hb.down.state, in, delayed,
-                                   delays, flush, gain, divisor, out, n);
+                                   delays, flush, gain, divisor, out, n, a.ends_cell);
     });
-    if (ran && a.ends_cell)
-    {
-        ha.up.snap_to_zero();
-        hb.up.snap_to_zero();
-    }
-    return ran;
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept

@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P (
 // Two oversamplers run together (two voices' filters) give each one's samples of running alone:
 // the twice-the-rate design in one loop, plain and with the whole-sample delay; a higher order and
 // a rate that needs none give no frames, and their callers run each alone. Each channel of the
-// frames is shaped on its own between, blocks of every length.
+// frames is shaped on its own between, blocks of every length. A quiet tail that dies away through
+// the memories' guard (1e-8) shows the pair guarding each one's memories as alone does.
 struct TwoCase
 {
     const char* name;
@@ -241,6 +242,7 @@ struct TwoCase
     bool integerLatency;
     double rate;
     bool pairs;
+    bool quietTail = false;
 };
 
 class OversamplerTwo : public ::testing::TestWithParam<TwoCase>
@@ -258,7 +260,12 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
     constexpr int length = 3000;
     std::vector<std::vector<float>> x;
     for (std::uint32_t seed = 3; seed < 7; ++seed)
-        x.push_back (make_signal (SignalKind::noise, length, seed));
+    {
+        auto v = make_signal (SignalKind::noise, length, seed);
+        for (int i = 0; i < length && c.quietTail; ++i)
+            v[(size_t) i] *= 1.0e-6f * std::exp (-(float) i / (float) (200 + 60 * seed));
+        x.push_back (v);
+    }
     auto y = x;
 
     auto shape = [] (float* l, float* r, int stride, int m, float drive) {
@@ -307,6 +314,7 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
 INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerTwo,
                           ::testing::Values (TwoCase { "TwiceAt48k", 1, false, 48000.0, true },
                                              TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0, true },
+                                             TwoCase { "TwiceQuietTailAt48k", 1, false, 48000.0, true, true },
                                              TwoCase { "FourTimes", 2, false, 48000.0, false },
                                              TwoCase { "NoneAt96k", 1, false, 96000.0, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
