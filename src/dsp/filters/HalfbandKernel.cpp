@@ -669,6 +669,141 @@ bool HalfbandPairTanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& up
                          guard);
 }
 
+namespace
+{
+// One oversampler's way up, its curve and its way down pipelined in the lanes of one vector: lanes
+// 0-3 the way up of sample i (its own layout: left and right direct path, left and right delayed),
+// lanes 4-7 the way down of sample i - 1's curved frame, every stage of both in one pass. Each lane
+// does the operations the pair's loop gives it, in its order, so the same samples and memories.
+// The first sample runs the way up alone and the last the way down alone (the other half's
+// memories kept as they were). Eight lanes to a vector only.
+template <bool Delay, bool Flush, class DD>
+HWY_INLINE void tanh_alone_block (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed,
+                                  HalfbandPairDelay* delay, float gain, float divisor, float* HWY_RESTRICT l,
+                                  float* HWY_RESTRICT r, int n, bool guard) noexcept
+{
+    static_assert (hn::MaxLanes (DD()) == 8, "both ways in one vector");
+    // The halves by the vector's own tag, so that only the width's own branch is compiled.
+    const DD d;
+    const hn::Half<DD> dh;
+    using V4 = hn::Vec<hn::Half<DD>>;
+    auto both = [&] (const float (*up4)[4], const float (*down4)[4], int k, bool downRuns) {
+        const auto lower = hn::Load (dh, up4[k]);
+        const auto upper = downRuns ? hn::Load (dh, down4[k]) : hn::Zero (dh);
+        return Combine (d, upper, lower);
+    };
+    // The way down's three stages run on every lane; its lanes pass the way up's fourth stage.
+    const V a0 = both (up.alpha, down.alpha, 0, true), a1 = both (up.alpha, down.alpha, 1, true);
+    const V a2 = both (up.alpha, down.alpha, 2, true), a3 = both (up.alpha, down.alpha, 3, false);
+    const auto keep = hn::MaskFromVec (both (up.keep, down.keep, 3, false));
+    V s0 = both (up.state, down.state, 0, true), s1 = both (up.state, down.state, 1, true);
+    V s2 = both (up.state, down.state, 2, true), s3 = both (up.state, down.state, 3, false);
+    auto stage = [] (V a, V& m, V x) {
+        const V out = hn::Add (hn::Mul (a, x), m);
+        m = hn::Sub (x, hn::Mul (a, out));
+        return out;
+    };
+    auto run = [&] (V x) {
+        x = stage (a0, s0, x);
+        x = stage (a1, s1, x);
+        x = stage (a2, s2, x);
+        return hn::IfThenElse (keep, stage (a3, s3, x), x);
+    };
+    // fast_tanh (gain x) / divisor on the four lanes of the way up's output, as TanhScale.
+    const auto g = hn::Set (dh, gain), dv = hn::Set (dh, divisor);
+    const auto c945 = hn::Set (dh, 945.0f), c105 = hn::Set (dh, 105.0f), c420 = hn::Set (dh, 420.0f), c15 = hn::Set (dh, 15.0f);
+    const auto limit = hn::Set (dh, 3.647f), one = hn::Set (dh, 1.0f);
+    auto curve = [&] (V4 frame) {
+        const auto x = hn::Mul (g, frame);
+        const auto x2 = hn::Mul (x, x);
+        const auto numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
+        const auto denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
+        auto y = hn::Div (numerator, denominator);
+        y = hn::IfThenElse (hn::Gt (x, limit), one, y);
+        y = hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), y);
+        return hn::Div (y, dv);
+    };
+    auto input = [&] (int i) {
+        HWY_ALIGN const float x[4] = { l[i], r[i], l[i], r[i] };
+        return hn::Load (dh, x);
+    };
+    // The way down's output of one frame: the direct paths' outputs (lanes 0, 1) with the delayed
+    // paths' of the frame before (`last`), halved; `last` moves on. Then the delay and the flush.
+    const auto half = hn::Set (dh, 0.5f);
+    HWY_ALIGN float lastLanes[4] = { delayed[0], delayed[1], 0.0f, 0.0f };
+    auto last = hn::Load (dh, lastLanes);
+    Tail tail (delay);
+    auto finish = [&] (V4 y, int i) {
+        auto o = hn::Mul (hn::Add (last, y), half);
+        last = ConcatUpperUpper (dh, y, y);
+        if constexpr (Delay)
+            o = tail.delayed (o);
+        if constexpr (Flush)
+            o = tail.flushed (o);
+        HWY_ALIGN float out[4];
+        hn::Store (o, dh, out);
+        l[i] = out[0];
+        r[i] = out[1];
+    };
+
+    // The first sample's way up alone: the way down's memories as they were.
+    const V heldDown[3] = { s0, s1, s2 };
+    auto curved = curve (LowerHalf (dh, run (Combine (d, hn::Zero (dh), input (0)))));
+    s0 = ConcatUpperLower (d, heldDown[0], s0);
+    s1 = ConcatUpperLower (d, heldDown[1], s1);
+    s2 = ConcatUpperLower (d, heldDown[2], s2);
+    for (int i = 1; i < n; ++i)
+    {
+        const V y = run (Combine (d, curved, input (i)));
+        curved = curve (LowerHalf (dh, y));
+        finish (UpperHalf (dh, y), i - 1);
+    }
+    // The last frame's way down alone: the way up's memories as they were.
+    const V heldUp[4] = { s0, s1, s2, s3 };
+    finish (UpperHalf (dh, run (Combine (d, curved, hn::Zero (dh)))), n - 1);
+    s0 = ConcatUpperLower (d, s0, heldUp[0]);
+    s1 = ConcatUpperLower (d, s1, heldUp[1]);
+    s2 = ConcatUpperLower (d, s2, heldUp[2]);
+    s3 = heldUp[3];
+
+    hn::Store (last, dh, lastLanes);
+    delayed[0] = lastLanes[0];
+    delayed[1] = lastLanes[1];
+    if constexpr (Delay)
+        tail.keep (delay);
+    const V m[4] = { s0, s1, s2, s3 };
+    for (int k = 0; k < 4; ++k)
+    {
+        const V v = guard ? guarded (m[k]) : m[k];
+        hn::Store (LowerHalf (dh, v), dh, up.state[k]);
+        if (k < 3)
+            hn::Store (UpperHalf (dh, v), dh, down.state[k]);
+    }
+}
+} // namespace
+
+bool HalfbandAloneTanh (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed, HalfbandPairDelay* delay,
+                        bool flush, float gain, float divisor, float* l, float* r, int n, bool guard)
+{
+    if constexpr (hn::MaxLanes (D()) == 8)
+    {
+        if (up.stages != 4 || up.full != 3 || down.stages != 3 || down.full != 3 || n <= 0)
+            return false;
+        n = n < kSubBlockSize ? n : kSubBlockSize;
+        with_two_flags (delay != nullptr, flush, [&] (auto withDelay, auto withFlush) {
+            tanh_alone_block<decltype (withDelay)::value, decltype (withFlush)::value, D> (up, down, delayed, delay, gain,
+                                                                                           divisor, l, r, n, guard);
+        });
+        return true;
+    }
+    else
+    {
+        (void) up, (void) down, (void) delayed, (void) delay, (void) flush, (void) gain, (void) divisor, (void) l, (void) r;
+        (void) n, (void) guard;
+        return false;
+    }
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -684,6 +819,7 @@ const auto pair_up = TESSARON_VECTOR_CHOICE (HalfbandPairUp);
 const auto pair_down = TESSARON_VECTOR_CHOICE (HalfbandPairDown);
 const auto tanh_frames = TESSARON_VECTOR_CHOICE (TanhScaledFrames);
 const auto pair_tanh = TESSARON_VECTOR_CHOICE (HalfbandPairTanh);
+const auto alone_tanh = TESSARON_VECTOR_CHOICE (HalfbandAloneTanh);
 } // namespace
 
 bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
@@ -693,6 +829,12 @@ bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& 
 {
     return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n,
                       guard);
+}
+
+bool halfband_alone_tanh (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed, HalfbandPairDelay* delay,
+                          bool flush, float gain, float divisor, float* l, float* r, int n, bool guard) noexcept
+{
+    return alone_tanh (up, down, delayed, delay, flush, gain, divisor, l, r, n, guard);
 }
 
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,

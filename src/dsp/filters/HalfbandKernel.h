@@ -86,4 +86,22 @@ bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& 
                          const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush,
                          const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n, bool guard) noexcept;
 
+// One oversampler's twice-the-rate path in its own lanes (left and right direct path, left and
+// right delayed path): per stage the coefficients, the lanes that run it and the memories.
+struct HalfbandAlonePath
+{
+    const float (*alpha)[4];
+    const float (*keep)[4];
+    float (*state)[4];
+    int stages = 0, full = 0;
+};
+
+// halfband_pair_tanh for one oversampler alone (its left and right channel, l and r in place, at
+// gain and divisor): the way up of one sample and the way down of the one before in the lanes of
+// one vector. `delayed` its delayed paths' last outputs (left, right); `delay`, where given, in
+// lanes 0 and 1. The samples and memories of the pair's loop. Built for the same designs where the
+// vectors hold eight lanes; false (nothing run) otherwise.
+bool halfband_alone_tanh (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed, HalfbandPairDelay* delay,
+                          bool flush, float gain, float divisor, float* l, float* r, int n, bool guard) noexcept;
+
 } // namespace tessaron

@@ -726,6 +726,49 @@ bool Oversampler::process_tanh_frames (Oversampler& a, float* l, float* r, Overs
     });
 }
 
+bool Oversampler::process_tanh_alone (float* l, float* r, float gain, float divisor, int n) noexcept
+{
+    if (halfband == nullptr || num_channels != 2 || n <= 0)
+        return false;
+    n = juce::jmin (n, kSubBlockSize);
+    auto& h = *halfband;
+    const HalfbandAlonePath up { h.up.alpha, h.up.keep, h.up.state, h.up.stages, h.up.full };
+    const HalfbandAlonePath down { h.down.alpha, h.down.keep, h.down.state, h.down.stages, h.down.full };
+    // The fractional delay in the kernel's lanes 0 and 1; a delay of whole samples after it, then
+    // the flush the kernel left out.
+    const bool inLanes = delay.on && delay.whole == 0 && delay.fraction != 0;
+    HalfbandPairDelay lanes;
+    if (inLanes)
+    {
+        lanes.alpha = delay.alpha;
+        for (int c = 0; c < 2; ++c)
+        {
+            lanes.h0[c] = delay.history[c][0];
+            lanes.h1[c] = delay.history[c][1];
+            lanes.h2[c] = delay.history[c][2];
+            lanes.v[c] = delay.previous[c];
+        }
+    }
+    const bool alone = ! inLanes && delay.on;
+    if (! halfband_alone_tanh (up, down, h.delay_down, inLanes ? &lanes : nullptr, ! alone, gain, divisor, l, r, n, ends_cell))
+        return false;
+    if (inLanes)
+        for (int c = 0; c < 2; ++c)
+        {
+            delay.history[c][0] = lanes.h0[c];
+            delay.history[c][1] = lanes.h1[c];
+            delay.history[c][2] = lanes.h2[c];
+            delay.previous[c] = lanes.v[c];
+        }
+    else if (alone)
+    {
+        delay.process_pair (l, r, n);
+        flush_tail (l, n);
+        flush_tail (r, n);
+    }
+    return true;
+}
+
 Buffer Oversampler::process_up (float* channel, int n) noexcept
 {
     if (halfband == nullptr && cascade == nullptr)

@@ -59,6 +59,12 @@ public:
     static bool process_tanh_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
                                      const float (&gain)[4], const float (&divisor)[4], int n) noexcept;
 
+    // The same for this oversampler alone (its left and right channel, l and r in place, at one
+    // gain and divisor), its ways up and down pipelined in the lanes of one vector: the samples
+    // process_tanh_frames gives it beside a silent partner. False (nothing run) where there is no
+    // such loop.
+    bool process_tanh_alone (float* l, float* r, float gain, float divisor, int n) noexcept;
+
     static int effective_order (int requestedOrder, double rate) noexcept;
 
     // Whether the calls that follow end a cell of the 32-sample grid (so until told otherwise):
