@@ -270,9 +270,31 @@ HWY_INLINE hn::Vec<DD> both_paths_input (const float* frame, int c) noexcept
         return hn::LoadU (d, frame + (c * N) % 4);
 }
 
+// The four channels' DC blockers on n frames in place, each lane y = x - x1 + R y1 as the
+// blocker's own loop (dc: the poles, last inputs and last outputs, moved on).
+HWY_INLINE void dc_on_frames (float (*dc)[4], float* frames, int n) noexcept
+{
+    const D4 d4;
+    constexpr int N4 = (int) hn::MaxLanes (D4());
+    for (int c = 0; c < 4; c += N4)
+    {
+        const auto R = hn::LoadU (d4, dc[0] + c);
+        auto x1 = hn::LoadU (d4, dc[1] + c), y1 = hn::LoadU (d4, dc[2] + c);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = hn::LoadU (d4, frames + 4 * i + c);
+            y1 = hn::Add (hn::Sub (x, x1), hn::Mul (R, y1));
+            x1 = x;
+            hn::StoreU (y1, d4, frames + 4 * i + c);
+        }
+        hn::StoreU (x1, d4, dc[1] + c);
+        hn::StoreU (y1, d4, dc[2] + c);
+    }
+}
+
 template <int Stages, int Full>
 HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                          const float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n, bool guard) noexcept
+                          float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n, bool guard, float (*dc)[4]) noexcept
 {
     const D d;
     if constexpr (Stages >= 1 && Stages <= 4 && lanes_of() == 8)
@@ -280,12 +302,37 @@ HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::Sta
         // The eight lanes in one vector: the memories as locals, in registers all block long.
         PathRegisters<Stages, Full> path;
         path.load (lanes, first, second);
-        for (int i = 0; i < n; ++i)
-            hn::Store (path.run (hn::LoadDup128 (d, in + 4 * i)), d, frames + 8 * i);
+#if HWY_TARGET == HWY_AVX2
+        if (dc != nullptr)
+        {
+            // Each frame through the DC blockers first, in the same loop.
+            const D4 d4;
+            const auto R = hn::Load (d4, dc[0]);
+            auto x1 = hn::Load (d4, dc[1]), y1 = hn::Load (d4, dc[2]);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = hn::Load (d4, in + 4 * i);
+                y1 = hn::Add (hn::Sub (x, x1), hn::Mul (R, y1));
+                x1 = x;
+                hn::Store (path.run (V { _mm256_set_m128 (y1.raw, y1.raw) }), d, frames + 8 * i);
+            }
+            hn::Store (x1, d4, dc[1]);
+            hn::Store (y1, d4, dc[2]);
+        }
+        else
+#endif
+        {
+            if (dc != nullptr)
+                dc_on_frames (dc, in, n);
+            for (int i = 0; i < n; ++i)
+                hn::Store (path.run (hn::LoadDup128 (d, in + 4 * i)), d, frames + 8 * i);
+        }
         path.store (first, second, guard);
     }
     else
     {
+        if (dc != nullptr)
+            dc_on_frames (dc, in, n);
         Path<Stages, Full> path (lanes, first, second);
         constexpr int N = Path<Stages, Full>::N;
         for (int i = 0; i < n; ++i)
@@ -537,13 +584,13 @@ void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
 } // namespace
 
 void HalfbandPairUp (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                     const float* const (&in)[4], float* frames, int n, bool guard)
+                     const float* const (&in)[4], float* frames, int n, bool guard, float (*dc)[4])
 {
     HWY_ALIGN float interleaved[4 * kSubBlockSize];
     n = n < kSubBlockSize ? n : kSubBlockSize;
     to_frames (in, interleaved, n);
     with_shape (lanes, [&] (auto stages, auto full) {
-        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n, guard);
+        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n, guard, dc);
     });
 }
 
@@ -838,9 +885,9 @@ bool halfband_alone_tanh (const HalfbandAlonePath& up, const HalfbandAlonePath& 
 }
 
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                       const float* const (&in)[4], float* frames, int n, bool guard) noexcept
+                       const float* const (&in)[4], float* frames, int n, bool guard, float (*dc)[4]) noexcept
 {
-    pair_up (lanes, first, second, in, frames, n, guard);
+    pair_up (lanes, first, second, in, frames, n, guard, dc);
 }
 
 void halfband_pair_down (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,

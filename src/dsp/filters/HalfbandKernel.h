@@ -61,9 +61,11 @@ struct HalfbandPairDelay
 // n host-rate samples of the four channels (in[c][i]) up: 2n frames of four at `frames`, frame j
 // holding oversampled sample j of the four channels in the lanes' channel order.
 // With `guard` (the call ends a cell of the grid), the memories are stored back with the guard
-// against denormals: within 1e-8 of zero, or not a number, they become zero.
+// against denormals: within 1e-8 of zero, or not a number, they become zero. With `dc`, each
+// channel c first goes through a one-pole DC blocker, y = x - x1 + R y1, whose pole, last input
+// and last output are dc[0][c], dc[1][c] and dc[2][c] (moved on; the channels left as they were).
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                       const float* const (&in)[4], float* frames, int n, bool guard) noexcept;
+                       const float* const (&in)[4], float* frames, int n, bool guard, float (*dc)[4] = nullptr) noexcept;
 
 // 2n frames down to n samples of each channel (out[c][i]). `delayed` carries the delayed path's
 // last outputs of the four channels from block to block. Then, where given, the delay; with

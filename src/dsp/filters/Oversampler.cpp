@@ -649,7 +649,8 @@ bool Oversampler::pairs_with (const Oversampler& other) const noexcept
         && halfband->down.stages == other.halfband->down.stages && halfband->down.full == other.halfband->down.full;
 }
 
-float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
+float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n,
+                                       float (*dc)[4]) noexcept
 {
     if (! a.pairs_with (b))
         return nullptr;
@@ -658,7 +659,7 @@ float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Overs
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
     // The pair's cell is the first one's: the two voices render the same pieces.
-    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n, a.ends_cell);
+    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n, a.ends_cell, dc);
     return ha.frames;
 }
 
