@@ -81,9 +81,8 @@ public:
     {
 #if defined(__SSE2__)
         // Eight samples at a time where the machine's registers hold them, the rest four at a time.
-        alignas (16) float state[3][4] = { { four[0]->R, four[1]->R, four[2]->R, four[3]->R },
-                                           { four[0]->x1, four[1]->x1, four[2]->x1, four[3]->x1 },
-                                           { four[0]->y1, four[1]->y1, four[2]->y1, four[3]->y1 } };
+        alignas (16) float state[3][4];
+        to_lanes (four, state);
         const int done = dc_block_four_wide (state, io, n);
         const __m128 R = _mm_load_ps (state[0]);
         __m128 x1 = _mm_load_ps (state[1]), y1 = _mm_load_ps (state[2]);
@@ -100,15 +99,33 @@ public:
             _mm_store_ps (state[1], x1);
             _mm_store_ps (state[2], y1);
         }
+        from_lanes (state, four);
+#else
+        for (int k = 0; k < 4; ++k)
+            four[k]->process_in_place (io[k], n);
+#endif
+    }
+
+    // Four blockers side by side for a kernel that runs them in its lanes (lane k blocker k): the
+    // poles, the last inputs and the last outputs; and back, the tails' guard against denormals
+    // as process ends.
+    static void to_lanes (DCBlocker* const (&four)[4], float (&state)[3][4]) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            state[0][k] = four[k]->R;
+            state[1][k] = four[k]->x1;
+            state[2][k] = four[k]->y1;
+        }
+    }
+
+    static void from_lanes (const float (&state)[3][4], DCBlocker* const (&four)[4]) noexcept
+    {
         for (int k = 0; k < 4; ++k)
         {
             four[k]->x1 = state[1][k];
             four[k]->y1 = state[2][k] < 1.0e-20f && state[2][k] > -1.0e-20f ? 0.0f : state[2][k];
         }
-#else
-        for (int k = 0; k < 4; ++k)
-            four[k]->process_in_place (io[k], n);
-#endif
     }
 
     float R;

@@ -96,6 +96,15 @@ HWY_INLINE void scatter (const hn::Vec<DD>* v, float* a, float* b) noexcept
     }
 }
 
+// The guard against denormals on memories about to be stored: within 1e-8 of zero, or not a
+// number, becomes zero (the oversampler's own test, on both oversamplers' lanes at once).
+template <class VV>
+HWY_INLINE VV guarded (VV v) noexcept
+{
+    const hn::DFromV<VV> d;
+    return hn::IfThenElseZero (hn::Or (hn::Lt (v, hn::Set (d, -1.0e-8f)), hn::Gt (v, hn::Set (d, 1.0e-8f))), v);
+}
+
 // The eight lanes' coefficients and memories in registers for a block; Stages < 0 takes the
 // design's own count (a shape no block form is built for).
 template <int Stages, int Full>
@@ -128,12 +137,16 @@ struct Path
         }
     }
 
-    // The memories back as they stand: the oversampler flushes them where a call ends a cell
-    // of the grid.
-    void store() noexcept
+    // The memories back, guarded where the call ends a cell of the grid.
+    void store (bool guard) noexcept
     {
         for (int k = 0; k < stages; ++k)
+        {
+            if (guard)
+                for (int c = 0; c < Vectors; ++c)
+                    s[k][c] = guarded (s[k][c]);
             scatter (s[k], first[k], second[k]);
+        }
     }
 
     // One sample of the lanes of vector c through every stage.
@@ -201,12 +214,15 @@ struct PathRegisters
         return x;
     }
 
-    // As Path::store: the memories back as they stand.
-    HWY_INLINE void store (HalfbandPairLanes::State& first, HalfbandPairLanes::State& second) const noexcept
+    // As Path::store: the memories back, guarded where the call ends a cell.
+    HWY_INLINE void store (HalfbandPairLanes::State& first, HalfbandPairLanes::State& second, bool guard) const noexcept
     {
         const V s[4] = { s0, s1, s2, s3 };
         for (int k = 0; k < Stages; ++k)
-            scatter (&s[k], first[k], second[k]);
+        {
+            const V v = guard ? guarded (s[k]) : s[k];
+            scatter (&v, first[k], second[k]);
+        }
     }
 };
 
@@ -254,9 +270,31 @@ HWY_INLINE hn::Vec<DD> both_paths_input (const float* frame, int c) noexcept
         return hn::LoadU (d, frame + (c * N) % 4);
 }
 
+// The four channels' DC blockers on n frames in place, each lane y = x - x1 + R y1 as the
+// blocker's own loop (dc: the poles, last inputs and last outputs, moved on).
+HWY_INLINE void dc_on_frames (float (*dc)[4], float* frames, int n) noexcept
+{
+    const D4 d4;
+    constexpr int N4 = (int) hn::MaxLanes (D4());
+    for (int c = 0; c < 4; c += N4)
+    {
+        const auto R = hn::LoadU (d4, dc[0] + c);
+        auto x1 = hn::LoadU (d4, dc[1] + c), y1 = hn::LoadU (d4, dc[2] + c);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = hn::LoadU (d4, frames + 4 * i + c);
+            y1 = hn::Add (hn::Sub (x, x1), hn::Mul (R, y1));
+            x1 = x;
+            hn::StoreU (y1, d4, frames + 4 * i + c);
+        }
+        hn::StoreU (x1, d4, dc[1] + c);
+        hn::StoreU (y1, d4, dc[2] + c);
+    }
+}
+
 template <int Stages, int Full>
 HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                          const float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n) noexcept
+                          float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n, bool guard, float (*dc)[4]) noexcept
 {
     const D d;
     if constexpr (Stages >= 1 && Stages <= 4 && lanes_of() == 8)
@@ -264,12 +302,37 @@ HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::Sta
         // The eight lanes in one vector: the memories as locals, in registers all block long.
         PathRegisters<Stages, Full> path;
         path.load (lanes, first, second);
-        for (int i = 0; i < n; ++i)
-            hn::Store (path.run (hn::LoadDup128 (d, in + 4 * i)), d, frames + 8 * i);
-        path.store (first, second);
+#if HWY_TARGET == HWY_AVX2
+        if (dc != nullptr)
+        {
+            // Each frame through the DC blockers first, in the same loop.
+            const D4 d4;
+            const auto R = hn::Load (d4, dc[0]);
+            auto x1 = hn::Load (d4, dc[1]), y1 = hn::Load (d4, dc[2]);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = hn::Load (d4, in + 4 * i);
+                y1 = hn::Add (hn::Sub (x, x1), hn::Mul (R, y1));
+                x1 = x;
+                hn::Store (path.run (V { _mm256_set_m128 (y1.raw, y1.raw) }), d, frames + 8 * i);
+            }
+            hn::Store (x1, d4, dc[1]);
+            hn::Store (y1, d4, dc[2]);
+        }
+        else
+#endif
+        {
+            if (dc != nullptr)
+                dc_on_frames (dc, in, n);
+            for (int i = 0; i < n; ++i)
+                hn::Store (path.run (hn::LoadDup128 (d, in + 4 * i)), d, frames + 8 * i);
+        }
+        path.store (first, second, guard);
     }
     else
     {
+        if (dc != nullptr)
+            dc_on_frames (dc, in, n);
         Path<Stages, Full> path (lanes, first, second);
         constexpr int N = Path<Stages, Full>::N;
         for (int i = 0; i < n; ++i)
@@ -278,7 +341,7 @@ HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::Sta
             for (int c = 0; c < Path<Stages, Full>::Vectors; ++c)
                 hn::StoreU (path.run (both_paths_input (in + 4 * i, c), c), d, frames + 8 * i + c * N);
         }
-        path.store();
+        path.store (guard);
     }
 }
 
@@ -377,7 +440,7 @@ struct Tail
 // (Flush); in the same loop where the lanes hold a frame.
 template <int Stages, int Full, bool Delay, bool Flush>
 HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                            const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n) noexcept
+                            const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n, bool guard) noexcept
 {
     const D4 d4;
     constexpr int N4 = (int) hn::MaxLanes (D4());
@@ -423,7 +486,7 @@ HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::S
                 tail.keep (delay, c);
         }
     }
-    path.store();
+    path.store (guard);
 }
 
 // The way up, the curve and the way down of one sample of the four channels at a time, the
@@ -434,7 +497,7 @@ HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairL
                                  HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
                                  HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                                  const float* HWY_RESTRICT in, float* delayed, HalfbandPairDelay* delay, const TanhScale& curve,
-                                 float* HWY_RESTRICT out, int n) noexcept
+                                 float* HWY_RESTRICT out, int n, bool guard) noexcept
 {
     static_assert (hn::MaxLanes (DD()) == 8, "two frames to a vector");
     const DD d;
@@ -461,8 +524,8 @@ HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairL
     hn::StoreU (last, d4, delayed);
     if constexpr (Delay)
         tail.keep (delay);
-    up.store (upFirst, upSecond);
-    down.store (downFirst, downSecond);
+    up.store (upFirst, upSecond, guard);
+    down.store (downFirst, downSecond, guard);
 }
 
 #if HWY_TARGET == HWY_AVX2
@@ -473,7 +536,8 @@ template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bo
 HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst,
                                     HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
                                     HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond, float* delayed,
-                                    HalfbandPairDelay* delay, const TanhScale& curve, float* const (&io)[4], int n) noexcept
+                                    HalfbandPairDelay* delay, const TanhScale& curve, float* const (&io)[4], int n,
+                                    bool guard) noexcept
 {
     const D4 d4;
     const hn::Half<D> dh;
@@ -505,8 +569,8 @@ HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPa
     hn::StoreU (last, d4, delayed);
     if constexpr (Delay)
         tail.keep (delay);
-    up.store (upFirst, upSecond);
-    down.store (downFirst, downSecond);
+    up.store (upFirst, upSecond, guard);
+    down.store (downFirst, downSecond, guard);
 }
 #endif
 
@@ -520,31 +584,32 @@ void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
 } // namespace
 
 void HalfbandPairUp (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                     const float* const (&in)[4], float* frames, int n)
+                     const float* const (&in)[4], float* frames, int n, bool guard, float (*dc)[4])
 {
     HWY_ALIGN float interleaved[4 * kSubBlockSize];
     n = n < kSubBlockSize ? n : kSubBlockSize;
     to_frames (in, interleaved, n);
     with_shape (lanes, [&] (auto stages, auto full) {
-        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n);
+        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n, guard, dc);
     });
 }
 
 void HalfbandPairDown (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                       const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n)
+                       const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n,
+                       bool guard)
 {
     HWY_ALIGN float y[4 * kSubBlockSize];
     n = n < kSubBlockSize ? n : kSubBlockSize;
     with_shape (lanes, [&] (auto stages, auto full) {
         constexpr int S = decltype (stages)::value, F = decltype (full)::value;
         if (delay != nullptr && flush)
-            down_block<S, F, true, true> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, true, true> (lanes, first, second, frames, delayed, delay, y, n, guard);
         else if (delay != nullptr)
-            down_block<S, F, true, false> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, true, false> (lanes, first, second, frames, delayed, delay, y, n, guard);
         else if (flush)
-            down_block<S, F, false, true> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, false, true> (lanes, first, second, frames, delayed, delay, y, n, guard);
         else
-            down_block<S, F, false, false> (lanes, first, second, frames, delayed, delay, y, n);
+            down_block<S, F, false, false> (lanes, first, second, frames, delayed, delay, y, n, guard);
     });
     from_frames (y, out, n);
 }
@@ -594,7 +659,7 @@ template <class DD>
 bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                 const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                 const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
-                const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+                const float (&divisor)[4], float* const (&out)[4], int n, bool guard) noexcept
 {
     if constexpr (hn::MaxLanes (DD()) == 8)
     {
@@ -611,7 +676,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
                                                                                                           delay,
                                                                                                           TanhScale (gain,
                                                                                                                      divisor),
-                                                                                                          out, n);
+                                                                                                          out, n, guard);
             };
             with_two_flags (delay != nullptr, flush, run);
             return true;
@@ -627,7 +692,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
                                                                                                        down, downFirst,
                                                                                                        downSecond, frames,
                                                                                                        delayed, delay, curve, y,
-                                                                                                       n);
+                                                                                                       n, guard);
         };
         with_two_flags (delay != nullptr, flush, run);
         from_frames (y, out, n);
@@ -636,7 +701,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
     else
     {
         (void) up, (void) upFirst, (void) upSecond, (void) down, (void) downFirst, (void) downSecond, (void) in, (void) delayed;
-        (void) delay, (void) flush, (void) gain, (void) divisor, (void) out, (void) n;
+        (void) delay, (void) flush, (void) gain, (void) divisor, (void) out, (void) n, (void) guard;
         return false;
     }
 }
@@ -645,9 +710,145 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
 bool HalfbandPairTanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                        const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                        const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
-                       const float (&divisor)[4], float* const (&out)[4], int n)
+                       const float (&divisor)[4], float* const (&out)[4], int n, bool guard)
 {
-    return tanh_pair<D> (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
+    return tanh_pair<D> (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n,
+                         guard);
+}
+
+namespace
+{
+// One oversampler's way up, its curve and its way down pipelined in the lanes of one vector: lanes
+// 0-3 the way up of sample i (its own layout: left and right direct path, left and right delayed),
+// lanes 4-7 the way down of sample i - 1's curved frame, every stage of both in one pass. Each lane
+// does the operations the pair's loop gives it, in its order, so the same samples and memories.
+// The first sample runs the way up alone and the last the way down alone (the other half's
+// memories kept as they were). Eight lanes to a vector only.
+template <bool Delay, bool Flush, class DD>
+HWY_INLINE void tanh_alone_block (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed,
+                                  HalfbandPairDelay* delay, float gain, float divisor, float* HWY_RESTRICT l,
+                                  float* HWY_RESTRICT r, int n, bool guard) noexcept
+{
+    static_assert (hn::MaxLanes (DD()) == 8, "both ways in one vector");
+    // The halves by the vector's own tag, so that only the width's own branch is compiled.
+    const DD d;
+    const hn::Half<DD> dh;
+    using V4 = hn::Vec<hn::Half<DD>>;
+    auto both = [&] (const float (*up4)[4], const float (*down4)[4], int k, bool downRuns) {
+        const auto lower = hn::Load (dh, up4[k]);
+        const auto upper = downRuns ? hn::Load (dh, down4[k]) : hn::Zero (dh);
+        return Combine (d, upper, lower);
+    };
+    // The way down's three stages run on every lane; its lanes pass the way up's fourth stage.
+    const V a0 = both (up.alpha, down.alpha, 0, true), a1 = both (up.alpha, down.alpha, 1, true);
+    const V a2 = both (up.alpha, down.alpha, 2, true), a3 = both (up.alpha, down.alpha, 3, false);
+    const auto keep = hn::MaskFromVec (both (up.keep, down.keep, 3, false));
+    V s0 = both (up.state, down.state, 0, true), s1 = both (up.state, down.state, 1, true);
+    V s2 = both (up.state, down.state, 2, true), s3 = both (up.state, down.state, 3, false);
+    auto stage = [] (V a, V& m, V x) {
+        const V out = hn::Add (hn::Mul (a, x), m);
+        m = hn::Sub (x, hn::Mul (a, out));
+        return out;
+    };
+    auto run = [&] (V x) {
+        x = stage (a0, s0, x);
+        x = stage (a1, s1, x);
+        x = stage (a2, s2, x);
+        return hn::IfThenElse (keep, stage (a3, s3, x), x);
+    };
+    // fast_tanh (gain x) / divisor on the four lanes of the way up's output, as TanhScale.
+    const auto g = hn::Set (dh, gain), dv = hn::Set (dh, divisor);
+    const auto c945 = hn::Set (dh, 945.0f), c105 = hn::Set (dh, 105.0f), c420 = hn::Set (dh, 420.0f), c15 = hn::Set (dh, 15.0f);
+    const auto limit = hn::Set (dh, 3.647f), one = hn::Set (dh, 1.0f);
+    auto curve = [&] (V4 frame) {
+        const auto x = hn::Mul (g, frame);
+        const auto x2 = hn::Mul (x, x);
+        const auto numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
+        const auto denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
+        auto y = hn::Div (numerator, denominator);
+        y = hn::IfThenElse (hn::Gt (x, limit), one, y);
+        y = hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), y);
+        return hn::Div (y, dv);
+    };
+    auto input = [&] (int i) {
+        HWY_ALIGN const float x[4] = { l[i], r[i], l[i], r[i] };
+        return hn::Load (dh, x);
+    };
+    // The way down's output of one frame: the direct paths' outputs (lanes 0, 1) with the delayed
+    // paths' of the frame before (`last`), halved; `last` moves on. Then the delay and the flush.
+    const auto half = hn::Set (dh, 0.5f);
+    HWY_ALIGN float lastLanes[4] = { delayed[0], delayed[1], 0.0f, 0.0f };
+    auto last = hn::Load (dh, lastLanes);
+    Tail tail (delay);
+    auto finish = [&] (V4 y, int i) {
+        auto o = hn::Mul (hn::Add (last, y), half);
+        last = ConcatUpperUpper (dh, y, y);
+        if constexpr (Delay)
+            o = tail.delayed (o);
+        if constexpr (Flush)
+            o = tail.flushed (o);
+        HWY_ALIGN float out[4];
+        hn::Store (o, dh, out);
+        l[i] = out[0];
+        r[i] = out[1];
+    };
+
+    // The first sample's way up alone: the way down's memories as they were.
+    const V heldDown[3] = { s0, s1, s2 };
+    auto curved = curve (LowerHalf (dh, run (Combine (d, hn::Zero (dh), input (0)))));
+    s0 = ConcatUpperLower (d, heldDown[0], s0);
+    s1 = ConcatUpperLower (d, heldDown[1], s1);
+    s2 = ConcatUpperLower (d, heldDown[2], s2);
+    for (int i = 1; i < n; ++i)
+    {
+        const V y = run (Combine (d, curved, input (i)));
+        curved = curve (LowerHalf (dh, y));
+        finish (UpperHalf (dh, y), i - 1);
+    }
+    // The last frame's way down alone: the way up's memories as they were.
+    const V heldUp[4] = { s0, s1, s2, s3 };
+    finish (UpperHalf (dh, run (Combine (d, curved, hn::Zero (dh)))), n - 1);
+    s0 = ConcatUpperLower (d, s0, heldUp[0]);
+    s1 = ConcatUpperLower (d, s1, heldUp[1]);
+    s2 = ConcatUpperLower (d, s2, heldUp[2]);
+    s3 = heldUp[3];
+
+    hn::Store (last, dh, lastLanes);
+    delayed[0] = lastLanes[0];
+    delayed[1] = lastLanes[1];
+    if constexpr (Delay)
+        tail.keep (delay);
+    const V m[4] = { s0, s1, s2, s3 };
+    for (int k = 0; k < 4; ++k)
+    {
+        const V v = guard ? guarded (m[k]) : m[k];
+        hn::Store (LowerHalf (dh, v), dh, up.state[k]);
+        if (k < 3)
+            hn::Store (UpperHalf (dh, v), dh, down.state[k]);
+    }
+}
+} // namespace
+
+bool HalfbandAloneTanh (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed, HalfbandPairDelay* delay,
+                        bool flush, float gain, float divisor, float* l, float* r, int n, bool guard)
+{
+    if constexpr (hn::MaxLanes (D()) == 8)
+    {
+        if (up.stages != 4 || up.full != 3 || down.stages != 3 || down.full != 3 || n <= 0)
+            return false;
+        n = n < kSubBlockSize ? n : kSubBlockSize;
+        with_two_flags (delay != nullptr, flush, [&] (auto withDelay, auto withFlush) {
+            tanh_alone_block<decltype (withDelay)::value, decltype (withFlush)::value, D> (up, down, delayed, delay, gain,
+                                                                                           divisor, l, r, n, guard);
+        });
+        return true;
+    }
+    else
+    {
+        (void) up, (void) down, (void) delayed, (void) delay, (void) flush, (void) gain, (void) divisor, (void) l, (void) r;
+        (void) n, (void) guard;
+        return false;
+    }
 }
 
 } // namespace tessaron::HWY_NAMESPACE
@@ -665,27 +866,35 @@ const auto pair_up = TESSARON_VECTOR_CHOICE (HalfbandPairUp);
 const auto pair_down = TESSARON_VECTOR_CHOICE (HalfbandPairDown);
 const auto tanh_frames = TESSARON_VECTOR_CHOICE (TanhScaledFrames);
 const auto pair_tanh = TESSARON_VECTOR_CHOICE (HalfbandPairTanh);
+const auto alone_tanh = TESSARON_VECTOR_CHOICE (HalfbandAloneTanh);
 } // namespace
 
 bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
                          const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
                          const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush,
-                         const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+                         const float (&gain)[4], const float (&divisor)[4], float* const (&out)[4], int n, bool guard) noexcept
 {
-    return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
+    return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n,
+                      guard);
+}
+
+bool halfband_alone_tanh (const HalfbandAlonePath& up, const HalfbandAlonePath& down, float* delayed, HalfbandPairDelay* delay,
+                          bool flush, float gain, float divisor, float* l, float* r, int n, bool guard) noexcept
+{
+    return alone_tanh (up, down, delayed, delay, flush, gain, divisor, l, r, n, guard);
 }
 
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                       const float* const (&in)[4], float* frames, int n) noexcept
+                       const float* const (&in)[4], float* frames, int n, bool guard, float (*dc)[4]) noexcept
 {
-    pair_up (lanes, first, second, in, frames, n);
+    pair_up (lanes, first, second, in, frames, n, guard, dc);
 }
 
 void halfband_pair_down (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
-                         const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4],
-                         int n) noexcept
+                         const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n,
+                         bool guard) noexcept
 {
-    pair_down (lanes, first, second, frames, delayed, delay, flush, out, n);
+    pair_down (lanes, first, second, frames, delayed, delay, flush, out, n, guard);
 }
 
 void tanh_scaled_frames (float* frames, int m, const float (&gain)[4], const float (&divisor)[4]) noexcept

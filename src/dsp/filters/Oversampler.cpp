@@ -649,7 +649,8 @@ bool Oversampler::pairs_with (const Oversampler& other) const noexcept
         && halfband->down.stages == other.halfband->down.stages && halfband->down.full == other.halfband->down.full;
 }
 
-float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
+float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n,
+                                       float (*dc)[4]) noexcept
 {
     if (! a.pairs_with (b))
         return nullptr;
@@ -657,12 +658,8 @@ float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Overs
     auto& ha = *a.halfband;
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
-    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n);
-    if (a.ends_cell)
-    {
-        ha.up.snap_to_zero();
-        hb.up.snap_to_zero();
-    }
+    // The pair's cell is the first one's: the two voices render the same pieces.
+    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n, a.ends_cell, dc);
     return ha.frames;
 }
 
@@ -675,14 +672,9 @@ bool Oversampler::finish_down_frames (Oversampler& a, Oversampler& b, float* con
     HalfbandPairDelay delays;
     const bool inLanes = delays_in_lanes (a.delay, b.delay, delays);
     const bool alone = ! inLanes && (a.delay.on || b.delay.on);
+    // The kernels guard the memories where the pair's cell (the first one's) ends.
     if (! down (delayed, inLanes ? &delays : nullptr, ! alone))
         return false;
-    // The pair's cell is the first one's: the two voices render the same pieces.
-    if (a.ends_cell)
-    {
-        ha.down.snap_to_zero();
-        hb.down.snap_to_zero();
-    }
     float* l = out[0];
     float* r = out[1];
     float* ol = out[2];
@@ -713,7 +705,8 @@ void Oversampler::process_down_frames (Oversampler& a, float* l, float* r, Overs
     auto& ha = *a.halfband;
     float* const out[4] = { l, r, ol, orr };
     finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
-        halfband_pair_down (ha.down.pair, ha.down.state, b.halfband->down.state, ha.frames, delayed, delays, flush, out, n);
+        halfband_pair_down (ha.down.pair, ha.down.state, b.halfband->down.state, ha.frames, delayed, delays, flush, out, n,
+                            a.ends_cell);
         return true;
     });
 }
@@ -728,16 +721,53 @@ bool Oversampler::process_tanh_frames (Oversampler& a, float* l, float* r, Overs
     auto& hb = *b.halfband;
     const float* const in[4] = { l, r, ol, orr };
     float* const out[4] = { l, r, ol, orr };
-    const bool ran = finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
+    return finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
         return halfband_pair_tanh (ha.up.pair, ha.up.state, hb.up.state, ha.down.pair, ha.down.state, hb.down.state, in, delayed,
-                                   delays, flush, gain, divisor, out, n);
+                                   delays, flush, gain, divisor, out, n, a.ends_cell);
     });
-    if (ran && a.ends_cell)
+}
+
+bool Oversampler::process_tanh_alone (float* l, float* r, float gain, float divisor, int n) noexcept
+{
+    if (halfband == nullptr || num_channels != 2 || n <= 0)
+        return false;
+    n = juce::jmin (n, kSubBlockSize);
+    auto& h = *halfband;
+    const HalfbandAlonePath up { h.up.alpha, h.up.keep, h.up.state, h.up.stages, h.up.full };
+    const HalfbandAlonePath down { h.down.alpha, h.down.keep, h.down.state, h.down.stages, h.down.full };
+    // The fractional delay in the kernel's lanes 0 and 1; a delay of whole samples after it, then
+    // the flush the kernel left out.
+    const bool inLanes = delay.on && delay.whole == 0 && delay.fraction != 0;
+    HalfbandPairDelay lanes;
+    if (inLanes)
     {
-        ha.up.snap_to_zero();
-        hb.up.snap_to_zero();
+        lanes.alpha = delay.alpha;
+        for (int c = 0; c < 2; ++c)
+        {
+            lanes.h0[c] = delay.history[c][0];
+            lanes.h1[c] = delay.history[c][1];
+            lanes.h2[c] = delay.history[c][2];
+            lanes.v[c] = delay.previous[c];
+        }
     }
-    return ran;
+    const bool alone = ! inLanes && delay.on;
+    if (! halfband_alone_tanh (up, down, h.delay_down, inLanes ? &lanes : nullptr, ! alone, gain, divisor, l, r, n, ends_cell))
+        return false;
+    if (inLanes)
+        for (int c = 0; c < 2; ++c)
+        {
+            delay.history[c][0] = lanes.h0[c];
+            delay.history[c][1] = lanes.h1[c];
+            delay.history[c][2] = lanes.h2[c];
+            delay.previous[c] = lanes.v[c];
+        }
+    else if (alone)
+    {
+        delay.process_pair (l, r, n);
+        flush_tail (l, n);
+        flush_tail (r, n);
+    }
+    return true;
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept

@@ -48,8 +48,10 @@ public:
     // Two oversamplers made for two channels (two voices' filters), where both run the
     // twice-the-rate design: their ways up in one loop, into 2 n frames of four channels (a's
     // left, a's right, b's left, b's right) that lie in a; the way down reads them back. Each
-    // one's samples as alone. Without a pair, nullptr and nothing run.
-    static float* process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept;
+    // one's samples as alone. Without a pair, nullptr and nothing run. With `dc`, the four channels
+    // first through their DC blockers on the way (halfband_pair_up), the channels left as they were.
+    static float* process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n,
+                                     float (*dc)[4] = nullptr) noexcept;
     // Only after process_up_frames gave frames for the same two.
     static void process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept;
 
@@ -58,6 +60,12 @@ public:
     // in registers: the same samples. False (nothing run) where the pair has no such loop.
     static bool process_tanh_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
                                      const float (&gain)[4], const float (&divisor)[4], int n) noexcept;
+
+    // The same for this oversampler alone (its left and right channel, l and r in place, at one
+    // gain and divisor), its ways up and down pipelined in the lanes of one vector: the samples
+    // process_tanh_frames gives it beside a silent partner. False (nothing run) where there is no
+    // such loop.
+    bool process_tanh_alone (float* l, float* r, float gain, float divisor, int n) noexcept;
 
     static int effective_order (int requestedOrder, double rate) noexcept;
 

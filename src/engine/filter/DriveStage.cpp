@@ -85,6 +85,8 @@ void DriveStage::process_beside (DriveStage& silent, StereoBuffer& silentIo, Ste
     {
         // Silence stays silence through the partner's ways up and down; cleared all the same.
         silentIo.clear (n);
+        if (oversampler.process_tanh_alone (io.l, io.r, gain[0], divisor[0], n))
+            return;
         if (Oversampler::process_tanh_frames (oversampler, io.l, io.r, silent.oversampler, silentIo.l, silentIo.r, gain, divisor,
                                               n))
             return;

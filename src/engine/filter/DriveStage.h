@@ -22,9 +22,10 @@ public:
     // process on io and other.process on otherIo (another voice's stage), the two oversamplers'
     // ways up and down in one loop: each voice's samples as process alone gives them.
     void process_two (DriveStage& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
-    // process, where the amount has settled on a tanh curve run as the first voice of the
-    // two-voice loop beside `silent` (a stage made by make_silent, fed silence on silentIo),
-    // whose four lanes cost less than the one-voice loop: the same samples.
+    // process, where the amount has settled on a tanh curve: its ways up and down pipelined in
+    // one vector (Oversampler::process_tanh_alone) or, where that loop is not built, run as the
+    // first voice of the two-voice loop beside `silent` (a stage made by make_silent, fed silence
+    // on silentIo, which is cleared either way): the same samples.
     void process_beside (DriveStage& silent, StereoBuffer& silentIo, StereoBuffer& io, int n) noexcept;
     // Prepares this stage as the silent partner of process_beside: its amount settled on a tanh curve.
     void make_silent (double rate);

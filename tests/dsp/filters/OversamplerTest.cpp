@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P (
 // Two oversamplers run together (two voices' filters) give each one's samples of running alone:
 // the twice-the-rate design in one loop, plain and with the whole-sample delay; a higher order and
 // a rate that needs none give no frames, and their callers run each alone. Each channel of the
-// frames is shaped on its own between, blocks of every length.
+// frames is shaped on its own between, blocks of every length. A quiet tail that dies away through
+// the memories' guard (1e-8) shows the pair guarding each one's memories as alone does.
 struct TwoCase
 {
     const char* name;
@@ -241,6 +242,7 @@ struct TwoCase
     bool integerLatency;
     double rate;
     bool pairs;
+    bool quietTail = false;
 };
 
 class OversamplerTwo : public ::testing::TestWithParam<TwoCase>
@@ -258,7 +260,12 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
     constexpr int length = 3000;
     std::vector<std::vector<float>> x;
     for (std::uint32_t seed = 3; seed < 7; ++seed)
-        x.push_back (make_signal (SignalKind::noise, length, seed));
+    {
+        auto v = make_signal (SignalKind::noise, length, seed);
+        for (int i = 0; i < length && c.quietTail; ++i)
+            v[(size_t) i] *= 1.0e-6f * std::exp (-(float) i / (float) (200 + 60 * seed));
+        x.push_back (v);
+    }
     auto y = x;
 
     auto shape = [] (float* l, float* r, int stride, int m, float drive) {
@@ -307,6 +314,7 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
 INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerTwo,
                           ::testing::Values (TwoCase { "TwiceAt48k", 1, false, 48000.0, true },
                                              TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0, true },
+                                             TwoCase { "TwiceQuietTailAt48k", 1, false, 48000.0, true, true },
                                              TwoCase { "FourTimes", 2, false, 48000.0, false },
                                              TwoCase { "NoneAt96k", 1, false, 96000.0, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -380,6 +388,76 @@ INSTANTIATE_TEST_SUITE_P (Delays, OversamplerTanhPair,
                           ::testing::Values (TanhPairCase { "NoDelayAt48k", false, false, 48000.0 },
                                              TanhPairCase { "DelaysInLanesAt44k", true, true, 44100.0 },
                                              TanhPairCase { "OneDelayAloneAt48k", true, false, 48000.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// One oversampler alone with the tanh curve between its ways up and down (a lone voice's drive)
+// gives what the pair's loop gives it beside a silent partner, bit for bit: without a delay, with
+// the fractional delay in the lanes and with a delay of whole samples; loud noise, then a quiet
+// tail through the memories' guard, in blocks of every length, some ending a cell and some not.
+struct TanhAloneCase
+{
+    const char* name;
+    bool whole;
+    double rate;
+};
+
+class OversamplerTanhAlone : public ::testing::TestWithParam<TanhAloneCase>
+{
+};
+
+TEST_P (OversamplerTanhAlone, GivesWhatThePairGivesBesideSilence)
+{
+    const auto c = GetParam();
+    Oversampler alone (1, c.whole, 2), paired (1, c.whole, 2), silent (1, c.whole, 2);
+    for (auto* o : { &alone, &paired, &silent })
+        o->prepare (c.rate);
+
+    constexpr int length = 6000;
+    std::vector<std::vector<float>> x;
+    for (std::uint32_t seed = 31; seed < 33; ++seed)
+    {
+        auto v = make_signal (SignalKind::noise, length, seed);
+        for (int i = 0; i < length; ++i)
+            v[(size_t) i] *= i < length / 3 ? 3.0f : 1.0e-6f * std::exp (-(float) (i - length / 3) / 150.0f);
+        x.push_back (v);
+    }
+    auto y = x;
+    const float gain[4] = { 2.3f, 2.3f, 2.3f, 2.3f }, divisor[4] = { 0.97f, 0.97f, 0.97f, 0.97f };
+    std::vector<float> quiet[2] = { std::vector<float> (kSubBlockSize), std::vector<float> (kSubBlockSize) };
+
+    int alone_blocks = 0;
+    for (int start = 0, k = 0; start < length; ++k)
+    {
+        const int n = std::min (1 + (k * 13) % kSubBlockSize, length - start);
+        const bool ends = k % 3 != 1;
+        for (auto* o : { &alone, &paired, &silent })
+            o->set_ends_cell (ends);
+        if (alone.process_tanh_alone (x[0].data() + start, x[1].data() + start, gain[0], divisor[0], n))
+            ++alone_blocks;
+        else
+            ASSERT_TRUE (Oversampler::process_tanh_frames (alone, x[0].data() + start, x[1].data() + start, silent,
+                                                           quiet[0].data(), quiet[1].data(), gain, divisor, n));
+        std::fill (quiet[0].begin(), quiet[0].end(), 0.0f);
+        std::fill (quiet[1].begin(), quiet[1].end(), 0.0f);
+        ASSERT_TRUE (Oversampler::process_tanh_frames (paired, y[0].data() + start, y[1].data() + start, silent, quiet[0].data(),
+                                                       quiet[1].data(), gain, divisor, n));
+        start += n;
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+        if (std::memcmp (x[ch].data(), y[ch].data(), length * sizeof (float)) != 0)
+        {
+            const auto at = (size_t) (std::mismatch (x[ch].begin(), x[ch].end(), y[ch].begin()).first - x[ch].begin());
+            FAIL() << (ch == 0 ? "left" : "right") << ", sample " << at << ": " << x[ch][at] << " vs " << y[ch][at];
+        }
+    EXPECT_NE (x[0], x[1]);
+    EXPECT_EQ (x[0].back(), 0.0f) << "the tail reaches the flush";
+    std::cout << c.name << ": " << alone_blocks << " blocks alone\n";
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, OversamplerTanhAlone,
+                          ::testing::Values (TanhAloneCase { "NoDelayAt48k", false, 48000.0 },
+                                             TanhAloneCase { "FractionalDelayAt44k", true, 44100.0 },
+                                             TanhAloneCase { "WholeDelayAt48k", true, 48000.0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A cell of the grid cut into pieces (a host's blocks) gives the samples of the cell run whole,

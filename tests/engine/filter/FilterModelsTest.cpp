@@ -309,6 +309,56 @@ TEST (FilterModels, APairGivesWhatEachChannelGivesAlone)
         }
 }
 
+// The first model's two- and four-voice loops (their DC blockers, oversamplers and recursions side
+// by side) give each channel what a model of its own gives it alone: every channel its own noise
+// and its own offset for the DC blockers, each voice its own cutoff, blocks of changing length,
+// oversampled (48 kHz) and not (96 kHz).
+TEST (FilterModels, TheFirstModelsVoicesTogetherGiveWhatEachChannelGivesAlone)
+{
+    for (double rate : { 48000.0, 96000.0 })
+        for (int voices : { 2, 4 })
+        {
+            const int channels = 2 * voices;
+            std::vector<Oberheim1Filter> together ((size_t) channels), alone ((size_t) channels);
+            std::vector<std::vector<float>> x ((size_t) channels);
+            std::mt19937 rng (11);
+            std::uniform_real_distribution<float> noise (-2.0f, 2.0f);
+            for (int c = 0; c < channels; ++c)
+            {
+                for (auto* m : { &together[(size_t) c], &alone[(size_t) c] })
+                    m->prepare (rate);
+                x[(size_t) c].resize (4000);
+                for (auto& v : x[(size_t) c])
+                    v = 0.3f * (float) (c + 1) - 0.9f + noise (rng) * (0.2f + 0.1f * (float) c);
+            }
+            auto y = x;
+            for (int start = 0, k = 0; start < 4000; ++k)
+            {
+                const int n = std::min (1 + (k * 7) % kSubBlockSize, 4000 - start);
+                for (int c = 0; c < channels; ++c)
+                    for (auto* m : { &together[(size_t) c], &alone[(size_t) c] })
+                        m->set (300.0f + 450.0f * (float) (c / 2), 0.7f);
+                float* p[8] {};
+                for (int c = 0; c < channels; ++c)
+                {
+                    p[c] = x[(size_t) c].data() + start;
+                    alone[(size_t) c].process (y[(size_t) c].data() + start, n);
+                }
+                if (voices == 2)
+                    together[0].process_two (together[1], together[2], together[3], p[0], p[1], p[2], p[3], n);
+                else
+                {
+                    Oberheim1Filter* const models[8] = { &together[0], &together[1], &together[2], &together[3],
+                                                         &together[4], &together[5], &together[6], &together[7] };
+                    Oberheim1Filter::process_four (models, p, n);
+                }
+                start += n;
+            }
+            for (int c = 0; c < channels; ++c)
+                EXPECT_EQ (x[(size_t) c], y[(size_t) c]) << voices << " voices at " << rate << ", channel " << c;
+        }
+}
+
 // Filter B's two channels run in the lanes of one vector: each must give what its own filter
 // gives alone, through the clipping curves' every branch, cutoff glides and a reset.
 TEST (FilterModels, TheSecondFiltersPairGivesWhatEachChannelGivesAlone)

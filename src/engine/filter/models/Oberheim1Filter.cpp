@@ -116,19 +116,24 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     auto& oR = static_cast<Oberheim1Filter&> (otherRight);
     DCBlocker* const blockers[4] = { &dc_blocker, &right.dc_blocker, &oL.dc_blocker, &oR.dc_blocker };
     float* const channels[4] = { l, r, ol, orr };
-    DCBlocker::process_four (blockers, channels, n);
     // Both voices' recursions in the lanes of one loop: the four models side by side.
     Oberheim1Filter* const four[4] = { this, &right, &oL, &oR };
     OberheimLanes lanes;
     to_lanes (four, 4, lanes);
 
-    if (float* frames = Oversampler::process_up_frames (oversampler, l, r, oL.oversampler, ol, orr, n))
+    // The DC blockers on the way up where the pair has frames.
+    alignas (16) float dc[3][4];
+    DCBlocker::to_lanes (blockers, dc);
+    if (float* frames = Oversampler::process_up_frames (oversampler, l, r, oL.oversampler, ol, orr, n, dc))
     {
+        DCBlocker::from_lanes (dc, blockers);
         oberheim_quad_run_frames (lanes, frames, 2 * std::min (n, kSubBlockSize));
         from_lanes (lanes, four, 4);
         Oversampler::process_down_frames (oversampler, l, r, oL.oversampler, ol, orr, n);
         return;
     }
+
+    DCBlocker::process_four (blockers, channels, n);
 
     auto up = oversampler.process_up (l, r, n);
     auto oup = oL.oversampler.process_up (ol, orr, n);
@@ -152,17 +157,29 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
 void Oberheim1Filter::process_four (Oberheim1Filter* const (&models)[8], float* const (&io)[8], int n) noexcept
 {
     // Pair v (v = 0, 4) is models[v] to models[v + 3]: two voices, whose left models'
-    // oversamplers take both channels of each.
-    for (int v = 0; v < 8; v += 4)
-    {
+    // oversamplers take both channels of each. Its DC blockers run on the way up where the pair
+    // has frames, before it otherwise.
+    auto with_blockers = [&] (int v, auto&& run) {
         DCBlocker* const blockers[4] = { &models[v]->dc_blocker, &models[v + 1]->dc_blocker, &models[v + 2]->dc_blocker,
                                          &models[v + 3]->dc_blocker };
-        float* const channels[4] = { io[v], io[v + 1], io[v + 2], io[v + 3] };
-        DCBlocker::process_four (blockers, channels, n);
-    }
+        return run (blockers);
+    };
+    auto block_dc = [&] (int v) {
+        with_blockers (v, [&] (DCBlocker* const(&blockers)[4]) {
+            float* const channels[4] = { io[v], io[v + 1], io[v + 2], io[v + 3] };
+            DCBlocker::process_four (blockers, channels, n);
+        });
+    };
     auto up_frames = [&] (int v) {
-        return Oversampler::process_up_frames (models[v]->oversampler, io[v], io[v + 1], models[v + 2]->oversampler, io[v + 2],
-                                               io[v + 3], n);
+        return with_blockers (v, [&] (DCBlocker* const(&blockers)[4]) {
+            alignas (16) float dc[3][4];
+            DCBlocker::to_lanes (blockers, dc);
+            float* frames = Oversampler::process_up_frames (models[v]->oversampler, io[v], io[v + 1], models[v + 2]->oversampler,
+                                                            io[v + 2], io[v + 3], n, dc);
+            if (frames != nullptr)
+                DCBlocker::from_lanes (dc, blockers);
+            return frames;
+        });
     };
     auto down_frames = [&] (int v) {
         Oversampler::process_down_frames (models[v]->oversampler, io[v], io[v + 1], models[v + 2]->oversampler, io[v + 2],
@@ -212,7 +229,11 @@ void Oberheim1Filter::process_four (Oberheim1Filter* const (&models)[8], float* 
         down_frames (0);
     }
     else
+    {
+        block_dc (0);
         in_arrays (0);
+    }
+    block_dc (4);
     in_arrays (4);
 }
 
