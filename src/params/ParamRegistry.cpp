@@ -276,4 +276,30 @@ void ParamRegistry::update_voice_offsets (int voice)
         voice_countdowns[(size_t) voice] = refresh_interval;
 }
 
+bool ParamRegistry::update_voice_offsets_settled (int voice)
+{
+    bool settled = modulated.adopt (audio_modulated) && voice >= 0 && voice < num_voices;
+
+    if (audio_modulated != nullptr)
+    {
+        // A source reads the offsets the pass stores (its own parameter's, a strip's) either
+        // before or after the store: each marked when read, and checked once all are stored.
+        for (const auto& param : *audio_modulated)
+            param->offsets.forget_read();
+        const uint32_t firsts = ModValueOffsets::first_offsets_seen();
+        {
+            const ModValueOffsets::Watch watch;
+            for (const auto& param : *audio_modulated)
+                settled = param->offsets.update_voice_noting_change (voice) && settled;
+        }
+        settled = settled && ModValueOffsets::first_offsets_seen() == firsts;
+        for (const auto& param : *audio_modulated)
+            settled = settled && ! (param->offsets.changed_by_last_update() && param->offsets.was_read());
+    }
+
+    if (voice >= 0 && voice < num_voices)
+        voice_countdowns[(size_t) voice] = refresh_interval;
+    return settled;
+}
+
 } // namespace tessaron

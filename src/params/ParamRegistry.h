@@ -70,6 +70,10 @@ public:
     void update_global_offsets();
     void advance_voice (int voice, int samples);
     void update_voice_offsets (int voice);
+    /** The same pass, answering whether a second pass at once would store the same offsets:
+        true when every offset was stored from the newest computer and no offset the pass
+        changed was read while it ran (by a source that reads parameters: a macro, a strip). */
+    bool update_voice_offsets_settled (int voice);
 
     std::shared_ptr<IModSys> mod_sys;
     LockedSharedPtr<KeyMap> params;
