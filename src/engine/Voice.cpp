@@ -66,11 +66,11 @@ void Voice::noteStarted()
         sources->process_voice (index, 10);
         sources->post_process_voice (index, 10);
     }
-    if (shared.params != nullptr)
-    {
+    // Twice, so that sources that read parameters (macros, strips) read this note's offsets; the
+    // second pass only when the first changed an offset that was read while it ran (without
+    // such a reading it would store the same offsets again).
+    if (shared.params != nullptr && ! shared.params->update_voice_offsets_settled (index))
         shared.params->update_voice_offsets (index);
-        shared.params->update_voice_offsets (index);
-    }
 
     start_note();
 }

@@ -6,6 +6,7 @@
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
+#include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
@@ -152,7 +153,21 @@ const ModSrcList& ModSrcProvider::audio_sources()
 
 void ModSrcProvider::start_voice (int v)
 {
-    for_each_source_event ([v] (IModSrc& s) { s.start_voice (v); });
+    // A macro's start sums the voice's offsets; the registry leaves out a sum that would store
+    // what the last one stored, when no start in between moved a value.
+    auto* registry = hub != nullptr ? hub->param_registry : nullptr;
+    if (registry == nullptr)
+    {
+        for_each_source_event ([v] (IModSrc& s) { s.start_voice (v); });
+        return;
+    }
+    registry->open_voice_start (v);
+    for_each_source_event ([v, registry] (IModSrc& s) {
+        s.start_voice (v);
+        if (registry->start_is_settled() && ! s.start_keeps_values())
+            registry->sources_moved();
+    });
+    registry->close_voice_start();
 }
 void ModSrcProvider::retrigger_voice (int v)
 {

@@ -8,6 +8,7 @@ namespace tessaron
 {
 
 std::atomic<uint32_t> ModValueOffsets::first_offsets { 0 };
+std::atomic<int> ModValueOffsets::watches { 0 };
 
 namespace
 {
@@ -117,6 +118,23 @@ void ModValueOffsets::update_voice (int voice)
         const float offset = c->compute_voice_offset (voice);
         computer.with_lock_if_newest (adopted, [this, voice, offset] { set_voice_offset (voice, offset); });
     }
+}
+
+bool ModValueOffsets::update_voice_noting_change (int voice)
+{
+    changed = false;
+    if (voice < 0 || voice >= num_voices)
+        return false;
+
+    const auto* c = adopt_computer();
+    if (c == nullptr)
+        return false;
+    const float offset = c->compute_voice_offset (voice);
+    return computer.with_lock_if_newest (adopted, [this, voice, offset] {
+        const float was = voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
+        changed = std::memcmp (&was, &offset, sizeof offset) != 0;
+        set_voice_offset (voice, offset);
+    });
 }
 
 void ModValueOffsets::update_voice_locked (int voice)

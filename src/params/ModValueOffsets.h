@@ -68,6 +68,7 @@ public:
 
     float get_voice_offset (int voice) const
     {
+        note_read();
         if (voice < 0 || voice >= num_voices)
             return 0.0f;
         return voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
@@ -79,13 +80,35 @@ public:
         if ((unsigned) voice >= (unsigned) num_voices)
             return false;
         // Until an offset other than zero is first stored, every voice's is zero: a parameter
-        // never modulated is answered without loading the offsets.
+        // never modulated is answered without loading the offsets (and the first such store is
+        // counted in first_offsets_seen, which a watching pass checks instead).
         if (! any_voice_offset.load (std::memory_order_acquire))
             return true;
+        note_read();
         const float offset = voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
         return is_zero (offset);
     }
     void set_voice_offset (int voice, float offset);
+
+    /** Audio thread: update_voice, answering whether it stored the newest computer's offset
+        (false when a busy lock kept the old computer or the store); `changed_by_last_update`
+        then tells whether the value it stored differs from the one it replaced. */
+    bool update_voice_noting_change (int voice);
+    bool changed_by_last_update() const noexcept { return changed; }
+
+    /** While a Watch lives, every reading of any offsets, on any thread, marks those offsets
+        as read (`was_read`) until `forget_read`: a pass can tell whether what it stored was
+        read by the sources it asked. (Readings of offsets that never held anything but zero
+        are not marked: their first other value moves first_offsets_seen.) */
+    struct Watch
+    {
+        Watch() noexcept { watches.fetch_add (1, std::memory_order_relaxed); }
+        ~Watch() { watches.fetch_sub (1, std::memory_order_relaxed); }
+        Watch (const Watch&) = delete;
+        Watch& operator= (const Watch&) = delete;
+    };
+    void forget_read() noexcept { read.store (false, std::memory_order_relaxed); }
+    bool was_read() const noexcept { return read.load (std::memory_order_relaxed); }
 
     /** Whether any voice may have had an offset other than zero (once true, it stays true). */
     bool may_have_voice_offsets() const noexcept { return any_voice_offset.load (std::memory_order_acquire); }
@@ -101,6 +124,12 @@ public:
     std::atomic<float> display { 0.0f };
 
 private:
+    void note_read() const noexcept
+    {
+        if (watches.load (std::memory_order_relaxed) != 0)
+            read.store (true, std::memory_order_relaxed);
+    }
+
     static bool is_zero (float offset) noexcept
     {
         uint32_t bits = 0;
@@ -112,6 +141,9 @@ private:
     // Set before the first offset other than zero is stored, never cleared.
     std::atomic<bool> any_voice_offset { false };
     static std::atomic<uint32_t> first_offsets;
+    static std::atomic<int> watches;
+    mutable std::atomic<bool> read { false };
+    bool changed = false; // touched by the audio thread only
     std::unique_ptr<std::atomic<float>[]> voice_offsets;
     LockedSharedPtr<ModValueOffsetComputer> computer;
     std::shared_ptr<ModValueOffsetComputer> adopted; // touched by the audio thread only

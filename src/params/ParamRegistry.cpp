@@ -266,6 +266,15 @@ void ParamRegistry::advance_voice (int voice, int samples)
 
 void ParamRegistry::update_voice_offsets (int voice)
 {
+    if (voice == starting_voice && voice >= 0)
+    {
+        // Nothing moved since the last pass found the offsets settled: this one would store
+        // the same again.
+        if (! start_settled)
+            start_settled = update_voice_offsets_settled (voice);
+        return;
+    }
+
     modulated.adopt (audio_modulated);
 
     if (audio_modulated != nullptr)
@@ -274,6 +283,44 @@ void ParamRegistry::update_voice_offsets (int voice)
 
     if (voice >= 0 && voice < num_voices)
         voice_countdowns[(size_t) voice] = refresh_interval;
+}
+
+void ParamRegistry::open_voice_start (int voice) noexcept
+{
+    starting_voice = voice;
+    start_settled = false;
+}
+
+void ParamRegistry::close_voice_start() noexcept
+{
+    starting_voice = -1;
+    start_settled = false;
+}
+
+bool ParamRegistry::update_voice_offsets_settled (int voice)
+{
+    bool settled = modulated.adopt (audio_modulated) && voice >= 0 && voice < num_voices;
+
+    if (audio_modulated != nullptr)
+    {
+        // A source reads the offsets the pass stores (its own parameter's, a strip's) either
+        // before or after the store: each marked when read, and checked once all are stored.
+        for (const auto& param : *audio_modulated)
+            param->offsets.forget_read();
+        const uint32_t firsts = ModValueOffsets::first_offsets_seen();
+        {
+            const ModValueOffsets::Watch watch;
+            for (const auto& param : *audio_modulated)
+                settled = param->offsets.update_voice_noting_change (voice) && settled;
+        }
+        settled = settled && ModValueOffsets::first_offsets_seen() == firsts;
+        for (const auto& param : *audio_modulated)
+            settled = settled && ! (param->offsets.changed_by_last_update() && param->offsets.was_read());
+    }
+
+    if (voice >= 0 && voice < num_voices)
+        voice_countdowns[(size_t) voice] = refresh_interval;
+    return settled;
 }
 
 } // namespace tessaron

@@ -70,6 +70,19 @@ public:
     void update_global_offsets();
     void advance_voice (int voice, int samples);
     void update_voice_offsets (int voice);
+    /** The same pass, answering whether a second pass at once would store the same offsets:
+        true when every offset was stored from the newest computer and no offset the pass
+        changed was read while it ran (by a source that reads parameters: a macro, a strip). */
+    bool update_voice_offsets_settled (int voice);
+
+    /** Audio thread: the sources' start_voice calls of a voice's start run between these. A
+        pass for that voice asked for in between (a macro's start asks) is left out while no
+        source moved since a pass that found the offsets settled; `sources_moved` after any
+        start that may have changed what a source reads. */
+    void open_voice_start (int voice) noexcept;
+    void sources_moved() noexcept { start_settled = false; }
+    bool start_is_settled() const noexcept { return start_settled; }
+    void close_voice_start() noexcept;
 
     std::shared_ptr<IModSys> mod_sys;
     LockedSharedPtr<KeyMap> params;
@@ -78,6 +91,8 @@ public:
     int32_t num_voices;
     int32_t global_countdown = 0;
     std::vector<int32_t> voice_countdowns;
+    int starting_voice = -1;
+    bool start_settled = false;
     juce::StringArray groups;
 
 private:

@@ -1,5 +1,6 @@
 #include "ModulationFixture.h"
 
+#include <cstring>
 #include <thread>
 
 namespace tessaron::test
@@ -233,6 +234,94 @@ TEST_F (Offsets, EditsAgainstARunningAudioLoop)
     {
     }
     EXPECT_EQ (off_thread.load(), 0);
+}
+
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+namespace
+{
+
+/** A source whose value is a parameter's value for the voice, as a macro's is. */
+struct ParamReadingSource final : IModSrc
+{
+    ParamReadingSource (juce::String id, std::shared_ptr<PluginParam> read_)
+        : IModSrc (std::move (id)),
+          read (std::move (read_))
+    {
+    }
+    float get_voice_value (int voice) override { return read->get_voice_modulated_value (voice); }
+    float get_value() override { return read->get_modulated_value(); }
+    juce::String get_type_name() const override { return "MAC"; }
+    std::shared_ptr<PluginParam> read;
+};
+
+/** A modulation system of its own for each case. */
+struct OneInstance final : ModulationFixture
+{
+    void TestBody() override {}
+    using ModulationFixture::add_source;
+    using ModulationFixture::mods;
+    using ModulationFixture::param;
+    using ModulationFixture::params;
+    using ModulationFixture::provider;
+};
+
+struct NoteStartPass
+{
+    const char* name;
+    bool reader_reads_modulated; // the reader reads mac1 (modulated by LFO) or mac2 (never)
+    bool reader_feeds_cutoff;    // listed first: the pass sums the cutoff, reading mac1, before mac1
+    bool offset_seen_before;     // mac1 had an offset other than zero before the note
+    bool settled;
+};
+
+} // namespace
+
+// At a note start the voice's offsets are summed twice, so that a source that reads a parameter
+// reads this note's offset of it; the second pass is left out when the first says it would store
+// the same. Voice 4 takes that way, voice 3 (the same source values) two whole passes: the two
+// must hold the same offsets, bit for bit.
+TEST_F (Offsets, AtANoteStartTheSecondPassIsLeftOutOnlyWhenItWouldStoreTheSame)
+{
+    const NoteStartPass cases[] = {
+        { "a macro's parameter moved, read before its sum", true, true, true, false },
+        { "a macro's parameter's first offset, read before its sum", true, true, false, false },
+        { "the reader feeds nothing", true, false, true, true },
+        { "the reader reads a parameter never modulated", false, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OneInstance f;
+        auto lfo = f.add_source ("LFO");
+        auto reader = std::make_shared<ParamReadingSource> ("MAC_1", f.param (c.reader_reads_modulated ? "mac1" : "mac2"));
+        f.provider->add_mod_src (reader);
+        f.mods->add_modulation (c.reader_feeds_cutoff ? "MAC_1" : "LFO", cutoff, 0.5f);
+        f.mods->add_modulation ("LFO", "mac1", 0.25f);
+        if (c.offset_seen_before)
+        {
+            lfo->voice_values[0] = 0.5f;
+            f.params->update_voice_offsets (0);
+        }
+        lfo->voice_values[3] = lfo->voice_values[4] = 0.8f;
+
+        const bool settled = f.params->update_voice_offsets_settled (4);
+        EXPECT_EQ (settled, c.settled);
+        if (! settled)
+            f.params->update_voice_offsets (4);
+        f.params->update_voice_offsets (3);
+        f.params->update_voice_offsets (3);
+
+        for (const auto* id : { "mac1", cutoff.toRawUTF8() })
+        {
+            const float a = f.param (id)->offsets.get_voice_offset (3), b = f.param (id)->offsets.get_voice_offset (4);
+            EXPECT_EQ (std::memcmp (&a, &b, sizeof a), 0) << id << ": two passes " << a << ", at the note start " << b;
+        }
+        // Again with nothing moved: nothing the pass stores changes.
+        EXPECT_TRUE (f.params->update_voice_offsets_settled (4));
+    }
 }
 
 } // namespace tessaron::test

@@ -34,6 +34,9 @@ public:
     virtual juce::StringArray get_param_ids() { return {}; }
 
     virtual void start_voice (int /*voice*/) {}
+    /** Whether start_voice leaves every value any source reads as it was, but for the voice's
+        offsets it may have summed (ParamRegistry::update_voice_offsets). False by default. */
+    virtual bool start_keeps_values() const { return false; }
     virtual void retrigger_voice (int /*voice*/) {}
     virtual void release_voice (int /*voice*/) {}
     virtual void kill_voice (int /*voice*/) {}

@@ -26,6 +26,7 @@ public:
     juce::StringArray get_param_ids() override { return param_ids; }
     /** Recomputes the voice's offsets first, so the first block already reads the new note's. */
     void start_voice (int voice) override;
+    bool start_keeps_values() const override { return output.start_is_inert(); }
     void release_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     /** A voice's step stores the parameter's value for the voice: nothing to do while no voice

@@ -97,6 +97,8 @@ public:
     void set_raw_at (int entry, float value);
 
     void start_voice (int voice);
+    /** Whether start_voice does nothing (no strip to start, no slew to reset). */
+    bool start_is_inert() const noexcept { return strip == nullptr && slew == nullptr; }
     void release_voice (int voice);
     void reset_slew (int voice);
     /** A voice's sub-block: its slew slot moves on. */

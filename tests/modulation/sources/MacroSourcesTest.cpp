@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 namespace tessaron::test
 {
 
@@ -248,6 +251,97 @@ TEST_F (MacroSources, FunctionShapesByItsCurveAndFallsSlowly)
         EXPECT_LT (now, previous);
         EXPECT_GT (now, 0.5f);
         previous = now;
+    }
+}
+
+
+namespace
+{
+/** A source whose value for a voice changes when the voice starts, counting its readings. */
+struct StartingSource final : IModSrc
+{
+    explicit StartingSource (juce::String id)
+        : IModSrc (std::move (id))
+    {
+    }
+    void start_voice (int voice) override { values[(size_t) voice] += 0.25f; }
+    float get_voice_value (int voice) override
+    {
+        ++reads[(size_t) voice];
+        return values[(size_t) voice];
+    }
+    float get_value() override { return 0.0f; }
+    juce::String get_type_name() const override { return "UNI"; }
+    std::array<float, 24> values {};
+    std::array<int, 24> reads {};
+};
+
+struct StartOrder
+{
+    const char* name;
+    const char* sources; // in the provider's order: 1-3 the macros MAC_1..MAC_3, s the starting source
+    int passes_in_start; // of voice 4, through the provider (voice 3, each source started alone, sums at every macro)
+};
+
+struct OneStart final : MacroSources
+{
+    void TestBody() override {}
+    using MacroSources::mods;
+    using MacroSources::param;
+    using MacroSources::params;
+    using MacroSources::provider;
+    using MacroSources::synth;
+};
+} // namespace
+
+// A voice's start through the provider leaves out a macro's sum of the voice's offsets that would
+// store what the sum before it stored: only while no source that moves at its start came between.
+// Voice 3 starts each source alone (every macro sums), voice 4 through the provider; the
+// offsets of the two must be the same, bit for bit.
+TEST_F (MacroSources, AVoicesStartSumsItsOffsetsAgainOnlyWhereASourceMovedBetween)
+{
+    const StartOrder cases[] = {
+        { "three macros side by side, the moving source after them", "123s", 1 },
+        { "a moving source between two macros", "1s2", 2 },
+        { "a moving source first, its change still spreading", "s12", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OneStart f;
+        f.synth.params = f.params.get();
+        auto moving = std::make_shared<StartingSource> ("LFO");
+        for (const char* k = c.sources; *k != 0; ++k)
+        {
+            if (*k == 's')
+                f.provider->add_mod_src (moving);
+            else
+                f.provider->add_mod_src (
+                    std::make_shared<ModSrcMacro> (tree_of ("MAC", *k - '0'), juce::String ("MAC_") + *k, &f.synth));
+        }
+        // The moving source lifts mac2, which its macro hands on to the cutoff.
+        f.mods->add_modulation ("MAC_2", "fil_cutoff_a", 0.5f);
+        f.mods->add_modulation ("LFO", "mac2", 0.5f);
+        for (int v : { 3, 4 })
+        {
+            f.params->update_voice_offsets (v);
+            f.params->update_voice_offsets (v);
+        }
+        moving->reads = {};
+
+        for (const auto& source : *f.provider->get_sources())
+            source->start_voice (3);
+        f.provider->start_voice (4);
+
+        // One reading a sum: the moving source feeds mac2 alone.
+        const int macros = (int) std::strlen (c.sources) - (std::strchr (c.sources, 's') != nullptr ? 1 : 0);
+        EXPECT_EQ (moving->reads[3], macros);
+        EXPECT_EQ (moving->reads[4], c.passes_in_start);
+        for (const auto* id : { "mac2", "fil_cutoff_a" })
+        {
+            const float a = f.param (id)->offsets.get_voice_offset (3), b = f.param (id)->offsets.get_voice_offset (4);
+            EXPECT_EQ (std::memcmp (&a, &b, sizeof a), 0) << id << ": each source alone " << a << ", through the provider " << b;
+        }
     }
 }
 
