@@ -2,8 +2,40 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 namespace tessaron::host
 {
+
+namespace
+{
+
+/** The bundle's description as a scan finds it, kept as a host keeps its list of known plug-ins:
+    the scan creates an instance of its own to read the buses, so it runs once per bundle and
+    again only once the bundle's file has changed. Empty when the bundle holds no plug-in. */
+std::optional<juce::PluginDescription> scanned_description (juce::VST3PluginFormat& format, const juce::File& bundle)
+{
+    static std::mutex lock;
+    static std::map<juce::String, juce::PluginDescription> known;
+
+    const auto path = bundle.getFullPathName();
+    const std::lock_guard<std::mutex> guard (lock);
+    if (const auto it = known.find (path); it != known.end() && ! format.pluginNeedsRescanning (it->second))
+        return it->second;
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, path);
+    if (found.isEmpty())
+    {
+        known.erase (path);
+        return std::nullopt;
+    }
+    return known[path] = *found.getFirst();
+}
+
+} // namespace
 
 SteadyPlayHead::SteadyPlayHead (double sample_rate_, double bpm_)
     : sample_rate (sample_rate_),
@@ -35,17 +67,15 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
     }
 
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-
-    if (found.isEmpty())
+    const auto description = scanned_description (format, bundle);
+    if (! description.has_value())
     {
         error = "the bundle holds no VST3 plug-in: " + bundle.getFullPathName();
         return {};
     }
 
     std::unique_ptr<HostedPlugin> hosted (new HostedPlugin());
-    hosted->desc = *found.getFirst();
+    hosted->desc = *description;
     hosted->rate = sample_rate;
     hosted->plugin = format.createInstanceFromDescription (hosted->desc, sample_rate, block_size, error);
 

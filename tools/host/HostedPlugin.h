@@ -30,7 +30,9 @@ private:
 class HostedPlugin
 {
 public:
-    /** Loads the first plug-in class of the bundle. Returns null and fills error on failure. */
+    /** Loads the first plug-in class of the bundle. Returns null and fills error on failure. The
+        bundle is scanned once in a process, and again once its file has changed, as a host keeps
+        its list of known plug-ins: each load creates one instance, not a second for the scan. */
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sample_rate, int block_size, juce::String& error);
 
     ~HostedPlugin();

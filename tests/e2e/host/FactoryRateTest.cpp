@@ -88,7 +88,9 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
         return f;
     juce::String error;
     EXPECT_TRUE (plugin->load_state_file (preset, error)) << error;
-    test::pump_messages (50);
+    // The load runs on this, the message thread, and has ended when the call returns; what it
+    // posted for the message thread is delivered before the first block.
+    EXPECT_TRUE (test::deliver_posted_messages());
     plugin->render ({}, 0.3, measure::block);
 
     // The note-off falls inside the held render (an event at its very end would not be sent),
@@ -278,7 +280,7 @@ juce::AudioBuffer<float> render_at_8khz (const juce::File& preset, int block)
         return {};
     juce::String error;
     EXPECT_TRUE (plugin->load_state_file (preset, error)) << error;
-    test::pump_messages (50);
+    EXPECT_TRUE (test::deliver_posted_messages());
     juce::MidiMessageSequence seq;
     const auto note = [&seq] (int key, int on, int off) {
         seq.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), on / rate);
