@@ -411,6 +411,23 @@ TEST_P (OversamplerTanhAlone, GivesWhatThePairGivesBesideSilence)
     Oversampler alone (1, c.whole, 2), paired (1, c.whole, 2), silent (1, c.whole, 2);
     for (auto* o : { &alone, &paired, &silent })
         o->prepare (c.rate);
+    {
+        // At a vector level without the fused pair the drive runs its stages one by one, and a
+        // lone voice must then take that way too.
+        Oversampler probe_a (1, c.whole, 2), probe_b (1, c.whole, 2), probe_alone (1, c.whole, 2);
+        for (auto* o : { &probe_a, &probe_b, &probe_alone })
+            o->prepare (c.rate);
+        std::vector<float> buffers[4] = { std::vector<float> (kSubBlockSize), std::vector<float> (kSubBlockSize),
+                                          std::vector<float> (kSubBlockSize), std::vector<float> (kSubBlockSize) };
+        const float g[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+        if (! Oversampler::process_tanh_frames (probe_a, buffers[0].data(), buffers[1].data(), probe_b, buffers[2].data(),
+                                                buffers[3].data(), g, g, kSubBlockSize))
+        {
+            EXPECT_FALSE (probe_alone.process_tanh_alone (buffers[0].data(), buffers[1].data(), 1.0f, 1.0f, kSubBlockSize))
+                << "a lone voice's kernel where the pair has none";
+            GTEST_SKIP() << "no fused pair at this vector level";
+        }
+    }
 
     constexpr int length = 6000;
     std::vector<std::vector<float>> x;
