@@ -125,28 +125,13 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     their figures are printed, not judged. */
 const std::map<juce::String, juce::String>& still_apart()
 {
-    // Below 32 kHz the engine runs at 2x or 4x the host's rate (8 kHz: 32 kHz), so what is left
-    // at 8 kHz is what the engine does at 32 kHz: each row's 8 kHz figures are its figures at
-    // 32 kHz, and apart from 48 kHz there already.
+    // Below 32 kHz the engine runs at a multiple of the host's rate that reaches 44.1 kHz (8 kHz:
+    // 48 kHz), so what is left at 8 kHz is not the engine's rate.
     static const std::map<juce::String, juce::String> presets {
-        // The shimmer's loop: without the shimmer the tail is 2.04 s at 8 kHz and 2.11 at 48. Its
-        // two diffusers now rest on the same time at every rate; what else in its loop moves with
-        // the rate is not traced.
-        { "AURORA FIELD", "its tail at 8 kHz shorter (5.8 s against 7.4 at 48 kHz), the same at 32 kHz itself: the shimmer" },
-        // The reverb: at Wet 0 the tail is 0.06 s at 8 kHz and 0.07 at 48. Neither its damping
-        // (0.16 s at Damp 0 too) nor the row's limiter (0.16 s without it) moves it.
-        { "CONCERT GRAND PIANO",
-          "its tail at 8 kHz longer (0.16 s against 0.10 at 48 kHz), the same at 32 kHz itself: the reverb, not traced further" },
-        // Alike before the diffuser's sweep rested on a time and the Hilbert pairs kept their band
-        // in Hz below 48 kHz (0.09 s at 8 kHz then): it runs both, through its inharmonic shift, a
-        // diffuser and a limiter; which of the two moved it is not traced.
-        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz): not traced" },
-        // With the Hilbert pairs' band held in Hz below 48 kHz, its held level at 8 kHz is 3.13 dB
-        // under 48 kHz's (with the pairs in samples 2.58): not traced further.
-        { "GRANULAR MIST", "its held level at 8 kHz lower (-23.95 dB against -20.81 at 48 kHz): not traced" },
-        // With the Hilbert pairs' band held in Hz below 48 kHz, its tail at 8 kHz is 0.37 s from 48 kHz's
-        // (0.335 allowed; with the pairs in samples it was 3.34 s): not traced further.
-        { "ROSE LEAD", "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz): not traced" },
+        // Its 8 kHz figures are what they were when the engine ran at 32 kHz there (3.52 s),
+        // though it now runs at 48 kHz (held -22.82 dB against -24.04): not the engine's rate,
+        // not traced further.
+        { "ROSE LEAD", "its tail at 8 kHz longer (3.51 s against 3.15 at 48 kHz): not traced" },
     };
     return presets;
 }
@@ -250,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P (Library, FactoryRate, ::testing::ValuesIn (test::facto
                           [] (const auto& info) { return test::preset_case_name (info.param); });
 
 // A pad whose row runs a chorus, a looper, a second chorus and a limiter, at every rate from a
-// telephone's to four times a studio's (below 32 kHz the engine runs at 2x or 4x the rate).
+// telephone's to four times a studio's (below 32 kHz the engine runs at 2x to 6x the rate).
 TEST (FactoryRateRange, TapeMemorySoundsAlikeFrom8To384kHz)
 {
     expect_alike_at ("FACTORY/Noor Halden/TAPE MEMORY.tessaron",
