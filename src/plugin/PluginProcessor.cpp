@@ -97,10 +97,12 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
 
 int PluginProcessor::engine_factor (double host_rate) noexcept
 {
-    int factor = 1;
-    while (host_rate > 0.0 && host_rate * factor < lowest_engine_rate && factor < Decimator::max_factor)
-        factor *= 2;
-    return factor;
+    if (host_rate <= 0.0 || host_rate >= lowest_engine_rate)
+        return 1;
+    for (const int factor : { 2, 3, 4, 6, 8, 12 })
+        if (host_rate * factor >= low_rate_engine_rate)
+            return factor;
+    return Decimator::max_factor;
 }
 
 int PluginProcessor::host_latency (int model_samples) const noexcept

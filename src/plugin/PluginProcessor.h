@@ -31,8 +31,8 @@ EditorFactory& editor_factory();
 /** The generic frame every host instance meets: buses, logging identity, settings, undo manager,
     playhead, user message line, bypass, and the loop that hands each host block to the model in
     sub-blocks of at most 32 samples with their MIDI moved to position 0. Below
-    `lowest_engine_rate` the model runs at the host's rate times the smallest power of two that
-    reaches it, and its output is brought down to the host's rate by a decimator: every position
+    `lowest_engine_rate` the model runs at the host's rate times the smallest factor (2, 3, 4, 6,
+    8, 12 or 16) that takes it to 44.1 kHz or more, and its output is brought down to the host's rate by a decimator: every position
     and length the model is told is in its own samples, and the host reads the model's latency
     divided by that factor plus the decimator's. It renders nothing itself. */
 class PluginProcessor : public juce::AudioProcessor,
@@ -101,11 +101,14 @@ public:
     void set_latency_samples (int samples) override;
     HostBoolParameter* get_bypass() const override { return bypass.get(); }
 
-    /** The lowest rate the model runs at: a host rate below it runs the model at a power-of-two
-        multiple of the host's. From here up the model runs at the host's own rate. */
+    /** The lowest rate the model runs at: a host rate below it runs the model at a multiple of
+        the host's. From here up the model runs at the host's own rate. */
     static constexpr double lowest_engine_rate = 32000.0;
+    /** The rate a multiple reaches at least: the one the sounds are made at (44.1 or 48 kHz). */
+    static constexpr double low_rate_engine_rate = 44100.0;
     /** The model's samples per host sample at a host rate: 1 from lowest_engine_rate up, else
-        the smallest power of two (up to Decimator::max_factor) that reaches it. */
+        the smallest of 2, 3, 4, 6, 8, 12 and 16 (Decimator::max_factor) that takes it to
+        low_rate_engine_rate. */
     static int engine_factor (double host_rate) noexcept;
     /** The latency, in host samples, of a model latency in the model's samples at the rate the
         model stands readied at: the model's divided by the factor, rounded, plus the

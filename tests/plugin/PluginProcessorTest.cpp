@@ -296,7 +296,8 @@ class PluginProcessorLowRate : public PluginProcessorTest, public ::testing::Wit
 {
 };
 
-// Below 32 kHz the model runs at a power-of-two multiple of the host's rate: it is prepared at it,
+// Below 32 kHz the model runs at the smallest of 2, 3, 4, 6, 8, 12 and 16 times the host's rate that
+// reaches 44.1 kHz (the last of them below 2756 Hz): it is prepared at it,
 // renders that many of its samples per host sample in sub-blocks of its own 32, hears each event
 // on the first of its host sample's group and the transport's position in its samples, and its
 // output comes down to the host's rate at its level.
@@ -345,9 +346,10 @@ TEST_P (PluginProcessorLowRate, TheModelRunsAtAMultipleAndHearsEverythingInItsSa
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, PluginProcessorLowRate,
-                          ::testing::Values (LowRateCase { 8000.0, 4 }, LowRateCase { 11025.0, 4 }, LowRateCase { 16000.0, 2 },
+                          ::testing::Values (LowRateCase { 8000.0, 6 }, LowRateCase { 11025.0, 4 }, LowRateCase { 16000.0, 3 },
                                              LowRateCase { 22050.0, 2 }, LowRateCase { 24000.0, 2 }, LowRateCase { 32000.0, 1 },
-                                             LowRateCase { 44100.0, 1 }, LowRateCase { 4000.0, 8 }),
+                                             LowRateCase { 44100.0, 1 }, LowRateCase { 4000.0, 12 }, LowRateCase { 6000.0, 8 },
+                                             LowRateCase { 2000.0, 16 }),
                           [] (const auto& info) { return "At" + std::to_string ((int) info.param.host_rate); });
 
 // What the host reads at a low rate is where the sound comes out: a note's impulse, which the
@@ -361,7 +363,8 @@ TEST_F (PluginProcessorTest, AtALowRateTheReportedLatencyIsWhereAnImpulseComesOu
     processor.model->keeps_grid = true;
     processor.prepareToPlay (8000.0, 512);
     const int reported = processor.getLatencySamples();
-    EXPECT_EQ (reported, 12 / 4 + Decimator::latency_for (4));
+    // At 8 kHz the model runs at 48 kHz: its 12 samples are 2 of the host's.
+    EXPECT_EQ (reported, 2 + Decimator::latency_for (6));
 
     for (int block : { 512, 7, 1 })
     {
@@ -376,12 +379,13 @@ TEST_F (PluginProcessorTest, AtALowRateTheReportedLatencyIsWhereAnImpulseComesOu
         }
         const auto peak = std::max_element (out.begin(), out.end());
         EXPECT_EQ ((int) (peak - out.begin()), note_at + reported) << "block " << block;
-        EXPECT_GT (*peak, 0.2f) << "block " << block;
+        // One engine sample of 1 in six, through the decimator's gain of 1 at DC: 1/6 at the centre.
+        EXPECT_NEAR (*peak, 1.0f / 6.0f, 1.0e-4f) << "block " << block;
     }
 
     // A change the model reports later reaches the host in host samples too.
-    processor.set_latency_samples (40);
-    EXPECT_EQ (processor.getLatencySamples(), 40 / 4 + Decimator::latency_for (4));
+    processor.set_latency_samples (42);
+    EXPECT_EQ (processor.getLatencySamples(), 7 + Decimator::latency_for (6));
 }
 
 // The host deactivates before it removes its listener from its own thread; the timer's report

@@ -6,11 +6,13 @@
 namespace tessaron
 {
 
-/** Brings a stereo signal down by a power of two (1 to 16) through a cascade of linear-phase
-    half-band filters (Kaiser-windowed, designed for 100 dB), each taking every second sample. The
+/** Brings a stereo signal down by a power of two or three times one (1, 2, 3, 4, 6, 8, 12, 16)
+    through a cascade of linear-phase Kaiser-windowed FIR stages designed for 100 dB: a third-band
+    stage taking every third sample, then half-band stages each taking every second sample. The
     last stage, whose band edge lies at the output's Nyquist frequency, passes 0 to 0.45 of the
     output rate within 0.01 dB and keeps what would fold back into it 95 dB down or more; the
-    earlier stages only guard that band and are short. Each stage keeps its output phase so that its delay is whole samples, and so is the
+    earlier stages only guard that band and are short. Each stage computes only the samples it
+    keeps and keeps its output phase so that its delay is whole samples, and so is the
     cascade's: an input sample at the start of an output sample's group comes out exactly
     `get_latency_samples()` output samples later. Samples stream through in any cut: the output
     is the same however the input is split into calls.
@@ -20,8 +22,8 @@ class Decimator
 public:
     static constexpr int max_factor = 16;
 
-    /** Builds the stages for the factor (a power of two from 1 to max_factor; others are taken
-        to the next power of two within that range) and clears them. */
+    /** Builds the stages for the factor (one of 1, 2, 3, 4, 6, 8, 12, 16; others are taken to
+        the next of those, at most max_factor) and clears them. */
     void prepare (int factor);
     void reset() noexcept;
 
@@ -55,13 +57,36 @@ private:
         bool odd = false;
     };
 
-    /** The centre's distance from the newest tap of a stage, `from_output` stages before the
-        output (0 for the last one). */
+    /** A stage taking every third sample: all 2 x half_length + 1 taps of a windowed sinc,
+        computed on the last input of each group of three only. */
+    struct ThirdStage
+    {
+        void build (int half_length, double pass, double stop);
+        void clear() noexcept;
+        // Feeds one frame; true when it completed an output frame, written to out.
+        bool push (float l, float r, float (&out)[2]) noexcept;
+
+        int taps = 0;                    // 2 x half_length + 2: the oldest tap zero, for whole vectors
+        std::vector<float> coefficients; // each tap twice, for the two channels
+        std::vector<float> history;      // 2 x taps frames, each written twice so a window is contiguous
+        int write = 0;
+        int phase = 0; // the inputs of the current group seen
+    };
+
+    /** The centre's distance from the newest tap of a half-band stage, `from_output` stages
+        before the output (0 for the last one). */
     static int half_length_of (int from_output) noexcept;
+    /** The centre's distance from the newest tap of the third-band stage, followed by half-band
+        stages bringing the rate down by `after` (1 when it is the last). */
+    static int third_half_length (int after) noexcept;
+    /** The supported factor prepare takes a requested one to. */
+    static int supported (int factor) noexcept;
     static int stages_for (int factor) noexcept;
 
     int factor = 1;
     int latency = 0;
+    ThirdStage third;
+    bool has_third = false;
     std::array<Stage, 4> stages;
     int stage_count = 0;
 };

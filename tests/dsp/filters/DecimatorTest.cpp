@@ -46,7 +46,7 @@ TEST_P (DecimatorByFactor, KeepsTheBandAndStopsWhatWouldFoldIntoIt)
         EXPECT_NEAR (gain_db (factor, cycles), 0.0, 0.01) << "factor " << factor << ", " << cycles << " of the output rate";
 
     // Each folds back onto 0.1 to 0.4 of the output rate.
-    for (double cycles : { 0.6, 0.9, 1.2, 1.6, 1.9, 2.7, 3.2, 5.3, 7.85 })
+    for (double cycles : { 0.6, 0.9, 1.2, 1.6, 1.9, 2.7, 3.2, 4.4, 5.3, 7.85 })
     {
         if (cycles >= 0.5 * factor)
             continue;
@@ -54,9 +54,9 @@ TEST_P (DecimatorByFactor, KeepsTheBandAndStopsWhatWouldFoldIntoIt)
     }
 }
 
-// An impulse on the first input sample of an output sample's group comes out, at its peak and
-// with the gain at DC, exactly the latency later; the same samples come out however the input is
-// cut into calls.
+// An impulse on the first input sample of an output sample's group comes out, at its peak, with
+// the gain at DC and alike either side, exactly the latency later; the same samples come out
+// however the input is cut into calls.
 TEST_P (DecimatorByFactor, AnImpulseComesOutAtTheLatencyInAnyCut)
 {
     const int factor = GetParam();
@@ -77,7 +77,12 @@ TEST_P (DecimatorByFactor, AnImpulseComesOutAtTheLatencyInAnyCut)
 
     const auto peak = std::max_element (ol.begin(), ol.begin() + outputs,
                                         [] (float a, float b) { return std::abs (a) < std::abs (b); });
-    EXPECT_EQ ((int) (peak - ol.begin()), at + whole.get_latency_samples()) << "factor " << factor;
+    const int centre = at + whole.get_latency_samples();
+    EXPECT_EQ ((int) (peak - ol.begin()), centre) << "factor " << factor;
+    // Linear phase on whole output samples: the response is the same either side of its peak.
+    for (int d = 1; d <= 8; ++d)
+        EXPECT_NEAR (ol[(size_t) (centre - d)], ol[(size_t) (centre + d)], 1.0e-6)
+            << "factor " << factor << ", " << d << " either side";
     double sum = 0.0;
     for (int i = 0; i < outputs; ++i)
         sum += ol[(size_t) i];
@@ -104,7 +109,7 @@ TEST_P (DecimatorByFactor, AnImpulseComesOutAtTheLatencyInAnyCut)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Factors, DecimatorByFactor, ::testing::Values (2, 4, 8, 16));
+INSTANTIATE_TEST_SUITE_P (Factors, DecimatorByFactor, ::testing::Values (2, 3, 4, 6, 8, 12, 16));
 
 // At a factor of 1 the input passes as it is; a reset forgets what came before.
 TEST (Decimator, AFactorOfOneCopiesAndAResetStartsAfresh)

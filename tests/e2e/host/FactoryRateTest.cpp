@@ -127,33 +127,15 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     their figures are printed, not judged. */
 const std::map<juce::String, juce::String>& still_apart()
 {
-    // Below 32 kHz the engine runs at 2x or 4x the host's rate (8 kHz: 32 kHz), so what is left
-    // at 8 kHz is what the engine does at 32 kHz: each row's 8 kHz figures are its figures at
-    // 32 kHz, and apart from 48 kHz there already.
+    // Below 32 kHz the engine runs at a multiple of the host's rate that reaches 44.1 kHz (8 kHz:
+    // 48 kHz), so what is left at 8 kHz is not the engine's rate.
     static const std::map<juce::String, juce::String> presets {
-        // Its voice, not its shimmer (whose loop decays alike at every rate): at 32 kHz a middle C
-        // reads a duller level of its table than at 48 kHz (each level is the frames smoothed and
-        // normalised on its own), and as the LFOs scan into the table's wide clusters its partials
-        // 2-14 stand 5-19 dB lower and its fundamental 4.4 dB higher; the shimmer's loop carries
-        // the difference into the tail (without the shimmer 2.04 s at 8 kHz, 2.11 at 48). Read at
-        // 48 kHz's level, 8 kHz gives -20.30 dB and 7.46 s; with the scan's LFOs off, 7.24 s.
-        { "AURORA FIELD", "its tail at 8 kHz shorter (5.9 s against 7.4 at 48 kHz): the table level its note reads at 32 kHz" },
-        // Apart at 32 kHz itself (0.14 s; 0.11 at 44.1, 48 and 96 kHz). The tail is the faint
-        // return of its diffuser (Wet 0.03) at the floor: at Wet 0 it is 0.00 s at 48 kHz and
-        // 0.02 at 32, at Wet 1 0.25 s at every rate. At 32 kHz a low residue decays more slowly
-        // (-71 dB 0.29 s after the note-off against -89 at 48 kHz; its 10 ms means -60 dB
-        // against -82). The shift's pair kept in samples gives 0.11 s at 32 kHz; the shifter
-        // alone gives a struck bar's offset alike at every rate. Not the diffuser's sweep (0.14 s
-        // at Sugar 0), the bar's body (0.15 s without it) or the limiter (0.13 s without it).
-        { "FREE BAR ARP", "its tail at 8 kHz longer (0.15 s against 0.11 at 48 kHz), 0.14 s at 32 kHz itself: not traced" },
-        // Alike at 32 kHz itself (3.15 s, -23.99 dB against -24.04): the 8 kHz figures are apart
-        // by the common band, whose four sections, bent by the bilinear transform near 8 kHz's
-        // Nyquist frequency, pass 3 kHz there 6.5 dB louder than at 48 kHz (-0.9 dB against
-        // -7.4), and this lead is bright. Read through a band alike in Hz at every rate (an
-        // elliptic low-pass, flat to 3.3 kHz) it is alike (3.37 s at 8 kHz against 3.51), but five
-        // presets that pass here are then apart at 8 kHz.
-        { "ROSE LEAD",
-          "its tail at 8 kHz longer (3.52 s against 3.15 at 48 kHz), alike at 32 kHz itself: the common band's shape at 8 kHz" },
+        // Its 8 kHz figures are what they were when the engine ran at 32 kHz there (3.52 s), though
+        // it now runs at 48 kHz, and a native 32 kHz gives 3.15 s, -23.99 dB against -24.04: not
+        // the engine's rate. The common band's four sections, bent by the bilinear transform near
+        // 8 kHz's Nyquist frequency, pass 3 kHz there 6.5 dB louder than at 48 kHz (-0.9 dB
+        // against -7.4), and this lead is bright (held -22.82 dB at 8 kHz against -24.04).
+        { "ROSE LEAD", "its tail at 8 kHz longer (3.51 s against 3.15 at 48 kHz): the common band's shape at 8 kHz" },
     };
     return presets;
 }
@@ -257,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P (Library, FactoryRate, ::testing::ValuesIn (test::facto
                           [] (const auto& info) { return test::preset_case_name (info.param); });
 
 // A pad whose row runs a chorus, a looper, a second chorus and a limiter, at every rate from a
-// telephone's to four times a studio's (below 32 kHz the engine runs at 2x or 4x the rate).
+// telephone's to four times a studio's (below 32 kHz the engine runs at 2x to 6x the rate).
 TEST (FactoryRateRange, TapeMemorySoundsAlikeFrom8To384kHz)
 {
     expect_alike_at ("FACTORY/Noor Halden/TAPE MEMORY.tessaron",

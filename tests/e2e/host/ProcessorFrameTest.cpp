@@ -118,8 +118,8 @@ TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItS
         double rate;
         int without_limiter, with_limiter; // the multiband's 1 ms, then the limiter's 1 ms more
     };
-    // At 8 kHz the engine runs at 32 kHz: its 32 and 64 samples are 8 and 16 of the host's, and
-    // the decimator that brings it down adds its 35.
+    // At 8 kHz the engine runs at 48 kHz: its 48 and 96 samples are 8 and 16 of the host's, and
+    // the decimator that brings it down by 6 adds its 35.
     for (const auto& c : { Case { 48000.0, 48, 96 }, Case { 96000.0, 96, 192 }, Case { 8000.0, 43, 51 } })
     {
         SCOPED_TRACE (c.rate);
