@@ -17,7 +17,8 @@
 #
 #   bench/whole/count.sh [BUILD_FOLDER] [PATCHES]   (default: build/release, built here in Release;
 #                                                     PATCHES: init,start,heavy,rolling,rest)
-#   SPANS=N,N,... the note counts (2 to 24; default 8,9,16,17,24); KERNELS=N shows the N dearest
+#   RATE=HZ the host's rate (default 48000); SPANS=N,N,... the note counts (2 to 24; default
+#   8,9,16,17,24); KERNELS=N shows the N dearest
 #   functions (default 25); KEEP=DIR keeps the callgrind files there.
 set -euo pipefail
 
@@ -44,7 +45,7 @@ mkdir -p "$TESSARON_SHARED_DATA_DIR/Quorvale/Tessaron"
 cp -r "$ROOT/resources/factory/." "$TESSARON_SHARED_DATA_DIR/Quorvale/Tessaron/"
 "$BUILD/bench/whole/tessaron-bench-patch" "$ROOT/resources/factory" "$WORK" > /dev/null
 
-RATE=48000
+RATE="${RATE:-48000}"
 BLOCK=256
 SECONDS_HELD=2
 

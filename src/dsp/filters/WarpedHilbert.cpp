@@ -157,4 +157,54 @@ void WarpedHilbert::process_block_four (WarpedHilbert* const (&h)[4], const floa
     }
 }
 
+void WarpedHilbert::process_blocks (const Block* blocks, int count, int n) noexcept
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Block* g = blocks + k;
+        WarpedHilbert* const h[4] = { g[0].hilbert, g[1].hilbert, g[2].hilbert, g[3].hilbert };
+        const float* const x[4] = { g[0].x, g[1].x, g[2].x, g[3].x };
+        float* const a[4] = { g[0].a, g[1].a, g[2].a, g[3].a };
+        float* const b[4] = { g[0].b, g[1].b, g[2].b, g[3].b };
+        process_block_four (h, x, a, b, n);
+    }
+    const int left = count - k;
+    if (left == 1 || (left > 1 && (blocks[k].hilbert->warp == 0.0 || n > max_blocks_n)))
+    {
+        for (; k < count; ++k)
+            blocks[k].hilbert->process_block (blocks[k].x, blocks[k].a, blocks[k].b, n);
+        return;
+    }
+    if (left == 0)
+        return;
+    // Two or three: the group filled with copies of the first network, run on its input into
+    // scratch outputs and then dropped. The lanes do not meet, so the real networks' samples
+    // and memories are those of each alone, and one pass costs less than two or three alone.
+    WarpedHilbert spare[2] { *blocks[k].hilbert, *blocks[k].hilbert };
+    float scratch_a[2][max_blocks_n], scratch_b[2][max_blocks_n];
+    WarpedHilbert* h[4];
+    const float* x[4];
+    float* a[4];
+    float* b[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        if (c < left)
+        {
+            const Block& g = blocks[k + c];
+            h[c] = g.hilbert, x[c] = g.x, a[c] = g.a, b[c] = g.b;
+        }
+        else
+        {
+            const int s = c - left < 2 ? c - left : 1;
+            h[c] = &spare[s], x[c] = blocks[k].x, a[c] = scratch_a[s], b[c] = scratch_b[s];
+        }
+    }
+    WarpedHilbert* const hs[4] = { h[0], h[1], h[2], h[3] };
+    const float* const xs[4] = { x[0], x[1], x[2], x[3] };
+    float* const as[4] = { a[0], a[1], a[2], a[3] };
+    float* const bs[4] = { b[0], b[1], b[2], b[3] };
+    process_block_four (hs, xs, as, bs, n);
+}
+
 } // namespace tessaron

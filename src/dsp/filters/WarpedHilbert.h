@@ -48,6 +48,20 @@ public:
     static void process_block_four (WarpedHilbert* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
                                     float* const (&b)[4], int n, bool snap = false) noexcept;
 
+    // One network's block for process_blocks: process_block's arguments.
+    struct Block
+    {
+        WarpedHilbert* hilbert;
+        const float* x;
+        float* a;
+        float* b;
+    };
+    // process_block of each block's network on its n (at most max_blocks_n) samples, in any order:
+    // warped networks four at a time in lanes (process_block_four, without snap), so each gives
+    // the samples it gives alone. All the networks are prepared at one rate.
+    static constexpr int max_blocks_n = 32;
+    static void process_blocks (const Block* blocks, int count, int n) noexcept;
+
     // The warp's allpass coefficient: 0 at 48 kHz, and below it unless prepared `below_too`.
     double get_warp() const noexcept { return warp; }
 

@@ -137,6 +137,19 @@ public:
         pair = { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, plan.pair_optional };
         return true;
     }
+    // At a rate other than 48 kHz, take_pair_block's counterpart for the warped pair: hands the
+    // block's network and arrays to the caller, who runs them with other scanlines'
+    // (WarpedHilbert::process_blocks) before end_process. False when the block
+    // leaves the pair out or runs it pipelined (at 48 kHz).
+    bool take_warped_pair (WarpedHilbert::Block& pair) noexcept
+    {
+        if (warped.get_warp() == 0.0 || leave_pair_out())
+            return false;
+        stage = Stage::pair_taken;
+        pair_bounded = pair_bounded && PipelinedHilbert::within_bound (shaped.xs, block_n);
+        pair = { &warped, shaped.xs, shaped.as, shaped.bs };
+        return true;
+    }
     // The begun block's phase steps, for the caller to step (step_scan_phases) before end_process;
     // end_process then takes their results as they are. Only after begin_process returned true.
     ScanPhaseLane* take_phase_lane() noexcept

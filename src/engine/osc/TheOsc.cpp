@@ -237,6 +237,11 @@ bool OscBlock::take_pair_block (PipelinedHilbert::Block& pair) noexcept
     return scan.take_pair_block (pair);
 }
 
+bool OscBlock::take_warped_pair (WarpedHilbert::Block& pair) noexcept
+{
+    return began && scan.take_warped_pair (pair);
+}
+
 void OscBlock::end (StereoBuffer& io, int n) noexcept
 {
     if (! began)
@@ -524,20 +529,30 @@ void TheOsc::run_pairs_together (TheOsc* const* oscs, int count, int n) noexcept
     // A large chord goes in pieces of about three groups of eight (whole groups when every section
     // plays the same unison choice); a section adds three scanlines at most.
     constexpr int piece = 24;
+    // At a rate other than 48 kHz the pairs run warped instead, four at a time in lanes.
     PipelinedHilbert::Block pairs[piece + 2];
-    int taken = 0;
+    WarpedHilbert::Block warped[piece + 2];
+    int taken = 0, warped_taken = 0;
     for (int k = 0; k < count; ++k)
     {
         for (auto* x : { &oscs[k]->a, &oscs[k]->b, &oscs[k]->c })
             if (x->take_pair_block (pairs[taken]))
                 ++taken;
+            else if (x->take_warped_pair (warped[warped_taken]))
+                ++warped_taken;
         if (taken >= piece)
         {
             PipelinedHilbert::process_blocks (pairs, taken, n);
             taken = 0;
         }
+        if (warped_taken >= piece)
+        {
+            WarpedHilbert::process_blocks (warped, warped_taken, n);
+            warped_taken = 0;
+        }
     }
     PipelinedHilbert::process_blocks (pairs, taken, n);
+    WarpedHilbert::process_blocks (warped, warped_taken, n);
 }
 
 void TheOsc::end (StereoBuffer& io, int n) noexcept

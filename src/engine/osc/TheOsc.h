@@ -94,6 +94,10 @@ public:
     // hands over the pair's block, for the caller to run before end; false when the block did
     // not begin.
     bool take_pair_block (PipelinedHilbert::Block& pair) noexcept;
+    // take_pair_block for a scanline whose pair runs warped (at a rate other than 48 kHz): after
+    // take_pair_block returned false, hands over the warped pair's block (WarpedHilbert::process_blocks)
+    // or returns false when there is none to run.
+    bool take_warped_pair (WarpedHilbert::Block& pair) noexcept;
     void end (StereoBuffer& io, int n) noexcept;
     /** Where the next end starts in its 32-sample grid cell (the voice's piece); a block without
         it is a cell of its own. The contrast steps at the cell's first piece and holds for its

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tessaron
 {
 namespace
@@ -397,13 +399,15 @@ const LaneVoice lane_voices[] {
     { 52.0f, 2, [] (ScanGenerator::Settings& s) { s.noise_amount = 0.4f, s.circle = -0.3f; } },
 };
 
-class OscLanes : public ::testing::TestWithParam<int>
+// (sample rate, sections): at 48 kHz the pairs run pipelined, at other rates warped, four at a
+// time in lanes, so a group's count that is no multiple of four leaves one, two or three over.
+class OscLanes : public ::testing::TestWithParam<std::tuple<double, int>>
 {
 };
 
 TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
 {
-    const int count = GetParam();
+    const auto [rate, count] = GetParam();
     const auto table = sine_table();
     std::vector<std::unique_ptr<OscRig>> together, alone;
     for (int k = 0; k < count; ++k)
@@ -411,7 +415,7 @@ TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
         const auto& v = lane_voices[(size_t) k % std::size (lane_voices)];
         for (auto* rigs : { &together, &alone })
         {
-            auto rig = std::make_unique<OscRig> (table, 48000.0, v.note);
+            auto rig = std::make_unique<OscRig> (table, rate, v.note);
             rig->osc.unison = v.unison;
             for (auto* b : { &rig->osc.a, &rig->osc.b, &rig->osc.c })
             {
@@ -471,7 +475,12 @@ TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
     EXPECT_GT (peak, 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Sections, OscLanes, ::testing::Values (1, 3, 4, 9, 17));
+INSTANTIATE_TEST_SUITE_P (Sections, OscLanes,
+                          ::testing::Values (std::tuple (48000.0, 1), std::tuple (48000.0, 3), std::tuple (48000.0, 4),
+                                             std::tuple (48000.0, 9), std::tuple (48000.0, 17), std::tuple (44100.0, 1),
+                                             std::tuple (44100.0, 2), std::tuple (44100.0, 3), std::tuple (44100.0, 4),
+                                             std::tuple (44100.0, 5), std::tuple (44100.0, 9), std::tuple (96000.0, 3),
+                                             std::tuple (96000.0, 17)));
 
 } // namespace
 } // namespace tessaron
