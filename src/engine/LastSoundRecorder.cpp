@@ -196,7 +196,13 @@ void LastSoundRecorder::prepare (double rate)
     const double samples = (double) seconds * rate;
     const int length = samples > 0.0 && samples < (double) std::numeric_limits<int>::max() ? (int) samples : 0;
 
-    recording.buffer = make_recording_buffer (length);
+    // A prepare again at the length the buffer has (the host's activation right after its set-up
+    // at the same rate) keeps a buffer nothing was written to: it is all zeros, as a new one would
+    // be, and a copy the interface took of it holds no sample. Any other prepare replaces it.
+    const bool as_new = unwritten && recording.buffer != nullptr && recording.buffer->size() == length;
+    if (! as_new)
+        recording.buffer = make_recording_buffer (length);
+    unwritten = true;
     recording.sample_rate = rate;
     recording.write_index = 0;
     reached_end = false;
@@ -255,7 +261,8 @@ void LastSoundRecorder::process (const StereoBuffer& block, int n) noexcept
     }
     else if (state == armed)
     {
-        state = recording_state;
+        state = recording_state; // the only way into recording: after prepare, the first write
+        unwritten = false;
         const int from = juce::jmax (0, start);
 
         if (record_span (recording, block.l + from, block.r + from, n - from))

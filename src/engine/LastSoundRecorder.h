@@ -43,7 +43,7 @@ juce::File write_wave_drag_file (const LastSoundRecording& recording, const juce
 
 /** Records the instrument's output from the first note of a phrase (a note-on while no note was
     held) for up to `seconds`. scan_midi and process run on the audio thread, once per sub-block;
-    prepare replaces the buffer. */
+    prepare replaces the buffer unless it stands as a new one would. */
 class LastSoundRecorder
 {
 public:
@@ -67,6 +67,9 @@ public:
     float seconds;
     int held = 0;
     double sample_rate = -1.0;
+    /** Nothing was recorded into the buffer since prepare made it. Audio thread, and prepare
+        (while no block runs). */
+    bool unwritten = false;
     /** Set by the audio thread when the buffer became full; the log line is written later. */
     std::atomic<bool> reached_end { false };
 };

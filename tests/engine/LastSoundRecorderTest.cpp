@@ -84,6 +84,54 @@ TEST (LastSoundRecorder, StopsAtTheEndOfTheBufferAndSaysSoOnce)
     EXPECT_FALSE (recorder.reached_end.load());
 }
 
+// A prepare at the same rate after playing (a host's deactivation and activation) starts afresh:
+// nothing of the last phrase stays, in the recorder or in its buffer, and the interface's copy of
+// that phrase keeps its samples while the next one records. A prepare again with nothing recorded
+// keeps the buffer it made.
+TEST (LastSoundRecorder, APrepareAfterPlayingStartsAFreshBufferAndLeavesTheInterfacesCopyAlone)
+{
+    LastSoundRecorder recorder (0.05f);
+    recorder.prepare (1000.0); // 50 samples
+    const auto* made = recorder.recording.buffer.get();
+    recorder.prepare (1000.0);
+    EXPECT_EQ (recorder.recording.buffer.get(), made);
+
+    const auto phrase = [&recorder] (float value) {
+        recorder.scan_midi (notes ({ { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
+        recorder.process (block_of (value), 32);
+    };
+    const auto nonzero_samples = [&recorder] {
+        int count = 0;
+        for (int i = 0; i < recorder.recording.length(); ++i)
+            count += recorder.recording.buffer->l[i] != 0.0f || recorder.recording.buffer->r[i] != 0.0f ? 1 : 0;
+        return count;
+    };
+
+    for (const bool interface_holds_a_copy : { false, true })
+    {
+        SCOPED_TRACE (interface_holds_a_copy ? "the interface holds a copy" : "no copy");
+        phrase (0.5f);
+        const auto shown = interface_holds_a_copy ? recorder.get_recording() : LastSoundRecording {};
+
+        recorder.prepare (1000.0);
+        EXPECT_EQ (recorder.state, LastSoundRecorder::idle);
+        EXPECT_EQ (recorder.held, 0);
+        EXPECT_EQ (recorder.recording.write_index.load(), 0);
+        EXPECT_EQ (recorder.recording.length(), 50);
+        EXPECT_EQ (nonzero_samples(), 0);
+
+        phrase (-0.25f);
+        EXPECT_EQ (recorder.recording.write_index.load(), 32);
+        EXPECT_FLOAT_EQ (recorder.recording.buffer->l[0], -0.25f);
+        if (interface_holds_a_copy)
+        {
+            EXPECT_EQ (shown.write_index.load(), 32);
+            EXPECT_FLOAT_EQ (shown.buffer->l[0], 0.5f);
+        }
+        recorder.prepare (1000.0);
+    }
+}
+
 class RecordingFile : public ::testing::Test
 {
 protected:

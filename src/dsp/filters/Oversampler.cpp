@@ -166,6 +166,72 @@ std::vector<float> halfband_coefficients (float transitionWidth, float stopbandD
     return c;
 }
 
+// The framework's latency at an order, with and without its rounding up to whole samples. It
+// depends on the order alone: the framework's objects design their filters to tell it, so each
+// order is asked once a process (thread-safe statics, off the audio thread as prepare is).
+struct FrameworkLatency
+{
+    float rounded = 0.0f, uncompensated = 0.0f;
+};
+
+FrameworkLatency ask_framework_latency (int order)
+{
+    using Os = juce::dsp::Oversampling<float>;
+    FrameworkLatency latency;
+    Os rounded ((size_t) 1, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, true);
+    rounded.initProcessing ((size_t) kSubBlockSize);
+    latency.rounded = rounded.getLatencyInSamples();
+    latency.uncompensated = Os ((size_t) 1, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, false).getLatencyInSamples();
+    return latency;
+}
+
+template <int Order>
+const FrameworkLatency& framework_latency_of()
+{
+    static const FrameworkLatency latency = ask_framework_latency (Order);
+    return latency;
+}
+
+const FrameworkLatency& framework_latency (int order)
+{
+    switch (order)
+    {
+        case 1: return framework_latency_of<1>();
+        case 2: return framework_latency_of<2>();
+        case 3: return framework_latency_of<3>();
+        default: return framework_latency_of<4>();
+    }
+}
+
+// Stage k's way up or down as the framework designs it at maximum quality: the first stage's
+// bands half as wide, each later stage's stop bands 10 dB higher. The design depends on the
+// stage alone: made once a process and copied, memories cleared, into each oversampler.
+template <int Stage, bool Up>
+const Oversampler::Halfband::Path& designed_path()
+{
+    static const Oversampler::Halfband::Path path = [] {
+        const float width = Stage == 0 ? 0.5f : 1.0f;
+        Oversampler::Halfband::Path p;
+        if (Up)
+            p.set (halfband_coefficients (0.10f * width, -90.0f + 10.0f * (float) Stage));
+        else
+            p.set (halfband_coefficients (0.12f * width, -75.0f + 10.0f * (float) Stage));
+        return p;
+    }();
+    return path;
+}
+
+const Oversampler::Halfband::Path& designed_path (int stage, bool up)
+{
+    switch (stage)
+    {
+        case 0: return up ? designed_path<0, true>() : designed_path<0, false>();
+        case 1: return up ? designed_path<1, true>() : designed_path<1, false>();
+        case 2: return up ? designed_path<2, true>() : designed_path<2, false>();
+        default: return up ? designed_path<3, true>() : designed_path<3, false>();
+    }
+}
+
 // The framework's latency-compensating delay does not flush its decaying tail.
 void flush_tail (float* channel, int n) noexcept
 {
@@ -311,27 +377,24 @@ void Oversampler::prepare (double rate)
     if (order < 1)
         return;
 
-    using Os = juce::dsp::Oversampling<float>;
     // The framework's own object tells the latency (its delay is set as it prepares).
-    Os framework ((size_t) 1, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, integer_latency);
-    framework.initProcessing ((size_t) kSubBlockSize);
-    latency = framework.getLatencyInSamples();
+    const auto& framework = framework_latency (order);
+    latency = integer_latency ? framework.rounded : framework.uncompensated;
     if (order > 1)
         cascade = std::make_unique<Cascade> (order);
     else
     {
-        // The framework's maximum-quality first stage (transition widths and stop-band levels).
+        // The framework's maximum-quality first stage.
         halfband = std::make_unique<Halfband>();
-        halfband->up.set (halfband_coefficients (0.10f * 0.5f, -90.0f));
-        halfband->down.set (halfband_coefficients (0.12f * 0.5f, -75.0f));
+        halfband->up = designed_path (0, true);
+        halfband->down = designed_path (0, false);
         halfband->clear();
     }
 
     if (integer_latency)
     {
         // The framework's fractional delay that rounds the latency up to whole samples.
-        const float uncompensated =
-            Os ((size_t) 1, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, false).getLatencyInSamples();
+        const float uncompensated = framework.uncompensated;
         float fraction = 1.0f - (uncompensated - std::floor (uncompensated));
         if (fraction == 1.0f)
             fraction = 0.0f;
@@ -500,12 +563,9 @@ Oversampler::Cascade::Cascade (int order)
     stages.resize ((size_t) juce::jlimit (2, 4, order));
     for (size_t k = 0; k < stages.size(); ++k)
     {
-        // The framework's maximum quality: the first stage's bands half as wide, each later
-        // stage's stop bands 10 dB higher.
-        const float width = k == 0 ? 0.5f : 1.0f;
         auto& stage = stages[k];
-        stage.up.set (halfband_coefficients (0.10f * width, -90.0f + 10.0f * (float) k));
-        stage.down.set (halfband_coefficients (0.12f * width, -75.0f + 10.0f * (float) k));
+        stage.up = designed_path ((int) k, true);
+        stage.down = designed_path ((int) k, false);
         for (auto& b : stage.buffer)
             b.assign ((size_t) (2 * kSubBlockSize) << k, 0.0f);
     }
