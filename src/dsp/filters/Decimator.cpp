@@ -31,6 +31,27 @@ double bessel_i0 (double x) noexcept
     }
     return sum;
 }
+
+/** The dot product of a window of interleaved stereo frames with the taps (each twice, for the
+    two channels), TAPS frames: left into yl, right into yr. TAPS is even, so the window is whole
+    vectors of two frames. */
+void stereo_dot (const float* x, const float* c, int taps, float& yl, float& yr) noexcept
+{
+#if defined(__SSE2__)
+    __m128 sum = _mm_setzero_ps();
+    for (int q = 0; q < 2 * taps; q += 4)
+        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (x + q), _mm_loadu_ps (c + q)));
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, sum);
+#else
+    float lanes[4] = {};
+    for (int q = 0; q < 2 * taps; q += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] += x[q + k] * c[q + k];
+#endif
+    yl = lanes[0] + lanes[2];
+    yr = lanes[1] + lanes[3];
+}
 } // namespace
 
 int Decimator::half_length_of (int from_output) noexcept
@@ -183,21 +204,8 @@ bool Decimator::Stage::push (float l, float r, float (&out)[2]) noexcept
 
     // The window from the oldest tap to the newest, contiguous in the doubled history.
     const float* x = history.data() + 2 * write;
-    const float* c = coefficients.data();
-#if defined(__SSE2__)
-    __m128 sum = _mm_setzero_ps();
-    for (int q = 0; q < 2 * taps; q += 4)
-        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (x + q), _mm_loadu_ps (c + q)));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, sum);
-    float yl = lanes[0] + lanes[2], yr = lanes[1] + lanes[3];
-#else
-    float lanes[4] = {};
-    for (int q = 0; q < 2 * taps; q += 4)
-        for (int k = 0; k < 4; ++k)
-            lanes[k] += x[q + k] * c[q + k];
-    float yl = lanes[0] + lanes[2], yr = lanes[1] + lanes[3];
-#endif
+    float yl = 0.0f, yr = 0.0f;
+    stereo_dot (x, coefficients.data(), taps, yl, yr);
     const float* middle = centre.data() + 2 * centre_write;
     out[0] = yl + 0.5f * middle[0];
     out[1] = yr + 0.5f * middle[1];
@@ -249,21 +257,7 @@ bool Decimator::ThirdStage::push (float l, float r, float (&out)[2]) noexcept
 
     // The window from the oldest tap to the newest, contiguous in the doubled history.
     const float* x = history.data() + 2 * write;
-    const float* c = coefficients.data();
-#if defined(__SSE2__)
-    __m128 sum = _mm_setzero_ps();
-    for (int q = 0; q < 2 * taps; q += 4)
-        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (x + q), _mm_loadu_ps (c + q)));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, sum);
-#else
-    float lanes[4] = {};
-    for (int q = 0; q < 2 * taps; q += 4)
-        for (int k = 0; k < 4; ++k)
-            lanes[k] += x[q + k] * c[q + k];
-#endif
-    out[0] = lanes[0] + lanes[2];
-    out[1] = lanes[1] + lanes[3];
+    stereo_dot (x, coefficients.data(), taps, out[0], out[1]);
     return true;
 }
 
