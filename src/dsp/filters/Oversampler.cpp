@@ -554,6 +554,16 @@ struct DownLanes
 
     __m128 load (int i) const noexcept { return load (in_l, in_r, i); }
     void store (int i, __m128 v) noexcept { store (delayed, _mm_set1_ps (0.5f), left, right, i, v); }
+
+    /** The delayed path's last outputs from a way down's memory, and back into it. */
+    static __m128 resume (const float (&memory)[2]) noexcept { return _mm_setr_ps (memory[0], memory[1], 0.0f, 0.0f); }
+    static void keep (__m128 delayed, float (&memory)[2]) noexcept
+    {
+        alignas (16) float last[4];
+        _mm_store_ps (last, delayed);
+        memory[0] = last[0];
+        memory[1] = last[1];
+    }
 };
 
 } // namespace
@@ -609,14 +619,11 @@ void Oversampler::Cascade::down (float* left, float* right, int n, bool guard) n
         // Down into the buffers of the stage below, the last into the channels.
         float* outL = k > 0 ? stages[k - 1].buffer[0].data() : left;
         float* outR = right == nullptr ? nullptr : k > 0 ? stages[k - 1].buffer[1].data() : right;
-        __m128 delayed = _mm_setr_ps (stage.delay_down[0], stage.delay_down[1], 0.0f, 0.0f);
+        __m128 delayed = DownLanes::resume (stage.delay_down);
         auto load = [inL, inR] (int i) { return DownLanes::load (inL, inR, i); };
         auto store = [&delayed, half, outL, outR] (int i, __m128 v) { DownLanes::store (delayed, half, outL, outR, i, v); };
         run_path (stage.down, n << k, load, store);
-        alignas (16) float last[4];
-        _mm_store_ps (last, delayed);
-        stage.delay_down[0] = last[0];
-        stage.delay_down[1] = last[1];
+        DownLanes::keep (delayed, stage.delay_down);
         if (guard)
             stage.down.snap_to_zero();
     }
@@ -637,7 +644,7 @@ void Oversampler::down (float* left, float* right, int n) noexcept
     auto& h = *halfband;
     const float* inL = h.buffer[0];
     const float* inR = h.buffer[1];
-    __m128 delayed = _mm_setr_ps (h.delay_down[0], h.delay_down[1], 0.0f, 0.0f);
+    __m128 delayed = DownLanes::resume (h.delay_down);
     const __m128 half = _mm_set1_ps (0.5f);
     auto load = [inL, inR] (int i) { return DownLanes::load (inL, inR, i); };
     auto store = [&delayed, half, left, right] (int i, __m128 v) { DownLanes::store (delayed, half, left, right, i, v); };
@@ -648,10 +655,7 @@ void Oversampler::down (float* left, float* right, int n) noexcept
 void Oversampler::end_down (__m128 delayed, float* left, float* right, int n) noexcept
 {
     auto& h = *halfband;
-    alignas (16) float last[4];
-    _mm_store_ps (last, delayed);
-    h.delay_down[0] = last[0];
-    h.delay_down[1] = last[1];
+    DownLanes::keep (delayed, h.delay_down);
     if (ends_cell)
         h.down.snap_to_zero();
 
