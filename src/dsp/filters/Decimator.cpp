@@ -62,8 +62,12 @@ int Decimator::half_length_of (int from_output) noexcept
     const double scale = std::ldexp (1.0, from_output + 1);
     const double pass = pass_edge / scale;
     const double stop = from_output == 0 ? stop_edge / scale : 0.5 - stop_edge / scale;
-    // The Kaiser window's length for the attenuation over that transition.
-    const double length = (stop_attenuation_db - 7.95) / (14.36 * (stop - pass));
+    // The Kaiser window's length for the attenuation over that transition. The estimate falls
+    // short for the shortest guards (under twenty taps, from the third stage before the output
+    // on), whose fold near four times the output rate it left 90 dB down: those are designed for
+    // 10 dB more.
+    const double attenuation = stop_attenuation_db + (from_output >= 2 ? 10.0 : 0.0);
+    const double length = (attenuation - 7.95) / (14.36 * (stop - pass));
     const int least = (int) std::ceil (length / 2.0);
     // The centre at an odd distance 2k + 1, k a multiple of 2^from_output, so that the delay,
     // k of the stage's output samples, is whole samples at the cascade's output.

@@ -46,7 +46,7 @@ TEST_P (DecimatorByFactor, KeepsTheBandAndStopsWhatWouldFoldIntoIt)
         EXPECT_NEAR (gain_db (factor, cycles), 0.0, 0.01) << "factor " << factor << ", " << cycles << " of the output rate";
 
     // Each folds back onto 0.1 to 0.4 of the output rate.
-    for (double cycles : { 0.6, 0.9, 1.2, 1.6, 1.9, 2.7, 3.2, 4.4, 5.3, 7.85 })
+    for (double cycles : { 0.6, 0.9, 1.2, 1.6, 1.9, 2.7, 3.2, 3.6875, 4.4, 5.3, 7.85 })
     {
         if (cycles >= 0.5 * factor)
             continue;
