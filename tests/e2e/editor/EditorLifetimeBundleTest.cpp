@@ -93,26 +93,35 @@ ThreadCounts thread_counts()
 
 /** How much READINGS (one after each open and close) rise a cycle, robust to what is only
     there at the moment of a reading and to a rare lasting step: the floor (the least reading) of
-    each run of ten, and the median of the slopes between every two floors. A buffer still alive
-    at a reading lifts one reading, never a floor; a keep of every open lifts every floor. A
-    drawing whose floors swing (OpenGL's driver maps and gives back megabytes at its own pace)
-    moves the slope between two neighbouring floors by far more than a keep of 50 KB a cycle,
-    but barely moves the median over every pair, in which the distant pairs weigh as much. */
+    each run of ten, then the lesser of two medians - of the rises from one floor to the next, and
+    of the slopes between every two floors. A buffer still alive at a reading lifts one reading,
+    never a floor; a keep of every open lifts every floor, and both medians read it. A drawing
+    whose floors swing (OpenGL's driver maps and gives back megabytes at its own pace) pulls each
+    median up in its own way: the neighbours' one follows a swing between two floors, the pairs'
+    one a run of high floors late in the run. */
 double rise_per_cycle (const std::vector<double>& readings, std::vector<double>& floors)
 {
     constexpr size_t run = 10;
-    std::vector<double> slopes;
     for (size_t i = 0; i + run <= readings.size(); i += run)
         floors.push_back (
             *std::min_element (readings.begin() + (std::ptrdiff_t) i, readings.begin() + (std::ptrdiff_t) (i + run)));
+    const auto median = [] (std::vector<double> v) {
+        const auto middle = v.begin() + (std::ptrdiff_t) (v.size() / 2);
+        std::nth_element (v.begin(), middle, v.end());
+        return *middle;
+    };
+    std::vector<double> rises, slopes;
     for (size_t i = 0; i < floors.size(); ++i)
         for (size_t j = i + 1; j < floors.size(); ++j)
-            slopes.push_back ((floors[j] - floors[i]) / (double) (run * (j - i)));
+        {
+            const double slope = (floors[j] - floors[i]) / (double) (run * (j - i));
+            slopes.push_back (slope);
+            if (j == i + 1)
+                rises.push_back (slope);
+        }
     if (slopes.empty())
         return 0.0;
-    const auto middle = slopes.begin() + (std::ptrdiff_t) (slopes.size() / 2);
-    std::nth_element (slopes.begin(), middle, slopes.end());
-    return *middle;
+    return std::min (median (rises), median (slopes));
 }
 
 /** The host's audio thread at the pace of the clock: a chord held from the first block, each
