@@ -223,6 +223,20 @@ TEST (OrbModState, TheLowCornerStaysAtItsFrequencyAtEveryRate)
         EXPECT_NEAR (low_edge_db (rate), at_48k, 0.5) << "at " << rate << " Hz";
 }
 
+// The output's 10 Hz high-pass keeps its corner above 48 kHz: a bass tone through the mixed-out
+// state passes as at 48 kHz, to 0.05 dB, at 96, 192 and 384 kHz. In float sections its
+// coefficients lose the corner (at 384 kHz 65 Hz 0.2 dB low) and its memory the tone's level.
+TEST (OrbModState, TheHighPassPassesABassToneAsAt48kHzAtHighRates)
+{
+    for (const double freq : { 30.0, 65.4 })
+    {
+        const double at_48k = mixed_out_gain (48000.0, freq);
+        for (const double rate : { 96000.0, 192000.0, 384000.0 })
+            EXPECT_NEAR (20.0 * std::log10 (mixed_out_gain (rate, freq) / at_48k), 0.0, 0.05)
+                << freq << " Hz at " << rate << " Hz";
+    }
+}
+
 namespace
 {
 /** The first harmonics of a 60 Hz note bent by the chainsaw at its own pitch (the filter
@@ -260,7 +274,8 @@ std::vector<double> orbit_harmonics (double rate)
 // A bass note's waveform after the chainsaw is the same at every rate above 48 kHz as at 48: its
 // Hilbert pairs keep their band in Hz. Kept per sample, the band starts near 80 Hz at 192 kHz,
 // the envelope of a 60 Hz note swings with each cycle and its harmonics move (the fourth from
-// 0.18 of the fundamental to 0.05). The fundamental itself within 0.3 dB.
+// 0.18 of the fundamental to 0.05). The fundamental itself within 0.05 dB (through float sections
+// the output's high-pass left it 0.11 dB low at 192 kHz and 0.24 at 384).
 TEST (OrbModState, ABassNotesHarmonicsAreTheSameAtEveryRate)
 {
     const auto at_48k = orbit_harmonics (48000.0);
@@ -268,7 +283,7 @@ TEST (OrbModState, ABassNotesHarmonicsAreTheSameAtEveryRate)
     for (const double rate : { 96000.0, 192000.0, 384000.0 })
     {
         const auto at = orbit_harmonics (rate);
-        EXPECT_NEAR (20.0 * std::log10 (at[0] / at_48k[0]), 0.0, 0.3) << "the fundamental at " << rate << " Hz";
+        EXPECT_NEAR (20.0 * std::log10 (at[0] / at_48k[0]), 0.0, 0.05) << "the fundamental at " << rate << " Hz";
         for (size_t h = 1; h < at.size(); ++h)
             EXPECT_NEAR (at[h] / at[0], at_48k[h] / at_48k[0], 0.01) << "harmonic " << h + 1 << " at " << rate << " Hz";
     }

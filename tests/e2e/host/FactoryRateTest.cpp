@@ -11,12 +11,15 @@
 #include "presets/PresetInfo.h"
 
 #include <gtest/gtest.h>
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -30,17 +33,14 @@ namespace
 {
 
 constexpr double held_seconds = 2.0;
-// The band every rate can hold: below the Nyquist frequency of 8 kHz, where a bright sound
-// loses its upper partials by right. Levels and tails are read in it at every rate.
-constexpr double common_band_hz = 3500.0;
 constexpr double floor_db = -60.0;
 // The tail has ended once it has stayed below the floor this long (a looper's gate may reopen
 // after a gap of silence); it is cut after the longest tail the library allows.
 constexpr double quiet_for = 2.0, longest_tail = 12.0;
 constexpr double largest_level_change_db = 3.0;
 constexpr double largest_tail_change = 0.10;
-// Two of the 10 ms frames the tail is measured in.
-constexpr double tail_resolution = 0.02;
+// The tail is measured in frames of 10 ms: two of them.
+constexpr double tail_frame = 0.01, tail_resolution = 0.02;
 
 struct RateFigures
 {
@@ -51,34 +51,167 @@ struct RateFigures
     juce::AudioBuffer<float> held;
 };
 
-/** A steep low-pass (four sections) at the common band's edge, for both channels, its state kept
-    from render to render. */
+/** The band every rate can hold, the same in Hz at every rate: both channels read at the lowest
+    rate judged, 8000 times a second, each reading the render weighed by one linear-phase kernel
+    defined in seconds. Its response is that of four second-order sections at 3.5 kHz, faded out
+    from 3.2 to 3.5 kHz, so that it ends where an 8 kHz render still holds its band whole (flat to
+    3.6 kHz, then the way down's own slope). A band of sections designed at each rate would bend
+    near the Nyquist frequency: at 8 kHz four such sections pass 3 kHz 6.5 dB louder than at 48. */
 class CommonBand
 {
 public:
-    explicit CommonBand (double rate)
+    static constexpr int read_rate = 8000;
+
+    explicit CommonBand (double sample_rate)
+        : rate ((long long) std::lround (sample_rate)),
+          taps (kernels (rate))
     {
-        const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, common_band_hz);
-        for (auto& channel : sections)
-            for (auto& section : channel)
-                section.coefficients = coefficients;
+        half = (int) (taps[0].size() / 2) - 1;
+        // The sound before the first render is silence.
+        for (auto& channel : input)
+            channel.assign ((size_t) half + 1, 0.0f);
+        input_start = -(half + 1);
     }
 
-    void process (juce::AudioBuffer<float>& buffer)
+    /** Takes the next part of the render and reads every sample its kernel can reach. */
+    void process (const juce::AudioBuffer<float>& buffer)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (auto& section : sections[(size_t) ch])
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (ch, i, section.processSample (buffer.getSample (ch, i)));
+            input[(size_t) ch].insert (input[(size_t) ch].end(), buffer.getReadPointer (ch),
+                                       buffer.getReadPointer (ch) + buffer.getNumSamples());
+        const long long input_end = input_start + (long long) input[0].size();
+        for (;; ++next)
+        {
+            const long long position = next * rate;
+            const long long first = position / read_rate - half;
+            const auto& kernel = taps[(size_t) ((position % read_rate) * (long long) taps.size() / read_rate)];
+            if (first + (long long) kernel.size() > input_end)
+                break;
+            for (int ch = 0; ch < 2; ++ch)
+                output[(size_t) ch].push_back (dot (kernel, input[(size_t) ch].data() + (first - input_start)));
+        }
+        const long long keep_from = next * rate / read_rate - half;
+        for (auto& channel : input)
+            channel.erase (channel.begin(), channel.begin() + (keep_from - input_start));
+        input_start = keep_from;
     }
 
+    /** The readings so far, in time order from the first render's first sample. */
+    int size() const { return (int) output[0].size(); }
+    float at (int ch, int i) const { return output[(size_t) ch][(size_t) i]; }
+
 private:
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 4>, 2> sections;
+    // Half the kernel's length, and its response's edges.
+    static constexpr double half_length = 0.008, fade_from = 3200.0, fade_to = 3500.0, corner = 3500.0;
+    static constexpr double response_step = 2.5;
+
+    /** The kernel at each offset the readings fall at between the rate's samples (a few, repeating),
+        each 2 * half + 2 taps from half samples before the reading, computed once a rate. */
+    static const std::vector<std::vector<float>>& kernels (long long rate)
+    {
+        static std::map<long long, std::vector<std::vector<float>>> made;
+        auto& taps = made[rate];
+        if (! taps.empty())
+            return taps;
+        const long long step = std::gcd (rate, (long long) read_rate);
+        const int half = (int) std::ceil (half_length * (double) rate);
+        const auto response = band_response();
+        taps.resize ((size_t) (read_rate / step));
+        for (size_t p = 0; p < taps.size(); ++p)
+        {
+            const double offset = (double) ((long long) p * step) / read_rate;
+            auto& kernel = taps[p];
+            double sum = 0.0;
+            for (int k = -half; k <= half + 1; ++k)
+            {
+                const double t = ((double) k - offset) / (double) rate;
+                kernel.push_back ((float) (impulse (response, t) * window (t)));
+                sum += kernel.back();
+            }
+            for (auto& tap : kernel)
+                tap = (float) (tap / sum);
+        }
+        return taps;
+    }
+
+    static std::vector<double> band_response()
+    {
+        std::vector<double> response;
+        for (double f = 0.0; f < fade_to; f += response_step)
+        {
+            const double sections = std::pow (1.0 + std::pow (f / corner, 4.0), -2.0);
+            const double fade =
+                f <= fade_from ? 1.0
+                               : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (f - fade_from) / (fade_to - fade_from));
+            response.push_back (sections * fade);
+        }
+        return response;
+    }
+
+    /** The impulse response of the band (the response is real and even) at a time in seconds. */
+    static double impulse (const std::vector<double>& response, double t)
+    {
+        // cos (2 pi f t) stepped along f by rotation.
+        const double angle = juce::MathConstants<double>::twoPi * response_step * t;
+        const double c = std::cos (angle), s = std::sin (angle);
+        double re = 1.0, im = 0.0, sum = 0.5 * response[0];
+        for (size_t i = 1; i < response.size(); ++i)
+        {
+            const double r = re * c - im * s;
+            im = re * s + im * c;
+            re = r;
+            sum += response[i] * re;
+        }
+        return sum;
+    }
+
+    /** A Kaiser window over the kernel's length, 80 dB down at its side lobes. */
+    static double window (double t)
+    {
+        const auto bessel_i0 = [] (double x) {
+            double term = 1.0, sum = 1.0;
+            for (int k = 1; k < 40; ++k)
+            {
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        constexpr double beta = 8.0;
+        const double r = t / half_length;
+        return r * r >= 1.0 ? 0.0 : bessel_i0 (beta * std::sqrt (1.0 - r * r)) / bessel_i0 (beta);
+    }
+
+    static float dot (const std::vector<float>& kernel, const float* x)
+    {
+        // Four lanes at a time, as the suite's sources are built without the vectoriser.
+        using Lanes = float __attribute__ ((vector_size (16)));
+        constexpr size_t width = sizeof (Lanes) / sizeof (float);
+        Lanes sums {};
+        const size_t n = kernel.size(), whole = n - n % width;
+        for (size_t i = 0; i < whole; i += width)
+        {
+            Lanes k, v;
+            std::memcpy (&k, kernel.data() + i, sizeof (Lanes));
+            std::memcpy (&v, x + i, sizeof (Lanes));
+            sums += k * v;
+        }
+        float sum = sums[0] + sums[1] + sums[2] + sums[3];
+        for (size_t i = whole; i < n; ++i)
+            sum += kernel[i] * x[i];
+        return sum;
+    }
+
+    long long rate;
+    const std::vector<std::vector<float>>& taps;
+    int half = 0;
+    std::array<std::vector<float>, 2> input, output;
+    long long input_start = 0, next = 0;
 };
 
 /** The preset's home note held and released on a fresh instance of the bundle at the rate, heard
     in the common band. The level is the hold's whole, attack and all (a pluck has died away
-    before the hold ends). */
+    before the hold ends); the tail is counted from the note-off. */
 RateFigures play_at (const juce::File& preset, int note, double rate)
 {
     RateFigures f;
@@ -93,33 +226,37 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     EXPECT_TRUE (test::deliver_posted_messages());
     plugin->render ({}, 0.3, measure::block);
 
-    // The note-off falls inside the held render (an event at its very end would not be sent),
-    // so the tail counts from where that render ends.
+    // The note-off falls inside the held render (an event at its very end would not be sent).
     const double off = held_seconds - 0.5 * measure::block / rate;
-    auto out = plugin->render (test::held_note (note, off), held_seconds, measure::block);
-    f.held = out;
-    band.process (out);
-    double sum = 0.0;
-    const int from = 0, to = (int) (off * rate);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = from; i < to; ++i)
-            sum += (double) out.getSample (ch, i) * out.getSample (ch, i);
-    f.held_db = 10.0 * std::log10 (sum / (2.0 * (to - from)) + 1.0e-20);
+    f.held = plugin->render (test::held_note (note, off), held_seconds, measure::block);
+    band.process (f.held);
 
-    const int frame = (int) std::lround (0.01 * rate);
+    constexpr double read_rate = CommonBand::read_rate;
+    const int off_reading = (int) std::ceil (off * read_rate), frame = (int) std::lround (tail_frame * read_rate);
     const float floor = (float) std::pow (10.0, floor_db / 20.0);
     double rendered = 0.0, last_loud = 0.0;
-    while (rendered - last_loud < quiet_for && rendered < longest_tail)
+    for (int from = off_reading; rendered - last_loud < quiet_for && rendered < longest_tail;)
     {
-        auto tail = plugin->render ({}, 0.5, measure::block);
-        band.process (tail);
-        for (int s = 0; s + frame <= tail.getNumSamples(); s += frame)
-            if (tail.getMagnitude (s, frame) >= floor)
-                last_loud = rendered + (double) (s + frame) / rate;
-        rendered += (double) tail.getNumSamples() / rate;
+        band.process (plugin->render ({}, 0.5, measure::block));
+        for (; from + frame <= band.size(); from += frame)
+        {
+            float peak = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = from; i < from + frame; ++i)
+                    peak = std::max (peak, std::abs (band.at (ch, i)));
+            if (peak >= floor)
+                last_loud = (from + frame) / read_rate - off;
+        }
+        rendered = from / read_rate - off;
     }
     f.tail_seconds = last_loud;
     f.tail_cut = rendered - last_loud < quiet_for;
+
+    double sum = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < off_reading; ++i)
+            sum += (double) band.at (ch, i) * band.at (ch, i);
+    f.held_db = 10.0 * std::log10 (sum / (2.0 * off_reading) + 1.0e-20);
     return f;
 }
 
@@ -127,16 +264,10 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     their figures are printed, not judged. */
 const std::map<juce::String, juce::String>& still_apart()
 {
-    // Below 32 kHz the engine runs at a multiple of the host's rate that reaches 44.1 kHz (8 kHz:
-    // 48 kHz), so what is left at 8 kHz is not the engine's rate.
-    static const std::map<juce::String, juce::String> presets {
-        // Its 8 kHz figures are what they were when the engine ran at 32 kHz there (3.52 s), though
-        // it now runs at 48 kHz, and a native 32 kHz gives 3.15 s, -23.99 dB against -24.04: not
-        // the engine's rate. The common band's four sections, bent by the bilinear transform near
-        // 8 kHz's Nyquist frequency, pass 3 kHz there 6.5 dB louder than at 48 kHz (-0.9 dB
-        // against -7.4), and this lead is bright (held -22.82 dB at 8 kHz against -24.04).
-        { "ROSE LEAD", "its tail at 8 kHz longer (3.51 s against 3.15 at 48 kHz): the common band's shape at 8 kHz" },
-    };
+    // None at present: below 32 kHz the engine runs at a multiple of the host's rate that reaches
+    // 44.1 kHz (8 kHz: 48 kHz) and the decimator keeps the common band whole, so an 8 kHz render
+    // is the 48 kHz one band-limited.
+    static const std::map<juce::String, juce::String> presets;
     return presets;
 }
 
