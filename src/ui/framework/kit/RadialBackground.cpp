@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <system_error>
+#include <vector>
 
 namespace tessaron
 {
@@ -225,6 +227,36 @@ juce::Image RadialBackground::make_picture (int width, int height, float scale, 
     return image;
 }
 
+RadialBackground::~RadialBackground()
+{
+    if (making.valid())
+        making.wait();
+}
+
+void RadialBackground::prepare (int width, int height, float scale, juce::Colour top, juce::Colour back)
+{
+    const Made wanted { width, height, scale, top, back };
+    if (width <= 0 || height <= 0 || ! (scale > 0.0f) || ! top.isOpaque() || ! back.isOpaque()
+        || (! picture.isNull() && picture_made == wanted) || (making.valid() && making_made == wanted))
+        return;
+
+    // One picture is made at a time: one for a size the paint never reached is waited for here.
+    if (making.valid())
+        making.wait();
+    try
+    {
+        making = std::async (std::launch::async, [wanted] {
+            return make_picture (wanted.width, wanted.height, wanted.scale, wanted.top, wanted.back);
+        });
+        making_made = wanted;
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the paint makes the picture itself.
+        making = {};
+    }
+}
+
 void RadialBackground::paint (juce::Graphics& g, int width, int height, juce::Colour top, juce::Colour back)
 {
     auto& context = g.getInternalContext();
@@ -237,15 +269,14 @@ void RadialBackground::paint (juce::Graphics& g, int width, int height, juce::Co
         return;
     }
 
-    if (picture.isNull() || width != picture_width || height != picture_height || scale != picture_scale || top != picture_top
-        || back != picture_back)
+    const Made wanted { width, height, scale, top, back };
+    if (picture.isNull() || picture_made != wanted)
     {
-        picture = make_picture (width, height, scale, top, back);
-        picture_width = width;
-        picture_height = height;
-        picture_scale = scale;
-        picture_top = top;
-        picture_back = back;
+        if (making.valid() && making_made == wanted)
+            picture = making.get();
+        else
+            picture = make_picture (width, height, scale, top, back);
+        picture_made = wanted;
     }
 
     // Drawn at its own pixels: the transform back to physical pixels leaves a plain copy.
