@@ -43,8 +43,11 @@ public:
     static void fill_directly (juce::Graphics& g, int width, int height, juce::Colour top, juce::Colour back);
 
     /** The area's picture at the scale from logical to physical pixels, as the software renderer
-        fills it in a context that scales by that much; null for an empty area. */
-    static juce::Image make_picture (int width, int height, float scale, juce::Colour top, juce::Colour back);
+        fills it in a context that scales by that much; null for an empty area. It is drawn into
+        the storage where given and large enough (an RGB image that nothing else draws from; the
+        picture is then the part of it the area takes), else into a new image. */
+    static juce::Image make_picture (int width, int height, float scale, juce::Colour top, juce::Colour back,
+                                     const juce::Image& storage = {});
 
 private:
     /** What a picture is made for. */
@@ -64,9 +67,26 @@ private:
         bool operator!= (const Made& other) const { return ! operator== (other); }
     };
 
-    juce::Image picture;
+    /** A picture and the image its pixels are in. */
+    struct Picture
+    {
+        juce::Image storage;
+        juce::Image area;
+    };
+
+    /** A picture for that, in the storage given where it fits, else in new storage with room for
+        a few steps of a growing window. */
+    static Picture make_in (const Made& made, juce::Image storage);
+    /** Keeps a new picture; the storage of the one before is kept for the next, for a while. */
+    void keep (Picture made, const Made& what);
+
+    Picture picture;
     Made picture_made;
-    std::future<juce::Image> making;
+    // The storage of the picture before: a picture made ahead is drawn into memory already in
+    // use, without the page faults that would slow the window's own new picture meanwhile.
+    juce::Image spare;
+    juce::uint32 spare_since = 0;
+    std::future<Picture> making;
     Made making_made;
 };
 
