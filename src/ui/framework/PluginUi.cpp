@@ -663,8 +663,11 @@ void PluginUi::lay_out_now()
         if (auto* master = kit != nullptr ? kit->find_component ("ogl_master") : nullptr)
         {
             const HiddenWhileLaidOut hidden (*master);
+            // A new size is laid out by the bounds themselves, each child once; at the size it
+            // already has, the layout is run here.
+            const bool new_size = master->getWidth() != bounds.getWidth() || master->getHeight() != bounds.getHeight();
             master->setBounds (bounds);
-            if (auto* layoutable = as_layoutable (master))
+            if (auto* layoutable = as_layoutable (master); layoutable != nullptr && ! new_size)
                 layoutable->relayout();
             log ("set_plugin_dim - resized: ogl_master " + pair ("new_bounds", bounds));
         }

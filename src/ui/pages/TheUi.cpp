@@ -391,13 +391,19 @@ void TheUi::apply_colours()
     if (high_contrast)
     {
         master->background_painter = [] (juce::Graphics& g, OGL_Layout&) { g.fillAll (juce::Colour (0xff000000)); };
+        master->background_preparer = nullptr;
         return;
     }
 
-    master->background_painter =
-        [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr"),
-         background = std::make_shared<RadialBackground>()] (juce::Graphics& g, OGL_Layout& layout) mutable {
+    auto background = std::make_shared<RadialBackground>();
+    master->background_painter = [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr"),
+                                  background] (juce::Graphics& g, OGL_Layout& layout) mutable {
         background->paint (g, layout.getWidth(), layout.getHeight(), top.colour(), back.colour());
+    };
+    // A new size's picture is made while the window's own picture is made and the widgets are laid out.
+    master->background_preparer = [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr"),
+                                   background] (OGL_Layout& layout, float scale) mutable {
+        background->prepare (layout.getWidth(), layout.getHeight(), scale, top.colour(), back.colour());
     };
 }
 

@@ -6,6 +6,10 @@
 #include "ui/XRequests.h"
 #include "ui/pages/EditorPagesFixture.h"
 
+#include "ui/framework/EditorSizing.h"
+
+#include <functional>
+
 // The framework's own single step of the Linux message loop (tests/support/MessageLoop.cpp).
 namespace juce
 {
@@ -53,6 +57,33 @@ struct GripPaintsAtLayout : juce::ComponentListener
     int paints = -1;
 };
 
+/** A widget of the layout that counts its layouts; draws nothing. */
+struct LayoutProbe : VoskComp
+{
+    explicit LayoutProbe (PluginUi* editor)
+        : VoskComp (editor, LayoutMargins {})
+    {
+        setInterceptsMouseClicks (false, false);
+    }
+    void resized() override { ++layouts; }
+    int layouts = 0;
+};
+
+/** Every component under the root with its bounds, in the tree's order. */
+std::vector<std::pair<const juce::Component*, juce::Rectangle<int>>> placements (const juce::Component& root)
+{
+    std::vector<std::pair<const juce::Component*, juce::Rectangle<int>>> all;
+    std::function<void (const juce::Component&)> walk = [&] (const juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            all.emplace_back (child, child->getBounds());
+            walk (*child);
+        }
+    };
+    walk (root);
+    return all;
+}
+
 /** The DEFAULT_UI_SCALE the settings file on disk holds; empty when it holds none. */
 juce::String grip_scale_on_disk (const juce::File& file)
 {
@@ -95,6 +126,54 @@ TEST_F (CornerGrip, TheStepsOfADragBetweenTwoTurnsOfTheLoopAreLaidOutOnceForTheN
     EXPECT_EQ (count.sizes.back(), editor->getLocalBounds());
 
     master->removeComponentListener (&count);
+}
+
+// A step of the grip lays the whole editor out: once, not once by the new bounds and again for
+// the same size (a few ms of each step at a large size). The one pass must leave every component
+// where a second would put it; a layout at the size the editor already has still lays it out.
+TEST_F (CornerGrip, ASizeLaysEachWidgetOutOnceWhereASecondPassWouldPutIt)
+{
+    auto* master = widget ("ogl_master");
+    ASSERT_NE (master, nullptr);
+    auto* master_layout = as_layoutable (master);
+    ASSERT_NE (master_layout, nullptr);
+    auto& editor_base = dynamic_cast<PluginUi&> (*editor);
+    LayoutProbe probe (&editor_base);
+    master->addAndMakeVisible (probe);
+    pump_messages (20);
+
+    const auto start = editor->getBounds();
+    const auto height_for = [&] (int width) { return juce::roundToInt (width * (double) start.getHeight() / start.getWidth()); };
+    // A grip step, a jump, a step back, the smallest size and a large one.
+    for (const int width :
+         { start.getWidth() + 27, start.getWidth() + 300, start.getWidth() + 273, editor_sizing::min_width, 1700 })
+    {
+        SCOPED_TRACE (width);
+        probe.layouts = 0;
+        editor->setSize (width, height_for (width));
+        ASSERT_EQ (master->getLocalBounds(), editor->getLocalBounds());
+        EXPECT_EQ (probe.layouts, 1) << "layouts of a widget for one size " << editor->getBounds().toString();
+
+        const auto once = placements (*editor);
+        master_layout->relayout();
+        const auto twice = placements (*editor);
+        ASSERT_EQ (once.size(), twice.size());
+        int moved = 0;
+        for (size_t i = 0; i < once.size(); ++i)
+            if (once[i] != twice[i] && moved++ < 3)
+                ADD_FAILURE() << once[i].first->getName() << " at " << once[i].second.toString() << " after one pass, "
+                              << twice[i].second.toString() << " after a second";
+        EXPECT_EQ (moved, 0) << "components a second pass moved";
+        pump_messages (10);
+    }
+
+    // At the size it has, a layout asked for is run.
+    probe.layouts = 0;
+    editor_base.layout_pending = true;
+    editor_base.lay_out_now();
+    EXPECT_EQ (probe.layouts, 1) << "layouts at the same size";
+
+    master->removeChildComponent (&probe);
 }
 
 // The window's own frames come at the display's rate, and the framework leaves each frame's

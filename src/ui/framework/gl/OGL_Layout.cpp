@@ -118,6 +118,7 @@ OGL_Layout::~OGL_Layout()
     }
 
     background_painter = nullptr;
+    background_preparer = nullptr;
 }
 
 void OGL_Layout::set_opengl_enabled (bool enabled)
@@ -446,12 +447,14 @@ void OGL_Layout::paint (juce::Graphics& g)
 void OGL_Layout::resized()
 {
     content_bounds = getLocalBounds();
+    dpi.update();
+    if (background_preparer != nullptr && ! (configurator.is_active() && ! configurator.draws_on_processor()))
+        background_preparer (*this, dpi.get_scale());
 
     const auto all = getChildren();
     for (auto* child : all)
         set_bounds_with_margins (child, content_bounds);
 
-    dpi.update();
     record_children_geometry();
 }
 

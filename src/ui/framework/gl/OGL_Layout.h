@@ -88,6 +88,10 @@ public:
     juce::OpenGLContext context;
     OGLConfigurator configurator { context };
     std::function<void (juce::Graphics&, OGL_Layout&)> background_painter;
+    /** Told each new size, with the scale to physical pixels it will be painted at in software,
+        before the children are laid out: a background may start making its picture for it. Not
+        called where the layout's frames are drawn through OpenGL on a graphics card. */
+    std::function<void (OGL_Layout&, float scale)> background_preparer;
     bool painted_once = false;
     /** OpenGL is switched on and waits for the first software frame before it attaches. */
     bool attach_pending = false;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <system_error>
+#include <vector>
 
 namespace tessaron
 {
@@ -164,7 +166,8 @@ void RadialBackground::fill_directly (juce::Graphics& g, int width, int height, 
     g.fillAll();
 }
 
-juce::Image RadialBackground::make_picture (int width, int height, float scale, juce::Colour top, juce::Colour back)
+juce::Image RadialBackground::make_picture (int width, int height, float scale, juce::Colour top, juce::Colour back,
+                                            const juce::Image& storage)
 {
     if (width <= 0 || height <= 0 || ! (scale > 0.0f))
         return {};
@@ -172,7 +175,10 @@ juce::Image RadialBackground::make_picture (int width, int height, float scale, 
     const auto device = juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height)
                             .transformedBy (juce::AffineTransform::scale (scale))
                             .getSmallestIntegerContainer();
-    juce::Image image (juce::Image::RGB, device.getRight(), device.getBottom(), false);
+    const auto area = juce::Rectangle<int> (device.getRight(), device.getBottom());
+    const bool fits = storage.isValid() && storage.getFormat() == juce::Image::RGB && storage.getBounds().contains (area);
+    juce::Image image = fits ? (storage.getBounds() == area ? storage : storage.getClippedImage (area))
+                             : juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
 
     RadialIndex index;
     if (! index.prepare (gradient_for (width, height, top, back), scale))
@@ -225,6 +231,73 @@ juce::Image RadialBackground::make_picture (int width, int height, float scale, 
     return image;
 }
 
+namespace
+{
+// Room on each side of new storage: a few steps of the corner grip at content scale 2.
+constexpr int storage_room = 256;
+// How long the storage of the picture before is kept once no new size came.
+constexpr juce::uint32 spare_kept_ms = 2000;
+} // namespace
+
+RadialBackground::Picture RadialBackground::make_in (const Made& made, juce::Image storage)
+{
+    const auto device = juce::Rectangle<float> (0.0f, 0.0f, (float) made.width, (float) made.height)
+                            .transformedBy (juce::AffineTransform::scale (made.scale))
+                            .getSmallestIntegerContainer();
+    if (! storage.isValid() || storage.getWidth() < device.getRight() || storage.getHeight() < device.getBottom())
+    {
+        const auto room = [] (int n) { return (n + storage_room - 1) / storage_room * storage_room; };
+        storage = juce::Image (juce::Image::RGB, room (device.getRight()), room (device.getBottom()), false);
+    }
+    auto area = make_picture (made.width, made.height, made.scale, made.top, made.back, storage);
+    return { std::move (storage), std::move (area) };
+}
+
+void RadialBackground::keep (Picture made, const Made& what)
+{
+    if (picture.storage.isValid() && picture.storage != made.storage)
+    {
+        spare = std::move (picture.storage);
+        spare_since = juce::Time::getMillisecondCounter();
+    }
+    picture = std::move (made);
+    picture_made = what;
+}
+
+RadialBackground::~RadialBackground()
+{
+    if (making.valid())
+        making.wait();
+}
+
+void RadialBackground::prepare (int width, int height, float scale, juce::Colour top, juce::Colour back)
+{
+    const Made wanted { width, height, scale, top, back };
+    if (width <= 0 || height <= 0 || ! (scale > 0.0f) || ! top.isOpaque() || ! back.isOpaque()
+        || (picture.area.isValid() && picture_made == wanted) || (making.valid() && making_made == wanted))
+        return;
+
+    // One picture is made at a time: one for a size the paint never reached is waited for here,
+    // and its storage is the next one's.
+    auto storage = std::move (spare);
+    if (making.valid())
+    {
+        auto unused = making.get();
+        storage = std::move (unused.storage);
+    }
+    try
+    {
+        making = std::async (std::launch::async, [wanted, storage] { return make_in (wanted, storage); });
+        making_made = wanted;
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the paint makes the picture itself.
+        making = {};
+        spare = std::move (storage);
+    }
+}
+
 void RadialBackground::paint (juce::Graphics& g, int width, int height, juce::Colour top, juce::Colour back)
 {
     auto& context = g.getInternalContext();
@@ -237,22 +310,26 @@ void RadialBackground::paint (juce::Graphics& g, int width, int height, juce::Co
         return;
     }
 
-    if (picture.isNull() || width != picture_width || height != picture_height || scale != picture_scale || top != picture_top
-        || back != picture_back)
+    const Made wanted { width, height, scale, top, back };
+    if (! picture.area.isValid() || picture_made != wanted)
     {
-        picture = make_picture (width, height, scale, top, back);
-        picture_width = width;
-        picture_height = height;
-        picture_scale = scale;
-        picture_top = top;
-        picture_back = back;
+        if (making.valid() && making_made == wanted)
+            keep (making.get(), wanted);
+        else if (making.valid())
+            keep (make_in (wanted, {}), wanted);
+        else
+            keep (make_in (wanted, std::move (spare)), wanted);
+    }
+    else if (spare.isValid() && ! making.valid() && juce::Time::getMillisecondCounter() - spare_since > spare_kept_ms)
+    {
+        spare = {};
     }
 
     // Drawn at its own pixels: the transform back to physical pixels leaves a plain copy.
     const juce::Graphics::ScopedSaveState state (g);
     g.setColour (juce::Colours::black);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (picture.area, juce::AffineTransform::scale (1.0f / scale));
 }
 
 } // namespace tessaron

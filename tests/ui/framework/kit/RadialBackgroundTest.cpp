@@ -86,6 +86,57 @@ TEST (RadialBackground, PaintsEveryPixelAsTheFrameworksOwnGradientFill)
     }
 }
 
+// A picture made ahead for a size (a step of the corner grip) is painted at that size; a paint at
+// any other size, scale or colour paints its own, as the framework fills it; a picture made ahead
+// and never painted does not stand in for a later one.
+TEST (RadialBackground, APictureMadeAheadIsPaintedOnlyAtWhatItWasMadeFor)
+{
+    struct AheadCase
+    {
+        const char* name;
+        float scale;
+        int width, height;
+        juce::Colour top;
+    };
+    const float made_scale = 2.0f;
+    const int made_width = 301, made_height = 223;
+    const AheadCase cases[] = {
+        { "the same", made_scale, made_width, made_height, window_top },
+        { "one pixel wider", made_scale, made_width + 1, made_height, window_top },
+        { "one pixel taller", made_scale, made_width, made_height + 1, window_top },
+        { "another scale", 1.0f, made_width, made_height, window_top },
+        { "another top colour", made_scale, made_width, made_height, juce::Colour (0xff30363cu) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RadialBackground background;
+        background.prepare (made_width, made_height, made_scale, window_top, window_back);
+        const auto framework = draw_background (c.scale, c.width, c.height, {}, [&] (juce::Graphics& g) {
+            RadialBackground::fill_directly (g, c.width, c.height, c.top, window_back);
+        });
+        const auto painted = draw_background (c.scale, c.width, c.height, {}, [&] (juce::Graphics& g) {
+            background.paint (g, c.width, c.height, c.top, window_back);
+        });
+        const auto [count, first] = pixels_apart (framework, painted);
+        EXPECT_EQ (count, 0) << "pixels apart, the first at " << first;
+    }
+
+    // Made ahead twice without a paint between: the paint at the first size finds its own picture.
+    RadialBackground background;
+    background.prepare (made_width + 40, made_height + 30, made_scale, window_top, window_back);
+    background.prepare (made_width, made_height, made_scale, window_top, window_back);
+    const auto framework = draw_background (made_scale, made_width + 40, made_height + 30, {}, [&] (juce::Graphics& g) {
+        RadialBackground::fill_directly (g, made_width + 40, made_height + 30, window_top, window_back);
+    });
+    const auto painted = draw_background (made_scale, made_width + 40, made_height + 30, {}, [&] (juce::Graphics& g) {
+        background.paint (g, made_width + 40, made_height + 30, window_top, window_back);
+    });
+    const auto [count, first] = pixels_apart (framework, painted);
+    EXPECT_EQ (count, 0) << "after a newer picture was made ahead, the first apart at " << first;
+}
+
 // A colour that is not opaque lets what lies under it show: the framework blends it, and the
 // background follows the framework there.
 TEST (RadialBackground, AColourThatIsNotOpaqueIsBlendedOverWhatLiesUnder)
