@@ -200,7 +200,7 @@ void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
         for (auto* v : { &a, &b })
         {
             if (done > 0)
-                v->osc.keep_settings();
+                v->keep_preroll_settings();
             v->preroll.clear (kSubBlockSize);
         }
         const bool filterA = a.sources_before_filter (a.preroll, kSubBlockSize);
@@ -214,6 +214,8 @@ void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
         a.settle_after_filter (kSubBlockSize);
         b.settle_after_filter (kSubBlockSize);
     }
+    a.filter.keep_settings (false);
+    b.filter.keep_settings (false);
 }
 
 void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
@@ -243,7 +245,7 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
         {
             auto& v = *voices[k];
             if (done > 0)
-                v.osc.keep_settings();
+                v.keep_preroll_settings();
             v.preroll.clear (kSubBlockSize);
             v.osc.begin (kSubBlockSize);
         }
@@ -290,6 +292,16 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
         }
         filter_waiting();
     }
+    for (int k = 0; k < count; ++k)
+        voices[k]->filter.keep_settings (false);
+}
+
+void TheVoice::keep_preroll_settings() noexcept
+{
+    osc.keep_settings();
+    // A section that ran in the last chunk read what this one would read.
+    if (block_filtered)
+        filter.keep_settings();
 }
 
 int TheVoice::get_note_number (bool noteStart)
