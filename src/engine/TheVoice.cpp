@@ -200,7 +200,7 @@ void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
         for (auto* v : { &a, &b })
         {
             if (done > 0)
-                v->osc.keep_settings();
+                v->keep_preroll_settings();
             v->preroll.clear (kSubBlockSize);
         }
         const bool filterA = a.sources_before_filter (a.preroll, kSubBlockSize);
@@ -211,9 +211,11 @@ void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
             a.filter.process (a.filter_dry, kSubBlockSize);
         else if (filterB)
             b.filter.process (b.filter_dry, kSubBlockSize);
-        a.sources_after_filter (a.preroll, kSubBlockSize);
-        b.sources_after_filter (b.preroll, kSubBlockSize);
+        a.settle_after_filter (kSubBlockSize);
+        b.settle_after_filter (kSubBlockSize);
     }
+    a.filter.keep_settings (false);
+    b.filter.keep_settings (false);
 }
 
 void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
@@ -243,7 +245,7 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
         {
             auto& v = *voices[k];
             if (done > 0)
-                v.osc.keep_settings();
+                v.keep_preroll_settings();
             v.preroll.clear (kSubBlockSize);
             v.osc.begin (kSubBlockSize);
         }
@@ -272,7 +274,7 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
                     waiting[w]->filter.process (waiting[w]->filter_dry, kSubBlockSize);
             }
             for (int w = 0; w < waiting_count; ++w)
-                waiting[w]->sources_after_filter (waiting[w]->preroll, kSubBlockSize);
+                waiting[w]->settle_after_filter (kSubBlockSize);
             waiting_count = 0;
         };
         for (int k = 0; k < count; ++k)
@@ -281,7 +283,7 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
             v.osc.end (v.preroll, kSubBlockSize);
             if (! v.sources_after_oscs (v.preroll, kSubBlockSize))
             {
-                v.sources_after_filter (v.preroll, kSubBlockSize);
+                v.settle_after_filter (kSubBlockSize);
                 continue;
             }
             waiting[waiting_count++] = &v;
@@ -290,6 +292,16 @@ void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
         }
         filter_waiting();
     }
+    for (int k = 0; k < count; ++k)
+        voices[k]->filter.keep_settings (false);
+}
+
+void TheVoice::keep_preroll_settings() noexcept
+{
+    osc.keep_settings();
+    // A section that ran in the last chunk read what this one would read.
+    if (block_filtered)
+        filter.keep_settings();
 }
 
 int TheVoice::get_note_number (bool noteStart)
@@ -421,6 +433,18 @@ void TheVoice::sources_after_filter (StereoBuffer& buf, int n) noexcept
         buf.l[i] *= g;
         buf.r[i] *= g;
     }
+}
+
+void TheVoice::settle_after_filter (int n) noexcept
+{
+    // What sources_after_filter leaves besides its samples: the filter fade's and the gain's steps.
+    if (block_filtered && filter_fade.is_smoothing())
+        for (int i = 0; i < n; ++i)
+            filter_fade.next();
+    gain.set_target (gain_target());
+    if (gain.is_smoothing())
+        for (int i = 0; i < n; ++i)
+            gain.next();
 }
 
 void TheVoice::render_block (StereoBuffer&, int n)

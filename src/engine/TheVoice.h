@@ -87,6 +87,12 @@ public:
     // filter_dry (a copy of buf) before sources_after_filter.
     bool sources_before_filter (StereoBuffer& buf, int n) noexcept;
     void sources_after_filter (StereoBuffer& buf, int n) noexcept;
+    // sources_after_filter for a block whose samples nobody hears (a pre-roll run with others):
+    // the same steps of the filter fade and the voice gain, the samples left unwritten.
+    void settle_after_filter (int n) noexcept;
+    // Before a pre-roll's later chunk, which plays at the same moment as the last: the
+    // oscillators and the filter section keep the settings they read.
+    void keep_preroll_settings() noexcept;
     // sources_before_filter after the oscillators' blocks (begun and ended by the caller).
     bool sources_after_oscs (StereoBuffer& buf, int n) noexcept;
     void update_sends() noexcept;

@@ -613,13 +613,16 @@ TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
 // once (the oscillators' scanlines side by side, the filter sections four in one loop) before it
 // renders: every sample is as when each voice runs its own pre-roll as it starts. An odd voice
 // out, a note bent at the instant it starts, chords of more scanlines than one group of lanes
-// takes, and patches where the two sections cannot run together are among the cases.
+// takes, and patches where the two sections cannot run together are among the cases, and
+// filter settings moved just before the chord, so that what each voice last read is stale.
 struct OnsetCase
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
     std::vector<int> notes;
     int bent = -1; // a note bent by an event right after the chord's note-ons
+    // Set just before the chord is struck, and back to `settings` (or 0) after its blocks.
+    std::vector<std::pair<const char*, float>> moved {};
 };
 
 class ChordOnset : public SynthFixture, public ::testing::WithParamInterface<OnsetCase>
@@ -629,6 +632,8 @@ protected:
     {
         for (auto* v : synth.the_voices)
             v->defer_preroll = deferred;
+        for (const auto& [id, value] : GetParam().moved)
+            set (id, value);
         juce::MidiBuffer midi;
         for (size_t i = 0; i < GetParam().notes.size(); ++i)
             midi.addEvent (juce::MidiMessage::noteOn (2 + (int) i, GetParam().notes[i], 0.8f), 0);
@@ -644,6 +649,17 @@ protected:
         }
         if (GetParam().bent >= 0)
             midi.addEvent (juce::MidiMessage::pitchWheel (2 + GetParam().bent, 8192), 0);
+        if (! GetParam().moved.empty())
+        {
+            // Back, and read so by the sounding voices before the next chord.
+            for (const auto& [id, value] : GetParam().moved)
+            {
+                const auto it = std::find_if (GetParam().settings.begin(), GetParam().settings.end(),
+                                              [&] (const auto& s) { return juce::String (s.first) == id; });
+                set (id, it != GetParam().settings.end() ? it->second : 0.0f);
+            }
+            render (4);
+        }
         synth.reset_voices();
         render (48000 / 32, midi);
         return heard;
@@ -688,7 +704,18 @@ INSTANTIATE_TEST_SUITE_P (
         OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 },
         OnsetCase { "InharmAndChainsawNineNotes",
                     { { "fil_on", 1.0f }, { "fil_inharm_on", 1.0f }, { "fil_chainsaw_on", 1.0f }, { "fil_drive_on_two", 1.0f } },
-                    { 36, 40, 43, 48, 52, 55, 60, 64, 67 } }),
+                    { 36, 40, 43, 48, 52, 55, 60, 64, 67 } },
+        OnsetCase { "FilterSettingsMovedJustBeforeTheChord",
+                    { { "fil_on", 1.0f },
+                      { "fil_drive_on", 1.0f },
+                      { "fil_drive", 2.0f },
+                      { "fil_inharm_on", 1.0f },
+                      { "fil_inharm", 0.0f },
+                      { "fil_res_on", 1.0f },
+                      { "fil_res_amount", 0.2f } },
+                    { 36, 43, 48, 52, 55, 60 },
+                    -1,
+                    { { "fil_drive", 40.0f }, { "fil_inharm", 7.0f }, { "fil_res_amount", 0.9f } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // A voice ends with the piece in which its envelope fell silent, and where that piece ends depends

@@ -9,6 +9,8 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
+
 #include "dsp/filters/HilbertTransformer.h"
 #include "dsp/filters/WarpedFourKernel.h"
 
@@ -39,96 +41,190 @@ HWY_INLINE double snapped (double v, bool snap) noexcept
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// Each vector holds `per` networks, both chains of one side by side (chain 1 in the even lane);
-// the networks of one vector run over the whole block before the next vector's. A section's
+// A piece of the channels first.. first + N - 1 into lane order (sample i of channel first + j at
+// i * N + j), whole vectors by the interleaving stores, the rest one by one.
+template <int N>
+HWY_INLINE void to_lanes (const float* const (&x)[4], int first, int done, int m, float* lanes) noexcept
+{
+    const hn::CappedTag<float, 8> df;
+    constexpr int F = (int) hn::MaxLanes (df);
+    int i = 0;
+    if constexpr (N == 4)
+        for (; i + F <= m; i += F)
+            hn::StoreInterleaved4 (hn::LoadU (df, x[first] + done + i), hn::LoadU (df, x[first + 1] + done + i),
+                                   hn::LoadU (df, x[first + 2] + done + i), hn::LoadU (df, x[first + 3] + done + i), df,
+                                   lanes + i * N);
+    else if constexpr (N == 2)
+        for (; i + F <= m; i += F)
+            hn::StoreInterleaved2 (hn::LoadU (df, x[first] + done + i), hn::LoadU (df, x[first + 1] + done + i), df,
+                                   lanes + i * N);
+    for (; i < m; ++i)
+        for (int j = 0; j < N; ++j)
+            lanes[i * N + j] = x[first + j][done + i];
+}
+
+// The way back: lane order into the channels' pieces.
+template <int N>
+HWY_INLINE void from_lanes (const float* lanes, float* const (&y)[4], int first, int done, int m) noexcept
+{
+    const hn::CappedTag<float, 8> df;
+    constexpr int F = (int) hn::MaxLanes (df);
+    int i = 0;
+    if constexpr (N == 4)
+        for (; i + F <= m; i += F)
+        {
+            hn::Vec<decltype (df)> v0, v1, v2, v3;
+            hn::LoadInterleaved4 (df, lanes + i * N, v0, v1, v2, v3);
+            hn::StoreU (v0, df, y[first] + done + i);
+            hn::StoreU (v1, df, y[first + 1] + done + i);
+            hn::StoreU (v2, df, y[first + 2] + done + i);
+            hn::StoreU (v3, df, y[first + 3] + done + i);
+        }
+    else if constexpr (N == 2)
+        for (; i + F <= m; i += F)
+        {
+            hn::Vec<decltype (df)> v0, v1;
+            hn::LoadInterleaved2 (df, lanes + i * N, v0, v1);
+            hn::StoreU (v0, df, y[first] + done + i);
+            hn::StoreU (v1, df, y[first + 1] + done + i);
+        }
+    for (; i < m; ++i)
+        for (int j = 0; j < N; ++j)
+            y[first + j][done + i] = lanes[i * N + j];
+}
+
+// Each vector holds N networks, one network a lane, and one of their chains: chain 1 runs over a
+// piece of the block, with the warped delay on its output in the same lanes, then chain 2 over
+// the same piece. The networks of one vector run over the whole block before the next vector's. A section's
 // input is the last section's output, so its input memories are that section's output memories
 // (always equal, from the reset on): the lanes keep the first section's inputs and every
-// section's outputs, and write the others' inputs back from them.
+// section's outputs, and write the others' inputs back from them. The inputs of a piece of the
+// block are gathered into lane order before it runs and its outputs scattered after.
 template <class D>
 HWY_INLINE void run_four (const WarpedMemory (&mem)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
                           int n, bool snap) noexcept
 {
     using V = hn::Vec<D>;
     const D d;
+    const hn::Rebind<float, D> df;
     constexpr int N = (int) hn::MaxLanes (D());
-    constexpr int per = N / 2;
+    constexpr int piece = 32;
     HWY_ALIGN double lanes[N];
+    HWY_ALIGN float in_lanes[piece * N], a_lanes[piece * N], b_lanes[piece * N];
 
-    for (int first = 0; first < 4; first += per)
+    for (int first = 0; first < 4; first += N)
     {
-        const auto gather = [&] (auto field, int s) {
-            for (int j = 0; j < per; ++j)
-                for (int chain = 0; chain < 2; ++chain)
-                    lanes[2 * j + chain] = (mem[first + j].*field)[s][chain];
+        const auto gather = [&] (auto field, int s, int chain) {
+            for (int j = 0; j < N; ++j)
+                lanes[j] = (mem[first + j].*field)[s][chain];
             return hn::Load (d, lanes);
         };
-        V b0[S], b1[S], y1[S], y2[S];
-        for (int s = 0; s < S; ++s)
+        V b0[2][S], b1[2][S], y1[2][S], y2[2][S], x1[2], x2[2];
+        for (int chain = 0; chain < 2; ++chain)
         {
-            b0[s] = gather (&WarpedMemory::b0, s);
-            b1[s] = gather (&WarpedMemory::b1, s);
-            y1[s] = gather (&WarpedMemory::y1, s);
-            y2[s] = gather (&WarpedMemory::y2, s);
-        }
-        V x1 = gather (&WarpedMemory::x1, 0), x2 = gather (&WarpedMemory::x2, 0);
-        double delay_in[per], delay_out[per];
-        for (int j = 0; j < per; ++j)
-        {
-            delay_in[j] = *mem[first + j].delay_in;
-            delay_out[j] = *mem[first + j].delay_out;
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            for (int j = 0; j < per; ++j)
-                lanes[2 * j] = lanes[2 * j + 1] = (double) x[first + j][i];
-            const V input = hn::Load (d, lanes);
-            V in = input, p1 = x1, p2 = x2;
             for (int s = 0; s < S; ++s)
             {
-                const V y = hn::Sub (hn::Add (hn::Mul (b0[s], hn::Add (in, y2[s])), hn::Mul (b1[s], hn::Add (p1, y1[s]))), p2);
-                p1 = y1[s];
-                p2 = y2[s];
-                y2[s] = y1[s];
-                y1[s] = y;
-                in = y;
+                b0[chain][s] = gather (&WarpedMemory::b0, s, chain);
+                b1[chain][s] = gather (&WarpedMemory::b1, s, chain);
+                y1[chain][s] = gather (&WarpedMemory::y1, s, chain);
+                y2[chain][s] = gather (&WarpedMemory::y2, s, chain);
             }
-            x2 = x1;
-            x1 = input;
-            hn::Store (in, d, lanes);
-            for (int j = 0; j < per; ++j)
+            x1[chain] = gather (&WarpedMemory::x1, 0, chain);
+            x2[chain] = gather (&WarpedMemory::x2, 0, chain);
+        }
+        for (int j = 0; j < N; ++j)
+            lanes[j] = mem[first + j].warp;
+        const V warp = hn::Load (d, lanes);
+        for (int j = 0; j < N; ++j)
+            lanes[j] = *mem[first + j].delay_in;
+        V delay_in = hn::Load (d, lanes);
+        for (int j = 0; j < N; ++j)
+            lanes[j] = *mem[first + j].delay_out;
+        V delay_out = hn::Load (d, lanes);
+
+        for (int done = 0; done < n; done += piece)
+        {
+            const int m = std::min (piece, n - done);
+            to_lanes<N> (x, first, done, m, in_lanes);
+            // One chain over the piece, then the other: each chain's memories stay in registers.
+            for (int chain = 0; chain < 2; ++chain)
             {
-                const int c = first + j;
-                finish_sample (delay_in[j], delay_out[j], mem[c].warp, lanes[2 * j], lanes[2 * j + 1], a[c][i], b[c][i]);
+                V c0[S], c1[S], m1[S], m2[S];
+                for (int s = 0; s < S; ++s)
+                {
+                    c0[s] = b0[chain][s];
+                    c1[s] = b1[chain][s];
+                    m1[s] = y1[chain][s];
+                    m2[s] = y2[chain][s];
+                }
+                V i1 = x1[chain], i2 = x2[chain];
+                float* const out = chain == 0 ? a_lanes : b_lanes;
+                for (int i = 0; i < m; ++i)
+                {
+                    const V input = hn::PromoteTo (d, hn::Load (df, in_lanes + i * N));
+                    V in = input, p1 = i1, p2 = i2;
+                    for (int s = 0; s < S; ++s)
+                    {
+                        const V y = hn::Sub (hn::Add (hn::Mul (c0[s], hn::Add (in, m2[s])), hn::Mul (c1[s], hn::Add (p1, m1[s]))),
+                                             p2);
+                        p1 = m1[s];
+                        p2 = m2[s];
+                        m2[s] = m1[s];
+                        m1[s] = y;
+                        in = y;
+                    }
+                    i2 = i1;
+                    i1 = input;
+                    if (chain == 0)
+                    {
+                        // finish_sample's delay in lanes, in its order: in - warp o1 + warp out.
+                        delay_out = hn::Add (hn::Sub (delay_in, hn::Mul (warp, in)), hn::Mul (warp, delay_out));
+                        delay_in = in;
+                        in = delay_out;
+                    }
+                    hn::Store (hn::DemoteTo (df, in), df, out + i * N);
+                }
+                for (int s = 0; s < S; ++s)
+                {
+                    y1[chain][s] = m1[s];
+                    y2[chain][s] = m2[s];
+                }
+                x1[chain] = i1;
+                x2[chain] = i2;
             }
+            from_lanes<N> (a_lanes, a, first, done, m);
+            from_lanes<N> (b_lanes, b, first, done, m);
         }
 
         const V tiny = hn::Set (d, tiny_memory);
-        const auto scatter = [&] (auto field, int s, V v) {
+        const auto scatter = [&] (auto field, int s, int chain, V v) {
             if (snap)
                 v = hn::IfThenZeroElse (hn::Lt (hn::Abs (v), tiny), v);
             hn::Store (v, d, lanes);
-            for (int j = 0; j < per; ++j)
-                for (int chain = 0; chain < 2; ++chain)
-                    (mem[first + j].*field)[s][chain] = lanes[2 * j + chain];
+            for (int j = 0; j < N; ++j)
+                (mem[first + j].*field)[s][chain] = lanes[j];
         };
-        scatter (&WarpedMemory::x1, 0, x1);
-        scatter (&WarpedMemory::x2, 0, x2);
-        for (int s = 0; s < S; ++s)
+        for (int chain = 0; chain < 2; ++chain)
         {
-            scatter (&WarpedMemory::y1, s, y1[s]);
-            scatter (&WarpedMemory::y2, s, y2[s]);
-            if (s + 1 < S)
+            scatter (&WarpedMemory::x1, 0, chain, x1[chain]);
+            scatter (&WarpedMemory::x2, 0, chain, x2[chain]);
+            for (int s = 0; s < S; ++s)
             {
-                scatter (&WarpedMemory::x1, s + 1, y1[s]);
-                scatter (&WarpedMemory::x2, s + 1, y2[s]);
+                scatter (&WarpedMemory::y1, s, chain, y1[chain][s]);
+                scatter (&WarpedMemory::y2, s, chain, y2[chain][s]);
+                if (s + 1 < S)
+                {
+                    scatter (&WarpedMemory::x1, s + 1, chain, y1[chain][s]);
+                    scatter (&WarpedMemory::x2, s + 1, chain, y2[chain][s]);
+                }
             }
         }
-        for (int j = 0; j < per; ++j)
-        {
-            *mem[first + j].delay_in = snapped (delay_in[j], snap);
-            *mem[first + j].delay_out = snapped (delay_out[j], snap);
-        }
+        hn::Store (delay_in, d, lanes);
+        for (int j = 0; j < N; ++j)
+            *mem[first + j].delay_in = snapped (lanes[j], snap);
+        hn::Store (delay_out, d, lanes);
+        for (int j = 0; j < N; ++j)
+            *mem[first + j].delay_out = snapped (lanes[j], snap);
     }
 }
 #else

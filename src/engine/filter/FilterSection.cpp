@@ -443,7 +443,10 @@ void FilterSection::begin_block() noexcept
     if (start_pending)
         finish_start();
     processed = true;
-    read_parameters();
+    if (settings_kept)
+        settings_kept = false;
+    else
+        read_parameters();
     const auto& s = settings;
 
     // 1. Drive 1, and drive 2's settings, which nothing before it changes

@@ -138,6 +138,9 @@ public:
 
     // Fills `settings` from the bound parameters (no-op without a registry).
     void read_parameters() noexcept;
+    // The next block plays at the same moment as the last one read (a start's discarded
+    // pre-roll): it keeps those settings instead of reading them again. false takes it back.
+    void keep_settings (bool keep = true) noexcept { settings_kept = keep; }
     // The synthesiser's reading of the values its voices share (it outlives the section); none:
     // the section reads alone.
     void set_share (FilterSettingsShare* s) noexcept { share = s != nullptr ? s : &own_reading; }
@@ -209,6 +212,7 @@ private:
     double sample_rate = -1.0;
     Params params;
     bool bound = false;
+    bool settings_kept = false;
     // The block's reading: the section's own, renewed every block, or the synthesiser's.
     FilterSettingsShare own_reading;
     FilterSettingsShare* share = &own_reading;

@@ -129,6 +129,44 @@ TEST (WarpedHilbert, OneByOneInPairsAndInFoursGiveEachNetworksBlocks)
     }
 }
 
+// Four side by side over pieces of every length up to a sub-block, most of them not a whole
+// number of vectors, give each network's samples one by one (no guard: loud channels).
+TEST (WarpedHilbert, InFoursOverUnevenPiecesGiveEachNetworksSamples)
+{
+    constexpr int n = 600;
+    constexpr int pieces[] = { 1, 7, 32, 9, 3, 16, 31, 8, 2, 24, 5 };
+    for (const double rate : { 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        WarpedHilbert stepped[4], four[4];
+        std::vector<float> x[4], a[4], b[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            stepped[c].prepare (rate);
+            four[c].prepare (rate);
+            x[c] = make_signal (SignalKind::noise, n, (unsigned) c + 7);
+            a[c].assign ((size_t) n, 0.0f);
+            b[c].assign ((size_t) n, 0.0f);
+        }
+        WarpedHilbert* const h[4] = { &four[0], &four[1], &four[2], &four[3] };
+        for (int at = 0, k = 0; at < n; ++k)
+        {
+            const int m = std::min (pieces[k % std::size (pieces)], n - at);
+            WarpedHilbert::process_block_four (h, { x[0].data() + at, x[1].data() + at, x[2].data() + at, x[3].data() + at },
+                                               { a[0].data() + at, a[1].data() + at, a[2].data() + at, a[3].data() + at },
+                                               { b[0].data() + at, b[1].data() + at, b[2].data() + at, b[3].data() + at }, m);
+            at += m;
+        }
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto [p, q] = stepped[c].process (x[c][(size_t) i]);
+                ASSERT_EQ (p, a[c][(size_t) i]) << "channel " << c << ", sample " << i;
+                ASSERT_EQ (q, b[c][(size_t) i]) << "channel " << c << ", sample " << i;
+            }
+    }
+}
+
 // The guard against denormals, unwarped (48 kHz) and warped (192 kHz): after a block of a tail
 // as quiet as 1e-16, the guard leaves every memory at zero, so the next silent block is digital
 // silence where a network left unguarded still rings; after a loud block it keeps the memories,
