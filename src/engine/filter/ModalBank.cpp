@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -24,6 +25,8 @@ namespace
 constexpr const char* kDefaultName = "OVERTONES";
 constexpr int kTrainingFftOrder = 17;
 constexpr int kTrainingModes = 32;
+
+std::atomic<std::uint64_t> next_stamp { 1 };
 
 std::shared_ptr<ModalBank> fall_back (const juce::String& reason)
 {
@@ -64,6 +67,7 @@ std::shared_ptr<ModalBank> ModalBank::from_arrays (const std::vector<float>& r, 
         bank->gain_sum += x;
     for (size_t i = 0; i < std::min (n, (size_t) max_modes); ++i)
         bank->gs.v[i] = bank->gains[i];
+    bank->take_stamp();
     return bank;
 }
 
@@ -190,8 +194,15 @@ void ModalBank::recompute() noexcept
         }
     }
 
+    take_stamp();
+
     const float G = 17.0f * rho - 6.0f;
     gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
+}
+
+void ModalBank::take_stamp() noexcept
+{
+    stamp = next_stamp.fetch_add (1, std::memory_order_relaxed);
 }
 
 ModalBank::Sounding ModalBank::sounding() const noexcept
@@ -474,7 +485,9 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
     // Each bank's lanes in chunks of four, the left bank's chunk first; a bank narrower than the
     // pair fills its other lanes with zeros, whose products no sum reads.
     const int lanes = 2 * std::max (left.update_lanes(), right.update_lanes());
-    ModalPairLanes pair; // every lane the updates run is filled below
+    auto& layout = left.pair_layout;
+    ModalPairLanes& pair = layout.pair; // every lane the updates run is filled below
+    const bool laid_out = layout.own == left.stamp && layout.partner == right.stamp;
     const ModalBank* banks[2] = { &left, &right };
     for (int c = 0; c < 2; ++c)
     {
@@ -486,14 +499,19 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
             auto copy = [&] (float* to, const Lanes& source) {
                 _mm_store_ps (to + at, from < own ? _mm_load_ps (source.v + from) : _mm_setzero_ps());
             };
-            copy (pair.b0, b.b0s);
-            copy (pair.a1, b.a1s);
-            copy (pair.a2, b.a2s);
-            copy (pair.g, b.gs);
+            if (! laid_out)
+            {
+                copy (pair.b0, b.b0s);
+                copy (pair.a1, b.a1s);
+                copy (pair.a2, b.a2s);
+                copy (pair.g, b.gs);
+            }
             copy (pair.s1, b.s1s);
             copy (pair.s2, b.s2s);
         }
     }
+    layout.own = left.stamp;
+    layout.partner = right.stamp;
 
     alignas (64) float products[kSubBlockSize * ModalPairLanes::max_lanes];
     modal_pair_updates (pair, l, r, products, std::min (n, (int) kSubBlockSize), lanes);

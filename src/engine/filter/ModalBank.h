@@ -2,9 +2,11 @@
 
 #include "dsp/filters/Biquad.h"
 #include "dsp/core/Smoother.h"
+#include "engine/filter/ModalKernel.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -140,6 +142,20 @@ private:
     Smoother gain_smoother { 0.02f };
     Smoother active_modes { 0.02f };
     bool has_set = false;
+
+    // What names this bank's coefficients (b0s, a1s, a2s, gs): a new value each time they are
+    // computed, never given to another bank, so an unchanged stamp is an unchanged set.
+    std::uint64_t stamp = 0;
+    // modal_sums_pair's lanes, kept by the pair's left bank: the coefficients in the pair layout
+    // stay from block to block while both banks' stamps are the ones they were laid out from (a
+    // bank's size, and so the lanes, never changes); the memories are laid out anew each block.
+    struct PairLayout
+    {
+        std::uint64_t own = 0, partner = 0;
+        ModalPairLanes pair;
+    };
+    PairLayout pair_layout;
+    void take_stamp() noexcept;
 };
 
 } // namespace tessaron

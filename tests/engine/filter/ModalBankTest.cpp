@@ -461,6 +461,57 @@ TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
     }
 }
 
+// A bank keeps its pair's coefficients from block to block: when one side alone changes (the other
+// bank retuned, the left one retuned, a new partner of the same size, a partner of another size),
+// the pair plays the new coefficients from that block on, as each bank's plain loop does.
+TEST (ModalBank, ThePairFollowsEitherBankChangingAlone)
+{
+    auto left = spread_bank (16, 48000.0), first = spread_bank (16, 48000.0), wide = spread_bank (29, 48000.0);
+    auto plainLeft = spread_bank (16, 48000.0), plainFirst = spread_bank (16, 48000.0), plainWide = spread_bank (29, 48000.0);
+    std::vector<float> ratios, gains;
+    for (int i = 0; i < 16; ++i)
+    {
+        ratios.push_back (1.0f + 0.61f * (float) i);
+        gains.push_back (0.4f + 0.05f * (float) i);
+    }
+    std::shared_ptr<ModalBank> other[2];
+    for (auto& b : other)
+    {
+        b = ModalBank::from_arrays (ratios, gains, "other");
+        b->prepare (48000.0);
+        b->set (180.0f, 0.3f, 0.0f, 1.0f);
+        b->reset();
+    }
+
+    auto l = bank_input (7, 12000), r = bank_input (8, 12000);
+    auto l2 = l, r2 = r;
+    for (int start = 0, k = 0; start < (int) l.size(); start += 32, ++k)
+    {
+        const int piece = k / 60; // each change holds for 60 blocks
+        if (k % 60 == 0 && piece == 1)
+            for (auto* b : { first.get(), plainFirst.get() })
+                b->set (233.0f, 0.3f, 0.0f, 1.0f); // the partner retuned alone
+        if (k % 60 == 0 && piece == 2)
+            for (auto* b : { left.get(), plainLeft.get() })
+                b->set (97.0f, 0.3f, 0.0f, 1.0f); // the left bank retuned alone
+        ModalBank& right = piece == 3 ? *other[0] : (piece == 4 ? *wide : *first);
+        ModalBank& plainRight = piece == 3 ? *other[1] : (piece == 4 ? *plainWide : *plainFirst);
+        const int n = std::min (32, (int) l.size() - start);
+        ModalBank::process_pair (*left, right, l.data() + start, r.data() + start, n);
+        plainLeft->process_per_sample (l2.data() + start, n);
+        plainRight.process_per_sample (r2.data() + start, n);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& a = c == 0 ? l : r;
+        const auto& b = c == 0 ? l2 : r2;
+        const auto m = std::mismatch (a.begin(), a.end(), b.begin(),
+                                      [] (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; });
+        EXPECT_TRUE (m.first == a.end()) << (c == 0 ? "left" : "right") << ", sample " << (m.first - a.begin()) << ": "
+                                         << *m.first << " vs " << b[(size_t) (m.first - a.begin())];
+    }
+}
+
 // A NaN reaching one side of the pair (a corrupt input) runs through that bank's modes as it runs
 // through the plain loop, whatever vector unit the machine picks: the same samples after it, a
 // NaN where the plain loop gives one, and the other side untouched.
