@@ -387,9 +387,11 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
     jassert (n <= kSubBlockSize);
     n = std::min (n, (int) kSubBlockSize);
     float gains[8][kSubBlockSize];
+    const bool together = eight_sums (banks, io, n);
     for (int c = 0; c < 8; c += 2)
     {
-        modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
+        if (! together)
+            modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
         banks[c]->gains_for (gains[c], n);
         banks[c + 1]->gains_for (gains[c + 1], n);
     }
@@ -478,6 +480,32 @@ template <typename At>
     return sum;
 }
 } // namespace
+
+bool ModalBank::eight_sums (ModalBank* const (&banks)[8], float* const (&io)[8], int n) noexcept
+{
+    // Eight banks of one size, all settled on one count of sounding modes.
+    const int m = banks[0]->get_num_modes();
+    const Sounding first = banks[0]->sounding();
+    if (m < 2 || m > max_modes || first.gliding)
+        return false;
+    ModalEightBanks lanes;
+    lanes.modes = m;
+    for (int c = 0; c < 8; ++c)
+    {
+        auto& b = *banks[c];
+        const Sounding own = b.sounding();
+        if (b.get_num_modes() != m || own.gliding || own.j != first.j || own.weight != first.weight)
+            return false;
+        lanes.b0[c] = b.b0s.v;
+        lanes.a1[c] = b.a1s.v;
+        lanes.a2[c] = b.a2s.v;
+        lanes.g[c] = b.gs.v;
+        lanes.s1[c] = b.s1s.v;
+        lanes.s2[c] = b.s2s.v;
+    }
+    const SumShape shape (first.j, m);
+    return modal_eight_sums (lanes, { shape.full, shape.last, shape.has_last, shape.rows, first.weight }, io, n);
+}
 
 void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
 {

@@ -548,6 +548,68 @@ TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
     }
 }
 
+// Four voices' banks of one size run together (each bank's modes in a lane of its own) give each
+// bank's plain samples, bit for bit: 16, 24 and 32 modes, every mode sounding, a fractional count
+// (some modes updated but not summed) and a whole one, then every mode (the ones not summed before
+// ring on from their memories), through faint, quiet, loud and silent input, in pieces of a
+// sub-block, of a multiple of eight and of neither; and with one bank set to another count, which
+// the others cannot share a sum with.
+struct EightBanksCase
+{
+    const char* name;
+    int modes;
+    float fraction;
+    float odd_fraction = -1.0f; // bank 5's, where it differs
+};
+
+TEST (ModalBank, FourVoicesBanksOfOneSizeGiveEachBanksPlainSamples)
+{
+    const int pieces[] = { 32, 24, 13, 32, 8, 1, 32, 19 };
+    for (const auto& c : { EightBanksCase { "16 modes, all sounding", 16, 1.0f }, EightBanksCase { "24 modes, 0.37", 24, 0.37f },
+                           EightBanksCase { "32 modes, 0.81", 32, 0.81f }, EightBanksCase { "16 modes, 0.5", 16, 0.5f },
+                           EightBanksCase { "16 modes, one bank apart", 16, 1.0f, 0.37f } })
+    {
+        SCOPED_TRACE (c.name);
+        std::shared_ptr<ModalBank> fast[8], plain[8];
+        std::vector<float> x[8], y[8];
+        for (int b = 0; b < 8; ++b)
+        {
+            const float fraction = b == 5 && c.odd_fraction >= 0.0f ? c.odd_fraction : c.fraction;
+            for (auto* bank : { &fast[b], &plain[b] })
+            {
+                *bank = spread_bank (c.modes, 48000.0);
+                (*bank)->set (110.0f * (float) (b / 2 + 1), 0.2f + 0.1f * (float) b, 0.0f, fraction);
+            }
+            x[b] = bank_input (60 + b, 9000);
+            y[b] = x[b];
+        }
+        ModalBank* const banks[8] = { fast[0].get(), fast[1].get(), fast[2].get(), fast[3].get(),
+                                      fast[4].get(), fast[5].get(), fast[6].get(), fast[7].get() };
+        const int length = (int) x[0].size();
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = std::min (pieces[k % std::size (pieces)], length - start);
+            if (start >= 6000 && start - n < 6000) // from here on every mode sounds
+                for (int b = 0; b < 8; ++b)
+                    for (auto* bank : { fast[b].get(), plain[b].get() })
+                        bank->set (110.0f * (float) (b / 2 + 1), 0.2f + 0.1f * (float) b, 0.0f, 1.0f);
+            float* const io[8] = { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start,
+                                   x[4].data() + start, x[5].data() + start, x[6].data() + start, x[7].data() + start };
+            ModalBank::process_four_pairs (banks, io, n);
+            for (int b = 0; b < 8; ++b)
+                plain[b]->process_per_sample (y[b].data() + start, n);
+            start += n;
+        }
+        for (int b = 0; b < 8; ++b)
+        {
+            const auto m = std::mismatch (x[b].begin(), x[b].end(), y[b].begin(),
+                                          [] (float u, float v) { return std::memcmp (&u, &v, sizeof u) == 0; });
+            EXPECT_TRUE (m.first == x[b].end()) << "bank " << b << ", sample " << (m.first - x[b].begin()) << ": " << *m.first
+                                                << " vs " << y[b][(size_t) (m.first - x[b].begin())];
+        }
+    }
+}
+
 // Four voices' players run together give each player's samples alone, bit for bit: banks of 16
 // and 32 modes and of different sizes within a voice, through faint, quiet, loud and silent input
 // (the high-pass's flush included), in pieces of a sub-block, of a multiple of eight and of
