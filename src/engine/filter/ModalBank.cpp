@@ -387,14 +387,8 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
     jassert (n <= kSubBlockSize);
     n = std::min (n, (int) kSubBlockSize);
     float gains[8][kSubBlockSize];
-    const bool together = eight_sums (banks, io, n);
-    for (int c = 0; c < 8; c += 2)
-    {
-        if (! together)
-            modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
+    for (int c = 0; c < 8; ++c)
         banks[c]->gains_for (gains[c], n);
-        banks[c + 1]->gains_for (gains[c + 1], n);
-    }
 
     Biquad* highpasses[8];
     for (int c = 0; c < 8; ++c)
@@ -402,6 +396,14 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
     ModalFinishEight finish;
     load_highpasses (finish, highpasses);
     const float* const g[8] = { gains[0], gains[1], gains[2], gains[3], gains[4], gains[5], gains[6], gains[7] };
+    if (eight_banks (banks, finish, g, io, n))
+    {
+        store_highpasses (finish, highpasses);
+        return;
+    }
+
+    for (int c = 0; c < 8; c += 2)
+        modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
     if (! modal_finish_eight (finish, io, g, n))
     {
         for (int c = 0; c < 8; c += 2)
@@ -481,7 +483,8 @@ template <typename At>
 }
 } // namespace
 
-bool ModalBank::eight_sums (ModalBank* const (&banks)[8], float* const (&io)[8], int n) noexcept
+bool ModalBank::eight_banks (ModalBank* const (&banks)[8], ModalFinishEight& finish, const float* const (&gains)[8],
+                             float* const (&io)[8], int n) noexcept
 {
     // Eight banks of one size, all settled on one count of sounding modes.
     const int m = banks[0]->get_num_modes();
@@ -504,7 +507,7 @@ bool ModalBank::eight_sums (ModalBank* const (&banks)[8], float* const (&io)[8],
         lanes.s2[c] = b.s2s.v;
     }
     const SumShape shape (first.j, m);
-    return modal_eight_sums (lanes, { shape.full, shape.last, shape.has_last, shape.rows, first.weight }, io, n);
+    return modal_eight_sums (lanes, { shape.full, shape.last, shape.has_last, shape.rows, first.weight }, finish, gains, io, n);
 }
 
 void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept

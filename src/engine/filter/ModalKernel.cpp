@@ -292,7 +292,8 @@ bool ModalFinishEightLanes (ModalFinishEight& q, float* const (&io)[8], const fl
 #endif
 }
 
-bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, float* const (&io)[8], int n)
+bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
+                     const float* const (&gains)[8], float* const (&io)[8], int n)
 {
 #if HWY_TARGET == HWY_AVX2
     constexpr int most = 32;
@@ -368,15 +369,29 @@ bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, f
             return acc;
         }
     };
+    // Each sum then finished in its lane as modal_finish_eight finishes it: times its gain, the
+    // high-pass, the clipper.
+    const hn::CappedTag<float, 8> d;
+    using V = hn::Vec<decltype (d)>;
+    const V hb0 = hn::Load (d, finish.b0), hb1 = hn::Load (d, finish.b1), hb2 = hn::Load (d, finish.b2);
+    const V ha1 = hn::Load (d, finish.a1), ha2 = hn::Load (d, finish.a2), floor = hn::Set (d, 1.0e-8f);
+    V hs1 = hn::Load (d, finish.s1), hs2 = hn::Load (d, finish.s2);
     const auto run = [&] (auto filled) {
         for (int s = 0; s < n; s += 8)
         {
-            __m256 r[8];
+            __m256 r[8], gain[8];
             for (int c = 0; c < 8; ++c)
+            {
                 r[c] = _mm256_loadu_ps (io[c] + s);
+                gain[c] = _mm256_loadu_ps (gains[c] + s);
+            }
             transpose_eight (r);
+            transpose_eight (gain);
             for (int t = 0; t < 8; ++t)
-                r[t] = sum_of (filled, r[t]);
+            {
+                const V sum { _mm256_mul_ps (sum_of (filled, r[t]), gain[t]) };
+                r[t] = clip_parabolic (d, high_pass_step (hb0, hb1, hb2, ha1, ha2, floor, hs1, hs2, sum)).raw;
+            }
             transpose_eight (r);
             for (int c = 0; c < 8; ++c)
                 _mm256_storeu_ps (io[c] + s, r[c]);
@@ -389,6 +404,8 @@ bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, f
         run (std::integral_constant<int, 32> {});
     else
         run (std::integral_constant<int, 0> {});
+    hn::Store (hs1, d, finish.s1);
+    hn::Store (hs2, d, finish.s2);
 
     for (int k = 0; k < modes; k += 8)
         for (auto* u : { &u1, &u2 })
@@ -402,7 +419,7 @@ bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, f
         }
     return true;
 #else
-    (void) banks, (void) shape, (void) io, (void) n;
+    (void) banks, (void) shape, (void) finish, (void) gains, (void) io, (void) n;
     return false;
 #endif
 }
@@ -425,9 +442,10 @@ const auto finish_eight = TESSARON_VECTOR_CHOICE (ModalFinishEightLanes);
 const auto eight_sums = TESSARON_VECTOR_CHOICE (ModalEightSums);
 } // namespace
 
-bool modal_eight_sums (const ModalEightBanks& banks, const ModalSumShape& shape, float* const (&io)[8], int n) noexcept
+bool modal_eight_sums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
+                       const float* const (&gains)[8], float* const (&io)[8], int n) noexcept
 {
-    return eight_sums (banks, shape, io, n);
+    return eight_sums (banks, shape, finish, gains, io, n);
 }
 
 int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n) noexcept

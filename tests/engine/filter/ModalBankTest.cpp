@@ -550,8 +550,8 @@ TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
 
 // Four voices' banks of one size run together (each bank's modes in a lane of its own) give each
 // bank's plain samples, bit for bit: 16, 24 and 32 modes, every mode sounding, a fractional count
-// (some modes updated but not summed) and a whole one, then every mode (the ones not summed before
-// ring on from their memories), through faint, quiet, loud and silent input, in pieces of a
+// (some modes updated but not summed) and a whole one, one bank retuned alone on the way, then
+// every mode (the ones not summed before ring on from their memories), through faint, quiet, loud and silent input, in pieces of a
 // sub-block, of a multiple of eight and of neither; and with one bank set to another count, which
 // the others cannot share a sum with.
 struct EightBanksCase
@@ -586,13 +586,23 @@ TEST (ModalBank, FourVoicesBanksOfOneSizeGiveEachBanksPlainSamples)
         ModalBank* const banks[8] = { fast[0].get(), fast[1].get(), fast[2].get(), fast[3].get(),
                                       fast[4].get(), fast[5].get(), fast[6].get(), fast[7].get() };
         const int length = (int) x[0].size();
+        bool retuned = false, opened = false;
         for (int start = 0, k = 0; start < length; ++k)
         {
             const int n = std::min (pieces[k % std::size (pieces)], length - start);
-            if (start >= 6000 && start - n < 6000) // from here on every mode sounds
+            if (! retuned && start >= 4000) // one bank retuned alone
+            {
+                for (auto* bank : { fast[3].get(), plain[3].get() })
+                    bank->set (155.0f, 0.5f, 0.0f, c.fraction);
+                retuned = true;
+            }
+            if (! opened && start >= 6000) // from here on every mode sounds
+            {
                 for (int b = 0; b < 8; ++b)
                     for (auto* bank : { fast[b].get(), plain[b].get() })
                         bank->set (110.0f * (float) (b / 2 + 1), 0.2f + 0.1f * (float) b, 0.0f, 1.0f);
+                opened = true;
+            }
             float* const io[8] = { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start,
                                    x[4].data() + start, x[5].data() + start, x[6].data() + start, x[7].data() + start };
             ModalBank::process_four_pairs (banks, io, n);
