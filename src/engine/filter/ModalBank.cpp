@@ -386,9 +386,18 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
 {
     jassert (n <= kSubBlockSize);
     n = std::min (n, (int) kSubBlockSize);
-    float gains[8][kSubBlockSize];
+    // Settled gains are their targets all block long: held in the lanes, filled in only for the
+    // pairs' path.
+    float gains[8][kSubBlockSize], held[8];
+    bool holding = true;
     for (int c = 0; c < 8; ++c)
-        banks[c]->gains_for (gains[c], n);
+    {
+        holding = holding && ! banks[c]->gain_smoother.is_smoothing();
+        held[c] = banks[c]->gain_smoother.get_target();
+    }
+    if (! holding)
+        for (int c = 0; c < 8; ++c)
+            banks[c]->gains_for (gains[c], n);
 
     Biquad* highpasses[8];
     for (int c = 0; c < 8; ++c)
@@ -396,11 +405,14 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
     ModalFinishEight finish;
     load_highpasses (finish, highpasses);
     const float* const g[8] = { gains[0], gains[1], gains[2], gains[3], gains[4], gains[5], gains[6], gains[7] };
-    if (eight_banks (banks, finish, g, io, n))
+    if (eight_banks (banks, finish, g, holding ? held : nullptr, io, n))
     {
         store_highpasses (finish, highpasses);
         return;
     }
+    if (holding)
+        for (int c = 0; c < 8; ++c)
+            banks[c]->gains_for (gains[c], n);
 
     for (int c = 0; c < 8; c += 2)
         modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
@@ -484,7 +496,7 @@ template <typename At>
 } // namespace
 
 bool ModalBank::eight_banks (ModalBank* const (&banks)[8], ModalFinishEight& finish, const float* const (&gains)[8],
-                             float* const (&io)[8], int n) noexcept
+                             const float* held, float* const (&io)[8], int n) noexcept
 {
     // Eight banks of one size, all settled on one count of sounding modes.
     const int m = banks[0]->get_num_modes();
@@ -507,7 +519,8 @@ bool ModalBank::eight_banks (ModalBank* const (&banks)[8], ModalFinishEight& fin
         lanes.s2[c] = b.s2s.v;
     }
     const SumShape shape (first.j, m);
-    return modal_eight_sums (lanes, { shape.full, shape.last, shape.has_last, shape.rows, first.weight }, finish, gains, io, n);
+    return modal_eight_sums (lanes, { shape.full, shape.last, shape.has_last, shape.rows, first.weight }, finish, gains, held, io,
+                             n);
 }
 
 void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept

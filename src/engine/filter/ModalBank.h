@@ -104,9 +104,10 @@ private:
     static void modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept;
     // process_four_pairs on the eight banks, each bank's modes in a lane of its own and the last
     // steps in the same loop (ModalKernel), `finish` the high-passes in lanes and gains[c] channel
-    // c's gains: the samples of each alone; false (nothing done) where the kernel cannot take them.
+    // c's gains (or, given, held[c] its gain all block long): the samples of each alone; false
+    // (nothing done) where the kernel cannot take them.
     static bool eight_banks (ModalBank* const (&banks)[8], ModalFinishEight& finish, const float* const (&gains)[8],
-                             float* const (&io)[8], int n) noexcept;
+                             const float* held, float* const (&io)[8], int n) noexcept;
     // The ordered sums from a block's products as modal_pair_updates lays them out: sample s's
     // product of mode i at products[s * stride + 8 (i / 4) + i % 4].
     void ordered_sums (const float* products, int stride, float* sums, int n) noexcept;

@@ -293,7 +293,7 @@ bool ModalFinishEightLanes (ModalFinishEight& q, float* const (&io)[8], const fl
 }
 
 bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
-                     const float* const (&gains)[8], float* const (&io)[8], int n)
+                     const float* const (&gains)[8], const float* held, float* const (&io)[8], int n)
 {
 #if HWY_TARGET == HWY_AVX2
     constexpr int most = 32;
@@ -376,20 +376,24 @@ bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, M
     const V hb0 = hn::Load (d, finish.b0), hb1 = hn::Load (d, finish.b1), hb2 = hn::Load (d, finish.b2);
     const V ha1 = hn::Load (d, finish.a1), ha2 = hn::Load (d, finish.a2), floor = hn::Set (d, 1.0e-8f);
     V hs1 = hn::Load (d, finish.s1), hs2 = hn::Load (d, finish.s2);
-    const auto run = [&] (auto filled) {
+    const __m256 heldGain = held != nullptr ? _mm256_loadu_ps (held) : _mm256_setzero_ps();
+    const auto run = [&] (auto filled, auto holding) {
         for (int s = 0; s < n; s += 8)
         {
             __m256 r[8], gain[8];
             for (int c = 0; c < 8; ++c)
             {
                 r[c] = _mm256_loadu_ps (io[c] + s);
-                gain[c] = _mm256_loadu_ps (gains[c] + s);
+                if constexpr (! decltype (holding)::value)
+                    gain[c] = _mm256_loadu_ps (gains[c] + s);
             }
             transpose_eight (r);
-            transpose_eight (gain);
+            if constexpr (! decltype (holding)::value)
+                transpose_eight (gain);
             for (int t = 0; t < 8; ++t)
             {
-                const V sum { _mm256_mul_ps (sum_of (filled, r[t]), gain[t]) };
+                const __m256 g = decltype (holding)::value ? heldGain : gain[t];
+                const V sum { _mm256_mul_ps (sum_of (filled, r[t]), g) };
                 r[t] = clip_parabolic (d, high_pass_step (hb0, hb1, hb2, ha1, ha2, floor, hs1, hs2, sum)).raw;
             }
             transpose_eight (r);
@@ -397,13 +401,19 @@ bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, M
                 _mm256_storeu_ps (io[c] + s, r[c]);
         }
     };
+    const auto run_holding = [&] (auto filled) {
+        if (held != nullptr)
+            run (filled, std::true_type {});
+        else
+            run (filled, std::false_type {});
+    };
     const bool filled = weighted && full == modes - 1;
     if (filled && modes == 16)
-        run (std::integral_constant<int, 16> {});
+        run_holding (std::integral_constant<int, 16> {});
     else if (filled && modes == 32)
-        run (std::integral_constant<int, 32> {});
+        run_holding (std::integral_constant<int, 32> {});
     else
-        run (std::integral_constant<int, 0> {});
+        run_holding (std::integral_constant<int, 0> {});
     hn::Store (hs1, d, finish.s1);
     hn::Store (hs2, d, finish.s2);
 
@@ -419,7 +429,7 @@ bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, M
         }
     return true;
 #else
-    (void) banks, (void) shape, (void) finish, (void) gains, (void) io, (void) n;
+    (void) banks, (void) shape, (void) finish, (void) gains, (void) held, (void) io, (void) n;
     return false;
 #endif
 }
@@ -443,9 +453,9 @@ const auto eight_sums = TESSARON_VECTOR_CHOICE (ModalEightSums);
 } // namespace
 
 bool modal_eight_sums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
-                       const float* const (&gains)[8], float* const (&io)[8], int n) noexcept
+                       const float* const (&gains)[8], const float* held, float* const (&io)[8], int n) noexcept
 {
-    return eight_sums (banks, shape, finish, gains, io, n);
+    return eight_sums (banks, shape, finish, gains, held, io, n);
 }
 
 int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n) noexcept
