@@ -530,8 +530,10 @@ HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairL
 
 #if HWY_TARGET == HWY_AVX2
 // tanh_pair_block on the four channels in place (io[c][i]), the rows turned eight samples at a
-// time in registers (the rest four at a time), so that no frames are written out and read back:
-// each sample the same operations in the same order.
+// time in registers (the rest four at a time): each sample the same operations in the same order.
+// Eight samples at a time run in two passes, the way up and the curve into a sub-block's curved
+// frames, then the way down and the delay over them, so that each pass holds its own memories
+// in registers (both at once do not fit in sixteen).
 template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bool Flush>
 HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst,
                                     HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
@@ -558,7 +560,60 @@ HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPa
             o = tail.flushed (o);
         return o.raw;
     };
-    const int done = run_four_lanes_wide (io, n, step);
+    // The channels in locals: the stores cannot then be taken to move them.
+    float* const a = io[0];
+    float* const b = io[1];
+    float* const c = io[2];
+    float* const e = io[3];
+    int done = 0;
+    while (n - done >= 8)
+    {
+        const int m = (n - done) / 8 * 8 < kSubBlockSize ? (n - done) / 8 * 8 : kSubBlockSize;
+        HWY_ALIGN float curved[8 * kSubBlockSize];
+        for (int i = 0; i < m; i += 8)
+        {
+            const int at = done + i;
+            const __m256 rows[4] = { _mm256_loadu_ps (a + at), _mm256_loadu_ps (b + at), _mm256_loadu_ps (c + at),
+                                     _mm256_loadu_ps (e + at) };
+            __m256 samples[4];
+            turn_halves (rows, samples);
+            for (int t = 0; t < 4; ++t)
+            {
+                const __m128 x = _mm256_castps256_ps128 (samples[t]);
+                hn::Store (curve (up.run (V { _mm256_set_m128 (x, x) })), D(), curved + 8 * (i + t));
+            }
+            for (int t = 0; t < 4; ++t)
+            {
+                const __m128 x = _mm256_extractf128_ps (samples[t], 1);
+                hn::Store (curve (up.run (V { _mm256_set_m128 (x, x) })), D(), curved + 8 * (i + t + 4));
+            }
+        }
+        for (int i = 0; i < m; i += 8)
+        {
+            __m128 y[8];
+            for (int t = 0; t < 8; ++t)
+            {
+                const V frame = down.run (hn::Load (D(), curved + 8 * (i + t)));
+                auto o = hn::Mul (hn::Add (last, LowerHalf (dh, frame)), half);
+                last = UpperHalf (dh, frame);
+                if constexpr (Delay)
+                    o = tail.delayed (o);
+                if constexpr (Flush)
+                    o = tail.flushed (o);
+                y[t] = o.raw;
+            }
+            const __m256 outs[4] = { _mm256_set_m128 (y[4], y[0]), _mm256_set_m128 (y[5], y[1]), _mm256_set_m128 (y[6], y[2]),
+                                     _mm256_set_m128 (y[7], y[3]) };
+            __m256 back[4];
+            turn_halves (outs, back);
+            const int at = done + i;
+            _mm256_storeu_ps (a + at, back[0]);
+            _mm256_storeu_ps (b + at, back[1]);
+            _mm256_storeu_ps (c + at, back[2]);
+            _mm256_storeu_ps (e + at, back[3]);
+        }
+        done += m;
+    }
     for (int i = done; i < n; ++i)
     {
         HWY_ALIGN float y[4];

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -24,6 +25,8 @@ namespace
 constexpr const char* kDefaultName = "OVERTONES";
 constexpr int kTrainingFftOrder = 17;
 constexpr int kTrainingModes = 32;
+
+std::atomic<std::uint64_t> next_stamp { 1 };
 
 std::shared_ptr<ModalBank> fall_back (const juce::String& reason)
 {
@@ -64,6 +67,7 @@ std::shared_ptr<ModalBank> ModalBank::from_arrays (const std::vector<float>& r, 
         bank->gain_sum += x;
     for (size_t i = 0; i < std::min (n, (size_t) max_modes); ++i)
         bank->gs.v[i] = bank->gains[i];
+    bank->take_stamp();
     return bank;
 }
 
@@ -190,8 +194,15 @@ void ModalBank::recompute() noexcept
         }
     }
 
+    take_stamp();
+
     const float G = 17.0f * rho - 6.0f;
     gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
+}
+
+void ModalBank::take_stamp() noexcept
+{
+    stamp = next_stamp.fetch_add (1, std::memory_order_relaxed);
 }
 
 ModalBank::Sounding ModalBank::sounding() const noexcept
@@ -375,13 +386,18 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
 {
     jassert (n <= kSubBlockSize);
     n = std::min (n, (int) kSubBlockSize);
-    float gains[8][kSubBlockSize];
-    for (int c = 0; c < 8; c += 2)
+    // Settled gains are their targets all block long: held in the lanes, filled in only for the
+    // pairs' path.
+    float gains[8][kSubBlockSize], held[8];
+    bool holding = true;
+    for (int c = 0; c < 8; ++c)
     {
-        modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
-        banks[c]->gains_for (gains[c], n);
-        banks[c + 1]->gains_for (gains[c + 1], n);
+        holding = holding && ! banks[c]->gain_smoother.is_smoothing();
+        held[c] = banks[c]->gain_smoother.get_target();
     }
+    if (! holding)
+        for (int c = 0; c < 8; ++c)
+            banks[c]->gains_for (gains[c], n);
 
     Biquad* highpasses[8];
     for (int c = 0; c < 8; ++c)
@@ -389,6 +405,17 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
     ModalFinishEight finish;
     load_highpasses (finish, highpasses);
     const float* const g[8] = { gains[0], gains[1], gains[2], gains[3], gains[4], gains[5], gains[6], gains[7] };
+    if (eight_banks (banks, finish, g, holding ? held : nullptr, io, n))
+    {
+        store_highpasses (finish, highpasses);
+        return;
+    }
+    if (holding)
+        for (int c = 0; c < 8; ++c)
+            banks[c]->gains_for (gains[c], n);
+
+    for (int c = 0; c < 8; c += 2)
+        modal_sums_pair (*banks[c], *banks[c + 1], io[c], io[c + 1], n);
     if (! modal_finish_eight (finish, io, g, n))
     {
         for (int c = 0; c < 8; c += 2)
@@ -468,13 +495,43 @@ template <typename At>
 }
 } // namespace
 
+bool ModalBank::eight_banks (ModalBank* const (&banks)[8], ModalFinishEight& finish, const float* const (&gains)[8],
+                             const float* held, float* const (&io)[8], int n) noexcept
+{
+    // Eight banks of one size, all settled on one count of sounding modes.
+    const int m = banks[0]->get_num_modes();
+    const Sounding first = banks[0]->sounding();
+    if (m < 2 || m > max_modes || first.gliding)
+        return false;
+    ModalEightBanks lanes;
+    lanes.modes = m;
+    for (int c = 0; c < 8; ++c)
+    {
+        auto& b = *banks[c];
+        const Sounding own = b.sounding();
+        if (b.get_num_modes() != m || own.gliding || own.j != first.j || own.weight != first.weight)
+            return false;
+        lanes.b0[c] = b.b0s.v;
+        lanes.a1[c] = b.a1s.v;
+        lanes.a2[c] = b.a2s.v;
+        lanes.g[c] = b.gs.v;
+        lanes.s1[c] = b.s1s.v;
+        lanes.s2[c] = b.s2s.v;
+    }
+    const SumShape shape (first.j, m);
+    return modal_eight_sums (lanes, { shape.full, shape.last, shape.has_last, shape.rows, first.weight }, finish, gains, held, io,
+                             n);
+}
+
 void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
 {
     jassert (n <= kSubBlockSize);
     // Each bank's lanes in chunks of four, the left bank's chunk first; a bank narrower than the
     // pair fills its other lanes with zeros, whose products no sum reads.
     const int lanes = 2 * std::max (left.update_lanes(), right.update_lanes());
-    ModalPairLanes pair; // every lane the updates run is filled below
+    auto& layout = left.pair_layout;
+    ModalPairLanes& pair = layout.pair; // every lane the updates run is filled below
+    const bool laid_out = layout.own == left.stamp && layout.partner == right.stamp;
     const ModalBank* banks[2] = { &left, &right };
     for (int c = 0; c < 2; ++c)
     {
@@ -486,14 +543,19 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
             auto copy = [&] (float* to, const Lanes& source) {
                 _mm_store_ps (to + at, from < own ? _mm_load_ps (source.v + from) : _mm_setzero_ps());
             };
-            copy (pair.b0, b.b0s);
-            copy (pair.a1, b.a1s);
-            copy (pair.a2, b.a2s);
-            copy (pair.g, b.gs);
+            if (! laid_out)
+            {
+                copy (pair.b0, b.b0s);
+                copy (pair.a1, b.a1s);
+                copy (pair.a2, b.a2s);
+                copy (pair.g, b.gs);
+            }
             copy (pair.s1, b.s1s);
             copy (pair.s2, b.s2s);
         }
     }
+    layout.own = left.stamp;
+    layout.partner = right.stamp;
 
     alignas (64) float products[kSubBlockSize * ModalPairLanes::max_lanes];
     modal_pair_updates (pair, l, r, products, std::min (n, (int) kSubBlockSize), lanes);

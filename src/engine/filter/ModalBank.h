@@ -2,9 +2,11 @@
 
 #include "dsp/filters/Biquad.h"
 #include "dsp/core/Smoother.h"
+#include "engine/filter/ModalKernel.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -100,6 +102,12 @@ private:
     // Both banks' ordered sums for a block, their mode updates in the lanes of one vector where
     // the machine's are wide enough (ModalKernel): the sums of each alone.
     static void modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept;
+    // process_four_pairs on the eight banks, each bank's modes in a lane of its own and the last
+    // steps in the same loop (ModalKernel), `finish` the high-passes in lanes and gains[c] channel
+    // c's gains (or, given, held[c] its gain all block long): the samples of each alone; false
+    // (nothing done) where the kernel cannot take them.
+    static bool eight_banks (ModalBank* const (&banks)[8], ModalFinishEight& finish, const float* const (&gains)[8],
+                             const float* held, float* const (&io)[8], int n) noexcept;
     // The ordered sums from a block's products as modal_pair_updates lays them out: sample s's
     // product of mode i at products[s * stride + 8 (i / 4) + i % 4].
     void ordered_sums (const float* products, int stride, float* sums, int n) noexcept;
@@ -140,6 +148,20 @@ private:
     Smoother gain_smoother { 0.02f };
     Smoother active_modes { 0.02f };
     bool has_set = false;
+
+    // What names this bank's coefficients (b0s, a1s, a2s, gs): a new value each time they are
+    // computed, never given to another bank, so an unchanged stamp is an unchanged set.
+    std::uint64_t stamp = 0;
+    // modal_sums_pair's lanes, kept by the pair's left bank: the coefficients in the pair layout
+    // stay from block to block while both banks' stamps are the ones they were laid out from (a
+    // bank's size, and so the lanes, never changes); the memories are laid out anew each block.
+    struct PairLayout
+    {
+        std::uint64_t own = 0, partner = 0;
+        ModalPairLanes pair;
+    };
+    PairLayout pair_layout;
+    void take_stamp() noexcept;
 };
 
 } // namespace tessaron

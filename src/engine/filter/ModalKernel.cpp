@@ -292,6 +292,148 @@ bool ModalFinishEightLanes (ModalFinishEight& q, float* const (&io)[8], const fl
 #endif
 }
 
+bool ModalEightSums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
+                     const float* const (&gains)[8], const float* held, float* const (&io)[8], int n)
+{
+#if HWY_TARGET == HWY_AVX2
+    constexpr int most = 32;
+    const int modes = banks.modes;
+    if (n <= 0 || n > kSubBlockSize || n % 8 != 0 || modes < 2 || modes > most || modes % 8 != 0 || shape.rows > modes)
+        return false;
+
+    // Mode i of the eight banks in one vector, lane c bank c's: eight modes of the eight banks at a
+    // time turned from the banks' rows. The memories ride negated, as in the pair's updates.
+    HWY_ALIGN float b0[most][8], a1[most][8], a2[most][8], g[most][8], u1[most][8], u2[most][8];
+    const auto gather = [&] (const float* const(&rows)[8], float (&to)[most][8], bool negate) {
+        for (int k = 0; k < modes; k += 8)
+        {
+            __m256 r[8];
+            for (int c = 0; c < 8; ++c)
+                r[c] = _mm256_loadu_ps (rows[c] + k);
+            transpose_eight (r);
+            for (int t = 0; t < 8; ++t)
+                _mm256_store_ps (to[k + t], negate ? _mm256_xor_ps (r[t], _mm256_set1_ps (-0.0f)) : r[t]);
+        }
+    };
+    gather (banks.b0, b0, false);
+    gather (banks.a1, a1, false);
+    gather (banks.a2, a2, false);
+    gather (banks.g, g, false);
+    const float* const s1[8] = { banks.s1[0], banks.s1[1], banks.s1[2], banks.s1[3],
+                                 banks.s1[4], banks.s1[5], banks.s1[6], banks.s1[7] };
+    const float* const s2[8] = { banks.s2[0], banks.s2[1], banks.s2[2], banks.s2[3],
+                                 banks.s2[4], banks.s2[5], banks.s2[6], banks.s2[7] };
+    gather (s1, u1, true);
+    gather (s2, u2, true);
+
+    // The shape's modes: those below `full` summed, then mode `full` weighted where has_last (the
+    // last mode is then the one after the full ones), the rest only updated.
+    const int full = shape.full;
+    const bool weighted = shape.has_last;
+    const __m256 weight = _mm256_set1_ps (shape.weight);
+    const __m256 one = _mm256_set1_ps (1.0f), minusOne = _mm256_set1_ps (-1.0f);
+    const auto update = [&] (int i, __m256 x) {
+        const __m256 p = _mm256_mul_ps (_mm256_load_ps (b0[i]), x);
+        const __m256 v = _mm256_sub_ps (p, _mm256_load_ps (u1[i]));
+        const __m256 y = _mm256_min_ps (one, _mm256_max_ps (minusOne, v));
+        _mm256_store_ps (u1[i], _mm256_add_ps (_mm256_mul_ps (_mm256_load_ps (a1[i]), y), _mm256_load_ps (u2[i])));
+        _mm256_store_ps (u2[i], _mm256_add_ps (_mm256_mul_ps (_mm256_load_ps (a2[i]), y), p));
+        return _mm256_mul_ps (_mm256_load_ps (g[i]), y);
+    };
+    // One sample's sum of the eight banks: every mode but the last in full and the last weighted
+    // (Filled, all Modes of a bank sounding: no test per mode), or the shape's modes.
+    const auto sum_of = [&] (auto filled, __m256 x) {
+        constexpr int Modes = decltype (filled)::value;
+        __m256 acc = _mm256_setzero_ps();
+        if constexpr (Modes > 0)
+        {
+            HWY_UNROLL (32)
+            for (int i = 0; i < Modes - 1; ++i)
+                acc = _mm256_add_ps (acc, update (i, x));
+            return _mm256_add_ps (acc, _mm256_mul_ps (update (Modes - 1, x), weight));
+        }
+        else
+        {
+            int i = 0;
+            HWY_UNROLL (4)
+            for (; i < full; ++i)
+                acc = _mm256_add_ps (acc, update (i, x));
+            if (weighted)
+            {
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (update (i, x), weight));
+                ++i;
+            }
+            HWY_UNROLL (4)
+            for (; i < modes; ++i)
+                (void) update (i, x);
+            return acc;
+        }
+    };
+    // Each sum then finished in its lane as modal_finish_eight finishes it: times its gain, the
+    // high-pass, the clipper.
+    const hn::CappedTag<float, 8> d;
+    using V = hn::Vec<decltype (d)>;
+    const V hb0 = hn::Load (d, finish.b0), hb1 = hn::Load (d, finish.b1), hb2 = hn::Load (d, finish.b2);
+    const V ha1 = hn::Load (d, finish.a1), ha2 = hn::Load (d, finish.a2), floor = hn::Set (d, 1.0e-8f);
+    V hs1 = hn::Load (d, finish.s1), hs2 = hn::Load (d, finish.s2);
+    const __m256 heldGain = held != nullptr ? _mm256_loadu_ps (held) : _mm256_setzero_ps();
+    const auto run = [&] (auto filled, auto holding) {
+        for (int s = 0; s < n; s += 8)
+        {
+            __m256 r[8], gain[8];
+            for (int c = 0; c < 8; ++c)
+            {
+                r[c] = _mm256_loadu_ps (io[c] + s);
+                if constexpr (! decltype (holding)::value)
+                    gain[c] = _mm256_loadu_ps (gains[c] + s);
+            }
+            transpose_eight (r);
+            if constexpr (! decltype (holding)::value)
+                transpose_eight (gain);
+            for (int t = 0; t < 8; ++t)
+            {
+                const __m256 g = decltype (holding)::value ? heldGain : gain[t];
+                const V sum { _mm256_mul_ps (sum_of (filled, r[t]), g) };
+                r[t] = clip_parabolic (d, high_pass_step (hb0, hb1, hb2, ha1, ha2, floor, hs1, hs2, sum)).raw;
+            }
+            transpose_eight (r);
+            for (int c = 0; c < 8; ++c)
+                _mm256_storeu_ps (io[c] + s, r[c]);
+        }
+    };
+    const auto run_holding = [&] (auto filled) {
+        if (held != nullptr)
+            run (filled, std::true_type {});
+        else
+            run (filled, std::false_type {});
+    };
+    const bool filled = weighted && full == modes - 1;
+    if (filled && modes == 16)
+        run_holding (std::integral_constant<int, 16> {});
+    else if (filled && modes == 32)
+        run_holding (std::integral_constant<int, 32> {});
+    else
+        run_holding (std::integral_constant<int, 0> {});
+    hn::Store (hs1, d, finish.s1);
+    hn::Store (hs2, d, finish.s2);
+
+    for (int k = 0; k < modes; k += 8)
+        for (auto* u : { &u1, &u2 })
+        {
+            __m256 r[8];
+            for (int t = 0; t < 8; ++t)
+                r[t] = _mm256_xor_ps (_mm256_load_ps ((*u)[k + t]), _mm256_set1_ps (-0.0f));
+            transpose_eight (r);
+            for (int c = 0; c < 8; ++c)
+                _mm256_storeu_ps ((u == &u1 ? banks.s1[c] : banks.s2[c]) + k, r[c]);
+        }
+    return true;
+#else
+    (void) banks, (void) shape, (void) finish, (void) gains, (void) held, (void) io, (void) n;
+    return false;
+#endif
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -307,7 +449,14 @@ const auto pair_updates = TESSARON_VECTOR_CHOICE (ModalPairUpdates);
 const auto finish_pair = TESSARON_VECTOR_CHOICE (ModalFinishPair);
 const auto pair_sums = TESSARON_VECTOR_CHOICE (ModalPairSums);
 const auto finish_eight = TESSARON_VECTOR_CHOICE (ModalFinishEightLanes);
+const auto eight_sums = TESSARON_VECTOR_CHOICE (ModalEightSums);
 } // namespace
+
+bool modal_eight_sums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
+                       const float* const (&gains)[8], const float* held, float* const (&io)[8], int n) noexcept
+{
+    return eight_sums (banks, shape, finish, gains, held, io, n);
+}
 
 int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n) noexcept
 {

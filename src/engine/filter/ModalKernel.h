@@ -67,4 +67,26 @@ struct ModalFinishEight
 
 bool modal_finish_eight (ModalFinishEight& lanes, float* const (&io)[8], const float* const (&gains)[8], int n) noexcept;
 
+// Eight banks of one size (one a channel: bank c on channel io[c]), each bank's modes in its own
+// lane: b0, a1, a2, the gains g and the memories s1, s2 of bank c at [c], `modes` of each (a
+// multiple of eight up to 32). Their ordered sums for a block, each lane a mode update's and the
+// ordered sum's operations as modal_pair_updates and modal_pair_sums give that bank's, then the
+// last steps as modal_finish_eight gives them (gains[c] channel c's gain of each sample, or where
+// `held` is given, held[c] its gain all block long, gains unread), in place:
+// the samples of each bank alone; the memories move on. Where all eight sum the same shape, on
+// vectors of eight lanes and n a multiple of eight up to a sub-block: false (nothing done) otherwise.
+struct ModalEightBanks
+{
+    const float* b0[8];
+    const float* a1[8];
+    const float* a2[8];
+    const float* g[8];
+    float* s1[8];
+    float* s2[8];
+    int modes = 0;
+};
+
+bool modal_eight_sums (const ModalEightBanks& banks, const ModalSumShape& shape, ModalFinishEight& finish,
+                       const float* const (&gains)[8], const float* held, float* const (&io)[8], int n) noexcept;
+
 } // namespace tessaron

@@ -461,6 +461,57 @@ TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
     }
 }
 
+// A bank keeps its pair's coefficients from block to block: when one side alone changes (the other
+// bank retuned, the left one retuned, a new partner of the same size, a partner of another size),
+// the pair plays the new coefficients from that block on, as each bank's plain loop does.
+TEST (ModalBank, ThePairFollowsEitherBankChangingAlone)
+{
+    auto left = spread_bank (16, 48000.0), first = spread_bank (16, 48000.0), wide = spread_bank (29, 48000.0);
+    auto plainLeft = spread_bank (16, 48000.0), plainFirst = spread_bank (16, 48000.0), plainWide = spread_bank (29, 48000.0);
+    std::vector<float> ratios, gains;
+    for (int i = 0; i < 16; ++i)
+    {
+        ratios.push_back (1.0f + 0.61f * (float) i);
+        gains.push_back (0.4f + 0.05f * (float) i);
+    }
+    std::shared_ptr<ModalBank> other[2];
+    for (auto& b : other)
+    {
+        b = ModalBank::from_arrays (ratios, gains, "other");
+        b->prepare (48000.0);
+        b->set (180.0f, 0.3f, 0.0f, 1.0f);
+        b->reset();
+    }
+
+    auto l = bank_input (7, 12000), r = bank_input (8, 12000);
+    auto l2 = l, r2 = r;
+    for (int start = 0, k = 0; start < (int) l.size(); start += 32, ++k)
+    {
+        const int piece = k / 60; // each change holds for 60 blocks
+        if (k % 60 == 0 && piece == 1)
+            for (auto* b : { first.get(), plainFirst.get() })
+                b->set (233.0f, 0.3f, 0.0f, 1.0f); // the partner retuned alone
+        if (k % 60 == 0 && piece == 2)
+            for (auto* b : { left.get(), plainLeft.get() })
+                b->set (97.0f, 0.3f, 0.0f, 1.0f); // the left bank retuned alone
+        ModalBank& right = piece == 3 ? *other[0] : (piece == 4 ? *wide : *first);
+        ModalBank& plainRight = piece == 3 ? *other[1] : (piece == 4 ? *plainWide : *plainFirst);
+        const int n = std::min (32, (int) l.size() - start);
+        ModalBank::process_pair (*left, right, l.data() + start, r.data() + start, n);
+        plainLeft->process_per_sample (l2.data() + start, n);
+        plainRight.process_per_sample (r2.data() + start, n);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& a = c == 0 ? l : r;
+        const auto& b = c == 0 ? l2 : r2;
+        const auto m = std::mismatch (a.begin(), a.end(), b.begin(),
+                                      [] (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; });
+        EXPECT_TRUE (m.first == a.end()) << (c == 0 ? "left" : "right") << ", sample " << (m.first - a.begin()) << ": "
+                                         << *m.first << " vs " << b[(size_t) (m.first - a.begin())];
+    }
+}
+
 // A NaN reaching one side of the pair (a corrupt input) runs through that bank's modes as it runs
 // through the plain loop, whatever vector unit the machine picks: the same samples after it, a
 // NaN where the plain loop gives one, and the other side untouched.
@@ -494,6 +545,78 @@ TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
             ASSERT_EQ (std::memcmp (&r[i], &r2[i], sizeof (float)), 0) << "right " << i;
         }
         EXPECT_GT (nans, 0) << "the NaN reached the plain loop's output";
+    }
+}
+
+// Four voices' banks of one size run together (each bank's modes in a lane of its own) give each
+// bank's plain samples, bit for bit: 16, 24 and 32 modes, every mode sounding, a fractional count
+// (some modes updated but not summed) and a whole one, one bank retuned alone on the way, then
+// every mode (the ones not summed before ring on from their memories), through faint, quiet, loud and silent input, in pieces of a
+// sub-block, of a multiple of eight and of neither; and with one bank set to another count, which
+// the others cannot share a sum with.
+struct EightBanksCase
+{
+    const char* name;
+    int modes;
+    float fraction;
+    float odd_fraction = -1.0f; // bank 5's, where it differs
+};
+
+TEST (ModalBank, FourVoicesBanksOfOneSizeGiveEachBanksPlainSamples)
+{
+    const int pieces[] = { 32, 24, 13, 32, 8, 1, 32, 19 };
+    for (const auto& c : { EightBanksCase { "16 modes, all sounding", 16, 1.0f }, EightBanksCase { "24 modes, 0.37", 24, 0.37f },
+                           EightBanksCase { "32 modes, 0.81", 32, 0.81f }, EightBanksCase { "16 modes, 0.5", 16, 0.5f },
+                           EightBanksCase { "16 modes, one bank apart", 16, 1.0f, 0.37f } })
+    {
+        SCOPED_TRACE (c.name);
+        std::shared_ptr<ModalBank> fast[8], plain[8];
+        std::vector<float> x[8], y[8];
+        for (int b = 0; b < 8; ++b)
+        {
+            const float fraction = b == 5 && c.odd_fraction >= 0.0f ? c.odd_fraction : c.fraction;
+            for (auto* bank : { &fast[b], &plain[b] })
+            {
+                *bank = spread_bank (c.modes, 48000.0);
+                (*bank)->set (110.0f * (float) (b / 2 + 1), 0.2f + 0.1f * (float) b, 0.0f, fraction);
+            }
+            x[b] = bank_input (60 + b, 9000);
+            y[b] = x[b];
+        }
+        ModalBank* const banks[8] = { fast[0].get(), fast[1].get(), fast[2].get(), fast[3].get(),
+                                      fast[4].get(), fast[5].get(), fast[6].get(), fast[7].get() };
+        const int length = (int) x[0].size();
+        bool retuned = false, opened = false;
+        for (int start = 0, k = 0; start < length; ++k)
+        {
+            const int n = std::min (pieces[k % std::size (pieces)], length - start);
+            if (! retuned && start >= 4000) // one bank retuned alone
+            {
+                for (auto* bank : { fast[3].get(), plain[3].get() })
+                    bank->set (155.0f, 0.5f, 0.0f, c.fraction);
+                retuned = true;
+            }
+            if (! opened && start >= 6000) // from here on every mode sounds
+            {
+                for (int b = 0; b < 8; ++b)
+                    for (auto* bank : { fast[b].get(), plain[b].get() })
+                        bank->set (110.0f * (float) (b / 2 + 1), 0.2f + 0.1f * (float) b, 0.0f, 1.0f);
+                opened = true;
+            }
+            float* const io[8] = { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start,
+                                   x[4].data() + start, x[5].data() + start, x[6].data() + start, x[7].data() + start };
+            ModalBank::process_four_pairs (banks, io, n);
+            for (int b = 0; b < 8; ++b)
+                plain[b]->process_per_sample (y[b].data() + start, n);
+            start += n;
+        }
+        for (int b = 0; b < 8; ++b)
+        {
+            const auto m = std::mismatch (x[b].begin(), x[b].end(), y[b].begin(),
+                                          [] (float u, float v) { return std::memcmp (&u, &v, sizeof u) == 0; });
+            EXPECT_TRUE (m.first == x[b].end()) << "bank " << b << ", sample " << (m.first - x[b].begin()) << ": " << *m.first
+                                                << " vs " << y[b][(size_t) (m.first - x[b].begin())];
+        }
     }
 }
 

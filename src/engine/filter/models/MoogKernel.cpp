@@ -12,7 +12,10 @@
 
 #include "dsp/core/Buffer.h"
 #include "dsp/core/FrameLanes-inl.h"
+#include "dsp/core/TransposeEight-inl.h"
 #include "engine/filter/models/MoogKernel.h"
+
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
@@ -71,35 +74,69 @@ HWY_INLINE void ladders_run (MoogQuadLanes& q, float* const* io, int n)
     constexpr int Vectors = 4 * Quads / N;
     n = n < kSubBlockSize ? n : kSubBlockSize;
 
-    // Each group's four channels side by side, sample s at frames[g][4 s + c].
+    // Each group's four channels side by side, sample s at frames[g][4 s + c]; eight wide, the
+    // eight channels' sample s side by side at frames[0][8 s + c] (the groups' halves of one
+    // vector), turned eight samples at a time in registers.
     HWY_ALIGN float frames[Quads][4 * kSubBlockSize];
-    for (int g = 0; g < Quads; ++g)
+#if HWY_TARGET == HWY_AVX2
+    constexpr bool turned = Quads == 2 && N == 8;
+#else
+    constexpr bool turned = false;
+#endif
+    if constexpr (turned)
     {
-        float* const four[4] = { io[4 * g], io[4 * g + 1], io[4 * g + 2], io[4 * g + 3] };
-        to_frames (four, frames[g], n);
-
-        // The input's curve of every sample.
-        float* const f = frames[g];
-        int i = 0;
+#if HWY_TARGET == HWY_AVX2
+        float* const f = frames[0];
+        int s = 0;
+        for (; s + 8 <= n; s += 8)
+        {
+            __m256 r[8];
+            for (int c = 0; c < 8; ++c)
+                r[c] = _mm256_loadu_ps (io[c] + s);
+            transpose_eight (r);
+            for (int t = 0; t < 8; ++t)
+                _mm256_store_ps (f + 8 * (s + t), r[t]);
+        }
+        for (; s < n; ++s)
+            for (int c = 0; c < 8; ++c)
+                f[8 * s + c] = io[c][s];
         const auto gain8 = hn::Set (d8, q.input_gain);
-        for (; i + N8 <= 4 * n; i += N8)
+        for (int i = 0; i < 8 * n; i += N8)
             hn::Store (ladder_curve (d8, gain8, hn::Load (d8, f + i), q), d8, f + i);
-        for (; i < 4 * n; i += N4)
-            hn::Store (ladder_curve (d4, hn::Set (d4, q.input_gain), hn::Load (d4, f + i), q), d4, f + i);
+#endif
     }
+    else
+        for (int g = 0; g < Quads; ++g)
+        {
+            float* const four[4] = { io[4 * g], io[4 * g + 1], io[4 * g + 2], io[4 * g + 3] };
+            to_frames (four, frames[g], n);
+
+            // The input's curve of every sample.
+            float* const f = frames[g];
+            int i = 0;
+            const auto gain8 = hn::Set (d8, q.input_gain);
+            for (; i + N8 <= 4 * n; i += N8)
+                hn::Store (ladder_curve (d8, gain8, hn::Load (d8, f + i), q), d8, f + i);
+            for (; i < 4 * n; i += N4)
+                hn::Store (ladder_curve (d4, hn::Set (d4, q.input_gain), hn::Load (d4, f + i), q), d4, f + i);
+        }
 
     // Vector v holds lanes v N to v N + N - 1: a group's four, part of one, or (eight wide) two.
     // (The halves' operations are found by argument-dependent lookup: only the width's own branch
     // is compiled.)
     const hn::Half<decltype (d)> dh;
     auto load = [&] (int s, int v) -> VL {
-        if constexpr (N == 8 && Quads == 2)
+        if constexpr (turned)
+            return hn::Load (d, frames[0] + 8 * s);
+        else if constexpr (N == 8 && Quads == 2)
             return Combine (d, hn::LoadU (dh, frames[1] + 4 * s), hn::LoadU (dh, frames[0] + 4 * s));
         else
             return hn::LoadU (d, frames[v * N / 4] + 4 * s + v * N % 4);
     };
     auto store = [&] (int s, int v, VL y) {
-        if constexpr (N == 8 && Quads == 2)
+        if constexpr (turned)
+            hn::Store (y, d, frames[0] + 8 * s);
+        else if constexpr (N == 8 && Quads == 2)
         {
             hn::StoreU (LowerHalf (dh, y), dh, frames[0] + 4 * s);
             hn::StoreU (UpperHalf (dh, y), dh, frames[1] + 4 * s);
@@ -151,11 +188,31 @@ HWY_INLINE void ladders_run (MoogQuadLanes& q, float* const* io, int n)
         hn::Store (t[v], d, q.t + v * N);
     }
 
-    for (int g = 0; g < Quads; ++g)
+    if constexpr (turned)
     {
-        float* const four[4] = { io[4 * g], io[4 * g + 1], io[4 * g + 2], io[4 * g + 3] };
-        from_frames (frames[g], four, n);
+#if HWY_TARGET == HWY_AVX2
+        const float* const f = frames[0];
+        int s = 0;
+        for (; s + 8 <= n; s += 8)
+        {
+            __m256 r[8];
+            for (int t = 0; t < 8; ++t)
+                r[t] = _mm256_load_ps (f + 8 * (s + t));
+            transpose_eight (r);
+            for (int c = 0; c < 8; ++c)
+                _mm256_storeu_ps (io[c] + s, r[c]);
+        }
+        for (; s < n; ++s)
+            for (int c = 0; c < 8; ++c)
+                io[c][s] = f[8 * s + c];
+#endif
     }
+    else
+        for (int g = 0; g < Quads; ++g)
+        {
+            float* const four[4] = { io[4 * g], io[4 * g + 1], io[4 * g + 2], io[4 * g + 3] };
+            from_frames (frames[g], four, n);
+        }
 }
 
 void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
