@@ -47,11 +47,6 @@ target_compile_definitions(Tessaron
         JUCE_USE_OGGVORBIS=1
         JUCE_USE_MP3AUDIOFORMAT=1)
 
-# The framework's modules carry line tables and function names only: a stack or a profile still
-# names its files, lines and functions, and they compile in a fifth less time (gui_basics 89 s
-# against 70). The instructions are the same.
-target_compile_options(Tessaron PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
-
 # Debian's JUCE uses the system's codecs and image libraries: whoever links JUCE links them too.
 pkg_check_modules(TESSARON_SYSTEM_CODECS REQUIRED IMPORTED_TARGET
     flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib)
