@@ -49,11 +49,17 @@ void TheVoice::use_switches (const VoiceSwitches* s) noexcept
 
 float TheVoice::gain_target() const noexcept
 {
+    float shared_gain = 0.0f;
+    if (value_share != nullptr && index >= 0 && value_share->read (VoiceValueShare::gain, shared_gain))
+        return shared_gain;
     return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain);
 }
 
 float TheVoice::transposition() const noexcept
 {
+    float shared_steps = 0.0f;
+    if (value_share != nullptr && index >= 0 && value_share->read (VoiceValueShare::transposition, shared_steps))
+        return shared_steps;
     const auto whole = [] (float x) { return std::round (x); };
     const float o = octave_steps.get (voice_value (params.osc_oct, 0.0f), whole);
     const float t = semitone_steps.get (voice_value (params.osc_trans, 0.0f), whole);
@@ -463,7 +469,8 @@ bool TheVoice::open_block (int n) noexcept
         return false;
 
     buffer.clear (n);
-    osc.begin (n);
+    // update_pitch read the unison choice above, and nothing since has moved it.
+    osc.begin (n, true);
     osc.set_grid_phase (shared.grid_phase);
     block_open = true;
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/Voice.h"
 #include "engine/VoiceStages.h"
+#include "engine/VoiceValueShare.h"
 #include "dsp/core/Smoother.h"
 #include "dsp/shaping/BitCrusher.h"
 #include "engine/filter/FilterSection.h"
@@ -35,6 +36,13 @@ public:
     // The synthesiser's switches, read from now on by the voice and its oscillators; they
     // outlive the voice. Until then the voice reads its own on every call.
     void use_switches (const VoiceSwitches* s) noexcept;
+    // The synthesiser's reading of the voice-level values its voices share (the voice and its
+    // oscillators); none: the voice reads alone.
+    void use_value_share (VoiceValueShare* s) noexcept
+    {
+        value_share = s;
+        osc.set_value_share (s);
+    }
     int get_note_number (bool noteStart) override;
     void render_block (StereoBuffer& out, int n) override;
 
@@ -130,6 +138,7 @@ private:
     Params params;
     VoiceSwitches own_switches;
     const VoiceSwitches* switches = &own_switches;
+    VoiceValueShare* value_share = nullptr;
     std::atomic<bool> killed { false };
     bool mts_filtered = false;
     float base_note = -1.0f;
