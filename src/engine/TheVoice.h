@@ -108,8 +108,18 @@ public:
     const Smoother& get_gain() const noexcept { return gain; }
     // The voice gain the voice aims at (from its level in decibels), and the semitones its
     // octave and transposition add to the note, as the voice reads them now.
-    float gain_target() const noexcept;
-    float transposition() const noexcept;
+    float gain_target() const noexcept
+    {
+        float g = 0.0f;
+        return value_share != nullptr && index >= 0 && value_share->read (VoiceValueShare::gain, g) ? g : own_gain_target();
+    }
+    float transposition() const noexcept
+    {
+        float t = 0.0f;
+        return value_share != nullptr && index >= 0 && value_share->read (VoiceValueShare::transposition, t)
+                 ? t
+                 : own_transposition();
+    }
 
     TheOsc osc;
     FilterSection filter;
@@ -122,6 +132,9 @@ private:
     };
 
     float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
+    // gain_target and transposition as the voice reads them alone.
+    float own_gain_target() const noexcept;
+    float own_transposition() const noexcept;
     mutable LastResult gain_of_db; // the gain of the last level read in decibels
     // The whole octaves and semitones of the last readings of the octave and transposition.
     mutable LastResult octave_steps, semitone_steps;
@@ -152,6 +165,8 @@ private:
     bool block_fading = false, block_filtered = false;
     // open_block ran for the block begin_block goes on with, and whether the block goes on.
     bool block_opened = false, block_open = false;
+    // The effect switch's state the sends were last aimed at (-1: none since the last jump).
+    int sends_aimed = -1;
     // Aims the sends and the envelope amount at this block's values: whether the block mixes
     // with settled sends and one envelope level per sample.
     bool mixes_in_one_piece (int n) noexcept;
