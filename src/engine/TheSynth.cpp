@@ -66,6 +66,7 @@ void TheSynth::on_voice_added (Voice* voice)
     v->filter.set_share (&filter_share);
     v->filter.set_silent_partners (silent_partners);
     v->use_switches (&switches);
+    v->use_value_share (&voice_share);
     v->defer_preroll = true;
     the_voices.add (v);
     steal_candidates.ensureStorageAllocated (voice_list.size());
@@ -267,6 +268,7 @@ void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
 {
     scan_share.next_sub_block();
     osc_share.next_sub_block();
+    voice_share.next_sub_block();
     osc2_share.next_sub_block();
     filter_share.next_sub_block();
     const bool mono = mono_mode != nullptr && mono_mode->get_value01() > 0.5f;

@@ -7,6 +7,7 @@
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/TheOsc.h"
 #include "engine/osc/ScanSettingsShare.h"
+#include "engine/VoiceValueShare.h"
 #include "modulation/ScanVisuData.h"
 #include "modulation/path/PathReader.h"
 #include "foundation/signals/Signal.h"
@@ -99,6 +100,8 @@ public:
     ScanSettingsShare scan_share { params.get() };
     /** The main oscillator blocks' values the voices share, read once per sub-block. */
     OscSettingsShare osc_share { params.get() };
+    /** The voice-level values (level, transposition, unison) the voices share, read once per sub-block. */
+    VoiceValueShare voice_share { params.get() };
     /** The secondary oscillator's values the voices share, read once per sub-block. */
     Osc2SettingsShare osc2_share { params.get() };
     /** The filter section's values the voices share, read once per sub-block. */

@@ -47,12 +47,12 @@ void TheVoice::use_switches (const VoiceSwitches* s) noexcept
     stages.set_switches (s);
 }
 
-float TheVoice::gain_target() const noexcept
+float TheVoice::own_gain_target() const noexcept
 {
     return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain);
 }
 
-float TheVoice::transposition() const noexcept
+float TheVoice::own_transposition() const noexcept
 {
     const auto whole = [] (float x) { return std::round (x); };
     const float o = octave_steps.get (voice_value (params.osc_oct, 0.0f), whole);
@@ -95,6 +95,7 @@ void TheVoice::prepare (double rate)
         m->prepare (rate);
         m->set_jump();
     }
+    sends_aimed = -1;
     filter_fade.prepare (rate);
 }
 
@@ -147,6 +148,7 @@ void TheVoice::start_note()
     mts_filtered = false;
     for (auto* m : { &main_left, &main_right, &fx_left, &fx_right, &envelope_amount, &filter_fade })
         m->set_jump();
+    sends_aimed = -1;
 
     const float g = gain_target();
     gain.current = gain.target = g;
@@ -352,11 +354,16 @@ float TheVoice::note_pitch (bool noteStart) noexcept
 
 void TheVoice::update_sends() noexcept
 {
-    const float x = switches->get().fx1_on ? 1.0f : 0.0f;
+    const bool send = switches->get().fx1_on;
+    // Aimed at this switch's values already: the same targets again would leave them as they are.
+    if ((int) send == sends_aimed)
+        return;
+    const float x = send ? 1.0f : 0.0f;
     main_left.set_target (1.0f);
     main_right.set_target (1.0f);
     fx_left.set_target (x);
     fx_right.set_target (x);
+    sends_aimed = (int) send;
 }
 
 void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
@@ -487,7 +494,8 @@ bool TheVoice::open_block (int n) noexcept
         return false;
 
     buffer.clear (n);
-    osc.begin (n);
+    // update_pitch read the unison choice above, and nothing since has moved it.
+    osc.begin (n, true);
     osc.set_grid_phase (shared.grid_phase);
     block_open = true;
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/Voice.h"
 #include "engine/VoiceStages.h"
+#include "engine/VoiceValueShare.h"
 #include "dsp/core/Smoother.h"
 #include "dsp/shaping/BitCrusher.h"
 #include "engine/filter/FilterSection.h"
@@ -35,6 +36,13 @@ public:
     // The synthesiser's switches, read from now on by the voice and its oscillators; they
     // outlive the voice. Until then the voice reads its own on every call.
     void use_switches (const VoiceSwitches* s) noexcept;
+    // The synthesiser's reading of the voice-level values its voices share (the voice and its
+    // oscillators); none: the voice reads alone.
+    void use_value_share (VoiceValueShare* s) noexcept
+    {
+        value_share = s;
+        osc.set_value_share (s);
+    }
     int get_note_number (bool noteStart) override;
     void render_block (StereoBuffer& out, int n) override;
 
@@ -106,8 +114,18 @@ public:
     const Smoother& get_gain() const noexcept { return gain; }
     // The voice gain the voice aims at (from its level in decibels), and the semitones its
     // octave and transposition add to the note, as the voice reads them now.
-    float gain_target() const noexcept;
-    float transposition() const noexcept;
+    float gain_target() const noexcept
+    {
+        float g = 0.0f;
+        return value_share != nullptr && index >= 0 && value_share->read (VoiceValueShare::gain, g) ? g : own_gain_target();
+    }
+    float transposition() const noexcept
+    {
+        float t = 0.0f;
+        return value_share != nullptr && index >= 0 && value_share->read (VoiceValueShare::transposition, t)
+                 ? t
+                 : own_transposition();
+    }
 
     TheOsc osc;
     FilterSection filter;
@@ -120,6 +138,9 @@ private:
     };
 
     float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
+    // gain_target and transposition as the voice reads them alone.
+    float own_gain_target() const noexcept;
+    float own_transposition() const noexcept;
     mutable LastResult gain_of_db; // the gain of the last level read in decibels
     // The whole octaves and semitones of the last readings of the octave and transposition.
     mutable LastResult octave_steps, semitone_steps;
@@ -136,6 +157,7 @@ private:
     Params params;
     VoiceSwitches own_switches;
     const VoiceSwitches* switches = &own_switches;
+    VoiceValueShare* value_share = nullptr;
     std::atomic<bool> killed { false };
     bool mts_filtered = false;
     float base_note = -1.0f;
@@ -149,6 +171,8 @@ private:
     bool block_fading = false, block_filtered = false;
     // open_block ran for the block begin_block goes on with, and whether the block goes on.
     bool block_opened = false, block_open = false;
+    // The effect switch's state the sends were last aimed at (-1: none since the last jump).
+    int sends_aimed = -1;
     // Aims the sends and the envelope amount at this block's values: whether the block mixes
     // with settled sends and one envelope level per sample.
     bool mixes_in_one_piece (int n) noexcept;

@@ -874,6 +874,69 @@ INSTANTIATE_TEST_SUITE_P (Switches, SwitchFlip,
                                              SwitchCase { "bite_on", {} }, SwitchCase { "phat_on", {} }),
                           [] (const auto& info) { return std::string (info.param.id); });
 
+// The synthesiser keeping each piece's buses as its voices left them, before the effect strip.
+struct BusKeepingSynth : TheSynth
+{
+    using TheSynth::TheSynth;
+    void process_fx_bus (StereoBuffer& io, int n) override
+    {
+        main.insert (main.end(), shared.main_bus.l, shared.main_bus.l + n);
+        fx.insert (fx.end(), shared.fx_bus.l, shared.fx_bus.l + n);
+        TheSynth::process_fx_bus (io, n);
+    }
+    std::vector<float> main, fx;
+};
+
+class SendRamp : public ::testing::TestWithParam<bool>, public SynthRig<BusKeepingSynth>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static BlockChainDefs chain_defs; // registers "fx1_on" with the other parameters
+        define_all_params();
+    }
+};
+
+// A voice's effect send follows the switch over 10 ms, as its main send would: on a voice's
+// first note, and on a note of a voice that has played before with the switch as it is now.
+TEST_P (SendRamp, TheSwitchTurnedOffMidNoteFadesTheVoicesSendOverTenMilliseconds)
+{
+    set ("fx1_on", 1.0f);
+    juce::MidiBuffer midi;
+    if (GetParam())
+    {
+        // Every voice plays a note and ends it first.
+        for (int i = 0; i < TheSynth::max_voices; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i, 0.8f), 0);
+        render (20, midi);
+        midi.clear();
+        for (int i = 0; i < TheSynth::max_voices; ++i)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + i), 0);
+        render (48000 / 32, midi);
+        midi.clear();
+        ASSERT_EQ (sounding_voices(), 0);
+    }
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    render (20, midi);
+    synth.main.clear(), synth.fx.clear();
+    set ("fx1_on", 0.0f);
+    render (2);
+
+    // Both sends carry the same voice's samples: the effect send's share is its ramp's value.
+    const int steps = ramp_steps_for (0.01f, 48000.0);
+    int judged = 0;
+    for (size_t i = 0; i < synth.main.size(); ++i)
+        if (std::abs (synth.main[i]) > 1.0e-4f)
+        {
+            ASSERT_NEAR (synth.fx[i] / synth.main[i], 1.0f - (float) (i + 1) / (float) steps, 1.0e-3f) << "sample " << i;
+            ++judged;
+        }
+    EXPECT_GT (judged, 32);
+}
+
+INSTANTIATE_TEST_SUITE_P (Voices, SendRamp, ::testing::Bool(),
+                          [] (const auto& info) { return std::string (info.param ? "VoiceThatPlayedBefore" : "FirstNote"); });
+
 // A path that moves x from 0 to 0.5 over one second, y staying at 0.
 std::shared_ptr<PathData> sideways_path()
 {

@@ -4,6 +4,7 @@
 
 #include "support/ParamReadsTable.h"
 #include "support/SilentProcessor.h"
+#include "engine/SharedReadingCheck.h"
 #include "blocks/framework/BlockChain.h"
 #include "blocks/framework/BlockChainDef.h"
 #include "engine/TheSynth.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tessaron
 {
@@ -85,7 +87,62 @@ protected:
     std::shared_ptr<ParamRegistry> registry = std::make_shared<ParamRegistry> (state, nullptr, 24, nullptr);
 };
 
+// A voice of its own over the registry, made as the shared-reading check makes its blocks; its
+// settings are its readings of the level, the transposition and the unison choice.
+struct VoiceReadings
+{
+    struct Shared : SynthShared
+    {
+        explicit Shared (ParamRegistry* registry) { params = registry; }
+    };
+
+    VoiceReadings (ParamRegistry* registry, int voice)
+        : shared (registry),
+          voice (shared, voice)
+    {
+    }
+    void set_share (VoiceValueShare* s) { voice.use_value_share (s); }
+    void read_parameters()
+    {
+        voice.osc.set_pitch (60.0f);
+        settings = { voice.gain_target(), voice.transposition(), (float) voice.osc.unison };
+    }
+
+    Shared shared;
+    TheVoice voice;
+    std::vector<float> settings;
+};
+
 } // namespace
+
+TEST_F (VoiceParamReads, SharedVoiceValuesGiveEachVoiceWhatItsOwnReadingGives)
+{
+    auto set = [&] (const char* id, float plain) { registry->get_param (id)->set_value (plain); };
+    auto offset = [&] (const char* id, int voice, float value) {
+        registry->get_param (id)->offsets.set_voice_offset (voice, value);
+    };
+    const std::vector<test::ShareStep> steps {
+        { "plain values",
+          [&] { set ("osc_gain", -6.0f), set ("osc_oct", 1.0f), set ("osc_trans", 5.0f), set ("unison", 2.0f); },
+          {} },
+        { "a host change in the next sub-block",
+          [&] { set ("osc_gain", 3.0f), set ("osc_trans", -7.0f), set ("unison", 1.0f); },
+          {} },
+        { "first voice offsets, inside a sub-block after a voice has read",
+          {},
+          [&] { offset ("osc_gain", 1, -0.3f), offset ("osc_trans", 2, 0.25f), offset ("unison", 3, 0.5f); } },
+        { "offsets that move in the next sub-block", [&] { offset ("osc_trans", 1, -0.4f), offset ("osc_trans", 2, 0.0f); }, {} },
+        { "an offset that returns to zero, and a host change",
+          [&] { offset ("osc_gain", 1, 0.0f), set ("osc_gain", -2.0f); },
+          {} },
+    };
+    VoiceValueShare share (registry.get());
+    const auto shared = test::compare_shared_readings<VoiceReadings> (*registry, share, steps,
+                                                                      [] (const std::vector<float>& v) { return v; });
+    // The offsets really reached the voices (else the comparison proves little).
+    EXPECT_NE (shared[1]->settings[1], shared[0]->settings[1]);
+    EXPECT_NE (shared[3]->settings[2], shared[0]->settings[2]);
+}
 
 TEST_F (VoiceParamReads, EachSynthesiserAndVoiceParameterMovesItsOwnValue)
 {

@@ -169,6 +169,17 @@ void StereoBuffer::clear (int n) noexcept
     int i = 0;
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
+    if (n == kSubBlockSize)
+    {
+        // The usual block, its stores laid out in a row (no loop to count).
+#pragma GCC unroll 8
+        for (int k = 0; k < kSubBlockSize; k += 4)
+        {
+            _mm_storeu_ps (left + k, zero);
+            _mm_storeu_ps (right + k, zero);
+        }
+        return;
+    }
     for (; i + 8 <= n; i += 8)
     {
         _mm_storeu_ps (left + i, zero);

@@ -4,6 +4,7 @@
 #include "dsp/core/BlockLanes.h"
 #include "engine/osc/OscReadKernel.h"
 #include "engine/osc/OscShapeKernel.h"
+#include "engine/VoiceValueShare.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "params/ParamRegistry.h"
 
@@ -96,7 +97,7 @@ OscSettingsShare::OscSettingsShare (ParamRegistry* registry)
         bound = params.bind (*registry);
 }
 
-bool OscSettingsShare::read (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept
+bool OscSettingsShare::read_again (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept
 {
     if (! bound)
         return false;
@@ -403,10 +404,18 @@ void TheOsc::set_reference (float a4) noexcept
     osc2.set_reference (a4);
 }
 
+int TheOsc::read_unison() const noexcept
+{
+    float shared_choice = 0.0f;
+    if (value_share != nullptr && voice_index >= 0 && value_share->read (VoiceValueShare::unison, shared_choice))
+        return (int) shared_choice;
+    return (int) unison_param->get_voice_modulated_value (voice_index);
+}
+
 float TheOsc::set_pitch (float note) noexcept
 {
     if (unison_param != nullptr)
-        unison = (int) unison_param->get_voice_modulated_value (voice_index);
+        unison = read_unison();
     // "UNI 2" plays B and C, "UNI 3" all three, "OFF" A alone.
     const bool playsA = unison != 1, playsOuter = unison == 1 || unison == 2;
     for (auto* x : { &b, &c })
@@ -478,10 +487,10 @@ void TheOsc::run_on (int n) noexcept
     }
 }
 
-void TheOsc::begin (int n) noexcept
+void TheOsc::begin (int n, bool unison_read) noexcept
 {
-    if (unison_param != nullptr && ! unison_kept)
-        unison = (int) unison_param->get_voice_modulated_value (voice_index);
+    if (unison_param != nullptr && ! unison_kept && ! unison_read)
+        unison = read_unison();
     unison_kept = false;
 
     // The scanlines' settings do not depend on the block: the first block that plays reads them,

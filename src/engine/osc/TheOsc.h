@@ -10,6 +10,7 @@
 #include "engine/VoiceSwitches.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/threads/LockedSharedPtr.h"
+#include "params/ModValueOffsets.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,7 @@ class PluginParam;
 using WavetableSlot = LockedSharedPtr<TessaronWaveTable>;
 
 class OscSettingsShare;
+class VoiceValueShare;
 
 // The parameters a main oscillator block reads once per block.
 struct OscBlockParams
@@ -182,9 +184,26 @@ public:
     void next_sub_block() noexcept { fresh = 0; }
     // The settings of a block of this spread factor (0, -1 or +1) with these switches; false
     // without the parameters or while a value may differ between voices (the block reads alone).
-    bool read (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept;
+    bool read (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept
+    {
+        // The usual call, inlined where it is made: this sub-block's reading of the spread factor
+        // with the same switches, no first offset seen since.
+        const int k = spreadFactor < 0.0f ? 0 : (spreadFactor > 0.0f ? 2 : 1);
+        const auto& s = common[k];
+        if (uniform && (fresh & (1u << k)) != 0 && ModValueOffsets::first_offsets_seen() == offsets_seen && s.fil_on == on.fil_on
+            && s.inharm_on == on.inharm_on)
+        {
+            out = s;
+            out.bit8 = on.bit8_on;
+            out.sync_sine = on.sync_sine;
+            return true;
+        }
+        return read_again (spreadFactor, on, out);
+    }
 
 private:
+    [[gnu::noinline]] bool read_again (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept;
+
     OscBlockParams params;
     bool bound = false;
     unsigned fresh = 0;   // bit k: common[k] is this sub-block's reading
@@ -229,7 +248,9 @@ public:
     // process in two steps: begin reads the blocks' settings and begins their scanlines, end adds
     // the blocks into io. Between them, step_phases_together may step the phases of several
     // begun oscillator sections' scanlines side by side.
-    void begin (int n) noexcept;
+    // `unison_read`: set_pitch has just read the unison choice for this block (nothing has
+    // moved since), and begin takes it as it is.
+    void begin (int n, bool unison_read = false) noexcept;
     void end (StereoBuffer& io, int n) noexcept;
     // The grid phase of the next end (OscBlock::set_grid_phase) for the three blocks.
     void set_grid_phase (int phase) noexcept
@@ -257,6 +278,8 @@ public:
         for (auto* block : { &a, &b, &c })
             block->set_share (share);
     }
+    // The synthesiser's shared reading of the unison choice; none: read alone.
+    void set_value_share (VoiceValueShare* share) noexcept { value_share = share; }
     // The synthesiser's shared reading of the scan settings, for the three blocks' scanlines.
     void set_scan_share (ScanSettingsShare* share) noexcept
     {
@@ -277,6 +300,9 @@ public:
 
 private:
     std::shared_ptr<PluginParam> unison_param;
+    VoiceValueShare* value_share = nullptr;
+    // The unison choice as this voice reads it now (unison_param bound).
+    int read_unison() const noexcept;
     ScanDisplayFeed display;
     int voice_index;
     bool unison_kept = false;
