@@ -154,6 +154,12 @@ bool SoundSwitch::wait_until_silent (juce::uint32 hold_number, int idle_ms, int 
     auto last_progress = start;
     auto blocks = blocks_rendered.load();
 
+    // Nothing has rendered yet (a fresh instance, loaded before it plays): there is no audio
+    // thread to wait for, and the first block that comes finds the hold raised and the engine
+    // quiet, so it is silent at once without a fade.
+    if (blocks == 0)
+        return false;
+
     // The numbers wrap: the difference tells which is the newer.
     while ((juce::int32) (acked_serial.load() - hold_number) < 0)
     {

@@ -50,7 +50,8 @@ public:
 
     /** After hold(): waits until the audio thread is silent under that hold. Gives up when it has
         rendered nothing for idle_ms (no audio thread runs, or it waits for the caller) or after
-        max_ms; true when the output is silent. */
+        max_ms, and at once when nothing has rendered since the switch was made; true when the
+        output is silent. */
     bool wait_until_silent (juce::uint32 hold_number, int idle_ms, int max_ms) const;
 
     /** Whether the calling thread is the one that last rendered. */
