@@ -70,6 +70,7 @@ void AsymDriveBlock::reset()
     asym_ramp.restart_from_zero();
     high_pass_left.reset();
     high_pass_right.reset();
+    fine_high_pass.reset();
 }
 
 void AsymDriveBlock::settle()
@@ -83,6 +84,8 @@ void AsymDriveBlock::prepare (double rate)
 {
     high_pass_left.make_butterworth_highpass (rate);
     high_pass_right.make_butterworth_highpass (rate);
+    high_pass_fine = rate > 48000.0;
+    fine_high_pass.prepare (rate, (double) high_pass_left.cutoff);
     set_fade_time (0.4f);
     asym_ramp.retime (rate);
 }
@@ -131,9 +134,15 @@ void AsymDriveBlock::process (StereoBuffer& buffer, int n)
     }
 
     // The high-pass's guard against denormals runs where the call ends its cell of the grid.
-    high_pass_left.ends_cell = high_pass_right.ends_cell = grid_phase + n >= kSubBlockSize;
-    high_pass_left.process_in_place (buffer.l, n);
-    high_pass_right.process_in_place (buffer.r, n);
+    const bool ends_cell = grid_phase + n >= kSubBlockSize;
+    if (high_pass_fine)
+        fine_high_pass.process (buffer.l, buffer.r, n, ends_cell);
+    else
+    {
+        high_pass_left.ends_cell = high_pass_right.ends_cell = ends_cell;
+        high_pass_left.process_in_place (buffer.l, n);
+        high_pass_right.process_in_place (buffer.r, n);
+    }
 
     const auto& d = *dry;
 

@@ -4,6 +4,7 @@
 #include "blocks/framework/BlockPanel.h"
 #include "blocks/framework/VoiceBlock.h"
 #include "dsp/filters/Biquad.h"
+#include "dsp/filters/FineHighPass.h"
 
 namespace tessaron
 {
@@ -38,6 +39,9 @@ public:
     static float shape (float x, float l, float m) noexcept;
 
     Biquad high_pass_left, high_pass_right;
+    // Above 48 kHz the same high-pass in double precision (the float sections lose its corner).
+    FineHighPass fine_high_pass { true };
+    bool high_pass_fine = false;
     ParamSmoother asym_ramp { 0.02f };
 };
 

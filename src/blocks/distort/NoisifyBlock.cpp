@@ -54,6 +54,7 @@ void NoisifyBlock::reset()
     noise_right.randomise_phase();
     high_pass_left.reset();
     high_pass_right.reset();
+    fine_high_pass.reset();
 }
 
 void NoisifyBlock::prepare (double rate)
@@ -62,6 +63,8 @@ void NoisifyBlock::prepare (double rate)
     noise_right.set_sample_rate (rate);
     high_pass_left.make_butterworth_highpass (rate);
     high_pass_right.make_butterworth_highpass (rate);
+    high_pass_fine = rate > 48000.0;
+    fine_high_pass.prepare (rate, (double) high_pass_left.cutoff);
 }
 
 void NoisifyBlock::start_note (float value)
@@ -89,9 +92,15 @@ void NoisifyBlock::process (StereoBuffer& buffer, int n)
     }
 
     // The high-pass's guard against denormals runs where the call ends its cell of the grid.
-    high_pass_left.ends_cell = high_pass_right.ends_cell = grid_phase + n >= kSubBlockSize;
-    high_pass_left.process_in_place (buffer.l, n);
-    high_pass_right.process_in_place (buffer.r, n);
+    const bool ends_cell = grid_phase + n >= kSubBlockSize;
+    if (high_pass_fine)
+        fine_high_pass.process (buffer.l, buffer.r, n, ends_cell);
+    else
+    {
+        high_pass_left.ends_cell = high_pass_right.ends_cell = ends_cell;
+        high_pass_left.process_in_place (buffer.l, n);
+        high_pass_right.process_in_place (buffer.r, n);
+    }
 }
 
 } // namespace tessaron

@@ -111,54 +111,6 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
     Biquad::process_four (highPasses, channels, n);
 }
 
-void OrbModState::FineHighPass::prepare (double rate, double cutoff) noexcept
-{
-    // Butterworth by the bilinear transform, as Biquad::make_butterworth_highpass, kept in double.
-    const double fc = std::clamp (cutoff, 1.0e-3, 0.499 * rate);
-    const double k = std::tan (3.14159265358979323846 * fc / rate);
-    const double sqrt2 = std::sqrt (2.0);
-    const double c = 1.0 / (1.0 + sqrt2 * k + k * k);
-    b0 = c;
-    b1 = -2.0 * c;
-    b2 = c;
-    a1 = 2.0 * c * (k * k - 1.0);
-    a2 = c * (1.0 - sqrt2 * k + k * k);
-    reset();
-}
-
-void OrbModState::FineHighPass::reset() noexcept
-{
-    s1[0] = s1[1] = s2[0] = s2[1] = 0.0;
-}
-
-void OrbModState::FineHighPass::process (float* l, float* r, int n, bool ends_cell) noexcept
-{
-    float* const channels[2] = { l, r };
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = channels[c];
-        double z1 = s1[c], z2 = s2[c];
-        for (int i = 0; i < n; ++i)
-        {
-            const double in = x[i];
-            const double y = b0 * in + z1;
-            z1 = b1 * in - a1 * y + z2;
-            z2 = b2 * in - a2 * y;
-            x[i] = (float) y;
-        }
-        // A memory far below any float the output can hold is silence.
-        if (ends_cell)
-        {
-            if (std::abs (z1) < 1.0e-30)
-                z1 = 0.0;
-            if (std::abs (z2) < 1.0e-30)
-                z2 = 0.0;
-        }
-        s1[c] = z1;
-        s2[c] = z2;
-    }
-}
-
 void OrbModState::high_pass (float* l, float* r, int n) noexcept
 {
     if (hp_fine)

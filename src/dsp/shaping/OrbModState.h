@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/Biquad.h"
+#include "dsp/filters/FineHighPass.h"
 #include "dsp/core/Buffer.h"
 #include "dsp/filters/WarpedHilbert.h"
 #include "dsp/core/Smoother.h"
@@ -73,24 +74,13 @@ private:
     // modulator unheard).
     bool gives_shifted_input() const noexcept;
 
-    /** The output's 10 Hz high-pass for both channels in double precision, for rates above
-        48 kHz: there the float sections lose the corner (at 384 kHz their coefficients passed
-        65 Hz 2.3 % low, and their memory a held 65 Hz tone 18 % loud). */
-    struct FineHighPass
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1[2] {}, s2[2] {};
-
-        void prepare (double rate, double cutoff) noexcept;
-        void reset() noexcept;
-        void process (float* l, float* r, int n, bool ends_cell) noexcept;
-    };
     /** The output's high-pass on both channels: the float sections up to 48 kHz, the fine ones
         above. */
     void high_pass (float* l, float* r, int n) noexcept;
 
     DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
     Biquad hp_left, hp_right;
+    // Above 48 kHz the same high-pass in double precision (the float sections lose its corner).
     FineHighPass fine_hp;
     bool hp_fine = false;
     ChainsawOscillator chainsaw;

@@ -23,7 +23,7 @@ void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
 {
     juce::Reverb::Parameters p;
     p.roomSize = size;
-    p.damping = damp;
+    p.damping = damping_at_rate (damp);
     p.wetLevel = wet_level;
     p.dryLevel = 0.0f;
     p.width = width;
@@ -63,8 +63,24 @@ void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
     }
 }
 
+float SimpleReverb::damping_at_rate (float damping) noexcept
+{
+    if (sample_rate == reference_rate || ! (sample_rate > 0.0))
+        return damping;
+    if (damping != last_damping)
+    {
+        // The framework's combs damp by a one-pole of pole 0.4 * damping a sample: the pole that
+        // gives at this rate the corner it has at 48 kHz.
+        const double pole = std::pow (0.4 * (double) std::clamp (damping, 0.0f, 1.0f), reference_rate / sample_rate);
+        last_damping = damping;
+        damping_here = (float) (pole / 0.4);
+    }
+    return damping_here;
+}
+
 void SimpleReverb::prepare (double rate)
 {
+    last_damping = -1.0f;
     sample_rate = rate;
     reverb.setSampleRate (rate);
     dc_left.prepare (rate);

@@ -552,6 +552,30 @@ TEST_F (DistortSound, NoisifyAtWetZeroIsTheHighPassOnly)
     EXPECT_GT (rms (noisy, 2400, 4800), 1.1 * rms (expected, 2400, 4800));
 }
 
+// The 10 Hz high-pass after the drive and after the noise keeps its corner above 48 kHz: a bass
+// tone passes at 192 and 384 kHz as at 48, to 0.05 dB. In float sections a 10 Hz corner's
+// coefficients and memories lose the tone's level there (0.2 dB at 65 Hz, 0.8 at 30 Hz, 384 kHz).
+TEST_F (DistortSound, TheHighPassAfterTheDriveOrTheNoisePassesABassToneAsAt48kHz)
+{
+    set ("AsymDrive", "Drive", 1.0f);
+    set ("AsymDrive", "Asym", 0.0f);
+    set ("NoisifyBlk", "Wet", 0.0f);
+    const auto level = [this] (VoiceBlock& b, double rate, double hz) {
+        ready (b, rate);
+        const int n = (int) rate;
+        return rms (run_mono (b, make_sine (hz, rate, 0.3f, n)), n / 2, n);
+    };
+    for (VoiceBlock* b : { static_cast<VoiceBlock*> (&block<AsymDriveBlock> ("AsymDrive_1")),
+                           static_cast<VoiceBlock*> (&block<NoisifyBlock> ("NoisifyBlk_1")) })
+        for (const double hz : { 30.0, 65.4 })
+        {
+            const double at_48k = level (*b, 48000.0, hz);
+            for (const double rate : { 192000.0, 384000.0 })
+                EXPECT_NEAR (to_db (level (*b, rate, hz) / at_48k), 0.0, 0.05)
+                    << b->instance_id << ", " << hz << " Hz at " << rate / 1000.0 << " kHz";
+        }
+}
+
 // A cell of the 32-sample grid cut into pieces (a host's blocks) plays as the whole cell: the
 // high-pass after the drive or the noise, and the orbit's networks, guard their memories against
 // denormals only where a piece ends its cell. A quiet tail falls through the guard's 1e-8; the same pieces, each

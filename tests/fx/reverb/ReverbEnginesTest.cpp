@@ -257,6 +257,53 @@ TEST (SimpleReverbEngine, IsTheFrameworkReverbWetOnlyBehindDcBlockersTimesItsGai
     EXPECT_LT (worst, 1.0e-5f);
 }
 
+/** Seconds a 3 kHz tone's tail takes to fall by 60 dB in the reverb at a rate: its energy still
+    to come (summed backwards from the end, which smooths the combs' beats) from 5 to 35 dB below
+    the tail's whole, times two. */
+double decay_seconds_at_3khz (double rate, float damp)
+{
+    SimpleReverb engine;
+    engine.prepare (rate);
+    engine.size = 0.6f;
+    engine.damp = damp;
+    const int burst = (int) (0.3 * rate), total = (int) (3.5 * rate);
+    std::vector<float> l ((size_t) total, 0.0f), r ((size_t) total, 0.0f);
+    for (int i = 0; i < burst; ++i)
+        l[(size_t) i] = r[(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 3000.0 * i / rate);
+    run_engine (engine, l, r);
+
+    std::vector<double> to_come ((size_t) (total - burst) + 1, 0.0);
+    for (int i = total - 1; i >= burst; --i)
+        to_come[(size_t) (i - burst)] = to_come[(size_t) (i - burst) + 1] + (double) l[(size_t) i] * l[(size_t) i]
+                                      + (double) r[(size_t) i] * r[(size_t) i];
+    const auto when_below = [&] (double db) {
+        const double limit = to_come[0] * std::pow (10.0, -db / 10.0);
+        for (size_t i = 0; i < to_come.size(); ++i)
+            if (to_come[i] < limit)
+                return (double) i / rate;
+        return -1.0;
+    };
+    const double at_5 = when_below (5.0), at_35 = when_below (35.0);
+    EXPECT_GT (at_35, at_5) << "the tail did not fall by 35 dB at " << rate;
+    return 2.0 * (at_35 - at_5);
+}
+
+// The combs' damping is a one-pole a sample, whose corner follows the rate unless it is moved: a
+// high tone's tail lasts as long at 44.1 and 192 kHz as at 48 (with the corner left to follow, at
+// 192 kHz it rang on 29 % longer at half the damping and 73 % at full; at 44.1 kHz 10 % shorter at
+// full). What stays (up to 5 %) is where the tone falls among the combs' modes at each rate.
+TEST (SimpleReverbEngine, AHighTonesTailLastsAsLongAtEveryRate)
+{
+    for (const float damp : { 0.5f, 1.0f })
+    {
+        const double reference = decay_seconds_at_3khz (48000.0, damp);
+        EXPECT_GT (reference, 0.5) << "damping " << damp;
+        for (const double rate : { 44100.0, 192000.0 })
+            EXPECT_NEAR (decay_seconds_at_3khz (rate, damp), reference, 0.07 * reference)
+                << "damping " << damp << " at " << rate / 1000.0 << " kHz";
+    }
+}
+
 TEST (SimpleReverbEngine, ConstantInputLeavesNoLastingOutput)
 {
     SimpleReverb engine;
