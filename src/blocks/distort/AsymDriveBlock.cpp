@@ -13,11 +13,6 @@ AsymDriveBlock::AsymDriveBlock (const BlockTypeEntry::Args& a)
     : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
                   a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
-    for (auto* hp : { &high_pass_left, &high_pass_right })
-    {
-        hp->cutoff = 10.0f;
-        hp->clip = true;
-    }
 }
 
 AsymDriveBlock::~AsymDriveBlock()
@@ -68,9 +63,7 @@ void AsymDriveBlock::reset()
     jump_all_smoothers();
     // The operating point glides in from 0 after a reset.
     asym_ramp.restart_from_zero();
-    high_pass_left.reset();
-    high_pass_right.reset();
-    fine_high_pass.reset();
+    high_pass.reset();
 }
 
 void AsymDriveBlock::settle()
@@ -82,10 +75,7 @@ void AsymDriveBlock::settle()
 
 void AsymDriveBlock::prepare (double rate)
 {
-    high_pass_left.make_butterworth_highpass (rate);
-    high_pass_right.make_butterworth_highpass (rate);
-    high_pass_fine = rate > 48000.0;
-    fine_high_pass.prepare (rate, (double) high_pass_left.cutoff);
+    high_pass.prepare (rate);
     set_fade_time (0.4f);
     asym_ramp.retime (rate);
 }
@@ -135,14 +125,7 @@ void AsymDriveBlock::process (StereoBuffer& buffer, int n)
 
     // The high-pass's guard against denormals runs where the call ends its cell of the grid.
     const bool ends_cell = grid_phase + n >= kSubBlockSize;
-    if (high_pass_fine)
-        fine_high_pass.process (buffer.l, buffer.r, n, ends_cell);
-    else
-    {
-        high_pass_left.ends_cell = high_pass_right.ends_cell = ends_cell;
-        high_pass_left.process_in_place (buffer.l, n);
-        high_pass_right.process_in_place (buffer.r, n);
-    }
+    high_pass.process (buffer.l, buffer.r, n, ends_cell);
 
     const auto& d = *dry;
 

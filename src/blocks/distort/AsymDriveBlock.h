@@ -3,8 +3,7 @@
 #include "blocks/framework/BlockChainDef.h"
 #include "blocks/framework/BlockPanel.h"
 #include "blocks/framework/VoiceBlock.h"
-#include "dsp/filters/Biquad.h"
-#include "dsp/filters/FineHighPass.h"
+#include "dsp/filters/StereoHighPass.h"
 
 namespace tessaron
 {
@@ -38,10 +37,7 @@ public:
     /** The curve for drive l and operating point m, before the high-pass. */
     static float shape (float x, float l, float m) noexcept;
 
-    Biquad high_pass_left, high_pass_right;
-    // Above 48 kHz the same high-pass in double precision (the float sections lose its corner).
-    FineHighPass fine_high_pass { true };
-    bool high_pass_fine = false;
+    StereoHighPass high_pass { true };
     ParamSmoother asym_ramp { 0.02f };
 };
 

@@ -7,7 +7,6 @@ NoisifyBlock::NoisifyBlock (const BlockTypeEntry::Args& a)
     : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
                   a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
-    high_pass_left.cutoff = high_pass_right.cutoff = 10.0f;
 }
 
 NoisifyBlock::~NoisifyBlock()
@@ -52,19 +51,14 @@ void NoisifyBlock::reset()
 {
     noise_left.randomise_phase();
     noise_right.randomise_phase();
-    high_pass_left.reset();
-    high_pass_right.reset();
-    fine_high_pass.reset();
+    high_pass.reset();
 }
 
 void NoisifyBlock::prepare (double rate)
 {
     noise_left.set_sample_rate (rate);
     noise_right.set_sample_rate (rate);
-    high_pass_left.make_butterworth_highpass (rate);
-    high_pass_right.make_butterworth_highpass (rate);
-    high_pass_fine = rate > 48000.0;
-    fine_high_pass.prepare (rate, (double) high_pass_left.cutoff);
+    high_pass.prepare (rate);
 }
 
 void NoisifyBlock::start_note (float value)
@@ -93,14 +87,7 @@ void NoisifyBlock::process (StereoBuffer& buffer, int n)
 
     // The high-pass's guard against denormals runs where the call ends its cell of the grid.
     const bool ends_cell = grid_phase + n >= kSubBlockSize;
-    if (high_pass_fine)
-        fine_high_pass.process (buffer.l, buffer.r, n, ends_cell);
-    else
-    {
-        high_pass_left.ends_cell = high_pass_right.ends_cell = ends_cell;
-        high_pass_left.process_in_place (buffer.l, n);
-        high_pass_right.process_in_place (buffer.r, n);
-    }
+    high_pass.process (buffer.l, buffer.r, n, ends_cell);
 }
 
 } // namespace tessaron

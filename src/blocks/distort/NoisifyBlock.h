@@ -3,8 +3,7 @@
 #include "blocks/framework/BlockChainDef.h"
 #include "blocks/framework/BlockPanel.h"
 #include "blocks/framework/VoiceBlock.h"
-#include "dsp/filters/Biquad.h"
-#include "dsp/filters/FineHighPass.h"
+#include "dsp/filters/StereoHighPass.h"
 #include "fx/distort/NoiseGenerator.h"
 
 namespace tessaron
@@ -43,10 +42,7 @@ public:
 
     NoiseGenerator noise_left, noise_right;
     float note = 200.0f;
-    Biquad high_pass_left, high_pass_right;
-    // Above 48 kHz the same high-pass in double precision (the float sections lose its corner).
-    FineHighPass fine_high_pass;
-    bool high_pass_fine = false;
+    StereoHighPass high_pass;
 };
 
 } // namespace tessaron
