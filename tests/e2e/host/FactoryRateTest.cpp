@@ -268,8 +268,10 @@ const std::map<juce::String, juce::String>& still_apart()
     // 48 kHz) and the decimator keeps the common band whole, so an 8 kHz render is the 48 kHz one
     // band-limited. Above it:
     static const std::map<juce::String, juce::String> presets {
-        { "CONCERT GRAND PIANO", "its release ends on a shelf of reverb near -60 dB that the peak frames touch at 44.1 "
-                                 "and 192 kHz and not at 48 (tail 0.14-0.15 s against 0.10)" },
+        { "CONCERT GRAND PIANO", "its release ends on a shelf of reverb near -60 dB whose level depends on where the note's "
+                                 "partials fall among the combs' narrow modes, and the combs' lengths are whole samples: "
+                                 "rounded the most at 46-50 kHz (C4's tail 0.14 / 0.10 / 0.09 / 0.14 s at 44.1 / 48 / 96 / "
+                                 "192 kHz, C#4's 0.16 / 0.21 / 0.21 s at the first three)" },
     };
     return presets;
 }
