@@ -156,9 +156,8 @@ void deliver_input (double end_ms)
 // two of those or not at all.
 constexpr int painted_quiet_ms = 120;
 
-// Then the screen unchanged over the quiet time, by `end_ms` at the latest: what the input
-// changed has been painted. A page that keeps moving waits until `end_ms`.
-void deliver_and_paint (XInput& input, double end_ms)
+// Then the screen unchanged over the quiet time, by `end_ms` at the latest.
+void settle_screen_by (XInput& input, double end_ms)
 {
     deliver_input (end_ms);
     auto seen = input.screen_digest();
@@ -181,6 +180,11 @@ void deliver_and_paint (XInput& input, double end_ms)
 }
 } // namespace
 
+void settle_screen (XInput& input, int cap_ms)
+{
+    settle_screen_by (input, now_ms() + cap_ms);
+}
+
 void click (XInput& input, juce::Point<int> at, int button, int settle_ms)
 {
     input.move (at.x, at.y);
@@ -190,7 +194,7 @@ void click (XInput& input, juce::Point<int> at, int button, int settle_ms)
     // slow, instrumented build, so a field that opens on a click would stay shut.
     input.button (button, true);
     input.button (button, false);
-    deliver_and_paint (input, now_ms() + settle_ms);
+    settle_screen_by (input, now_ms() + settle_ms);
 }
 
 void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int step_ms, int button)
@@ -207,7 +211,7 @@ void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int
         pump_messages (step_ms);
     }
     input.button (button, false);
-    deliver_and_paint (input, now_ms() + 400);
+    settle_screen_by (input, now_ms() + 400);
 }
 
 void drag_line (XInput& input, juce::Point<int> from, juce::Point<int> to, int steps, int step_ms)
