@@ -129,16 +129,72 @@ juce::String modulation_slots (const juce::String& indent)
 }
 
 //==============================================================================
+namespace
+{
+double now_ms()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+int left_of (double end_ms)
+{
+    return juce::jmax (0, (int) ((end_ms - now_ms()) / wait_scale));
+}
+
+// The editor has what was just sent, by `end_ms` at the latest: the X server has handled the
+// events (each of XInput's calls ends on a round trip), the host's loop has read them off the
+// plug-in's connection, and what their handlers posted has been delivered as well (the second
+// round: posts made while the first was delivered land behind it).
+void deliver_input (double end_ms)
+{
+    deliver_posted_messages (left_of (end_ms));
+    deliver_posted_messages (left_of (end_ms));
+}
+
+// How long the screen stays the same before the editor counts as painted: its repaint tick is
+// 33 ms and its widgets look at their values every 50 ms, so a change an input made shows within
+// two of those or not at all.
+constexpr int painted_quiet_ms = 120;
+
+// Then the screen unchanged over the quiet time, by `end_ms` at the latest.
+void settle_screen_by (XInput& input, double end_ms)
+{
+    deliver_input (end_ms);
+    auto seen = input.screen_digest();
+    auto seen_at = now_ms();
+    auto looked_at = seen_at;
+    pump_until (
+        [&] {
+        const auto now = now_ms();
+        if (now - looked_at < 10)
+            return false;
+        looked_at = now;
+        if (const auto digest = input.screen_digest(); digest != seen)
+        {
+            seen = digest;
+            seen_at = now;
+        }
+        return now - seen_at >= painted_quiet_ms;
+        },
+        left_of (end_ms));
+}
+} // namespace
+
+void settle_screen (XInput& input, int cap_ms)
+{
+    settle_screen_by (input, now_ms() + cap_ms);
+}
+
 void click (XInput& input, juce::Point<int> at, int button, int settle_ms)
 {
     input.move (at.x, at.y);
-    pump_messages (100);
+    deliver_input (now_ms() + 100);
     // Down and up at once, as a hand clicks: the framework counts a button held over 300 ms as a
     // long press (a drag), and a pump between the two takes far longer than its nominal time on a
     // slow, instrumented build, so a field that opens on a click would stay shut.
     input.button (button, true);
     input.button (button, false);
-    pump_messages (settle_ms);
+    settle_screen_by (input, now_ms() + settle_ms);
 }
 
 void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int step_ms, int button)
@@ -146,16 +202,16 @@ void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int
     if (path.empty())
         return;
     input.move (path.front().x, path.front().y);
-    pump_messages (100);
+    deliver_input (now_ms() + 100);
     input.button (button, true);
-    pump_messages (100);
+    deliver_input (now_ms() + 100);
     for (size_t i = 1; i < path.size(); ++i)
     {
         input.move (path[i].x, path[i].y);
         pump_messages (step_ms);
     }
     input.button (button, false);
-    pump_messages (400);
+    settle_screen_by (input, now_ms() + 400);
 }
 
 void drag_line (XInput& input, juce::Point<int> from, juce::Point<int> to, int steps, int step_ms)

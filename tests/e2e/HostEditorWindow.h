@@ -85,6 +85,11 @@ juce::String modulation_slots (const juce::String& indent);
 /** A press and release of the button at the screen point; then `settle_ms` for what follows. */
 void click (XInput& input, juce::Point<int> at, int button = 1, int settle_ms = 400);
 
+/** Waits until the editor has painted what was asked of it: the messages posted so far delivered,
+    then the screen's picture unchanged over a few of the editor's repaint ticks; `cap_ms` at most,
+    which a page that keeps moving waits whole. */
+void settle_screen (XInput& input, int cap_ms);
+
 /** A press of the button at the path's first point, moves through the others, each given
     `step_ms`, and the release at the last. */
 void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int step_ms = 60, int button = 1);

@@ -87,9 +87,9 @@ protected:
     {
         window.reset();
         editor.reset();
-        pump_messages (200);
+        settle_screen (input, 200);
         ASSERT_NO_FATAL_FAILURE (open_editor());
-        pump_messages (300);
+        settle_screen (input, 300);
     }
 
     /** The host's content scale the editor is shown at. */
@@ -113,8 +113,9 @@ protected:
         }
         plugin->set_state (as_host_state (plugin->get_state(), sound));
         // A host's state load is complete when the call returns; no grace time mutes it (that
-        // follows a patch file's load). The pump lets the message thread run what the load posted.
-        pump_messages (400);
+        // follows a patch file's load). The wait lets the message thread run what the load posted
+        // and the editor paint it.
+        settle_screen (input, 400);
     }
 
     TheUi& map_ui() { return dynamic_cast<TheUi&> (*map); }
@@ -190,7 +191,7 @@ protected:
     {
         const auto from = area.getCentre();
         drag_line (input, from, from.translated (0, -pixels), juce::jmax (4, pixels / 5));
-        pump_messages (300);
+        settle_screen (input, 300);
     }
 
     /** A drag up on the dial at that area, its host parameter set low first, raises the parameter
@@ -203,7 +204,7 @@ protected:
         ASSERT_NE (param, nullptr);
         ASSERT_FALSE (dial.isEmpty()) << "the dial on show in the map";
         param->setValueNotifyingHost (start01);
-        pump_messages (200);
+        settle_screen (input, 200);
 
         gestures.clear();
         drag_up (dial, 60);
@@ -219,7 +220,7 @@ protected:
     {
         click (input, on_screen (area_of (tab + "_btn_click").getCentre()));
         map_ui().show_named (tab + "_tab");
-        pump_messages (200);
+        settle_screen (input, 200);
     }
 
     void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }

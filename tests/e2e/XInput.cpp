@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstring>
+
 namespace tessaron::test
 {
 
@@ -111,6 +113,33 @@ std::vector<uint32_t> XInput::grab (int x, int y, int width, int height)
             pixels[(size_t) (row * width + col)] = 0xff000000u | (uint32_t) (XGetPixel (image, col, row) & 0xffffffu);
     XDestroyImage (image);
     return pixels;
+}
+
+uint64_t XInput::screen_digest()
+{
+    auto* d = as_display (display);
+    XSync (d, False);
+    const auto screen = DefaultScreen (d);
+    auto* image = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) DisplayWidth (d, screen),
+                             (unsigned) DisplayHeight (d, screen), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+
+    // FNV-1a over the rows as the server sent them, eight bytes at a time.
+    uint64_t hash = 14695981039346656037ull;
+    const auto bytes = (size_t) image->bytes_per_line * (size_t) image->height;
+    const auto* data = reinterpret_cast<const unsigned char*> (image->data);
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8)
+    {
+        uint64_t word = 0;
+        std::memcpy (&word, data + i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ull;
+    XDestroyImage (image);
+    return hash;
 }
 
 std::vector<XInput::Box> XInput::shown_windows()

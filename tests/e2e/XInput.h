@@ -26,6 +26,10 @@ public:
     /** 0xffRRGGBB, rows from the top. */
     std::vector<uint32_t> grab (int x, int y, int width, int height);
 
+    /** A digest of the whole screen's picture: equal digests, the same picture. Cheap enough to
+        take every few milliseconds while waiting for a repaint to land. */
+    uint64_t screen_digest();
+
     struct Box
     {
         int x = 0, y = 0, width = 0, height = 0;
