@@ -226,16 +226,19 @@ struct PathRegisters
     }
 };
 
-// fast_tanh (gain x) / divisor on the lanes of two frames, as TanhScaledFrames does it.
-struct TanhScale
+// fast_tanh (gain x) / divisor on the lanes of a vector of any width, as TanhScaledFrames does it
+// on each lane.
+template <class DW>
+struct TanhCurve
 {
-    V gain, divisor, c945, c105, c420, c15, limit, one;
+    using W = hn::Vec<DW>;
+    W gain, divisor, c945, c105, c420, c15, limit, one;
 
-    TanhScale (const float (&g)[4], const float (&dv)[4]) noexcept
+    TanhCurve (W g, W dv) noexcept
+        : gain (g),
+          divisor (dv)
     {
-        const D d;
-        gain = hn::LoadDup128 (d, g);
-        divisor = hn::LoadDup128 (d, dv);
+        const DW d;
         c945 = hn::Set (d, 945.0f);
         c105 = hn::Set (d, 105.0f);
         c420 = hn::Set (d, 420.0f);
@@ -244,16 +247,25 @@ struct TanhScale
         one = hn::Set (d, 1.0f);
     }
 
-    HWY_INLINE V operator() (V frames) const noexcept
+    HWY_INLINE W operator() (W frames) const noexcept
     {
-        const V x = hn::Mul (gain, frames);
-        const V x2 = hn::Mul (x, x);
-        const V numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
-        const V denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
-        V y = hn::Div (numerator, denominator);
+        const W x = hn::Mul (gain, frames);
+        const W x2 = hn::Mul (x, x);
+        const W numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
+        const W denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
+        W y = hn::Div (numerator, denominator);
         y = hn::IfThenElse (hn::Gt (x, limit), one, y);
         y = hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), y);
         return hn::Div (y, divisor);
+    }
+};
+
+// The curve on the lanes of two frames, each frame's four channels with their own gain and divisor.
+struct TanhScale : TanhCurve<D>
+{
+    TanhScale (const float (&g)[4], const float (&dv)[4]) noexcept
+        : TanhCurve<D> (hn::LoadDup128 (D(), g), hn::LoadDup128 (D(), dv))
+    {
     }
 };
 
@@ -811,20 +823,8 @@ HWY_INLINE void tanh_alone_block (const HalfbandAlonePath& up, const HalfbandAlo
         x = stage (a2, s2, x);
         return hn::IfThenElse (keep, stage (a3, s3, x), x);
     };
-    // fast_tanh (gain x) / divisor on the four lanes of the way up's output, as TanhScale.
-    const auto g = hn::Set (dh, gain), dv = hn::Set (dh, divisor);
-    const auto c945 = hn::Set (dh, 945.0f), c105 = hn::Set (dh, 105.0f), c420 = hn::Set (dh, 420.0f), c15 = hn::Set (dh, 15.0f);
-    const auto limit = hn::Set (dh, 3.647f), one = hn::Set (dh, 1.0f);
-    auto curve = [&] (V4 frame) {
-        const auto x = hn::Mul (g, frame);
-        const auto x2 = hn::Mul (x, x);
-        const auto numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
-        const auto denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
-        auto y = hn::Div (numerator, denominator);
-        y = hn::IfThenElse (hn::Gt (x, limit), one, y);
-        y = hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), y);
-        return hn::Div (y, dv);
-    };
+    // fast_tanh (gain x) / divisor on the four lanes of the way up's output.
+    const TanhCurve<hn::Half<DD>> curve (hn::Set (dh, gain), hn::Set (dh, divisor));
     auto input = [&] (int i) {
         HWY_ALIGN const float x[4] = { l[i], r[i], l[i], r[i] };
         return hn::Load (dh, x);
