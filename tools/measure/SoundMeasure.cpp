@@ -5,6 +5,7 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -22,10 +23,14 @@ namespace tessaron::measure
 namespace
 {
 
-void pump_messages (double milliseconds)
+/** Runs the message loop until every message posted before the call has been delivered (the
+    queue is first in, first out), or ten seconds have passed. */
+void deliver_posted_messages()
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! *delivered && juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
@@ -830,8 +835,9 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         f.error = error;
         return f;
     }
-    // What the load posted to the message thread runs before the first note.
-    pump_messages (50);
+    // The load runs on this, the message thread, and has ended when the call returns; what it
+    // posted for the message thread runs before the first note.
+    deliver_posted_messages();
 
     const auto keep = [&] (const juce::String& what, const juce::AudioBuffer<float>& buffer) {
         f.render_seconds += buffer.getNumSamples() / rate;

@@ -7,8 +7,10 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace tessaron
 {
@@ -74,9 +76,17 @@ struct Registry
 {
     std::mutex lock;
     std::vector<std::weak_ptr<const BandlimitedWaveLookupTables>> sets;
-    // The set of the rate last asked for outlives its holders: instances that come and go at
-    // one rate build it once per process. A set of another rate dies with its last holder.
-    std::shared_ptr<const BandlimitedWaveLookupTables> kept;
+    // The sets of the two rates last asked for outlive their holders, the latest first: an
+    // instance is made at one rate and prepared at the host's, so instances that come and go at
+    // one host rate build each set once per process. A set of another rate dies with its last
+    // holder.
+    std::array<std::shared_ptr<const BandlimitedWaveLookupTables>, 2> kept;
+
+    void keep (std::shared_ptr<const BandlimitedWaveLookupTables> set)
+    {
+        if (kept[0] != set)
+            kept[1] = std::exchange (kept[0], std::move (set));
+    }
 
     void drop_expired()
     {
@@ -189,15 +199,15 @@ std::shared_ptr<const BandlimitedWaveLookupTables> BandlimitedWaveLookupTables::
     for (auto& weak : r.sets)
         if (auto set = weak.lock(); set != nullptr && set->get_sample_rate() == rate)
         {
-            r.kept = set;
+            r.keep (set);
             return set;
         }
 
-    r.kept.reset();
+    r.kept[1].reset();
     r.drop_expired();
     auto set = std::make_shared<const BandlimitedWaveLookupTables> (rate);
     r.sets.push_back (set);
-    r.kept = set;
+    r.keep (set);
     return set;
 }
 

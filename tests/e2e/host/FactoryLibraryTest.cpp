@@ -477,7 +477,9 @@ bool load (host::HostedPlugin& plugin, const juce::File& file)
     juce::String error;
     const bool loaded = plugin.load_state_file (file, error);
     EXPECT_TRUE (loaded) << file.getFullPathName() << ": " << error;
-    test::pump_messages (50);
+    // The load runs on this, the message thread, and has ended when the call returns; what it
+    // posted for the message thread is delivered before the first block.
+    EXPECT_TRUE (test::deliver_posted_messages());
     return loaded;
 }
 

@@ -211,8 +211,9 @@ private:
 
 /** The preset's home note held and released on a fresh instance of the bundle at the rate, heard
     in the common band. The level is the hold's whole, attack and all (a pluck has died away
-    before the hold ends); the tail is counted from the note-off. */
-RateFigures play_at (const juce::File& preset, int note, double rate)
+    before the hold ends); the tail is counted from the note-off. Without `measured`, only the held
+    render, as it came out (what tells a preset that draws at random): the rest is not rendered. */
+RateFigures play_at (const juce::File& preset, int note, double rate, bool measured = true)
 {
     RateFigures f;
     CommonBand band (rate);
@@ -229,6 +230,8 @@ RateFigures play_at (const juce::File& preset, int note, double rate)
     // The note-off falls inside the held render (an event at its very end would not be sent).
     const double off = held_seconds - 0.5 * measure::block / rate;
     f.held = plugin->render (test::held_note (note, off), held_seconds, measure::block);
+    if (! measured)
+        return f;
     band.process (f.held);
 
     constexpr double read_rate = CommonBand::read_rate;
@@ -327,7 +330,7 @@ void expect_alike_at (const juce::String& path, std::initializer_list<double> ra
     // apart is held against three renders more at 48 kHz and a second render at each rate where it
     // is apart before it is judged.
     const auto differ = [&] (double rate, const RateFigures& first) {
-        if (const float repeat = test::largest_difference (play_at (file, note, rate).held, first.held); repeat > 0.0f)
+        if (const float repeat = test::largest_difference (play_at (file, note, rate, false).held, first.held); repeat > 0.0f)
         {
             std::printf ("%s draws at random: two renders at %g kHz differ by %g\n", name.toRawUTF8(), rate / 1000.0,
                          (double) repeat);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 using namespace tessaron;
@@ -165,14 +166,29 @@ TEST (BandTables, OneSetPerRateSharedAndReleasedAfterARateChange)
     auto b = Tables::get_for_sample_rate (44100.0);
     EXPECT_EQ (a, b);
 
-    // Voices move to 48 kHz one by one; the 44.1 kHz set dies with its last holder.
+    // Voices move to 48 kHz one by one: the 44.1 kHz set, one of the two rates last asked for,
+    // outlives its last holder, as an instance is made at one rate and prepared at another.
     auto c = Tables::get_for_sample_rate (48000.0);
     EXPECT_EQ (Tables::instance_count(), 2);
+    const std::weak_ptr<const Tables> first = a;
     a.reset();
-    EXPECT_EQ (Tables::instance_count(), 2);
     b.reset();
-    EXPECT_EQ (Tables::instance_count(), 1);
+    EXPECT_EQ (Tables::instance_count(), 2);
+    EXPECT_EQ (Tables::get_for_sample_rate (44100.0), first.lock());
     EXPECT_EQ (Tables::get_for_sample_rate (48000.0), c);
+
+    // A third rate: the set asked for longest ago (44.1 kHz) dies, as it has no holder; the one
+    // still held stays.
+    auto d = Tables::get_for_sample_rate (96000.0);
+    EXPECT_TRUE (first.expired());
+    EXPECT_EQ (Tables::instance_count(), 2);
+    const std::weak_ptr<const Tables> second = c;
+    c.reset();
+    EXPECT_EQ (Tables::instance_count(), 2) << "48 kHz was asked for just before 96 kHz";
+    Tables::get_for_sample_rate (22050.0);
+    EXPECT_TRUE (second.expired());
+    EXPECT_EQ (Tables::instance_count(), 2);
+    EXPECT_EQ (Tables::get_for_sample_rate (96000.0), d);
 }
 
 TEST (BandTables, InstancesPreparedOnSeveralThreadsShareOneSet)
