@@ -46,12 +46,22 @@ shoot() {
     }
 }
 
-shoot start "" main,seq_tab,scan_tab,fil_tab,fx1_tab,MAIN_ADSR_tab,preset_dialog,save_dialog,file_exists_dialog,name_alert
-shoot sources sources UNI_1_tab,UNI_2_tab,UNI_3_tab,UNI_4_tab,UNI_5_tab
-shoot function function UNI_1_tab
-for row in 1 2 3 4 5; do
-    shoot "modules_$row" "modules_$row" fx1_tab
+# Each run has its own X server and spends most of its time waiting for the editor to draw, so
+# four lanes of runs go at once, the longest run in a lane of its own.
+lanes=()
+shoot start "" main,seq_tab,scan_tab,fil_tab,fx1_tab,MAIN_ADSR_tab,preset_dialog,save_dialog,file_exists_dialog,name_alert &
+lanes+=($!)
+{ shoot sources sources UNI_1_tab,UNI_2_tab,UNI_3_tab,UNI_4_tab,UNI_5_tab && shoot function function UNI_1_tab; } &
+lanes+=($!)
+{ shoot modules_1 modules_1 fx1_tab && shoot modules_2 modules_2 fx1_tab && shoot modules_3 modules_3 fx1_tab; } &
+lanes+=($!)
+{ shoot modules_4 modules_4 fx1_tab && shoot modules_5 modules_5 fx1_tab; } &
+lanes+=($!)
+failed=0
+for lane in "${lanes[@]}"; do
+    wait "$lane" || failed=1
 done
+[ "$failed" = 0 ] || exit 1
 
 # Each picture as a PDF of its own size (a plain one groff can place), and its size for the
 # text's picture macro.

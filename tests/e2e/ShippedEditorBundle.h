@@ -50,7 +50,7 @@ protected:
         ASSERT_NE (map, nullptr);
         map->setSize (juce::roundToInt ((float) editor->getWidth() / content_scale()),
                       juce::roundToInt ((float) editor->getHeight() / content_scale()));
-        pump_messages (200);
+        settle_screen (input, 200);
         ASSERT_EQ (on_screen (map->getBounds()), editor->getBounds());
     }
 
@@ -75,7 +75,9 @@ protected:
         if (content_scale() != 1.0f)
         {
             editor->setScaleFactor (content_scale());
-            pump_messages (200);
+            // The editor takes the scale in what that posts.
+            deliver_posted_messages (100);
+            deliver_posted_messages (100);
         }
         window = std::make_unique<HostWindow> (*editor);
         ASSERT_TRUE (pump_until ([&] { return shows_shipped_top_row (input, editor->getWidth()); }, 10000))

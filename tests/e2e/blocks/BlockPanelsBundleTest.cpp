@@ -182,7 +182,8 @@ protected:
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
         plugin->set_chunk (chunk);
-        test::pump_messages (400);
+        // A host's state load is complete when the call returns; what it posted is delivered.
+        test::deliver_posted_messages (400);
 
         map_processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
         test::pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
@@ -284,7 +285,7 @@ protected:
     void set_by_host (const juce::String& id, float value01)
     {
         host_param (id).setValueNotifyingHost (value01);
-        test::pump_messages (300);
+        test::settle_screen (input, 300);
     }
 
     /** Presses the button on the widget and waits for a menu to show; its box on the screen. */
@@ -292,7 +293,7 @@ protected:
     {
         const auto menu = test::open_menu (input, at, button, test::screen_around (*editor), 10000);
         EXPECT_GT (menu.height, 0) << "waited 10 s for a menu";
-        test::pump_messages (300);
+        test::settle_screen (input, 300);
         return menu;
     }
 

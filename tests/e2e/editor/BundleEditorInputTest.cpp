@@ -92,9 +92,9 @@ protected:
         // on the screen once the editor's next paint gets there, which a busy machine may delay.
         const auto at_top = knob_pixels();
         param->setValue (0.5f);
-        test::pump_messages (300);
-        ASSERT_TRUE (test::pump_until ([&] { return test::differing (knob_pixels(), at_top) > 0u; }))
+        ASSERT_TRUE (test::pump_until ([&] { return test::differing (knob_pixels(), at_top) > 0u; }, 5300))
             << "waited for the knob to move to mid-range on the screen";
+        test::settle_screen (input, 300);
         ears.clear();
         keep_screen ("bundle_editor_input");
     }

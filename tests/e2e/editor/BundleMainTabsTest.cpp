@@ -91,9 +91,8 @@ protected:
         window = std::make_unique<test::HostWindow> (*editor);
         // The development layout replaces the shipped one within a second: the tab area turns to
         // one of the four page colours.
-        test::pump_messages (500);
-        ASSERT_TRUE (test::pump_until ([&] { return shows_dev_layout(); }, 15000));
-        test::pump_messages (200);
+        ASSERT_TRUE (test::pump_until ([&] { return shows_dev_layout(); }, 15500));
+        test::settle_screen (input, 200);
     }
 
     void close()
@@ -257,11 +256,12 @@ TEST_F (BundleMainTabsKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTh
 
     const double low = pitch_while_holding (x_low, y);
     keep_screen ("bundle_keyboard");
-    test::pump_messages (2500);
+    const auto ended = [&] { return level_of_last (4800) < 0.01f; };
+    test::pump_until (ended, 2500);
     EXPECT_LT (level_of_last (4800), 0.01f) << "the release ended the note";
 
     const double high = pitch_while_holding (x_high, y);
-    test::pump_messages (2500);
+    test::pump_until (ended, 2500);
     EXPECT_LT (level_of_last (4800), 0.01f);
 
     ASSERT_GT (low, 20.0);

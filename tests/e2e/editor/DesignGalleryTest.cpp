@@ -18,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace tessaron;
 
@@ -103,58 +107,117 @@ struct GalleryRun
     CTest bound of the group is only a backstop above the sum. */
 constexpr int render_bound_seconds = 300 * test::wait_scale;
 
-/** tessaron-render's editor mode over the pages of one state, on a virtual screen of its own, in
-    a data folder of its own with the factory set; each picture goes to the gallery as
-    <file>@<scale>x.png (or <file>_opengl@<scale>x.png). */
-GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages, float scale, bool opengl)
+/** One run of tessaron-render's editor mode over the pages of one state, on a virtual screen of
+    its own, in a data folder of its own with the factory set; each picture goes to the gallery as
+    <file>@<scale>x.png (or <file>_opengl@<scale>x.png). The runs are independent processes, each
+    with its own X server and folders, so several go at once: each spends most of its time in the
+    tool's own waits for the editor to draw. */
+struct GalleryJob
 {
-    test::InstrumentFolders folders;
-    test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
-    const auto shots = folders.user.folder.getChildFile ("shots");
-    shots.createDirectory();
-
-    juce::StringArray names;
-    for (const auto& page : pages)
-        names.add (page.show);
-
-    const auto screen = scale > 1.5f ? juce::String ("3840x2160") : juce::String ("1920x1080");
-    // `timeout` runs the tool and its X server in a process group of their own and ends the whole
-    // group when the bound passes, so the pipe closes and the case goes on to say which run hung.
-    juce::StringArray args { "timeout", "--kill-after=10", juce::String (render_bound_seconds) };
-    for (const auto& arg :
-         { test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24", tessaron::test::render_tool().getFullPathName(),
-           test::built_bundle().getFullPathName(), juce::String ("--editor"), shots.getChildFile ("shot.png").getFullPathName(),
-           juce::String ("--show"), names.joinIntoString (","), juce::String ("--editor-seconds"),
-           juce::String (opengl ? "8" : "1.2"), juce::String ("--scale"), juce::String (scale), juce::String ("--opengl"),
-           juce::String (opengl ? "on" : "off") })
-        args.add (arg);
-    if (state_file != juce::File())
-        args.addArray (juce::StringArray { "--state", state_file.getFullPathName() });
-
-    GalleryRun run;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::ChildProcess process;
-    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exit_code = (int) process.getExitCode();
-    if (run.exit_code == 124 || run.exit_code == 137)
-        run.output = "the run did not end within " + juce::String (render_bound_seconds) + " s and was stopped\n" + run.output;
-    run.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    run.log = (folders.user / "Quorvale/Tessaron_logfile.txt").loadFileAsString();
-
-    const auto folder = gallery_folder();
-    folder.createDirectory();
-    for (const auto& page : pages)
+    GalleryJob (const juce::File& state_file, std::vector<Page> shown_pages, float shown_scale, bool with_opengl)
+        : pages (std::move (shown_pages)),
+          scale (shown_scale),
+          opengl (with_opengl)
     {
-        const auto shot = shots.getChildFile (pages.size() > 1 ? "shot_" + page.show + ".png" : juce::String ("shot.png"));
-        const auto kept = folder.getChildFile (page.file + (opengl ? "_opengl" : "") + "@" + juce::String (scale) + "x.png");
-        kept.deleteFile();
-        shot.copyFileTo (kept);
+        const auto shots = folders.user.folder.getChildFile ("shots");
+        shots.createDirectory();
+
+        juce::StringArray names;
+        for (const auto& page : pages)
+            names.add (page.show);
+
+        const auto screen = scale > 1.5f ? juce::String ("3840x2160") : juce::String ("1920x1080");
+        // The run's folders are given to it alone (the process's own environment names the last
+        // job's while several are made), and it draws in software.
+        args = { "env", "LIBGL_ALWAYS_SOFTWARE=1", "TESSARON_USER_DATA_DIR=" + folders.user.folder.getFullPathName(),
+                 "TESSARON_SHARED_DATA_DIR=" + folders.factory.shared.folder.getFullPathName() };
+        // `timeout` runs the tool and its X server in a process group of their own and ends the
+        // whole group when the bound passes, so the pipe closes and the case goes on to say which
+        // run hung.
+        for (const auto& arg :
+             { juce::String ("timeout"), juce::String ("--kill-after=10"), juce::String (render_bound_seconds),
+               test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24",
+               tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(), juce::String ("--editor"),
+               shots.getChildFile ("shot.png").getFullPathName(), juce::String ("--show"), names.joinIntoString (","),
+               juce::String ("--editor-seconds"), juce::String (opengl ? "8" : "1.2"), juce::String ("--scale"),
+               juce::String (scale), juce::String ("--opengl"), juce::String (opengl ? "on" : "off") })
+            args.add (arg);
+        if (state_file != juce::File())
+            args.addArray (juce::StringArray { "--state", state_file.getFullPathName() });
     }
-    return run;
+
+    /** Runs the tool to its end; on any thread. */
+    void execute()
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        juce::ChildProcess process;
+        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return;
+
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        run.exit_code = (int) process.getExitCode();
+        if (run.exit_code == 124 || run.exit_code == 137)
+            run.output = "the run did not end within " + juce::String (render_bound_seconds) + " s and was stopped\n"
+                       + run.output;
+        run.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    }
+
+    /** The run's log, and its pictures kept in the gallery. */
+    void finish()
+    {
+        run.log = (folders.user / "Quorvale/Tessaron_logfile.txt").loadFileAsString();
+
+        const auto folder = gallery_folder();
+        folder.createDirectory();
+        const auto shots = folders.user.folder.getChildFile ("shots");
+        for (const auto& page : pages)
+        {
+            const auto shot = shots.getChildFile (pages.size() > 1 ? "shot_" + page.show + ".png" : juce::String ("shot.png"));
+            const auto kept = folder.getChildFile (page.file + (opengl ? "_opengl" : "") + "@" + juce::String (scale) + "x.png");
+            kept.deleteFile();
+            shot.copyFileTo (kept);
+        }
+    }
+
+    test::InstrumentFolders folders;
+    std::vector<Page> pages;
+    float scale;
+    bool opengl;
+    juce::StringArray args;
+    GalleryRun run;
+};
+
+/** How many runs of the tool go at once. */
+constexpr int runs_at_once = 4;
+
+/** Runs every job, `runs_at_once` at a time, those of the most pages (the longest) first; `ended`
+    is told of each as it ends, under a lock, so that a case stopped from outside still shows how
+    far it came. */
+void run_all (std::vector<std::unique_ptr<GalleryJob>>& jobs, const std::function<void (size_t)>& ended)
+{
+    std::vector<size_t> order (jobs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto length = [&] (size_t i) { return jobs[i]->pages.size() + (jobs[i]->opengl ? 5 : 0); };
+    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return length (a) > length (b); });
+
+    std::atomic<size_t> next { 0 };
+    std::mutex lock;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < runs_at_once; ++w)
+        workers.emplace_back ([&] {
+            for (size_t n = next++; n < order.size(); n = next++)
+            {
+                jobs[order[n]]->execute();
+                const std::lock_guard<std::mutex> guard (lock);
+                ended (order[n]);
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    for (auto& job : jobs)
+        job->finish();
 }
 
 juce::Image gallery_picture (const juce::String& file, int scale)
@@ -341,9 +404,6 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
     juce::String timings;
     const auto check_run = [&] (const GalleryRun& run, const std::vector<Page>& shown, const juce::String& what) {
         timings << what << " " << juce::String (run.seconds, 1) << " s; ";
-        // Each run as it ends, so that a case stopped from outside still shows how far it came.
-        std::cout << "gallery run " << what << ": exit " << run.exit_code << " after " << juce::String (run.seconds, 1) << " s"
-                  << std::endl;
         EXPECT_EQ (run.exit_code, 0) << what << "\n" << run.output;
         for (const auto& line : test::design_fault_lines (run.log))
             faults.addIfNotAlreadyThere (line);
@@ -356,19 +416,42 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
         }
     };
 
+    std::vector<std::unique_ptr<GalleryJob>> jobs;
+    juce::StringArray names;
     for (const int scale : { 1, 2 })
         for (const auto& [state, shown] : by_state)
-            check_run (render (state.isEmpty() ? juce::File() : state_files[state], shown, (float) scale, false), shown,
-                       (state.isEmpty() ? juce::String ("default") : state) + " @" + juce::String (scale) + "x");
-
+        {
+            jobs.push_back (
+                std::make_unique<GalleryJob> (state.isEmpty() ? juce::File() : state_files[state], shown, (float) scale, false));
+            names.add ((state.isEmpty() ? juce::String ("default") : state) + " @" + juce::String (scale) + "x");
+        }
     for (const int scale : { 1, 2 })
     {
-        const auto run = render ({}, { { "main", "", "main" } }, (float) scale, true);
-        check_run (run, {}, "OpenGL @" + juce::String (scale) + "x");
-        EXPECT_TRUE (run.log.contains ("[GL] created context")) << run.log;
-        const auto picture = gallery_picture ("main_opengl", scale);
-        EXPECT_EQ (picture.getWidth(), 1080 * scale);
+        jobs.push_back (
+            std::make_unique<GalleryJob> (juce::File(), std::vector<Page> { { "main", "", "main" } }, (float) scale, true));
+        names.add ("OpenGL @" + juce::String (scale) + "x");
     }
+    run_all (jobs, [&] (size_t i) {
+        std::cout << "gallery run " << names[(int) i] << ": exit " << jobs[i]->run.exit_code << " after "
+                  << juce::String (jobs[i]->run.seconds, 1) << " s" << std::endl;
+    });
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto& job = *jobs[i];
+        if (! job.opengl)
+        {
+            check_run (job.run, job.pages, names[(int) i]);
+            continue;
+        }
+        check_run (job.run, {}, names[(int) i]);
+        EXPECT_TRUE (job.run.log.contains ("[GL] created context")) << job.run.log;
+        const auto picture = gallery_picture ("main_opengl", (int) job.scale);
+        EXPECT_EQ (picture.getWidth(), 1080 * (int) job.scale);
+    }
+    // The folders go in the reverse of their making, which leaves the environment as it was.
+    while (! jobs.empty())
+        jobs.pop_back();
 
     EXPECT_TRUE (faults.isEmpty()) << "the editor's log holds design faults:\n" << faults.joinIntoString ("\n");
 

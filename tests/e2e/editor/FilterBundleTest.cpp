@@ -60,9 +60,8 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
         // The development layout replaces the shipped one within a second: the INHARM column turns red.
-        test::pump_messages (500);
-        ASSERT_TRUE (test::pump_until ([&] { return red_share (column_pixels (4)) > 0.3; }, 15000));
-        test::pump_messages (300);
+        ASSERT_TRUE (test::pump_until ([&] { return red_share (column_pixels (4)) > 0.3; }, 15500));
+        test::settle_screen (input, 300);
     }
 
     void TearDown() override

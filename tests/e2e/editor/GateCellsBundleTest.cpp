@@ -48,7 +48,7 @@ TEST_F (ShippedEditorGates, EveryGateCellTakesAClickAsOneEditWhereItLands)
         const auto at = juce::Point<int> (area.getX() + juce::roundToInt (along * (float) area.getWidth()), area.getCentreY());
         const auto pixels_before = input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
         test::click (input, at);
-        test::pump_messages (100);
+        test::settle_screen (input, 100);
         EXPECT_NEAR (gate (n), along, 0.04f) << "a click at " << at.toString() << " in " << area.toString();
         const auto pixels_after = input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
         EXPECT_GT (test::differing (pixels_before, pixels_after), (size_t) area.getHeight() * 4) << "the cell redrawn";

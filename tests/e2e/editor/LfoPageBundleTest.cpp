@@ -84,14 +84,13 @@ protected:
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
-        test::pump_messages (500);
         ASSERT_TRUE (
-            test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) == lfo_green; }, 15000))
+            test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) == lfo_green; }, 15500))
             << "the development layout shows the main envelope's tab";
         click (editor->getWidth() / 12, editor->getHeight() / 18);
         ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) != lfo_green; }, 3000))
             << "the click on the label shows UNI_1's tab";
-        test::pump_messages (300);
+        test::settle_screen (input, 300);
     }
 
     void TearDown() override

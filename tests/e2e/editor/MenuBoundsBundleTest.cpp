@@ -69,7 +69,7 @@ protected:
         editor->setSize (drawn.getWidth(), drawn.getHeight());
         window->setSize (editor->getWidth(), editor->getHeight());
         map->setSize (width, height);
-        test::pump_messages (800);
+        test::settle_screen (input, 800);
         ASSERT_EQ (on_screen (map->getBounds()), editor->getBounds());
     }
 
@@ -83,7 +83,7 @@ protected:
         const auto menu = test::open_menu (input, at, button, area);
         test::keep_screen (input, area.width, area.height, name + (content_scale() != 1.0f ? "_scale_2" : ""));
         input.key ("Escape");
-        test::pump_messages (400);
+        test::settle_screen (input, 400);
         return { menu.x, menu.y, menu.width, menu.height };
     }
 

@@ -108,7 +108,7 @@ TEST_F (OscBundle, APressOnGlissTurnsGlideOnAndOffAndTheSwitchShowsWhich)
     auto* gliss = plugin->find_parameter ("porta_mode");
     ASSERT_NE (gliss, nullptr);
     gliss->setValueNotifyingHost (0.0f);
-    test::pump_messages (300);
+    test::settle_screen (input, 300);
 
     const auto area = area_of ("porta_mode");
     ASSERT_FALSE (area.isEmpty());
@@ -116,7 +116,7 @@ TEST_F (OscBundle, APressOnGlissTurnsGlideOnAndOffAndTheSwitchShowsWhich)
     const auto grab = [&] {
         input.move (area.getRight() + 200, area.getBottom() + 200);
         input.flush();
-        test::pump_messages (200);
+        test::settle_screen (input, 200);
         return input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     };
     const auto off = grab();

@@ -123,13 +123,12 @@ protected:
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
-        test::pump_messages (500);
         // The development layout is read within a second: the empty bars' background fills most
         // of the upper part.
         ASSERT_TRUE (
             test::pump_until ([&] { return count_in (0, (int) panel_top, 1080, (int) pitch_h, bar_back_colour) > 400000; },
-                              15000));
-        test::pump_messages (300);
+                              15500));
+        test::settle_screen (input, 300);
     }
 
     void TearDown() override
@@ -235,7 +234,7 @@ TEST_F (BundleSequencer, EachUndoOfAWheelNotchShowsTheBarItTakesBack)
         SCOPED_TRACE ("round " + juce::String (round) + ", step " + juce::String (step + 1));
 
         test::click (input, { bar_centre_x (toggled), (int) (steps_top + steps_h * 0.5) });
-        test::pump_messages (150);
+        test::settle_screen (input, 150);
         const auto before = bar_pixels (step);
 
         input.move (bar_centre_x (step), (int) (panel_top + pitch_h * 0.5));

@@ -114,9 +114,8 @@ protected:
         window = std::make_unique<test::HostWindow> (*editor);
         // The development layout replaces the shipped one within a second or so: the tab area
         // shows the main envelope's fill, or the page of a source tab the model kept.
-        test::pump_messages (500);
-        ASSERT_TRUE (test::pump_until ([&] { return shown() != "none"; }, 15000));
-        test::pump_messages (300);
+        ASSERT_TRUE (test::pump_until ([&] { return shown() != "none"; }, 15500));
+        test::settle_screen (input, 300);
     }
 
     void close_editor()

@@ -191,6 +191,23 @@ juce::Array<juce::Component*> desktop_windows()
     return windows;
 }
 
+/** How often the editor's widgets look at what they show (a source page at its kind, a module at
+    its values): each has a timer of its own of this period. */
+constexpr int widget_timer_ms = 50;
+
+/** Runs the message loop until the editor has taken in what was just asked of it: each widget's
+    timer run once, then the messages posted so far delivered and those their handlers posted;
+    `cap_ms` at most. The gallery paints the components itself, so what it reads is their state,
+    not the screen. */
+void take_in (int cap_ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + cap_ms;
+    const auto left = [&] { return juce::jmax (0, (int) (end - juce::Time::getMillisecondCounterHiRes())); };
+    test::pump_messages (juce::jmin (widget_timer_ms, left()));
+    for (int round = 0; round < 2; ++round)
+        test::deliver_posted_messages (left() / test::wait_scale);
+}
+
 juce::File gallery_folder()
 {
     auto folder = tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("gallery");
@@ -220,7 +237,7 @@ struct DesignGallery : test::EditorPages
         is reported once, with the first. */
     void look (const juce::String& page, juce::Array<juce::Component*> windows = {})
     {
-        test::pump_messages (150);
+        take_in (150);
         if (windows.isEmpty())
             windows = desktop_windows();
 
@@ -235,7 +252,7 @@ struct DesignGallery : test::EditorPages
         const auto resize = [&] {
             for (int i = 0; i < windows.size(); ++i)
                 windows[i]->setSize (sizes[i].getWidth(), sizes[i].getHeight());
-            test::pump_messages (150);
+            take_in (150);
         };
         juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
         resize();
@@ -282,7 +299,7 @@ struct DesignGallery : test::EditorPages
         for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
                 alert->exitModalState (0);
-        test::pump_messages (100);
+        take_in (100);
     }
 
     void expect_no_findings()
@@ -340,7 +357,7 @@ TEST_F (DesignGallery, EveryPageAndDialogKeepsItsTextsLegibleAndItsImagesUnenlar
     {
         const int n = 1 + kind % 5;
         param ("uni" + juce::String (n) + "_type")->set_value ((float) kind);
-        test::pump_messages (150);
+        take_in (150);
         show ("UNI_" + juce::String (n) + "_tab");
     }
 
@@ -364,7 +381,7 @@ TEST_F (DesignGallery, EveryPageAndDialogKeepsItsTextsLegibleAndItsImagesUnenlar
             for (const auto& block : model().fx_chain->instances)
                 if (block != nullptr && block->name == kinds[i] && block->instance == 1)
                     model().fx_strip->add_module (*block);
-        test::pump_messages (300);
+        take_in (300);
         show ("fx1_tab");
     }
 
@@ -458,7 +475,7 @@ TEST_F (DesignGallery, EveryKitWithoutAnOwnerShowsInATestWindowAtTheSizeOfItsPla
 
     // The places: a module's slot in the module row, the source page area, a modulation slot.
     ASSERT_TRUE (ui().show_named ("fx1_tab"));
-    test::pump_messages (100);
+    take_in (100);
     auto* strip = widget ("fx1_strip");
     auto* pages_area = widget ("uni_tabs");
     auto* slot = widget ("EXP_1_lo");
@@ -502,7 +519,7 @@ TEST_F (DesignGallery, EveryKitWithoutAnOwnerShowsInATestWindowAtTheSizeOfItsPla
         test::TestWindow window (place.getWidth(), place.getHeight());
         window.addAndMakeVisible (*content);
         content->setBounds (place.withZeroOrigin());
-        test::pump_messages (100);
+        take_in (100);
 
         keep (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), "kit_" + kit_id + "@1x");
         keep (window.createComponentSnapshot (window.getLocalBounds(), true, 2.0f), "kit_" + kit_id + "@2x");
