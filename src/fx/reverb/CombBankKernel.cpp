@@ -86,40 +86,5 @@ void run_comb_bank (CombBank& bank, const float* input, const float* damp, const
 {
     run_block (bank, input, damp, feedback, out, n);
 }
-
-void run_comb_bank_scalar (CombBank& b, const float* input, const float* damp, const float* feedback, float* out, int n) noexcept
-{
-    const std::int32_t end = b.frame_count * CombBank::lanes;
-    for (int c = 0; c < CombBank::lanes; ++c)
-    {
-        int write = b.write;
-        for (int k = 0; k < n; ++k)
-        {
-            const float oldest = b.frames[b.read[c]];
-            std::int32_t next = b.read[c] + CombBank::lanes;
-            if (next >= end)
-                next -= end;
-            float y = oldest;
-            if (b.fractional)
-            {
-                y = b.eta[c] * (b.frames[next] - b.previous[c]) + oldest;
-                b.previous[c] = y;
-            }
-            float last = (y * (1.0f - damp[k])) + (b.last[c] * damp[k]);
-            last += 0.1f;
-            last -= 0.1f;
-            b.last[c] = last;
-            float temp = input[k] + (last * feedback[k]);
-            temp += 0.1f;
-            temp -= 0.1f;
-            b.frames[write * CombBank::lanes + c] = temp;
-            out[k * CombBank::lanes + c] = y;
-            b.read[c] = next;
-            if (++write == b.frame_count)
-                write = 0;
-        }
-    }
-    b.write = (b.write + n) % b.frame_count;
-}
 } // namespace tessaron
 #endif

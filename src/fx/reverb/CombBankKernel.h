@@ -36,11 +36,8 @@ struct CombBank
 // n samples (fewer than the shortest comb's delay) through the combs: input, damp and feedback
 // one value a sample, shared by every comb; out takes each sample's sixteen outputs (lane after
 // lane, sample after sample). In the widest vector unit the machine offers, each lane doing the
-// scalar form's operations in its order (no fused multiply-add).
+// operations above in their order (no fused multiply-add), so that every machine gives the same
+// samples: at whole lengths, the framework room's.
 void run_comb_bank (CombBank& bank, const float* input, const float* damp, const float* feedback, float* out, int n) noexcept;
-
-// The same one comb and one sample at a time: what every vector build must match.
-void run_comb_bank_scalar (CombBank& bank, const float* input, const float* damp, const float* feedback, float* out,
-                           int n) noexcept;
 
 } // namespace tessaron

@@ -36,6 +36,9 @@ public:
     };
 
     CombReverb();
+    // The combs hold a pointer into the lines.
+    CombReverb (const CombReverb&) = delete;
+    CombReverb& operator= (const CombReverb&) = delete;
 
     /** Sizes the lines for the rate (allocates) and clears them; the parameters' ramps end. */
     void prepare (double rate);
