@@ -21,14 +21,13 @@ bool below (const StereoBuffer& b, int n, float floor) noexcept
 
 void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
 {
-    juce::Reverb::Parameters p;
-    p.roomSize = size;
+    CombReverb::Parameters p;
+    p.room_size = size;
     p.damping = damping_at_rate (damp);
-    p.wetLevel = wet_level;
-    p.dryLevel = 0.0f;
+    p.wet_level = wet_level;
+    p.dry_level = 0.0f;
     p.width = width;
-    p.freezeMode = 0.0f;
-    reverb.setParameters (p);
+    reverb.set_parameters (p);
 
     silent_samples = in.has_signal (n) ? 0 : std::min (silent_samples + n, 1 << 30);
 
@@ -44,9 +43,9 @@ void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
     // Zeros into memories that hold zeros leave them zeros.
     if (cleared && out.has_signal (n))
         cleared = false;
-    reverb.processStereo (out.l, out.r, n);
+    reverb.process_stereo (out.l, out.r, n);
 
-    // The framework's combs round their memories to steps of about 1e-8 on every pass, and once
+    // The combs round their memories to steps of about 1e-8 on every pass, and once
     // the input stops that rounding keeps a limit cycle going near -130 dB for good. Below
     // -120 dB, with nothing come in for longer than the longest comb, the tail is over: the
     // memories are cleared (once: memories cleared that have taken only zeros since are clear).
@@ -69,7 +68,7 @@ float SimpleReverb::damping_at_rate (float damping) noexcept
         return damping;
     if (damping != last_damping)
     {
-        // The framework's combs damp by a one-pole of pole 0.4 * damping a sample: the pole that
+        // The combs damp by a one-pole of pole 0.4 * damping a sample: the pole that
         // gives at this rate the corner it has at 48 kHz.
         const double pole = std::pow (0.4 * (double) std::clamp (damping, 0.0f, 1.0f), reference_rate / sample_rate);
         last_damping = damping;
@@ -82,7 +81,7 @@ void SimpleReverb::prepare (double rate)
 {
     last_damping = -1.0f;
     sample_rate = rate;
-    reverb.setSampleRate (rate);
+    reverb.prepare (rate);
     dc_left.prepare (rate);
     dc_right.prepare (rate);
 }

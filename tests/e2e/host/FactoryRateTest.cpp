@@ -263,22 +263,6 @@ RateFigures play_at (const juce::File& preset, int note, double rate, bool measu
     return f;
 }
 
-/** The presets that do not yet sound alike at every rate, by name, with what is known of why:
-    their figures are printed, not judged. */
-const std::map<juce::String, juce::String>& still_apart()
-{
-    // Below 32 kHz the engine runs at a multiple of the host's rate that reaches 44.1 kHz (8 kHz:
-    // 48 kHz) and the decimator keeps the common band whole, so an 8 kHz render is the 48 kHz one
-    // band-limited. Above it:
-    static const std::map<juce::String, juce::String> presets {
-        { "CONCERT GRAND PIANO", "its release ends on a shelf of reverb near -60 dB whose level depends on where the note's "
-                                 "partials fall among the combs' narrow modes, and the combs' lengths are whole samples: "
-                                 "rounded the most at 46-50 kHz (C4's tail 0.14 / 0.10 / 0.09 / 0.14 s at 44.1 / 48 / 96 / "
-                                 "192 kHz, C#4's 0.16 / 0.21 / 0.21 s at the first three)" },
-    };
-    return presets;
-}
-
 /** Whether the figures at a rate lie within what expect_alike allows of the ones at 48 kHz. */
 bool alike (const RateFigures& at, const RateFigures& reference)
 {
@@ -309,17 +293,15 @@ int home_note_of (const juce::File& preset)
     return measure::home_note (info->tags.isEmpty() ? juce::String() : info->tags[0]);
 }
 
-/** Plays the preset at 48 kHz and at each rate, and holds every rate to 48 kHz (a preset still
-    apart only prints its figures). */
-void expect_alike_at (const juce::String& path, std::initializer_list<double> rates)
+/** Plays the preset at 48 kHz and at each rate, and holds every rate to 48 kHz, on the note
+    given (by default its home note). */
+void expect_alike_at (const juce::String& path, std::initializer_list<double> rates, int note_played = -1)
 {
     test::InstalledFactoryLibrary folders;
     const auto file = folders.data().getChildFile (path);
     ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
     const auto name = file.getFileNameWithoutExtension();
-    const int note = home_note_of (file);
-    const auto known = still_apart().find (name);
-    const bool judged = known == still_apart().end();
+    const int note = note_played >= 0 ? note_played : home_note_of (file);
 
     const auto reference = play_at (file, note, 48000.0);
     print (name, 48000.0, reference);
@@ -357,8 +339,6 @@ void expect_alike_at (const juce::String& path, std::initializer_list<double> ra
         }
     if (random)
         GTEST_SKIP() << "the preset draws at random";
-    if (! judged)
-        GTEST_SKIP() << "still apart: " << known->second;
     for (const auto& [rate, at] : figures)
         expect_alike (at, reference, rate);
 }
@@ -383,6 +363,17 @@ TEST (FactoryRateRange, TapeMemorySoundsAlikeFrom8To384kHz)
 {
     expect_alike_at ("FACTORY/Noor Halden/TAPE MEMORY.tessaron",
                      { 8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0 });
+}
+
+// A piano whose release ends on a shelf of its reverb near -60 dB, where how loud the tail is
+// depends on where the note's partials fall among the combs' narrow modes (with the combs cut to
+// whole samples, C4's tail read 0.14 / 0.10 / 0.09 / 0.14 s at 44.1 / 48 / 96 / 192 kHz, C#4's
+// 0.16 / 0.21 / 0.21 s at the first three).
+TEST (FactoryRateRange, ConcertGrandPianoSoundsAlikeFrom8To384kHz)
+{
+    expect_alike_at ("FACTORY/Ines Calder/CONCERT GRAND PIANO.tessaron",
+                     { 8000.0, 11025.0, 44100.0, 96000.0, 192000.0, 384000.0 });
+    expect_alike_at ("FACTORY/Ines Calder/CONCERT GRAND PIANO.tessaron", { 11025.0, 44100.0, 96000.0, 192000.0 }, 61);
 }
 
 namespace
