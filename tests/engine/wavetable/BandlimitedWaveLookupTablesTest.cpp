@@ -155,9 +155,11 @@ TEST (BandTables, EveryBandHoldsTheSumOfItsOwnPartials)
 // Instances that come and go at one rate find its set made: it is built once per process.
 TEST (BandTables, TheSetOfTheLastRateOutlivesItsHolders)
 {
+    // The rate asked for just before is the other one kept, whatever ran before in this process.
+    Tables::get_for_sample_rate (11025.0);
     const Tables* first = Tables::get_for_sample_rate (22050.0).get();
     EXPECT_EQ (Tables::get_for_sample_rate (22050.0).get(), first);
-    EXPECT_EQ (Tables::instance_count(), 1);
+    EXPECT_EQ (Tables::instance_count(), 2) << "one set for each of the two rates last asked for";
 }
 
 TEST (BandTables, OneSetPerRateSharedAndReleasedAfterARateChange)
@@ -193,6 +195,7 @@ TEST (BandTables, OneSetPerRateSharedAndReleasedAfterARateChange)
 
 TEST (BandTables, InstancesPreparedOnSeveralThreadsShareOneSet)
 {
+    Tables::get_for_sample_rate (16000.0);
     std::vector<std::shared_ptr<const Tables>> got (8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < got.size(); ++i)
@@ -202,7 +205,7 @@ TEST (BandTables, InstancesPreparedOnSeveralThreadsShareOneSet)
 
     for (auto& g : got)
         EXPECT_EQ (g, got[0]);
-    EXPECT_EQ (Tables::instance_count(), 1);
+    EXPECT_EQ (Tables::instance_count(), 2) << "16 kHz's set and one shared 32 kHz set";
 }
 
 } // namespace
