@@ -391,6 +391,7 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
 
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
+    bool comparable = true;
     if (retargeted || ! targets_settled)
     {
         bool smoothing = false;
@@ -398,13 +399,17 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
         {
             smoothing |= sm[k].is_smoothing();
             targets[k] = sm[k].get_target();
+            comparable &= targets[k] == targets[k];
         }
         targets_version = targets_version + 1 == 0 ? 1 : targets_version + 1;
         targets_settled = ! smoothing;
     }
 
-    // Only a block that moved no target and found every smoother settled may be taken again.
-    aims_current = ! retargeted && targets_settled;
+    // Only a block that leaves every smoother settled may be taken again. One that moved targets
+    // without starting a ramp (a note's first block, whose smoothers jump) leaves what the same
+    // aim again would leave: each smoother holds the value it would be aimed at, which it keeps
+    // (but for a value not equal to itself, which the next aim would start a ramp to).
+    aims_current = targets_settled && comparable;
     if (aims_current)
     {
         aimed_settings = settings;
@@ -456,8 +461,9 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     const bool kept = settings_kept;
     if (kept)
     {
+        // Nothing wrote the settings since the last block read them.
         settings_kept = false;
-        settings_unchanged = false;
+        settings_unchanged = true;
     }
     else if (from != nullptr && bound && from->bound)
     {
