@@ -246,8 +246,9 @@ void ScanGenerator::restart() noexcept
 {
     restart_pending = false;
     aims_current = false;
-    last_ratio = -1.0f;
-    last_petals = -1.0f;
+    // The petals and the fm ratio found for the last settings still hold (they follow from
+    // those alone); the petals' smoother, which jumps now, is aimed again all the same.
+    petals_aim_pending = true;
     for (int i = 0; i < s_pwm; ++i)
         sm[i].set_jump();
     targets_settled = false;
@@ -364,6 +365,11 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
         last_petals = v;
         last_rose_stabilize = s.rose_stabilize;
         petals = s.rose_stabilize ? nearest_simple_fraction (v) : v;
+        petals_aim_pending = true;
+    }
+    if (petals_aim_pending)
+    {
+        petals_aim_pending = false;
         aim (s_petals, petals);
     }
 
