@@ -246,8 +246,9 @@ void ScanGenerator::restart() noexcept
 {
     restart_pending = false;
     aims_current = false;
-    last_ratio = -1.0f;
-    last_petals = -1.0f;
+    // The petals and the fm ratio found for the last settings still hold (they follow from
+    // those alone); the petals' smoother, which jumps now, is aimed again all the same.
+    petals_aim_pending = true;
     for (int i = 0; i < s_pwm; ++i)
         sm[i].set_jump();
     targets_settled = false;
@@ -364,6 +365,11 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
         last_petals = v;
         last_rose_stabilize = s.rose_stabilize;
         petals = s.rose_stabilize ? nearest_simple_fraction (v) : v;
+        petals_aim_pending = true;
+    }
+    if (petals_aim_pending)
+    {
+        petals_aim_pending = false;
         aim (s_petals, petals);
     }
 
@@ -391,6 +397,7 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
 
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
+    bool comparable = true;
     if (retargeted || ! targets_settled)
     {
         bool smoothing = false;
@@ -398,13 +405,17 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
         {
             smoothing |= sm[k].is_smoothing();
             targets[k] = sm[k].get_target();
+            comparable &= targets[k] == targets[k];
         }
         targets_version = targets_version + 1 == 0 ? 1 : targets_version + 1;
         targets_settled = ! smoothing;
     }
 
-    // Only a block that moved no target and found every smoother settled may be taken again.
-    aims_current = ! retargeted && targets_settled;
+    // Only a block that leaves every smoother settled may be taken again. One that moved targets
+    // without starting a ramp (a note's first block, whose smoothers jump) leaves what the same
+    // aim again would leave: each smoother holds the value it would be aimed at, which it keeps
+    // (but for a value not equal to itself, which the next aim would start a ramp to).
+    aims_current = targets_settled && comparable;
     if (aims_current)
     {
         aimed_settings = settings;
@@ -456,8 +467,9 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     const bool kept = settings_kept;
     if (kept)
     {
+        // Nothing wrote the settings since the last block read them.
         settings_kept = false;
-        settings_unchanged = false;
+        settings_unchanged = true;
     }
     else if (from != nullptr && bound && from->bound)
     {

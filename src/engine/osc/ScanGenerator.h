@@ -397,7 +397,7 @@ private:
     float fm_phase = 0.0f, last_ratio = -1.0f, ratio = -1.0f;
     bool last_fm_stabilize = false;
     float rose_phase = 0.0f, rose_offset = 0.0f, last_petals = -1.0f, petals = -1.0f;
-    bool last_rose_stabilize = false;
+    bool last_rose_stabilize = false, petals_aim_pending = true;
     float rotation = 0.0f;
     float held_x = -1.0f;
     float brute_value = 0.0f;

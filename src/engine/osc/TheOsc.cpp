@@ -332,9 +332,11 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     float read[kSubBlockSize];
     if (level_smoother.is_smoothing())
     {
+        // The glide's steps in a row, then the floor in vector lanes: the values of next() one by one.
         float levels[kSubBlockSize];
+        level_smoother.next_block (levels, n);
         for (int i = 0; i < n; ++i)
-            levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
+            levels[i] = std::max (levels[i], clean); // a rising pitch never waits for the glide
         wt.get_samples_at (phases.data, frames.data, levels, read, n);
     }
     else
@@ -342,13 +344,14 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
 
     if (pan_smoother.is_smoothing())
     {
-        float y[kSubBlockSize];
+        // The pan's steps in a row (the values of next() one by one), then the add in vector lanes.
+        float y[kSubBlockSize], c[kSubBlockSize];
         shape_osc_block (shape, read, sine, y, n);
+        pan_smoother.next_block (c, n);
         for (int i = 0; i < n; ++i)
         {
-            const float c = pan_smoother.next();
-            io.l[i] += std::min (1.0f - c, 1.0f) * y[i];
-            io.r[i] += std::min (1.0f + c, 1.0f) * y[i];
+            io.l[i] += std::min (1.0f - c[i], 1.0f) * y[i];
+            io.r[i] += std::min (1.0f + c[i], 1.0f) * y[i];
         }
     }
     else

@@ -150,6 +150,29 @@ TEST (OscCore, EachStepOfBlurReadsOneLevelDuller)
     }
 }
 
+// The spread blocks glide apart from the centre at a note's start: each sample's pan is one step
+// of the 20 ms ramp further, within a block as across blocks.
+TEST (OscCore, ASpreadBlockGlidesFromTheCentreSampleBySample)
+{
+    OscRig rig (sine_table(), 48000.0);
+    auto& b = rig.osc.b;
+    b.settings.pan = -0.6f; // the centre 0, where start_note left the pan
+    b.settings.blur = 0.0f;
+    const int ramp = ramp_steps_for (0.02f, 48000.0);
+    const auto out = test::render_blocks (4 * kSubBlockSize, [&b] (StereoBuffer& io, int n) { b.process (io, n); });
+    int checked = 0;
+    for (size_t i = 0; i < out.first.size(); ++i)
+    {
+        if (std::abs (out.first[i]) < 0.05f)
+            continue;
+        // Panned left of the centre the left channel keeps the sample, the right has 1 + pan of it.
+        const double pan = out.second[i] / out.first[i] - 1.0, expected = -0.6 * (double) (i + 1) / ramp;
+        ASSERT_NEAR (pan, expected, 1.0e-5) << "sample " << i;
+        ++checked;
+    }
+    EXPECT_GT (checked, 64);
+}
+
 // A table published mid-note reads at its own clean level from the next block on, at the same
 // pitch as before (the level found for the last table is not the new one's), and so does the first
 // table again after it.

@@ -119,8 +119,9 @@ TEST_F (OscRestart, AStartOnReusedOscillatorsSoundsAsOnNewOnes)
     const Settings atStart { { "unison", 0 },         { "o2_on", 0 },      { "o2_unison", 0 },      { "o2_pwm", 0.2f },
                              { "o2_wave", 0 },        { "osc_pan", 0.2f }, { "spread_pan", 0.5f },  { "scan_x", 0.3f },
                              { "scan_circle", 0.1f }, { "rot", 0.0f },     { "wt_contrast", 1.0f }, { "scan_y", 0.0f },
-                             { "rot_retrig", 0 },     { "osc_phi", 1 } };
-    const Settings midNote { { "unison", 2 }, { "o2_on", 1 }, { "o2_unison", 4 }, { "osc_pan", 0.6f }, { "scan_y", 0.4f } };
+                             { "rot_retrig", 0 },     { "osc_phi", 1 },    { "rose_amt", 0.5f },    { "rose", 3.0f } };
+    const Settings midNote { { "unison", 2 },     { "o2_on", 1 },     { "o2_unison", 4 },
+                             { "osc_pan", 0.6f }, { "scan_y", 0.4f }, { "rose", 5.0f } };
 
     struct History
     {
