@@ -22,6 +22,9 @@
 #include <functional>
 #include <map>
 
+namespace design_gallery_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -398,3 +401,5 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
 }
 
 } // namespace
+
+} // namespace design_gallery_test
