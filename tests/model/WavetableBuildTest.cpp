@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <thread>
 
+namespace wavetable_build_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -369,3 +372,5 @@ TEST (WavetableBuildSwitch, ASupersededBuildRunToItsEndLeavesTheNewerTable)
     EXPECT_EQ (rig.closed.load(), 1);
     EXPECT_FALSE (rig.build->is_building());
 }
+
+} // namespace wavetable_build_test

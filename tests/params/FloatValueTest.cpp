@@ -11,6 +11,8 @@
 
 namespace tessaron::test
 {
+namespace float_value_test
+{
 namespace
 {
 
@@ -304,4 +306,5 @@ TEST (FloatValue, TextsFollowTheDecimals)
 }
 
 } // namespace
+} // namespace float_value_test
 } // namespace tessaron::test

@@ -14,6 +14,8 @@
 
 namespace tessaron::test
 {
+namespace param_registry_test
+{
 namespace
 {
 
@@ -467,4 +469,5 @@ TEST_F (ModulatedReading, SingleChoiceIsLeftAloneBySteppingAndRandomising)
 }
 
 } // namespace
+} // namespace param_registry_test
 } // namespace tessaron::test

@@ -6,6 +6,8 @@
 
 namespace tessaron::test
 {
+namespace all_presets_test
+{
 
 namespace
 {
@@ -175,4 +177,5 @@ TEST_F (AllPresetsFixture, MissingRootsGiveAnEmptyList)
     EXPECT_TRUE (all->get_presets().isEmpty());
 }
 
+} // namespace all_presets_test
 } // namespace tessaron::test

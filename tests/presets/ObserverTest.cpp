@@ -9,6 +9,8 @@
 
 namespace tessaron::test
 {
+namespace observer_test
+{
 
 namespace
 {
@@ -175,4 +177,5 @@ TEST (FileObserver, ReportsChangesOfTheModificationTimeOnlyAtASaneInterval)
     EXPECT_EQ (changes, 2);
 }
 
+} // namespace observer_test
 } // namespace tessaron::test

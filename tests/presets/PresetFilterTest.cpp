@@ -5,6 +5,8 @@
 
 namespace tessaron::test
 {
+namespace preset_filter_test
+{
 
 namespace
 {
@@ -193,4 +195,5 @@ TEST (PresetFilter, ATagGroupFilterKeepsTheTagsItWasMadeWith)
     EXPECT_EQ (filter->get_keys (preset ("A", "USER", "x", "", { "DARK" })).joinIntoString (","), "DARK");
 }
 
+} // namespace preset_filter_test
 } // namespace tessaron::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace preset_list_pieces_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -91,3 +94,5 @@ TEST (PresetListsEqual, ComparesEveryFieldInOrder)
     }
     EXPECT_TRUE (preset_lists_equal ({}, {}));
 }
+
+} // namespace preset_list_pieces_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace sample_browsers_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -335,3 +338,5 @@ TEST (WavetableBrowser, StopsOnAnEmptyOrVanishedFolder)
         EXPECT_EQ (browser->next (make_browser_entry ("A.wav")), WavetableEntry());
     }
 }
+
+} // namespace sample_browsers_test

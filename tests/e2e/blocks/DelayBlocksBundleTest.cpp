@@ -14,6 +14,9 @@
 
 #include <map>
 
+namespace delay_blocks_bundle_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -280,3 +283,5 @@ TEST (DelayStripEdits, AddingFadesInRemovingLeavesExactlyTheRestAndAReaddedDelay
         for (float v : edited.out[(size_t) ch])
             ASSERT_TRUE (std::isfinite (v));
 }
+
+} // namespace delay_blocks_bundle_test

@@ -18,6 +18,8 @@
 
 namespace tessaron
 {
+namespace distort_blocks_host_test
+{
 namespace
 {
 
@@ -212,4 +214,5 @@ INSTANTIATE_TEST_SUITE_P (
         HostCase { "OrbMod_1", { { "Amt", 0.5f } }, inharmonic_db, "inharmonic dB", 15.0, "fx1_OrbMod_1_Amt", 0.0f }));
 
 } // namespace
+} // namespace distort_blocks_host_test
 } // namespace tessaron

@@ -14,6 +14,9 @@
 
 #include <map>
 
+namespace mod_fx_blocks_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -316,3 +319,5 @@ TEST (ModFxStripEdits, AddingMovingAndRemovingBlocksWhileANotePlaysMakesNoClick)
     instrument.render (1.0);
     EXPECT_LT (instrument.peak (readded, instrument.size()), 1.0e-6f) << "a block added again starts from silence";
 }
+
+} // namespace mod_fx_blocks_test

@@ -18,6 +18,8 @@
 
 namespace tessaron
 {
+namespace utils_blocks_bundle_test
+{
 namespace
 {
 
@@ -268,4 +270,5 @@ TEST (CatalogueThroughTheBundle, AStateWithAllTwentyTwoBlocksRendersAndTheStripS
 }
 
 } // namespace
+} // namespace utils_blocks_bundle_test
 } // namespace tessaron

@@ -26,6 +26,9 @@
 #include <mutex>
 #include <thread>
 
+namespace design_gallery_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -481,3 +484,5 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
 }
 
 } // namespace
+
+} // namespace design_gallery_test

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+namespace instrument_sound_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -338,3 +341,5 @@ TEST (MonoLead, ALegatoOctaveUpHoldsTheLevelOfTheNoteBelow)
     EXPECT_GT (legato, low - 10.0) << "C4 " << low << " dB, C5 played legato " << legato << " dB";
     EXPECT_NEAR (legato, alone, 3.0) << "C5 played legato " << legato << " dB, struck alone " << alone << " dB";
 }
+
+} // namespace instrument_sound_test

@@ -8,6 +8,9 @@
 #include "modulation/ModulationRegistry.h"
 #include "ui/pages/modulation/MSEGDisplay.h"
 
+namespace lfo_curve_sound_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -104,3 +107,5 @@ TEST_F (ShippedEditorLfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTh
 }
 
 } // namespace
+
+} // namespace lfo_curve_sound_test

@@ -8,6 +8,8 @@
 
 namespace tessaron
 {
+namespace macro_automation_test
+{
 
 namespace
 {
@@ -77,4 +79,5 @@ TEST (MacroAutomation, HostMovesTheMacroAndTheDestinationFollowsInTheAudio)
     EXPECT_LT (ratio[2], 0.5f) << "half way: -20 dB";
 }
 
+} // namespace macro_automation_test
 } // namespace tessaron

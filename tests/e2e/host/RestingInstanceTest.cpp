@@ -15,6 +15,9 @@
 
 #include <map>
 
+namespace resting_instance_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -331,3 +334,5 @@ INSTANTIATE_TEST_SUITE_P (
         RestCase { "ReverbAfterARest", "ReverbFx_1", { { "fx_wet", 1.0f } }, 0.05, 0.15, 14.0, 13.0, 13.5, 13.0 },
         RestCase { "ReverbTail", "CloudsFx_1", { { "fx_wet", 1.0f }, { "fx1_CloudsFx_1_Wet", 1.0f } }, 0.5, 0.15, 8.0, 1.0, 2.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace resting_instance_test

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace sound_switch_test
+{
+
 using namespace tessaron;
 
 namespace
@@ -420,3 +423,5 @@ TEST_F (SwitchWhilePlaying, BetweenBlocksTheOldSoundFadesOutFirst)
         EXPECT_LT (difference, 1.0e-5f) << name << ": the fade is not the old sound's";
     }
 }
+
+} // namespace sound_switch_test

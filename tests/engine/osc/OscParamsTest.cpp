@@ -14,6 +14,8 @@
 
 namespace tessaron
 {
+namespace osc_params_test
+{
 namespace
 {
 
@@ -337,4 +339,5 @@ TEST_F (OscParams, SharedMainBlockReadingGivesEachVoiceWhatItsOwnReadingGives)
 }
 
 } // namespace
+} // namespace osc_params_test
 } // namespace tessaron

@@ -11,6 +11,8 @@
 
 namespace tessaron
 {
+namespace gl_drawing_kit_test
+{
 namespace
 {
 
@@ -408,4 +410,5 @@ TEST_F (GLDrawingKit, UpdateWithoutPointsStillSetsTheCount)
 }
 
 } // namespace
+} // namespace gl_drawing_kit_test
 } // namespace tessaron

@@ -7,6 +7,8 @@
 
 namespace tessaron
 {
+namespace resource_image_test
+{
 namespace
 {
 
@@ -376,4 +378,5 @@ TEST (ResizableImages, HighQualityReadsASubImageThroughItsParentsRowStride)
 }
 
 } // namespace
+} // namespace resource_image_test
 } // namespace tessaron

@@ -8,6 +8,8 @@
 
 namespace tessaron
 {
+namespace layout_reader_untrusted_test
+{
 namespace
 {
 
@@ -260,4 +262,5 @@ TEST (LayoutReaderUntrusted, TheLimitsCountTheTextAndEveryLineItsMacrosMake)
 }
 
 } // namespace
+} // namespace layout_reader_untrusted_test
 } // namespace tessaron
