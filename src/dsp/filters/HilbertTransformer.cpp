@@ -81,6 +81,11 @@ void HilbertTransformer::from_lanes (const HilbertLanes& lanes, int c) noexcept
     delayed = lanes.late[c % 2][4 * (c / 2) + 3];
 }
 
+void HilbertTransformer::leave_group() noexcept
+{
+    disband (*held_by);
+}
+
 void HilbertTransformer::disband (Group& group) noexcept
 {
     for (int c = 0; c < 4; ++c)

@@ -206,9 +206,11 @@ private:
     // Takes the memories back from the group that holds them, before any other use.
     void settle() noexcept
     {
-        if (held_by != nullptr)
-            disband (*held_by);
+        if (__builtin_expect (held_by != nullptr, 0))
+            leave_group();
     }
+    // settle's rare path, kept out of line so the usual one stays a test of one pointer.
+    [[gnu::noinline, gnu::cold]] void leave_group() noexcept;
     // Every member's memories back from the group's lanes.
     static void disband (Group& group) noexcept;
     void to_lanes (HilbertLanes& lanes, int c) const noexcept;
