@@ -12,11 +12,6 @@
 #include "dsp/filters/HilbertTransformer.h"
 
 #include <cmath>
-#include <cstring>
-
-#if HWY_TARGET == HWY_AVX2
-#include <immintrin.h>
-#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
@@ -32,8 +27,8 @@ using H = HilbertTransformer;
 // chain 2). Eight lanes carry both pairs (the first in the lower block); four lanes carry one,
 // and G vectors the two.
 template <class D>
-HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
-                          int n, bool snap) noexcept
+HWY_INLINE void run_four (HilbertLanes& mem, const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4], int n,
+                          bool snap) noexcept
 {
     using V = hn::Vec<D>;
     const D d;
@@ -48,48 +43,6 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     auto lane_of = [] (int c) { return 4 * ((c / 2) % per) + 2 * (c % 2); };
     auto vector_of = [] (int c) { return (c / 2) / per; };
 
-    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v) {
-#if HWY_TARGET == HWY_AVX2
-        if constexpr (N == 8)
-        {
-            // Each channel's two lanes as one 64-bit half: channels 0 and 1 below, 2 and 3 above.
-            auto two = [&] (int c0, int c1) {
-                const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> ((mem[c0].*field)[s])));
-                return _mm_loadh_pi (low, reinterpret_cast<const __m64*> ((mem[c1].*field)[s]));
-            };
-            v[0] = V { _mm256_insertf128_ps (_mm256_castps128_ps256 (two (0, 1)), two (2, 3), 1) };
-            return;
-        }
-#endif
-        for (int g = 0; g < G; ++g)
-        {
-            HWY_ALIGN float lanes[N];
-            for (int c = 2 * per * g; c < 2 * per * (g + 1); ++c)
-                std::memcpy (lanes + lane_of (c), (mem[c].*field)[s], 2 * sizeof (float));
-            v[g] = hn::Load (d, lanes);
-        }
-    };
-    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s) {
-#if HWY_TARGET == HWY_AVX2
-        if constexpr (N == 8)
-        {
-            const __m128 low = _mm256_castps256_ps128 (v[0].raw), high = _mm256_extractf128_ps (v[0].raw, 1);
-            _mm_storel_pi (reinterpret_cast<__m64*> ((mem[0].*field)[s]), low);
-            _mm_storeh_pi (reinterpret_cast<__m64*> ((mem[1].*field)[s]), low);
-            _mm_storel_pi (reinterpret_cast<__m64*> ((mem[2].*field)[s]), high);
-            _mm_storeh_pi (reinterpret_cast<__m64*> ((mem[3].*field)[s]), high);
-            return;
-        }
-#endif
-        for (int g = 0; g < G; ++g)
-        {
-            HWY_ALIGN float lanes[N];
-            hn::Store (v[g], d, lanes);
-            for (int c = 2 * per * g; c < 2 * per * (g + 1); ++c)
-                std::memcpy ((mem[c].*field)[s], lanes + lane_of (c), 2 * sizeof (float));
-        }
-    };
-
     HWY_ALIGN static constexpr float coefficients[S][8] = {
         { H::c1[0], H::c2[0], H::c1[0], H::c2[0], H::c1[0], H::c2[0], H::c1[0], H::c2[0] },
         { H::c1[1], H::c2[1], H::c1[1], H::c2[1], H::c1[1], H::c2[1], H::c1[1], H::c2[1] },
@@ -100,11 +53,17 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     for (int s = 0; s < S; ++s)
     {
         c[s] = hn::Load (d, coefficients[s]);
-        gather (&HilbertMemory::y1, s, y1[s]);
-        gather (&HilbertMemory::y2, s, y2[s]);
+        for (int g = 0; g < G; ++g)
+        {
+            y1[s][g] = hn::Load (d, mem.y1[s] + g * N);
+            y2[s][g] = hn::Load (d, mem.y2[s] + g * N);
+        }
     }
-    gather (&HilbertMemory::x1, 0, x1);
-    gather (&HilbertMemory::x2, 0, x2);
+    for (int g = 0; g < G; ++g)
+    {
+        x1[g] = hn::Load (d, mem.x1 + g * N);
+        x2[g] = hn::Load (d, mem.x2 + g * N);
+    }
 
     // One sample through every section of vector g: a section's input is the previous one's
     // output, so the histories of inputs past the first are those outputs.
@@ -127,14 +86,8 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     V lateL[G], lateR[G];
     for (int g = 0; g < G; ++g)
     {
-        HWY_ALIGN float l[N] = {}, r[N] = {};
-        for (int k = 0; k < per; ++k)
-        {
-            l[4 * k + 3] = *mem[2 * (g * per + k)].delayed;
-            r[4 * k + 3] = *mem[2 * (g * per + k) + 1].delayed;
-        }
-        lateL[g] = hn::Load (d, l);
-        lateR[g] = hn::Load (d, r);
+        lateL[g] = hn::Load (d, mem.late[0] + g * N);
+        lateR[g] = hn::Load (d, mem.late[1] + g * N);
     }
 
     // The channels in locals, which the stores cannot change.
@@ -200,14 +153,14 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         }
     }
 
-    // The samples left over one at a time, chain 1's last outputs carried in scalars.
-    float delayed[4];
-    for (int c = 0; c < 4; ++c)
+    for (int g = 0; g < G; ++g)
     {
-        HWY_ALIGN float lanes[N];
-        hn::Store (c % 2 == 0 ? lateL[vector_of (c)] : lateR[vector_of (c)], d, lanes);
-        delayed[c] = lanes[4 * ((c / 2) % per) + 3];
+        hn::Store (lateL[g], d, mem.late[0] + g * N);
+        hn::Store (lateR[g], d, mem.late[1] + g * N);
     }
+
+    // The samples left over one at a time, chain 1's last outputs carried in their lanes.
+    auto delayed = [&] (int c) -> float& { return mem.late[c % 2][4 * (c / 2) + 3]; };
     for (; i < n; ++i)
     {
         HWY_ALIGN float in[8], out[8];
@@ -218,16 +171,17 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         for (int ch = 0; ch < 4; ++ch)
         {
             const float* o = out + vector_of (ch) * N + lane_of (ch);
-            a[ch][i] = delayed[ch];
-            delayed[ch] = o[0];
+            a[ch][i] = delayed (ch);
+            delayed (ch) = o[0];
             b[ch][i] = o[1];
         }
     }
-    for (int ch = 0; ch < 4; ++ch)
-        *mem[ch].delayed = snap && std::abs (delayed[ch]) < 1.0e-15f ? 0.0f : delayed[ch];
 
     if (snap)
     {
+        for (int ch = 0; ch < 4; ++ch)
+            if (std::abs (delayed (ch)) < 1.0e-15f)
+                delayed (ch) = 0.0f;
         // |v| < 1e-15 becomes 0 (a NaN compares false and stays), as snap_to_zero does.
         const V limit = hn::Set (d, 1.0e-15f);
         auto flush = [&] (V& v) { v = hn::IfThenZeroElse (hn::Lt (hn::Abs (v), limit), v); };
@@ -242,55 +196,64 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             flush (x2[g]);
         }
     }
-    for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g)
     {
-        scatter (y1[s], &HilbertMemory::y1, s);
-        scatter (y2[s], &HilbertMemory::y2, s);
-        if (s + 1 < S)
+        for (int s = 0; s < S; ++s)
         {
-            scatter (y1[s], &HilbertMemory::x1, s + 1);
-            scatter (y2[s], &HilbertMemory::x2, s + 1);
+            hn::Store (y1[s][g], d, mem.y1[s] + g * N);
+            hn::Store (y2[s][g], d, mem.y2[s] + g * N);
         }
+        hn::Store (x1[g], d, mem.x1 + g * N);
+        hn::Store (x2[g], d, mem.x2 + g * N);
     }
-    scatter (x1, &HilbertMemory::x1, 0);
-    scatter (x2, &HilbertMemory::x2, 0);
 }
 #else
-// Sample by sample, section after section: the form the lanes reproduce.
-void plain_block (const HilbertMemory& m, const float* x, float* a, float* b, int n, bool snap) noexcept
+// Sample by sample, section after section: the form the lanes reproduce, channel c's chains in
+// lanes 2c and 2c + 1.
+void plain_block (HilbertLanes& m, int c, const float* x, float* a, float* b, int n, bool snap) noexcept
 {
+    float& delayed = m.late[c % 2][4 * (c / 2) + 3];
     for (int i = 0; i < n; ++i)
     {
-        float in[2] = { x[i], x[i] };
-        for (int s = 0; s < H::sections; ++s)
-            for (int lane = 0; lane < 2; ++lane)
+        float out[2];
+        for (int chain = 0; chain < 2; ++chain)
+        {
+            const int lane = 2 * c + chain;
+            const float* coefficient = chain == 0 ? H::c1 : H::c2;
+            float in = x[i], in2 = m.x2[lane];
+            for (int s = 0; s < H::sections; ++s)
             {
-                const float c = lane == 0 ? H::c1[s] : H::c2[s];
-                const float y = c * (in[lane] + m.y2[s][lane]) - m.x2[s][lane];
-                m.x2[s][lane] = m.x1[s][lane];
-                m.x1[s][lane] = in[lane];
+                const float y = coefficient[s] * (in + m.y2[s][lane]) - in2;
+                in2 = m.y2[s][lane];
                 m.y2[s][lane] = m.y1[s][lane];
                 m.y1[s][lane] = y;
-                in[lane] = y;
+                in = y;
             }
-        a[i] = *m.delayed;
-        *m.delayed = in[0];
-        b[i] = in[1];
+            m.x2[lane] = m.x1[lane];
+            m.x1[lane] = x[i];
+            out[chain] = in;
+        }
+        a[i] = delayed;
+        delayed = out[0];
+        b[i] = out[1];
     }
     if (snap)
     {
         auto flush = [] (float& v) { v = std::abs (v) < 1.0e-15f ? 0.0f : v; };
-        for (int s = 0; s < H::sections; ++s)
-            for (int lane = 0; lane < 4; ++lane)
-                flush (m.x1[s][lane]), flush (m.x2[s][lane]), flush (m.y1[s][lane]), flush (m.y2[s][lane]);
-        flush (*m.delayed);
+        for (int lane = 2 * c; lane < 2 * c + 2; ++lane)
+        {
+            for (int s = 0; s < H::sections; ++s)
+                flush (m.y1[s][lane]), flush (m.y2[s][lane]);
+            flush (m.x1[lane]), flush (m.x2[lane]);
+        }
+        flush (delayed);
     }
 }
 #endif
 } // namespace
 
-void HilbertFourBlock (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
-                       int n, bool snap)
+void HilbertFourBlock (HilbertLanes& memory, const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4], int n,
+                       bool snap)
 {
 #if HWY_TARGET != HWY_SCALAR
     if constexpr (hn::MaxLanes (hn::CappedTag<float, 8>()) == 8)
@@ -299,7 +262,7 @@ void HilbertFourBlock (const HilbertMemory (&memory)[4], const float* const (&x)
         run_four<hn::CappedTag<float, 4>> (memory, x, a, b, n, snap);
 #else
     for (int c = 0; c < 4; ++c)
-        plain_block (memory[c], x[c], a[c], b[c], n, snap);
+        plain_block (memory, c, x[c], a[c], b[c], n, snap);
 #endif
 }
 
@@ -317,8 +280,8 @@ namespace
 const auto four_block = TESSARON_VECTOR_CHOICE (HilbertFourBlock);
 } // namespace
 
-void hilbert_four_block (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4],
-                         int n, bool snap) noexcept
+void hilbert_four_block (HilbertLanes& memory, const float* const (&x)[4], float* const (&a)[4], float* const (&b)[4], int n,
+                         bool snap) noexcept
 {
     four_block (memory, x, a, b, n, snap);
 }

@@ -10,8 +10,99 @@
 namespace tessaron
 {
 
+HilbertTransformer::HilbertTransformer (const HilbertTransformer& other) noexcept
+{
+    copy_memories (other);
+}
+
+HilbertTransformer& HilbertTransformer::operator= (const HilbertTransformer& other) noexcept
+{
+    if (this != &other)
+    {
+        settle();
+        copy_memories (other);
+    }
+    return *this;
+}
+
+HilbertTransformer::~HilbertTransformer()
+{
+    settle();
+}
+
+void HilbertTransformer::copy_memories (const HilbertTransformer& other) noexcept
+{
+    for (int s = 0; s < sections; ++s)
+        for (int k = 0; k < 4; ++k)
+        {
+            x1s[s][k] = other.x1s[s][k];
+            x2s[s][k] = other.x2s[s][k];
+            y1s[s][k] = other.y1s[s][k];
+            y2s[s][k] = other.y2s[s][k];
+        }
+    delayed = other.delayed;
+    if (other.held_by != nullptr)
+        from_lanes (other.held_by->lanes, other.lane);
+}
+
+void HilbertTransformer::to_lanes (HilbertLanes& lanes, int c) const noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        for (int s = 0; s < sections; ++s)
+        {
+            lanes.y1[s][2 * c + k] = y1s[s][k];
+            lanes.y2[s][2 * c + k] = y2s[s][k];
+        }
+        lanes.x1[2 * c + k] = x1s[0][k];
+        lanes.x2[2 * c + k] = x2s[0][k];
+    }
+    lanes.late[c % 2][4 * (c / 2) + 3] = delayed;
+}
+
+void HilbertTransformer::from_lanes (const HilbertLanes& lanes, int c) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        for (int s = 0; s < sections; ++s)
+        {
+            y1s[s][k] = lanes.y1[s][2 * c + k];
+            y2s[s][k] = lanes.y2[s][2 * c + k];
+            // A later section's inputs are the outputs of the section before.
+            if (s + 1 < sections)
+            {
+                x1s[s + 1][k] = lanes.y1[s][2 * c + k];
+                x2s[s + 1][k] = lanes.y2[s][2 * c + k];
+            }
+        }
+        x1s[0][k] = lanes.x1[2 * c + k];
+        x2s[0][k] = lanes.x2[2 * c + k];
+    }
+    delayed = lanes.late[c % 2][4 * (c / 2) + 3];
+}
+
+void HilbertTransformer::leave_group() noexcept
+{
+    disband (*held_by);
+}
+
+void HilbertTransformer::disband (Group& group) noexcept
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        HilbertTransformer* member = group.members[c];
+        if (member != nullptr && member->held_by == &group && member->lane == c)
+        {
+            member->from_lanes (group.lanes, c);
+            member->held_by = nullptr;
+        }
+        group.members[c] = nullptr;
+    }
+}
+
 void HilbertTransformer::reset() noexcept
 {
+    settle();
     for (int s = 0; s < sections; ++s)
         for (auto* lanes : { x1s[s], x2s[s], y1s[s], y2s[s] })
             for (int k = 0; k < 4; ++k)
@@ -21,6 +112,7 @@ void HilbertTransformer::reset() noexcept
 
 void HilbertTransformer::snap_to_zero() noexcept
 {
+    settle();
 #if defined(__SSE2__)
     // |v| < 1e-15 becomes 0, four lanes at a time (NaN compares false and stays).
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), limit = _mm_set1_ps (1.0e-15f);
@@ -50,10 +142,26 @@ void HilbertTransformer::snap_to_zero() noexcept
 void HilbertTransformer::process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
                                              float* const (&b)[4], int n, bool snap) noexcept
 {
-    HilbertMemory memory[4];
+    Group& group = h[0]->group;
+    bool held = true;
     for (int c = 0; c < 4; ++c)
-        memory[c] = { h[c]->x1s, h[c]->x2s, h[c]->y1s, h[c]->y2s, &h[c]->delayed };
-    hilbert_four_block (memory, x, a, b, n, snap);
+        held = held && h[c]->held_by == &group && group.members[c] == h[c] && h[c]->lane == c;
+    if (! held)
+    {
+        // The four's memories into the first one's lanes, each first taken back from wherever
+        // it is held (a group's members leave it all together, so the first one's group is
+        // then empty).
+        for (auto* t : h)
+            t->settle();
+        for (int c = 0; c < 4; ++c)
+        {
+            h[c]->to_lanes (group.lanes, c);
+            h[c]->held_by = &group;
+            h[c]->lane = c;
+            group.members[c] = h[c];
+        }
+    }
+    hilbert_four_block (group.lanes, x, a, b, n, snap);
 }
 
 //==============================================================================

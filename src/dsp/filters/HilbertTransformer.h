@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/HilbertFourKernel.h"
+
 #include <utility>
 
 #if defined(__SSE2__)
@@ -15,10 +17,15 @@ class HilbertTransformer
 {
 public:
     HilbertTransformer() { reset(); }
+    // A copy takes the network's memories wherever they are held; it joins no group of four.
+    HilbertTransformer (const HilbertTransformer& other) noexcept;
+    HilbertTransformer& operator= (const HilbertTransformer& other) noexcept;
+    ~HilbertTransformer();
 
     // (chain 1 output delayed by one sample, chain 2 output)
     std::pair<float, float> process (float x) noexcept
     {
+        settle();
         float a, b;
         run_chains (x, a, b);
         const float delayedA = delayed;
@@ -30,6 +37,7 @@ public:
     // of each x (the same samples as calling process for each in turn).
     void process_block (const float* x, float* out_a, float* out_b, int n) noexcept
     {
+        settle();
 #if defined(__SSE2__)
         // A section's input is the previous section's output, so the histories of inputs past
         // the first are those outputs: fourteen vectors carry the state through the block.
@@ -89,6 +97,8 @@ public:
     static void process_block_pair (HilbertTransformer& left, HilbertTransformer& right, const float* xl, const float* xr,
                                     float* al, float* bl, float* ar, float* br, int n) noexcept
     {
+        left.settle();
+        right.settle();
 #if defined(__SSE2__)
         auto both = [] (const float* a, const float* b) { return _mm_movelh_ps (_mm_load_ps (a), _mm_load_ps (b)); };
         auto split = [] (__m128 v, float* a, float* b) {
@@ -171,7 +181,9 @@ public:
 
     // process_block of four transformers on four channels at once (two stereo pairs side by side
     // in the widest vectors, hilbert_four_block): the samples and memories of each alone, then,
-    // with `snap`, snap_to_zero of each. The outputs may be the inputs.
+    // with `snap`, snap_to_zero of each. The outputs may be the inputs. The four memories stay in
+    // the lanes of the first transformer's group between calls while the same four come in the
+    // same order; any other use of one of them takes its memories back first.
     static void process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
                                     float* const (&b)[4], int n, bool snap = false) noexcept;
 
@@ -184,6 +196,27 @@ public:
     static constexpr float c2[sections] = { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f };
 
 private:
+    // Four transformers' memories held in lanes between their blocks of four, and whose they are.
+    struct Group
+    {
+        HilbertLanes lanes;
+        HilbertTransformer* members[4] {};
+    };
+
+    // Takes the memories back from the group that holds them, before any other use.
+    void settle() noexcept
+    {
+        if (__builtin_expect (held_by != nullptr, 0))
+            leave_group();
+    }
+    // settle's rare path, kept out of line so the usual one stays a test of one pointer.
+    [[gnu::noinline, gnu::cold]] void leave_group() noexcept;
+    // Every member's memories back from the group's lanes.
+    static void disband (Group& group) noexcept;
+    void to_lanes (HilbertLanes& lanes, int c) const noexcept;
+    void from_lanes (const HilbertLanes& lanes, int c) noexcept;
+    void copy_memories (const HilbertTransformer& other) noexcept;
+
     // Per section, lane 0 is chain 1 and lane 1 chain 2 (lanes 2 and 3 are unused): both chains
     // take the same input, so one vector operation steps a section of each. Each lane computes
     // exactly what the scalar form y = c (x + y2) - x2 computes.
@@ -235,6 +268,11 @@ private:
     // Per section, as the coefficients' lanes.
     alignas (16) float x1s[sections][4] {}, x2s[sections][4] {}, y1s[sections][4] {}, y2s[sections][4] {};
     float delayed = 0.0f;
+    // The group whose lanes hold the memories above (which are then stale), and this
+    // transformer's lane pair in it; the group it leads when it comes first of four.
+    Group* held_by = nullptr;
+    int lane = 0;
+    Group group;
 };
 
 // HilbertTransformer's network with its sections pipelined: in each step section s takes the

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <type_traits>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace tessaron::test
@@ -199,6 +201,157 @@ TEST (HilbertTransformer, TheFourFormGivesTheSamplesOfEachAlone)
                 ASSERT_EQ (together[c].process (0.5f - 0.2f * (float) c), alone[c].process (0.5f - 0.2f * (float) c)) << i;
         }
     }
+}
+
+// The four form keeps four transformers' memories in lanes between its calls while the same four
+// come in the same order. Every other use of one of them takes its memories back first: a
+// regrouping (another order, another leader, a member in a second group), the one-at-a-time, block
+// and pair forms, a copy, an assignment, a reset, a snap, and the end of the group's leader. Each
+// transformer gives, step after step, what one run alone through the same steps gives.
+TEST (HilbertTransformer, TheFourFormsMemoriesFollowEachTransformerThroughEveryOtherUse)
+{
+    enum Kind { four, one, block, pair, copy, assign, reset, snap, end_leader };
+    struct Step
+    {
+        Kind kind;
+        int t[4];
+        int n;
+        const char* what;
+    };
+    // t: the transformers taking part (four: in lane order; copy and assign: into t[0] from t[1]).
+    const Step steps[] = {
+        { four, { 0, 1, 2, 3 }, 32, "four" },
+        { four, { 0, 1, 2, 3 }, 32, "four again, held" },
+        { four, { 0, 1, 2, 3 }, 7, "a short block, held" },
+        { one, { 2 }, 9, "one at a time while held" },
+        { four, { 0, 1, 2, 3 }, 32, "four after one left" },
+        { block, { 1 }, 13, "block form while held" },
+        { four, { 0, 1, 2, 3 }, 32, "four after one left" },
+        { four, { 1, 0, 2, 3 }, 32, "the same four in another order" },
+        { four, { 0, 4, 5, 2 }, 32, "a member of another leader's group" },
+        { copy, { 6, 5 }, 0, "a copy of a held one" },
+        { assign, { 3, 4 }, 0, "an assignment from a held one" },
+        { four, { 0, 4, 5, 2 }, 32, "four, held" },
+        { assign, { 5, 1 }, 0, "an assignment into a held one" },
+        { four, { 0, 4, 5, 2 }, 32, "four after the assignment" },
+        { reset, { 4 }, 0, "a reset while held" },
+        { four, { 0, 4, 5, 2 }, 32, "four after the reset" },
+        { snap, { 5 }, 0, "a snap while held" },
+        { four, { 3, 6, 0, 1 }, 30, "a new group of four" },
+        { pair, { 6, 0 }, 32, "the pair form while held" },
+        { four, { 3, 6, 0, 1 }, 32, "four after the pair" },
+        { end_leader, { 1, 2, 3 }, 32, "the group's leader ends" },
+        { four, { 1, 2, 3, 4 }, 32, "four after the leader's end" },
+    };
+    constexpr int count = 7;
+    HilbertTransformer used[count], alone[count];
+    size_t at[count] {};
+    std::vector<float> x[count];
+    for (int k = 0; k < count; ++k)
+        x[k] = make_signal (SignalKind::noise, 4000, 11 + 3 * k);
+    std::vector<float> a (4 * 64), b (4 * 64), a2 (64), b2 (64);
+    // Alone, the transformer's next n samples; against `got`.
+    auto check = [&] (int k, const float* gotA, const float* gotB, int n, const char* what) {
+        alone[k].process_block (x[k].data() + at[k], a2.data(), b2.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (gotA[i], a2[(size_t) i]) << what << ", transformer " << k << ", sample " << i;
+            ASSERT_EQ (gotB[i], b2[(size_t) i]) << what << ", transformer " << k << ", sample " << i;
+        }
+        at[k] += (size_t) n;
+    };
+    for (const Step& step : steps)
+    {
+        const int n = step.n;
+        switch (step.kind)
+        {
+            case four:
+            {
+                HilbertTransformer* const h[4] = { &used[step.t[0]], &used[step.t[1]], &used[step.t[2]], &used[step.t[3]] };
+                const float* const in[4] = { x[step.t[0]].data() + at[step.t[0]], x[step.t[1]].data() + at[step.t[1]],
+                                             x[step.t[2]].data() + at[step.t[2]], x[step.t[3]].data() + at[step.t[3]] };
+                float* const first[4] = { a.data(), a.data() + 64, a.data() + 128, a.data() + 192 };
+                float* const second[4] = { b.data(), b.data() + 64, b.data() + 128, b.data() + 192 };
+                HilbertTransformer::process_block_four (h, in, first, second, n);
+                for (int c = 0; c < 4; ++c)
+                    check (step.t[c], first[c], second[c], n, step.what);
+                break;
+            }
+            case one:
+            {
+                const int k = step.t[0];
+                for (int i = 0; i < n; ++i)
+                    std::tie (a[(size_t) i], b[(size_t) i]) = used[k].process (x[k][at[k] + (size_t) i]);
+                check (k, a.data(), b.data(), n, step.what);
+                break;
+            }
+            case block:
+                used[step.t[0]].process_block (x[step.t[0]].data() + at[step.t[0]], a.data(), b.data(), n);
+                check (step.t[0], a.data(), b.data(), n, step.what);
+                break;
+            case pair:
+            {
+                const int l = step.t[0], r = step.t[1];
+                HilbertTransformer::process_block_pair (used[l], used[r], x[l].data() + at[l], x[r].data() + at[r], a.data(),
+                                                        b.data(), a.data() + 64, b.data() + 64, n);
+                check (l, a.data(), b.data(), n, step.what);
+                check (r, a.data() + 64, b.data() + 64, n, step.what);
+                break;
+            }
+            case copy:
+            case assign:
+            {
+                const int to = step.t[0], from = step.t[1];
+                if (step.kind == copy)
+                {
+                    const HilbertTransformer copied (used[from]);
+                    used[to] = HilbertTransformer (copied);
+                }
+                else
+                    used[to] = used[from];
+                alone[to] = alone[from];
+                x[to] = x[from];
+                at[to] = at[from];
+                break;
+            }
+            case reset:
+                used[step.t[0]].reset();
+                alone[step.t[0]].reset();
+                break;
+            case snap:
+                used[step.t[0]].snap_to_zero();
+                alone[step.t[0]].snap_to_zero();
+                break;
+            case end_leader:
+            {
+                // A leader of its own (fed silence), gone once its group has run, and a new
+                // transformer in its place.
+                std::optional<HilbertTransformer> leader;
+                leader.emplace();
+                std::vector<float> silence ((size_t) n, 0.0f);
+                HilbertTransformer* const h[4] = { &*leader, &used[step.t[0]], &used[step.t[1]], &used[step.t[2]] };
+                const float* const in[4] = { silence.data(), x[step.t[0]].data() + at[step.t[0]],
+                                             x[step.t[1]].data() + at[step.t[1]], x[step.t[2]].data() + at[step.t[2]] };
+                float* const first[4] = { a.data(), a.data() + 64, a.data() + 128, a.data() + 192 };
+                float* const second[4] = { b.data(), b.data() + 64, b.data() + 128, b.data() + 192 };
+                HilbertTransformer::process_block_four (h, in, first, second, n);
+                for (int c = 1; c < 4; ++c)
+                    check (step.t[c - 1], first[c], second[c], n, step.what);
+                leader.reset();
+                leader.emplace();
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int k = step.t[c];
+                    used[k].process_block (x[k].data() + at[k], a.data(), b.data(), 16);
+                    check (k, a.data(), b.data(), 16, "after the leader's end");
+                }
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ (used[k].process (0.3f), alone[k].process (0.3f)) << "transformer " << k << ", sample " << i;
 }
 
 // The pipelined form steps its sections a sample apart and finishes each block on a copy: it must
