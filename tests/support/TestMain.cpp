@@ -56,6 +56,9 @@ juce::File redirect_data_roots()
     // The factory tool computes the sound library once for the whole run, not once per test process.
     setenv ("TESSARON_FACTORY_LIBRARY_CACHE",
             tessaron::test::test_data_default().getSiblingFile ("factory-library-cache").getFullPathName().toRawUTF8(), 0);
+    // The bundle is scanned once for the whole run, as a host keeps its list of known plug-ins.
+    setenv ("TESSARON_KNOWN_PLUGINS_DIR",
+            tessaron::test::test_data_default().getSiblingFile ("known-plugins").getFullPathName().toRawUTF8(), 0);
 
     return made;
 }

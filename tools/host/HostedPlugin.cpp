@@ -1,5 +1,7 @@
 #include "host/HostedPlugin.h"
 
+#include "host/KnownPluginFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
@@ -14,25 +16,33 @@ namespace
 
 /** The bundle's description as a scan finds it, kept as a host keeps its list of known plug-ins:
     the scan creates an instance of its own to read the buses, so it runs once per bundle and
-    again only once the bundle's file has changed. Empty when the bundle holds no plug-in. */
+    again only once the bundle's code has changed. Kept in memory for the process, and across
+    processes in the folder TESSARON_KNOWN_PLUGINS_DIR names (KnownPluginFile). Empty when the
+    bundle holds no plug-in. */
 std::optional<juce::PluginDescription> scanned_description (juce::VST3PluginFormat& format, const juce::File& bundle)
 {
+    struct Known
+    {
+        juce::String key;
+        juce::PluginDescription description;
+    };
     static std::mutex lock;
-    static std::map<juce::String, juce::PluginDescription> known;
+    static std::map<juce::String, Known> known;
 
     const auto path = bundle.getFullPathName();
+    const auto key = KnownPluginFile::key_of (bundle);
     const std::lock_guard<std::mutex> guard (lock);
-    if (const auto it = known.find (path); it != known.end() && ! format.pluginNeedsRescanning (it->second))
-        return it->second;
+    if (const auto it = known.find (path); it != known.end() && it->second.key == key)
+        return it->second.description;
 
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, path);
-    if (found.isEmpty())
+    const auto description = describe_bundle (format, bundle, KnownPluginFile::folder_from_environment());
+    if (! description.has_value())
     {
         known.erase (path);
         return std::nullopt;
     }
-    return known[path] = *found.getFirst();
+    known[path] = { key, *description };
+    return description;
 }
 
 } // namespace

@@ -31,8 +31,10 @@ class HostedPlugin
 {
 public:
     /** Loads the first plug-in class of the bundle. Returns null and fills error on failure. The
-        bundle is scanned once in a process, and again once its file has changed, as a host keeps
-        its list of known plug-ins: each load creates one instance, not a second for the scan. */
+        bundle is scanned once in a process, and again once its code has changed, as a host keeps
+        its list of known plug-ins: each load creates one instance, not a second for the scan.
+        Where TESSARON_KNOWN_PLUGINS_DIR names a folder, the description a scan found is kept
+        there for other processes (KnownPluginFile). */
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, double sample_rate, int block_size, juce::String& error);
 
     ~HostedPlugin();
