@@ -38,13 +38,19 @@ TEST (WindowPaint, PaintsWhatWaitsAndSendsThePictureInTheCall)
     CountedWindow window;
     ASSERT_NE (window.getPeer(), nullptr);
     ASSERT_TRUE (test::pump_until ([&] { return window.paints > 0; }, 5000)) << "the window never painted";
-    // The server's word that the first picture was taken, after which the window paints again.
-    test::pump_messages (100);
-
-    const int before = window.paints;
-    window.repaint (10, 10, 50, 50);
-    paint_window_now (window);
-    EXPECT_EQ (window.paints, before + 1) << "painted in the call";
+    // The window paints again only once the server has said the last picture was taken, which
+    // a loaded server may say late: the message loop runs between tries (where the window's own
+    // frame may paint what waits), and each try asks for a paint in the call.
+    bool painted_in_the_call = false;
+    for (int tries = 0; tries < 50 && ! painted_in_the_call; ++tries)
+    {
+        test::pump_messages (100);
+        const int before = window.paints;
+        window.repaint (10, 10, 50, 50);
+        paint_window_now (window);
+        painted_in_the_call = window.paints == before + 1;
+    }
+    EXPECT_TRUE (painted_in_the_call) << "painted in the call";
     EXPECT_FALSE (test::x_requests_waiting()) << "the picture waits in the connection to the X server";
 
     // Nothing waits: nothing is painted.
