@@ -121,9 +121,21 @@ void ModalBank::prepare (double rate) noexcept
         return;
 
     sample_rate = rate;
+    is_fine = rate > fine_above_rate;
     max_frequency = (float) (0.499 * rate);
     highpass.cutoff = 10.0f;
     highpass.make_butterworth_highpass (rate);
+    if (is_fine)
+    {
+        // Biquad::make_butterworth_highpass's section, its coefficients kept in double.
+        const double k = std::tan (juce::MathConstants<double>::pi * (double) highpass.cutoff / rate);
+        const double c = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * k + k * k);
+        fine.hb0 = fine.hb2 = c;
+        fine.hb1 = -2.0 * c;
+        fine.ha1 = 2.0 * c * (k * k - 1.0);
+        fine.ha2 = c * (1.0 - juce::MathConstants<double>::sqrt2 * k + k * k);
+        fine.h1 = fine.h2 = 0.0;
+    }
     recompute();
 
     for (auto* s : { &gain_smoother, &active_modes })
@@ -138,6 +150,9 @@ void ModalBank::reset() noexcept
     highpass.reset();
     std::fill (std::begin (s1s.v), std::end (s1s.v), 0.0f);
     std::fill (std::begin (s2s.v), std::end (s2s.v), 0.0f);
+    std::fill (std::begin (fine.s1), std::end (fine.s1), 0.0);
+    std::fill (std::begin (fine.s2), std::end (fine.s2), 0.0);
+    fine.h1 = fine.h2 = 0.0;
     gain_smoother.set_jump();
     active_modes.set_jump();
 }
@@ -177,7 +192,10 @@ void ModalBank::recompute() noexcept
         {
             modes[(size_t) i].frequency = 0.0f;
             if (i < max_modes)
+            {
                 b0s.v[i] = nb0s.v[i] = a1s.v[i] = a2s.v[i] = 0.0f;
+                fine.b0[i] = fine.a1[i] = fine.a2[i] = 0.0;
+            }
             continue;
         }
         const float f = std::max (wanted, 20.0f);
@@ -191,6 +209,15 @@ void ModalBank::recompute() noexcept
             nb0s.v[i] = -b0s.v[i];
             a1s.v[i] = 2.0f * (K * K - 1.0f) / D;
             a2s.v[i] = (1.0f - KQ + K * K) / D;
+        }
+        if (is_fine && i < max_modes)
+        {
+            const double Kd = std::tan (juce::MathConstants<double>::pi * (double) f / sample_rate);
+            const double KQd = Kd / (double) Q;
+            const double Dd = KQd + 1.0 + Kd * Kd;
+            fine.b0[i] = KQd / Dd;
+            fine.a1[i] = 2.0 * (Kd * Kd - 1.0) / Dd;
+            fine.a2[i] = (1.0 - KQd + Kd * Kd) / Dd;
         }
     }
 
@@ -244,8 +271,55 @@ namespace
 }
 } // namespace
 
+void ModalBank::process_fine (float* channel, int n) noexcept
+{
+    // process_per_sample's steps, the modes' in double precision.
+    const int m = std::min (get_num_modes(), (int) max_modes);
+    for (int s = 0; s < n; ++s)
+    {
+        int j;
+        float lastWeight;
+        active (active_modes.next(), j, lastWeight);
+
+        const double x = channel[s];
+        float y[max_modes];
+        for (int i = 0; i < m; ++i)
+        {
+            const double v = std::clamp (fine.b0[i] * x + fine.s1[i], -1.0, 1.0);
+            y[i] = (float) v;
+            fine.s1[i] = fine.s2[i] - fine.a1[i] * v;
+            fine.s2[i] = -fine.b0[i] * x - fine.a2[i] * v;
+        }
+        float sum = 0.0f;
+        if (m < 2)
+        {
+            for (int i = 0; i < m; ++i)
+                sum += gs.v[i] * y[i];
+        }
+        else
+        {
+            const int full = std::min (j - 1, m);
+            for (int i = 0; i < full; ++i)
+                sum += gs.v[i] * y[i];
+            if (j - 1 >= 0 && j - 1 < m)
+                sum += gs.v[j - 1] * y[j - 1] * lastWeight;
+        }
+        // finish_sample's steps, the high-pass in double precision.
+        const double g = (double) (sum * gain_smoother.next());
+        double B = fine.hb0 * g + fine.h1;
+        if (std::abs (B) <= 1.0e-8)
+            B = 0.0;
+        fine.h1 = fine.hb1 * g - fine.ha1 * B + fine.h2;
+        fine.h2 = fine.hb2 * g - fine.ha2 * B;
+        channel[s] = soft_clip_parabolic ((float) B);
+    }
+}
+
 void ModalBank::process_per_sample (float* channel, int n) noexcept
 {
+    if (is_fine)
+        return process_fine (channel, n);
+
     const int m = std::min (get_num_modes(), (int) max_modes);
     for (int s = 0; s < n; ++s)
     {
@@ -303,6 +377,9 @@ void ModalBank::gains_for (float* gains, int n) noexcept
 
 void ModalBank::process (float* channel, int n) noexcept
 {
+    if (is_fine)
+        return process_fine (channel, n);
+
     for (int done = 0; done < n; done += kSubBlockSize)
     {
         const int len = std::min (kSubBlockSize, n - done);
@@ -319,7 +396,7 @@ void ModalBank::process (float* channel, int n) noexcept
 
 void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
 {
-    if (&left == &right)
+    if (&left == &right || left.is_fine || right.is_fine)
     {
         left.process (l, n);
         right.process (r, n);
@@ -386,6 +463,12 @@ void ModalBank::process_four_pairs (ModalBank* const (&banks)[8], float* const (
 {
     jassert (n <= kSubBlockSize);
     n = std::min (n, (int) kSubBlockSize);
+    if (std::any_of (std::begin (banks), std::end (banks), [] (const ModalBank* b) { return b->is_fine; }))
+    {
+        for (int c = 0; c < 8; ++c)
+            banks[c]->process (io[c], n);
+        return;
+    }
     // Settled gains are their targets all block long: held in the lanes, filled in only for the
     // pairs' path.
     float gains[8][kSubBlockSize], held[8];

@@ -70,6 +70,12 @@ public:
     // The same samples as process, computed one sample and one mode at a time (the plain form).
     void process_per_sample (float* channel, int n) noexcept;
 
+    /** Above this rate the modes' and the high-pass's coefficients and memories are held in
+        double precision: in float a low mode's poles, next to z = 1, land further from its
+        frequency than its bandwidth (a 92 Hz mode 0.5 Hz off at 192 kHz, where it is 0.09 Hz
+        wide). */
+    static constexpr double fine_above_rate = 96000.0;
+
     int get_num_modes() const noexcept { return (int) ratios.size(); }
     const std::vector<float>& get_ratios() const noexcept { return ratios; }
     const std::vector<float>& get_gains() const noexcept { return gains; }
@@ -95,6 +101,8 @@ private:
     };
 
     void recompute() noexcept;
+    // process above fine_above_rate: the plain form in double precision.
+    void process_fine (float* channel, int n) noexcept;
     template <int Vectors>
     void run (const float* channel, float* sums, int n) noexcept;
     // The modes' ordered sums for a block, before the gain (sums may be the channel itself).
@@ -141,6 +149,16 @@ private:
     float gain_sum = 0.0f;
     std::vector<Mode> modes;
     Lanes b0s, nb0s, a1s, a2s, gs, s1s, s2s; // nb0s: -b0
+    // The modes above fine_above_rate, in double precision (unused at lower rates).
+    struct FineModes
+    {
+        double b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {};
+        // The finishing high-pass: at 10 Hz its float section's 1 + a1 + a2 falls below a
+        // float's step at such rates.
+        double hb0 = 1.0, hb1 = 0.0, hb2 = 0.0, ha1 = 0.0, ha2 = 0.0, h1 = 0.0, h2 = 0.0;
+    };
+    FineModes fine;
+    bool is_fine = false;
     std::vector<float> ratios;
     std::vector<float> gains;
     Biquad highpass;

@@ -368,12 +368,15 @@ TEST (FactoryRateRange, TapeMemorySoundsAlikeFrom8To384kHz)
 // A piano whose release ends on a shelf of its reverb near -60 dB, where how loud the tail is
 // depends on where the note's partials fall among the combs' narrow modes (with the combs cut to
 // whole samples, C4's tail read 0.14 / 0.10 / 0.09 / 0.14 s at 44.1 / 48 / 96 / 192 kHz, C#4's
-// 0.16 / 0.21 / 0.21 s at the first three).
+// 0.16 / 0.21 / 0.21 s at the first three), and on where the string's own narrow modes ring (with
+// their poles in float at 384 kHz, C#4's and F4's tails read 0.15 / 0.11 s against 0.21 / 0.18).
 TEST (FactoryRateRange, ConcertGrandPianoSoundsAlikeFrom8To384kHz)
 {
     expect_alike_at ("FACTORY/Ines Calder/CONCERT GRAND PIANO.tessaron",
                      { 8000.0, 11025.0, 44100.0, 96000.0, 192000.0, 384000.0 });
-    expect_alike_at ("FACTORY/Ines Calder/CONCERT GRAND PIANO.tessaron", { 11025.0, 44100.0, 96000.0, 192000.0 }, 61);
+    for (const int note : { 61, 65 })
+        expect_alike_at ("FACTORY/Ines Calder/CONCERT GRAND PIANO.tessaron", { 11025.0, 44100.0, 96000.0, 192000.0, 384000.0 },
+                         note);
 }
 
 namespace

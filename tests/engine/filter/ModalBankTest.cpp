@@ -324,6 +324,78 @@ TEST (ModalBank, RingsAtItsModesAndStaysBounded)
 }
 
 
+// A low mode rings where it is tuned and dies away in its time at the high rates: its poles lie
+// next to z = 1, where the coefficients' and memories' precision decides where the mode lands (in
+// float, a 92 Hz mode 0.09 Hz wide rang 0.5 Hz off at 192 kHz). Heard through the pair, as a voice
+// plays it, from an impulse.
+TEST (ModalBank, ALowModeRingsAtItsFrequencyAndDiesAwayInItsTimeAtHighRates)
+{
+    constexpr float resonance = 0.4f;
+    constexpr double q = (resonance + 0.1) * 2000.0 + 1.0, from = 0.05, to = 0.55;
+    for (const bool four_voices : { false, true })
+        for (const double frequency : { 92.4, 277.2 })
+            for (const double rate : { 192000.0, 384000.0 })
+            {
+                SCOPED_TRACE (juce::String (frequency) + " Hz at " + juce::String (rate / 1000.0) + " kHz"
+                              + (four_voices ? ", four voices" : ", a pair"));
+                // Eight banks, channel c through bank c: a pair plays the first two, four voices all.
+                std::vector<std::shared_ptr<ModalBank>> banks;
+                std::vector<std::vector<float>> channels;
+                for (int c = 0; c < 8; ++c)
+                {
+                    banks.push_back (ModalBank::from_arrays ({ 1.0f }, { 1.0f }, "one"));
+                    banks.back()->prepare (rate);
+                    banks.back()->set ((float) frequency, resonance, 0.0f, 1.0f);
+                    banks.back()->reset();
+                    channels.emplace_back ((size_t) (0.6 * rate), 0.0f);
+                    // Loud enough to ring far above the finishing high-pass's floor, soft enough
+                    // to stay below the clipper's knee.
+                    channels.back()[0] = 1.0e3f;
+                }
+                for (size_t s = 0; s < channels[0].size(); s += kSubBlockSize)
+                {
+                    const int n = (int) std::min ((size_t) kSubBlockSize, channels[0].size() - s);
+                    if (four_voices)
+                    {
+                        ModalBank* const b[8] = { banks[0].get(), banks[1].get(), banks[2].get(), banks[3].get(),
+                                                  banks[4].get(), banks[5].get(), banks[6].get(), banks[7].get() };
+                        float* const io[8] = { channels[0].data() + s, channels[1].data() + s, channels[2].data() + s,
+                                               channels[3].data() + s, channels[4].data() + s, channels[5].data() + s,
+                                               channels[6].data() + s, channels[7].data() + s };
+                        ModalBank::process_four_pairs (b, io, n);
+                    }
+                    else
+                        ModalBank::process_pair (*banks[0], *banks[1], channels[0].data() + s, channels[1].data() + s, n);
+                }
+                const auto& l = channels[0];
+
+                // The ringing's frequency from its first and last rising zero crossings, the decay
+                // from its level at the start and at the end of the span.
+                double first = -1.0, last = -1.0;
+                int rises = 0;
+                for (int i = (int) (from * rate); i < (int) (to * rate); ++i)
+                    if (l[(size_t) i - 1] < 0.0f && l[(size_t) i] >= 0.0f)
+                    {
+                        last = (i - 1 + l[(size_t) i - 1] / (l[(size_t) i - 1] - l[(size_t) i])) / rate;
+                        first = first < 0.0 ? last : first;
+                        ++rises;
+                    }
+                ASSERT_GT (rises, 10);
+                const double rung = (rises - 1) / (last - first);
+                const auto level = [&] (double at) {
+                    double sum = 0.0;
+                    for (int i = (int) (at * rate); i < (int) ((at + 0.1) * rate); ++i)
+                        sum += (double) l[(size_t) i] * l[(size_t) i];
+                    return sum;
+                };
+                const double decay = 2.0 * (to - from - 0.1) / std::log (level (from) / level (to - 0.1));
+                const double width = frequency / q;
+                const double time = q / (juce::MathConstants<double>::pi * frequency);
+                EXPECT_NEAR (rung, frequency, 0.02 * width);
+                EXPECT_NEAR (decay, time, 0.01 * time);
+            }
+}
+
 // Every mode of a bank rings, wherever it sits among the modes processed together: banks of 10
 // and of 24 harmonic modes (at fraction 1 the last mode is silent), probed at modes at the start,
 // in the middle and at the end, against a tone halfway to the next mode.
