@@ -11,6 +11,7 @@
 #include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/buttons/ChoiceWidget.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace tessaron
@@ -107,7 +108,9 @@ struct ShippedChoices : test::EditorPages
         return visible_area (*shown);
     }
 
-    /** Whether the screen over the choice shows what the editor paints there now. */
+    /** Whether the screen over the choice shows what the editor paints there now. A few pixels
+        where a blend meets the edge of the area painted may round a level or two apart from the
+        window's own painting of a larger area; an entry drawn otherwise is far apart. */
     bool screen_shows_drawn (ChoiceWidget& c)
     {
         const auto area = screen_area (c);
@@ -116,9 +119,15 @@ struct ShippedChoices : test::EditorPages
         if (painted.getWidth() != area.getWidth() || painted.getHeight() != area.getHeight()
             || screen.size() != (size_t) area.getWidth() * (size_t) area.getHeight())
             return false;
+        const auto near = [] (uint32_t a, uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs ((int) ((a >> shift) & 0xffu) - (int) ((b >> shift) & 0xffu)) > 4)
+                    return false;
+            return true;
+        };
         for (int y = 0; y < area.getHeight(); ++y)
             for (int x = 0; x < area.getWidth(); ++x)
-                if ((screen[(size_t) (y * area.getWidth() + x)] & 0xffffffu) != (painted.getPixelAt (x, y).getARGB() & 0xffffffu))
+                if (! near (screen[(size_t) (y * area.getWidth() + x)], painted.getPixelAt (x, y).getARGB()))
                     return false;
         return true;
     }
