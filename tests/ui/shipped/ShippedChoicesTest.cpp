@@ -11,6 +11,7 @@
 #include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/buttons/ChoiceWidget.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace tessaron
@@ -95,14 +96,65 @@ struct ShippedChoices : test::EditorPages
         return at == &c || c.isParentOf (at);
     }
 
-    /** The window's pixels over the choice, as the X server shows them. A choice that draws no
-        text of its own (an arrow without its text: a caption beside it names the entry) is read
-        with what encloses it. */
-    std::vector<uint32_t> on_screen (ChoiceWidget& c)
+    /** The window's pixels over the choice, as the X server shows them. */
+    std::vector<uint32_t> on_screen (ChoiceWidget& c) { return test::grab_screen (screen_area (c)); }
+
+    /** Where the choice shows on the screen. A choice that draws no text of its own (an arrow
+        without its text: a caption beside it names the entry) is read with what encloses it. */
+    static juce::Rectangle<int> screen_area (ChoiceWidget& c)
     {
         auto* arrow = dynamic_cast<ArrowChoiceStyle*> (c.style.get());
         auto* shown = arrow != nullptr && c.text_w <= 0.0f && c.getParentComponent() != nullptr ? c.getParentComponent() : &c;
-        return test::grab_screen (visible_area (*shown));
+        return visible_area (*shown);
+    }
+
+    /** Whether the screen over the choice shows what the editor paints there now. A few pixels
+        where a blend meets the edge of the area painted may round a level or two apart from the
+        window's own painting of a larger area; an entry drawn otherwise is far apart. */
+    bool screen_shows_drawn (ChoiceWidget& c)
+    {
+        const auto area = screen_area (c);
+        const auto screen = test::grab_screen (area);
+        const auto painted = editor->createComponentSnapshot (editor->getLocalArea (nullptr, area));
+        if (painted.getWidth() != area.getWidth() || painted.getHeight() != area.getHeight()
+            || screen.size() != (size_t) area.getWidth() * (size_t) area.getHeight())
+            return false;
+        const auto near = [] (uint32_t a, uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs ((int) ((a >> shift) & 0xffu) - (int) ((b >> shift) & 0xffu)) > 4)
+                    return false;
+            return true;
+        };
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (! near (screen[(size_t) (y * area.getWidth() + x)], painted.getPixelAt (x, y).getARGB()))
+                    return false;
+        return true;
+    }
+
+    /** Runs the message loop until the screen over the choice shows its entry as it is now, or
+        for the given time at most. Every widget first looks at what it shows: two ticks of the
+        shared ticker, in which the choices bound to a value read it and the editor's 50 ms
+        clients (its pages' own looks) run once at least. Then what they posted is delivered, and
+        the window's repaint, which its vertical blanks give, has to reach the screen. */
+    void take_in (juce::Component::SafePointer<ChoiceWidget> c, int cap_ms)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + cap_ms;
+        const auto over = [end] { return juce::Time::getMillisecondCounterHiRes() >= end; };
+        for (int tick = 0; tick < 2; ++tick)
+            SharedTicker::instance().tick_all();
+        deliver_within (cap_ms);
+        pump_until ([&] { return over() || c == nullptr || ! c->isShowing() || screen_shows_drawn (*c); }, cap_ms);
+    }
+
+    /** Runs the message loop until the messages posted before the call are delivered, or for the
+        given time at most. */
+    static void deliver_within (int cap_ms)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + cap_ms;
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        pump_until ([&] { return *delivered || juce::Time::getMillisecondCounterHiRes() >= end; }, cap_ms);
     }
 
     /** The choice painted afresh, as it draws its entry now. */
@@ -147,7 +199,8 @@ struct ShippedChoices : test::EditorPages
         const int wanted = (c.get_index() + 1) % c.get_num_choices();
         const int menus_before = menus;
         mouse->click (editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat());
-        pump_messages (30);
+        // The press answers at once, with the next entry or its menu.
+        deliver_within (30);
         if (menus != menus_before)
         {
             const auto rows = test::rows_of (last_menu);
@@ -168,7 +221,7 @@ struct ShippedChoices : test::EditorPages
             SCOPED_TRACE (name);
             ++checked;
 
-            pump_messages (50);
+            take_in (c, 50);
             auto shown = on_screen (*c);
             const int index = c->get_index();
             const int next = (index + 1) % c->get_num_choices();
@@ -192,11 +245,12 @@ struct ShippedChoices : test::EditorPages
 
             // The press was one undo step (a press on some choices also switches their group on:
             // a step of its own); the UNDO button takes it back.
-            pump_messages (50);
+            take_in (c, 50);
             shown = on_screen (*c);
             for (int presses = 0; presses < 2 && c != nullptr && c->get_index() != index; ++presses)
             {
-                click ("undo");
+                mouse->click (centre_of ("undo"));
+                deliver_within (30);
                 pump_until ([&] { return c == nullptr || c->get_index() == index; }, 1000);
             }
             if (c == nullptr)
@@ -205,13 +259,13 @@ struct ShippedChoices : test::EditorPages
             EXPECT_TRUE (screen_turns (c, shown)) << name << ": the undo of the press";
 
             // The host sets the next entry and then the first again.
-            pump_messages (50);
+            take_in (c, 50);
             shown = on_screen (*c);
             c->param->set_value ((float) next);
             EXPECT_TRUE (screen_turns (c, shown)) << name << ": a value the host sets";
             if (c == nullptr)
                 continue;
-            pump_messages (50);
+            take_in (c, 50);
             shown = on_screen (*c);
             c->param->value->set_value01 (value01);
             EXPECT_TRUE (screen_turns (c, shown)) << name << ": the host's value taken back";
