@@ -2,8 +2,9 @@
 // the length of its tail after the note-off stay where they are at 48 kHz, at 8 kHz (no corner
 // set above the Nyquist frequency) and at 192 kHz (no time or frequency kept in samples), heard in
 // the band below 3.5 kHz that every one of those rates holds. One case per preset, so that the
-// cases run in parallel. A preset that draws at random (two of its renders at 48 kHz differ) is
-// not judged: its figures move from render to render by the draws alone.
+// cases run in parallel. A preset that draws at random is judged like the others where its
+// figures are alike; where they are apart and its renders differ from run to run, it is not
+// judged: its figures move from render to render by the draws alone.
 #include "e2e/FactoryPresetList.h"
 #include "e2e/InstrumentFixture.h"
 
@@ -320,9 +321,6 @@ void expect_alike_at (const juce::String& path, std::initializer_list<double> ra
         }
         return false;
     };
-    if (differ (48000.0, reference))
-        GTEST_SKIP() << "the preset draws at random";
-
     std::vector<std::pair<double, RateFigures>> figures;
     for (const double rate : rates)
     {
