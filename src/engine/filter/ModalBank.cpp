@@ -269,6 +269,25 @@ namespace
     hp.s2 = hp.b2 * sum - hp.a2 * B;
     return soft_clip_parabolic (B);
 }
+
+// The sounding modes' weighted outputs summed in order: the first j - 1 whole, the j-th at its
+// fading weight (every mode where there are fewer than two).
+[[gnu::always_inline]] inline float sounding_sum (const float* gains, const float* y, int m, int j, float lastWeight) noexcept
+{
+    float sum = 0.0f;
+    if (m < 2)
+    {
+        for (int i = 0; i < m; ++i)
+            sum += gains[i] * y[i];
+        return sum;
+    }
+    const int full = std::min (j - 1, m);
+    for (int i = 0; i < full; ++i)
+        sum += gains[i] * y[i];
+    if (j - 1 >= 0 && j - 1 < m)
+        sum += gains[j - 1] * y[j - 1] * lastWeight;
+    return sum;
+}
 } // namespace
 
 void ModalBank::process_fine (float* channel, int n) noexcept
@@ -290,20 +309,7 @@ void ModalBank::process_fine (float* channel, int n) noexcept
             fine.s1[i] = fine.s2[i] - fine.a1[i] * v;
             fine.s2[i] = -fine.b0[i] * x - fine.a2[i] * v;
         }
-        float sum = 0.0f;
-        if (m < 2)
-        {
-            for (int i = 0; i < m; ++i)
-                sum += gs.v[i] * y[i];
-        }
-        else
-        {
-            const int full = std::min (j - 1, m);
-            for (int i = 0; i < full; ++i)
-                sum += gs.v[i] * y[i];
-            if (j - 1 >= 0 && j - 1 < m)
-                sum += gs.v[j - 1] * y[j - 1] * lastWeight;
-        }
+        const float sum = sounding_sum (gs.v, y, m, j, lastWeight);
         // finish_sample's steps, the high-pass in double precision.
         const double g = (double) (sum * gain_smoother.next());
         double B = fine.hb0 * g + fine.h1;
@@ -339,21 +345,7 @@ void ModalBank::process_per_sample (float* channel, int n) noexcept
             s2s.v[i] = -b0s.v[i] * x - a2s.v[i] * y[i];
         }
 
-        // The sounding modes' outputs summed in order.
-        float sum = 0.0f;
-        if (m < 2)
-        {
-            for (int i = 0; i < m; ++i)
-                sum += gs.v[i] * y[i];
-        }
-        else
-        {
-            const int full = std::min (j - 1, m);
-            for (int i = 0; i < full; ++i)
-                sum += gs.v[i] * y[i];
-            if (j - 1 >= 0 && j - 1 < m)
-                sum += gs.v[j - 1] * y[j - 1] * lastWeight;
-        }
+        const float sum = sounding_sum (gs.v, y, m, j, lastWeight);
         channel[s] = finish_sample (highpass, sum, gain_smoother.next());
     }
 }
