@@ -158,7 +158,10 @@ void BM_PipelinedHilbertVoices (benchmark::State& state)
     std::vector<float> x ((size_t) voices * kSubBlockSize), a (x.size()), b (x.size());
     PipelinedHilbert::Block blocks[voices];
     for (int v = 0; v < voices; ++v)
-        blocks[v] = { &h[(size_t) v], x.data() + v * kSubBlockSize, a.data() + v * kSubBlockSize, b.data() + v * kSubBlockSize };
+        blocks[v] = {
+            &h[(size_t) v], x.data() + v * kSubBlockSize, a.data() + v * kSubBlockSize, b.data() + v * kSubBlockSize, nullptr,
+            false
+        };
     const bool together = state.range (0) != 0;
     const juce::ScopedNoDenormals noDenormals; // as in the processor's block
     for (auto _ : state)
